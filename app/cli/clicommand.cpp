@@ -1,0 +1,62 @@
+#include "clicommand.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+std::vector<CliCommand> &cliCommands()
+{
+    static std::vector<CliCommand> commands;
+    return commands;
+}
+
+CliRegistration::CliRegistration(CliCommand command)
+{
+    cliCommands().push_back(std::move(command));
+}
+
+namespace cli {
+
+int fail(const QString &message)
+{
+    QString line = message.simplified();
+    std::fprintf(stderr, "helvora-cli: %s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+    return 1;
+}
+
+void out(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+}
+
+int parse(QCommandLineParser &parser, const QString &command, const QString &description,
+          const QStringList &args)
+{
+    parser.setApplicationDescription(description);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    parser.addOption(help);
+    QStringList argv{QStringLiteral("helvora-cli ") + command};
+    argv += args;
+    if (!parser.parse(argv))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fprintf(stdout, "%s", parser.helpText().toUtf8().constData());
+        return 0;
+    }
+    return -1;
+}
+
+bool toInt(const QString &text, const QString &what, int &value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    if (!ok) {
+        fail(QStringLiteral("%1 is not a whole number: %2").arg(what, text));
+        return false;
+    }
+    return true;
+}
+
+} // namespace cli

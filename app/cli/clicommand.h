@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// One sub-command of helvora-cli. Commands register themselves from their own
+// source file with a static CliRegistration.
+struct CliCommand
+{
+    QString name;
+    QString summary;   // one line for the command list
+    // Receives the arguments after the command name; returns the exit code.
+    std::function<int(const QStringList &args)> run;
+};
+
+std::vector<CliCommand> &cliCommands();
+
+struct CliRegistration
+{
+    explicit CliRegistration(CliCommand command);
+};
+
+namespace cli {
+
+// Prints "helvora-cli: <message>" as one line on standard error; returns 1.
+int fail(const QString &message);
+
+// Prints a line on standard output.
+void out(const QString &line);
+
+// Parses args (the words after the command name) with the given parser, which
+// the caller has filled with its options and positional arguments. Handles
+// --help. Returns -1 when the command should go on, otherwise the exit code
+// to return at once (0 after help, non-zero after a usage error, which is
+// reported as one line).
+int parse(QCommandLineParser &parser, const QString &command, const QString &description,
+          const QStringList &args);
+
+// Parses a decimal integer option value; on failure reports which value is at
+// fault and returns false.
+bool toInt(const QString &text, const QString &what, int &value);
+
+} // namespace cli

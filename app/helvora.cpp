@@ -1,0 +1,231 @@
+#include "helvora.h"
+
+#include "cyclestab.h"
+#include "newprojectwizard.h"
+#include "projectdbhelper.h"
+#include "prompt.h"
+#include "samplespanel.h"
+#include "samplestab.h"
+#include "ui_helvora.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+
+#include "videoplayer.h"
+
+Helvora::Helvora(QWidget *parent)
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui::Helvora>()),
+      settings(QStringLiteral("settings.ini"), QSettings::IniFormat)
+{
+    ui->setupUi(this);
+    ui->centralWidget->setEnabled(false);
+    currentTab = ui->tabsWidget->currentIndex();
+
+    SamplesTab *samplesTab = ui->samplesTab;
+    CyclesTab *cyclesTab = ui->cyclesTab;
+    SamplesPanel *panel = ui->samplesPanel;
+    auto *panelToggle = samplesTab->findChild<QAbstractButton *>(QStringLiteral("cbSamplesPanel"));
+    auto *addPlant = panel->findChild<QAbstractButton *>(QStringLiteral("tbAddPlant"));
+    auto *plantsTable = panel->findChild<QTableView *>(QStringLiteral("plantsTable"));
+    auto *movie = samplesTab->findChild<VideoPlayer *>(QStringLiteral("movieWidget"));
+
+    connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->actionNewProject, &QAction::triggered, this, &Helvora::newProject);
+    connect(ui->actionOpenProject, &QAction::triggered, this, &Helvora::openProjectFileDialog);
+    // Pending sample edits are written before the tabs hear of the switch.
+    connect(ui->tabsWidget, &QTabWidget::currentChanged, samplesTab, &SamplesTab::submitSampleModel);
+    connect(ui->tabsWidget, &QTabWidget::currentChanged, this, &Helvora::tabSwitched);
+    if (panelToggle) {
+        connect(panelToggle, &QAbstractButton::toggled, panel, &QWidget::setVisible);
+        connect(panel, &QDockWidget::visibilityChanged, panelToggle, &QAbstractButton::setChecked);
+    }
+    if (addPlant)
+        connect(addPlant, &QAbstractButton::released, samplesTab, &SamplesTab::plantAdd);
+    if (plantsTable)
+        connect(plantsTable, &QAbstractItemView::clicked, samplesTab, &SamplesTab::plantSelectionChanged);
+    connect(panel, &SamplesPanel::removeSelectedPlants, samplesTab, &SamplesTab::removeSelectedPlants);
+    connect(panel, &SamplesPanel::removeSelectedSamples, samplesTab, &SamplesTab::removeSelectedSamples);
+    connect(panel, &SamplesPanel::fixTimestampForSelectedSamples, samplesTab,
+            &SamplesTab::fixTimestampForSelectedSamples);
+    connect(samplesTab, &SamplesTab::changeModels, panel, &SamplesPanel::changeModels);
+    connect(samplesTab, &SamplesTab::changeModels, cyclesTab, &CyclesTab::changeModels);
+    connect(panel, &SamplesPanel::samplesTablePointSelected, samplesTab, &SamplesTab::highlightSample);
+    if (movie)
+        connect(movie, &VideoPlayer::frameChanged, panel, &SamplesPanel::selectSamplesTableRowFromFrame);
+    connect(samplesTab, &SamplesTab::scrollSamplesTableBottom, panel, &SamplesPanel::scrollSamplesTableBottom);
+    connect(samplesTab, &SamplesTab::scrollSamplesTableTo, panel, &SamplesPanel::scrollSamplesTableTo);
+    connect(samplesTab, &SamplesTab::scrollSamplesTableTop, panel, &SamplesPanel::scrollSamplesTableTop);
+    connect(cyclesTab, &CyclesTab::statusMessage, this, [this](const QString &msg) { setStatusMessage(msg); });
+    connect(cyclesTab, &CyclesTab::setStopBtnVisibility, this, &Helvora::setStopBtnVisibility);
+
+    panel->hide();
+
+    stopButton = new QToolButton(this);
+    stopButton->setObjectName(QStringLiteral("stopButton"));
+    stopButton->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+    stopButton->setAutoRaise(true);
+    stopButton->hide();
+    connect(stopButton, &QToolButton::clicked, cyclesTab, &CyclesTab::cancelCurrentAction);
+    ui->statusBar->addPermanentWidget(stopButton, 0);
+
+    updateLastOpenMenu();
+}
+
+Helvora::~Helvora() = default;
+
+void Helvora::setStopBtnVisibility(bool visibility)
+{
+    stopButton->setVisible(visibility);
+}
+
+void Helvora::setStatusMessage(QString msg, int timeout)
+{
+    ui->statusBar->showMessage(msg, timeout);
+}
+
+void Helvora::openProject(QString dbPath)
+{
+    ui->centralWidget->setEnabled(false);
+    ui->tabsWidget->setCurrentIndex(0);
+    ui->samplesTab->closeProject();
+    ui->cyclesTab->closeProject();
+    setWindowTitle(QStringLiteral("Helvora"));
+
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    if (db->open(dbPath, false)) {
+        Prompt::critical(this, tr("Error"),
+                         tr("An error occurred during opening of projects database. Make sure you are "
+                            "opening right file."));
+        return;
+    }
+    db->createTables();
+
+    const QString videoPath = db->getSetting(QStringLiteral("videoPath"));
+    if (ui->samplesTab->openProject(videoPath))
+        return;
+    if (ui->cyclesTab->openProject())
+        return;
+
+    addToLastOpenMenu(dbPath);
+    updateLastOpenMenu();
+    ui->centralWidget->setEnabled(true);
+    setWindowTitle(QStringLiteral("Helvora - ") + dbPath);
+}
+
+void Helvora::openProjectFileDialog()
+{
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    const QString lastPath = db->getSetting(QStringLiteral("lastPath"));
+    const QString path = Prompt::openFileName(this, tr("Select projects database file"), lastPath,
+                                              QStringLiteral("Project file (*.db)"));
+    if (path.isEmpty())
+        return;
+    openProject(path);
+    // A file that was refused is not a project: never write into it.
+    if (db->isProjectOpen() && db->databasePath() == path)
+        db->setSetting(QStringLiteral("lastPath"), path);
+}
+
+void Helvora::openProjectMenuAction()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    openProject(action->property("filePath").toString());
+}
+
+void Helvora::updateLastOpenMenu()
+{
+    ui->menuRecentlyOpened->clear();
+    const int n = settings.beginReadArray(QStringLiteral("lastOpen"));
+    for (int i = 0; i < n; ++i) {
+        settings.setArrayIndex(i);
+        const QString path = settings.value(QStringLiteral("path")).toString();
+        if (path.isEmpty() || !QFile::exists(path))
+            continue;
+        const QString generic = QDir::fromNativeSeparators(path);
+        // Windows paths keep their backslashes on other systems too.
+        QString shown = generic.mid(generic.lastIndexOf(QLatin1Char('/')) + 1);
+        shown = shown.mid(shown.lastIndexOf(QLatin1Char('\\')) + 1);
+        QAction *action = ui->menuRecentlyOpened->addAction(shown);
+        action->setProperty("filePath", path);
+        connect(action, &QAction::triggered, this, &Helvora::openProjectMenuAction);
+    }
+    settings.endArray();
+}
+
+void Helvora::addToLastOpenMenu(QString dbPath)
+{
+    QStringList kept;
+    const int n = settings.beginReadArray(QStringLiteral("lastOpen"));
+    for (int i = 0; i < n; ++i) {
+        settings.setArrayIndex(i);
+        const QString path = settings.value(QStringLiteral("path")).toString();
+        if (path != dbPath)
+            kept << path;
+    }
+    settings.endArray();
+    kept.prepend(dbPath);
+
+    settings.beginWriteArray(QStringLiteral("lastOpen"));
+    const int limit = settings.value(QStringLiteral("lastOpenPositions"), 10).toInt();
+    const int count = std::min({n + 1, int(kept.size()), limit});
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("path"), kept.at(i));
+    }
+    settings.endArray();
+    settings.sync();
+}
+
+void Helvora::newProject()
+{
+    delete wizard;
+    wizard = new NewProjectWizard(this);
+    wizard->restart();
+    wizard->show();
+    connect(wizard, &QWizard::accepted, this, &Helvora::newProjectAccepted);
+}
+
+void Helvora::newProjectAccepted()
+{
+    if (!wizard)
+        return;
+    const QString video = wizard->field(QStringLiteral("video")).toString();
+    const QString dbPath = wizard->field(QStringLiteral("db")).toString();
+    wizard->deleteLater();
+    wizard = nullptr;
+
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    if (db->open(dbPath, true))
+        return;
+    db->createTables();
+    db->setSetting(QStringLiteral("videoPath"), video);
+    openProject(dbPath);
+}
+
+void Helvora::tabSwitched(int curr)
+{
+    const int prev = currentTab;
+    if (prev == 0) {
+        ui->samplesTab->updateWidgets(false);
+        panelWasVisible = ui->samplesPanel->isVisible();
+        ui->samplesPanel->hide();
+    } else if (prev == 1) {
+        ui->cyclesTab->updateWidgets(false);
+    }
+    if (curr == 0) {
+        ui->samplesTab->updateWidgets(true);
+        ui->samplesPanel->setVisible(panelWasVisible);
+    } else if (curr == 1) {
+        ui->cyclesTab->updateWidgets(true);
+    }
+    currentTab = curr;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QSettings>
+
+#include <memory>
+
+namespace Ui { class Helvora; }
+class NewProjectWizard;
+class QToolButton;
+
+// The main window: two tabs, the samples dock, the File menu with the
+// recently opened projects, and the status bar with its stop button.
+class Helvora : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Helvora(QWidget *parent = nullptr);
+    ~Helvora() override;
+
+public Q_SLOTS:
+    void addToLastOpenMenu(QString dbPath);
+    void updateLastOpenMenu();
+    void setStopBtnVisibility(bool visibility);
+    // The open-project flow; also used for a project named on the command line.
+    void openProject(QString dbPath);
+
+private Q_SLOTS:
+    void newProject();
+    void newProjectAccepted();
+    void openProjectMenuAction();
+    void openProjectFileDialog();
+    void tabSwitched(int curr);
+    void setStatusMessage(QString msg, int timeout = 1000);
+
+private:
+    // Ownership: the form object and the stop button are owned here; the
+    // wizard, the tabs and the panel are children of the window.
+    std::unique_ptr<Ui::Helvora> ui;
+    NewProjectWizard *wizard = nullptr;
+    QSettings settings;
+    int currentTab = 0;
+    bool panelWasVisible = false;
+    QToolButton *stopButton = nullptr;
+};

@@ -1,0 +1,29 @@
+#include "helvora.h"
+#include "projectdbhelper.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QSurfaceFormat>
+
+int main(int argc, char *argv[])
+{
+    // The views draw with the fixed-function pipeline, which a core profile lacks.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    QApplication app(argc, argv);
+    ProjectDBHelper::instance();
+    installTranslators(app);
+
+    int code = 0;
+    {
+        Helvora window;
+        window.show();
+        const QStringList args = QCoreApplication::arguments();
+        if (args.size() > 1)
+            window.openProject(args.at(1));
+        code = app.exec();
+    }
+    return code;
+}

@@ -1,0 +1,24 @@
+#include "startup.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+void installTranslators(QApplication &app)
+{
+    const QString locale = QLocale::system().name();
+
+    auto *qtTranslator = new QTranslator(&app);
+    if (qtTranslator->load(QStringLiteral("qt_") + locale,
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTranslator);
+
+    // Qt 6 reads and writes 8-bit text as UTF-8 throughout; there is no
+    // locale codec left to set.
+
+    auto *appTranslator = new QTranslator(&app);
+    if (appTranslator->load(QStringLiteral(":/translations/helvora_") + locale)
+        || appTranslator->load(QStringLiteral("helvora_") + locale))
+        QCoreApplication::installTranslator(appTranslator);
+}

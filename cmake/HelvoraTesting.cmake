@@ -1,0 +1,30 @@
+# helvora_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GL])
+#
+# Builds one Qt Test executable and registers it with CTest. Tests that create
+# OpenGL widgets pass GL: QOpenGLWidget cannot get a context on the offscreen
+# platform, so those run under xvfb-run on xcb with Mesa's software renderer.
+# Every other test runs on the offscreen platform and needs no display.
+function(helvora_add_test)
+  cmake_parse_arguments(T "GL" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  target_compile_definitions(${T_NAME} PRIVATE
+    HELVORA_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  set(runtime_dir ${CMAKE_BINARY_DIR}/xdg-runtime)
+  file(MAKE_DIRECTORY ${runtime_dir})
+  file(CHMOD ${runtime_dir} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  if(T_GL)
+    add_test(NAME ${T_NAME}
+             COMMAND xvfb-run -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${T_NAME}>)
+    set(platform xcb)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(platform offscreen)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};XDG_RUNTIME_DIR=${runtime_dir};TZ=Europe/Warsaw;LC_ALL=C.UTF-8;LIBGL_ALWAYS_SOFTWARE=1;HELVORA_CLI=$<TARGET_FILE:helvora-cli>")
+endfunction()

@@ -1,0 +1,117 @@
+#include "projectdbhelper.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+const char *const kSchema[] = {
+    "create table samples (id integer primary key, x real, y real, frame integer, date integer, "
+    "plantid integer, xc real, yc real)",
+    "create table plants (id integer primary key, name text, xorigin real, yorigin real)",
+    "create table cycles (id integer primary key, plantid integer, frame integer)",
+    "create table settings (id integer primary key, name text, val text)",
+    "create table zooms (id integer primary key, startframe int, width real, starth real, endh real)",
+};
+
+} // namespace
+
+ProjectDBHelper *ProjectDBHelper::instance()
+{
+    // Deliberately leaked: the connection stays open until the process exits.
+    static ProjectDBHelper *helper = new ProjectDBHelper;
+    return helper;
+}
+
+ProjectDBHelper::~ProjectDBHelper()
+{
+    if (m_db && m_db->isOpen())
+        m_db->close();
+}
+
+void ProjectDBHelper::closeConnection()
+{
+    if (m_db && m_db->isOpen()) {
+        {
+            QSqlQuery vacuum(*m_db);
+            vacuum.exec(QStringLiteral("vacuum"));
+        }
+        m_db->close();
+    }
+    m_db.reset();
+    m_accepted = false;
+}
+
+bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
+{
+    closeConnection();
+
+    // Unregister every connection Qt still knows of, so no handle to the
+    // previous file survives the switch.
+    QStringList names = QSqlDatabase::connectionNames();
+    while (!names.isEmpty()) {
+        for (const QString &name : names)
+            QSqlDatabase::removeDatabase(name);
+        names = QSqlDatabase::connectionNames();
+    }
+
+    m_db = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE")));
+    m_db->setDatabaseName(dbPath);
+    if (!m_db->open())
+        return true;
+
+    // SQLite opens any file lazily; a file that is not a database only shows
+    // up on the first statement, which the settings read below makes.
+    const bool populated = getSetting(QStringLiteral("populated")) == QLatin1String("true");
+    if (populated) {
+        m_accepted = true;
+        return false;
+    }
+    if (newProject) {
+        // A new project must be a usable SQLite file, not just a path.
+        QSqlQuery probe(*m_db);
+        if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
+            return true;
+        m_accepted = true;
+        return false;
+    }
+    return true;
+}
+
+void ProjectDBHelper::createTables()
+{
+    QSqlQuery query;
+    for (const char *statement : kSchema)
+        query.exec(QString::fromLatin1(statement));
+    setSetting(QStringLiteral("populated"), QStringLiteral("true"));
+}
+
+QString ProjectDBHelper::getSetting(const QString &name) const
+{
+    if (!m_db || !m_db->isOpen())
+        return QString();
+    QSqlQuery query(*m_db);
+    query.prepare(QStringLiteral("select val from settings where name=:name"));
+    query.bindValue(QStringLiteral(":name"), name);
+    if (!query.exec() || !query.next())
+        return QString();
+    return query.value(0).toString();
+}
+
+void ProjectDBHelper::setSetting(const QString &name, const QString &value)
+{
+    if (!m_db || !m_db->isOpen())
+        return;
+    QSqlQuery query(*m_db);
+    query.prepare(QStringLiteral("replace into settings (id, name, val) values "
+                                 "((select id from settings where name=:name), :name2, :value)"));
+    query.bindValue(QStringLiteral(":name"), name);
+    query.bindValue(QStringLiteral(":name2"), name);
+    query.bindValue(QStringLiteral(":value"), value);
+    query.exec();
+}
+
+QString ProjectDBHelper::databasePath() const
+{
+    return m_db ? m_db->databaseName() : QString();
+}

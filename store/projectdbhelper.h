@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+// Owns the one connection to the open project file. Every other part of the
+// program reaches the project through Qt's default connection, which this
+// object registers; nothing else opens a connection of its own.
+//
+// Operations that can fail return true when they failed.
+class ProjectDBHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The process-wide helper, created on first use and never destroyed.
+    static ProjectDBHelper *instance();
+
+    ~ProjectDBHelper() override;
+
+    // Makes dbPath the project connection. An existing project must carry the
+    // "populated" mark; a new one (newProject) may be any SQLite file, even a
+    // missing or empty one. Returns true on failure.
+    bool open(const QString &dbPath, bool newProject);
+
+    // Creates the missing tables (existing ones keep their rows) and marks the
+    // file as a project file.
+    void createTables();
+
+    // The value stored under name, or the empty text (also with no connection).
+    QString getSetting(const QString &name) const;
+    // Stores value under name, keeping the key's row; ignored with no connection.
+    void setSetting(const QString &name, const QString &value);
+
+    // True while a project file is open and was accepted by open().
+    bool isProjectOpen() const { return m_accepted; }
+    QString databasePath() const;
+
+private:
+    ProjectDBHelper() = default;
+    void closeConnection();
+
+    std::unique_ptr<QSqlDatabase> m_db;
+    bool m_accepted = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlTableModel>
+
+// Table model over the samples of a project. The date column (4) holds whole
+// seconds since 1970-01-01 UTC: it reads as local-time text for display and
+// as seconds for editing, and is written as text "yyyy-MM-dd HH:mm:ss".
+// Frame numbers (column 3) never read negative and cannot be set negative.
+class SamplesModel : public QSqlTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit SamplesModel(QObject *parent, QSqlDatabase db);
+    explicit SamplesModel(QObject *parent = nullptr);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    static constexpr int DateColumn = 4;
+    static constexpr int FrameColumn = 3;
+
+private:
+    QDateTime epoch;
+};
