@@ -1,0 +1,1 @@
+namespace helvora { int cyclescoreLinked = 1; }
