@@ -21,10 +21,10 @@ public:
                        QWidget *parent = nullptr);
     ~CyclesExportDialog() override;
 
-signals:
+Q_SIGNALS:
     void progress(int val);
 
-private slots:
+private Q_SLOTS:
     void selectOutputFile();
     void correctFilename();
     void doExport();

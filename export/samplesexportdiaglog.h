@@ -18,10 +18,10 @@ public:
     SamplesExportDiaglog(int plantId, int firstFrame, int lastFrame, QWidget *parent = nullptr);
     ~SamplesExportDiaglog() override;
 
-signals:
+Q_SIGNALS:
     void progress(int val);
 
-private slots:
+private Q_SLOTS:
     void selectOutputFile();
     void correctFilename();
     void doExport();
