@@ -1,0 +1,306 @@
+#include "helvora.h"
+#include "newprojectwizard.h"
+#include "projectdbhelper.h"
+#include "promptscript.h"
+#include "samplespanel.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QSurfaceFormat>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QStringList storedRecent()
+{
+    QSettings s("settings.ini", QSettings::IniFormat);
+    QStringList paths;
+    const int n = s.beginReadArray("lastOpen");
+    for (int i = 0; i < n; ++i) {
+        s.setArrayIndex(i);
+        paths << s.value("path").toString();
+    }
+    s.endArray();
+    return paths;
+}
+
+QStringList menuTexts(Helvora &w)
+{
+    QStringList texts;
+    const auto actions = w.findChild<QMenu *>("menuRecentlyOpened")->actions();
+    for (QAction *a : actions)
+        texts << a->text();
+    return texts;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString video;
+
+    // A small project file with its video, as the wizard would leave it.
+    QString makeProject(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        if (db->open(path, true))
+            return QString();
+        db->createTables();
+        db->setSetting("videoPath", video);
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir::setCurrent(dir.path()));
+        video = dir.filePath("clip.avi");
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5",
+                                "-frames:v", "12", "-c:v", "mjpeg", video});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+    }
+
+    void init() { QFile::remove(dir.filePath("settings.ini")); }
+
+    void startsWithNoProject()
+    {
+        Helvora w;
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Helvoras"));
+        QVERIFY(!w.findChild<QWidget *>("centralWidget")->isEnabled());
+        QVERIFY(!w.findChild<SamplesPanel *>("samplesPanel")->isVisible());
+        QVERIFY(!w.findChild<QToolButton *>("stopButton")->isVisible());
+        QVERIFY(menuTexts(w).isEmpty());
+
+        w.findChild<QAction *>("actionQuit")->trigger();
+        QVERIFY(!w.isVisible());
+    }
+
+    void openingAProjectEnablesTheTabsAndRemembersIt()
+    {
+        const QString a = makeProject("a.db");
+        QVERIFY(!a.isEmpty());
+        Helvora w;
+        w.show();
+        PromptScript prompts;
+        prompts.answerPath(a);
+        w.findChild<QAction *>("actionOpenProject")->trigger();
+        QCOMPARE(prompts.requests.at(0).kind, Prompt::Kind::OpenFile);
+        QCOMPARE(prompts.requests.at(0).title, QStringLiteral("Select projects database file"));
+        QCOMPARE(prompts.requests.at(0).filter, QStringLiteral("Project file (*.db)"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Helvora - ") + a);
+        QVERIFY(w.findChild<QWidget *>("centralWidget")->isEnabled());
+        QCOMPARE(ProjectDBHelper::instance()->getSetting("lastPath"), a);
+        QCOMPARE(storedRecent(), QStringList{a});
+        QCOMPARE(menuTexts(w), QStringList{"a.db"});
+
+        // The file dialog starts where the last one ended.
+        prompts.answerPath(QString());
+        w.findChild<QAction *>("actionOpenProject")->trigger();
+        QCOMPARE(prompts.requests.last().text, a);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Helvora - ") + a);
+    }
+
+    void aFileThatIsNotAProjectIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("an empty file") << QByteArray();
+        QTest::newRow("a text file") << QByteArray("hello\n").repeated(100);
+    }
+
+    void aFileThatIsNotAProjectIsRefused()
+    {
+        QFETCH(QByteArray, content);
+        const QString bad = dir.filePath("bad.db");
+        {
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+        }
+        Helvora w;
+        w.show();
+        PromptScript prompts;
+        prompts.answerPath(bad);
+        w.findChild<QAction *>("actionOpenProject")->trigger();
+        QCOMPARE(prompts.requests.size(), 2);
+        QCOMPARE(prompts.requests.at(1).kind, Prompt::Kind::Critical);
+        QCOMPARE(prompts.requests.at(1).title, QStringLiteral("Error"));
+        QCOMPARE(prompts.requests.at(1).text,
+                 QStringLiteral("An error occurred during opening of projects database. Make sure you "
+                                "are opening right file."));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Helvora"));
+        QVERIFY(!w.findChild<QWidget *>("centralWidget")->isEnabled());
+        QVERIFY(storedRecent().isEmpty());
+        // Nothing was written into the refused file.
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+
+    void recentListIsMostRecentFirstWithoutDuplicates()
+    {
+        const QString a = makeProject("r1.db");
+        const QString b = makeProject("r2.db");
+        Helvora w;
+        w.openProject(a);
+        w.openProject(b);
+        w.openProject(a);
+        QCOMPARE(storedRecent(), (QStringList{a, b}));
+        QCOMPARE(menuTexts(w), (QStringList{"r1.db", "r2.db"}));
+    }
+
+    void recentListHonoursAHandWrittenLimit()
+    {
+        {
+            QFile ini("settings.ini");
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[lastOpen]\nlastOpenPositions=3\n");
+        }
+        QStringList paths;
+        for (int i = 1; i <= 4; ++i)
+            paths << makeProject(QString("l%1.db").arg(i));
+        Helvora w;
+        for (const QString &p : paths)
+            w.openProject(p);
+        QCOMPARE(storedRecent(), (QStringList{paths[3], paths[2], paths[1]}));
+        QSettings s("settings.ini", QSettings::IniFormat);
+        QCOMPARE(s.value("lastOpen/size").toInt(), 3);
+        QCOMPARE(s.value("lastOpen/lastOpenPositions").toInt(), 3);
+    }
+
+    void aDeletedProjectIsHiddenButKept()
+    {
+        const QString gone = makeProject("gone.db");
+        const QString kept = makeProject("kept.db");
+        {
+            Helvora w;
+            w.openProject(gone);
+            w.openProject(kept);
+        }
+        ProjectDBHelper::instance()->open(kept, false);
+        QVERIFY(QFile::remove(gone));
+        Helvora w;
+        QCOMPARE(menuTexts(w), QStringList{"kept.db"});
+        QCOMPARE(storedRecent(), (QStringList{kept, gone}));
+
+        // Later openings push it down like any other entry.
+        const QString other = makeProject("other.db");
+        w.openProject(other);
+        QCOMPARE(storedRecent(), (QStringList{other, kept, gone}));
+    }
+
+    void aRecentEntryShowsTheFileNameOnly()
+    {
+        // A path written on another system, with backslashes.
+        const QString windowsPath = dir.filePath("C:\\data\\a.db");
+        QFile f(windowsPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        {
+            QSettings s("settings.ini", QSettings::IniFormat);
+            s.beginWriteArray("lastOpen");
+            s.setArrayIndex(0);
+            s.setValue("path", windowsPath);
+            s.endArray();
+        }
+        Helvora w;
+        QCOMPARE(menuTexts(w), QStringList{"a.db"});
+        QCOMPARE(w.findChild<QMenu *>("menuRecentlyOpened")->actions().at(0)->property("filePath").toString(),
+                 windowsPath);
+    }
+
+    void theSamplesPanelFollowsTheSamplesTab()
+    {
+        const QString a = makeProject("panel.db");
+        Helvora w;
+        w.show();
+        w.openProject(a);
+        auto *panel = w.findChild<SamplesPanel *>("samplesPanel");
+        auto *toggle = w.findChild<QAbstractButton *>("cbSamplesPanel");
+        auto *tabs = w.findChild<QTabWidget *>("tabsWidget");
+
+        toggle->setChecked(true);
+        QVERIFY(panel->isVisible());
+        tabs->setCurrentIndex(1);
+        QVERIFY(!panel->isVisible());
+        tabs->setCurrentIndex(0);
+        QVERIFY(panel->isVisible());
+        QVERIFY(toggle->isChecked());
+
+        // Closing the panel by itself unchecks the toggle, and it stays closed.
+        panel->close();
+        QVERIFY(!toggle->isChecked());
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(0);
+        QVERIFY(!panel->isVisible());
+    }
+
+    void theStopButtonShowsOnRequest()
+    {
+        Helvora w;
+        w.show();
+        auto *stop = w.findChild<QToolButton *>("stopButton");
+        w.setStopBtnVisibility(true);
+        QVERIFY(stop->isVisible());
+        w.setStopBtnVisibility(false);
+        QVERIFY(!stop->isVisible());
+    }
+
+    void finishingTheWizardCreatesAndOpensTheProject()
+    {
+        Helvora w;
+        w.show();
+        w.findChild<QAction *>("actionNewProject")->trigger();
+        auto *wizard = w.findChild<NewProjectWizard *>();
+        QVERIFY(wizard);
+        QVERIFY(wizard->isVisible());
+
+        const QString dbPath = dir.filePath("fresh.db");
+        PromptScript prompts;
+        prompts.answerPath(video);
+        prompts.answerPath(dbPath);
+        qobject_cast<SelectVideoPage *>(wizard->page(wizard->pageIds().at(0)))->selectFile();
+        qobject_cast<SelectDbPage *>(wizard->page(wizard->pageIds().at(1)))->selectFile();
+        wizard->next();
+        wizard->accept();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(w.windowTitle(), QStringLiteral("Helvora - ") + dbPath);
+        QVERIFY(!w.findChild<NewProjectWizard *>());
+        QCOMPARE(ProjectDBHelper::instance()->getSetting("populated"), QStringLiteral("true"));
+        QCOMPARE(ProjectDBHelper::instance()->getSetting("videoPath"), video);
+        QSqlQuery q("select count(*) from sqlite_master where type='table'");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 5);
+        QCOMPARE(storedRecent().value(0), dbPath);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainwindow.moc"
