@@ -1,0 +1,199 @@
+#include "correction.h"
+
+#include "projectdbhelper.h"
+
+#include <QAbstractItemModel>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QVariant>
+
+#include <cmath>
+#include <vector>
+
+namespace correction {
+
+namespace {
+
+// Below this a width or camera height counts as not entered.
+constexpr double kMinLength = 0.01;
+
+// Columns of table zooms.
+enum ZoomColumn { ZoomStartFrame = 1, ZoomWidth = 2, ZoomStartHeight = 3, ZoomEndHeight = 4 };
+
+} // namespace
+
+std::optional<Corrector> Corrector::create(const QList<ZoomRow> &zooms, const Setup &setup)
+{
+    if (zooms.isEmpty() || setup.videoWidth == 0)
+        return std::nullopt;
+    const double firstWidth = zooms.first().width;
+    if (std::abs(firstWidth) < kMinLength || std::abs(setup.cameraHeight) < kMinLength)
+        return std::nullopt;
+
+    Corrector c;
+    c.m_setup = setup;
+    c.m_firstWidth = firstWidth;
+    c.m_scale = firstWidth / setup.videoWidth;
+    for (qsizetype i = 0; i < zooms.size(); ++i) {
+        const ZoomRow &z = zooms.at(i);
+        const int end = i + 1 < zooms.size() ? zooms.at(i + 1).startFrame : setup.lastFrame;
+        // A zoom change followed at once by another one never holds.
+        if (z.startFrame == end)
+            continue;
+        c.m_periods.append({z.startFrame, end, z.width, z.startHeight, z.endHeight});
+    }
+    return c;
+}
+
+int Corrector::periodFor(int frame) const
+{
+    // Periods are applied in order and a later one overwrites an earlier one,
+    // so the last period that holds the frame decides.
+    for (qsizetype i = m_periods.size() - 1; i >= 0; --i) {
+        const Period &p = m_periods.at(i);
+        if (frame >= p.startFrame && frame <= p.endFrame)
+            return int(i);
+    }
+    return -1;
+}
+
+Corrected Corrector::correct(int period, double x, double y, int frame, double xo, double yo) const
+{
+    const Period &p = m_periods.at(period);
+    const double C = m_setup.cameraHeight;
+    // Distance from the camera to the shoot tip: the camera height minus the
+    // plant height, interpolated linearly over the period.
+    const double h = double(frame - p.startFrame) / double(p.endFrame - p.startFrame)
+                         * (p.startHeight - p.endHeight)
+                     + C - p.startHeight;
+    // Zoom ratio to the first setting times distance ratio to the camera height.
+    const double k = p.width / (m_firstWidth * C) * h;
+    const double s = m_scale;
+    const int w = m_setup.videoWidth;
+    const int v = m_setup.videoHeight;
+    const double X = x + xo;
+    const double Y = y + yo;
+    // The picture is scaled about its centre; the origin itself is not scaled.
+    Corrected r;
+    r.xc = s * k * (X - double(w / 2)) + 0.5 * s * w - s * xo;
+    r.yc = s * k * (Y - double(v / 2)) + 0.5 * s * v - s * yo;
+    return r;
+}
+
+std::optional<Corrected> Corrector::correct(double x, double y, int frame, double xo, double yo) const
+{
+    const int p = periodFor(frame);
+    if (p < 0)
+        return std::nullopt;
+    return correct(p, x, y, frame, xo, yo);
+}
+
+QList<ZoomRow> zoomRowsFromModel(const QAbstractItemModel &model)
+{
+    QList<ZoomRow> rows;
+    const int n = model.rowCount();
+    rows.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        auto cell = [&](int column) { return model.data(model.index(r, column), Qt::EditRole); };
+        rows.append({cell(ZoomStartFrame).toInt(), cell(ZoomWidth).toDouble(),
+                     cell(ZoomStartHeight).toDouble(), cell(ZoomEndHeight).toDouble()});
+    }
+    return rows;
+}
+
+QList<ZoomRow> readZoomRows(const QSqlDatabase &db)
+{
+    // The same model query as the zoom table of the program, so rows with
+    // equal start frames come in the same order in both.
+    QSqlTableModel model(nullptr, db);
+    model.setTable(QStringLiteral("zooms"));
+    model.setSort(ZoomStartFrame, Qt::AscendingOrder);
+    if (!model.select())
+        return {};
+    while (model.canFetchMore())
+        model.fetchMore();
+    return zoomRowsFromModel(model);
+}
+
+int storedCameraHeight()
+{
+    return ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt();
+}
+
+bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup &setup, int *written)
+{
+    if (written)
+        *written = 0;
+    const std::optional<Corrector> corrector = Corrector::create(zooms, setup);
+    if (!corrector)
+        return false;
+
+    struct Update
+    {
+        qlonglong id;
+        Corrected value;
+    };
+    std::vector<Update> updates;
+    {
+        QSqlQuery select(db);
+        select.setForwardOnly(true);
+        if (!select.exec(QStringLiteral(
+                "select samples.id, samples.x, samples.y, samples.frame, plants.xorigin, "
+                "plants.yorigin from samples,plants where samples.plantid=plants.id")))
+            return true;
+        while (select.next()) {
+            if (select.isNull(3))
+                continue;
+            const int frame = select.value(3).toInt();
+            const int period = corrector->periodFor(frame);
+            if (period < 0)
+                continue;
+            updates.push_back({select.value(0).toLongLong(),
+                               corrector->correct(period, select.value(1).toDouble(),
+                                                  select.value(2).toDouble(), frame,
+                                                  select.value(4).toDouble(),
+                                                  select.value(5).toDouble())});
+        }
+        if (select.lastError().isValid())
+            return true;
+    }
+
+    if (!db.transaction())
+        return true;
+    QSqlQuery update(db);
+    if (!update.prepare(QStringLiteral("update samples set xc=?, yc=? where id=?"))) {
+        db.rollback();
+        return true;
+    }
+    for (const Update &u : updates) {
+        update.bindValue(0, u.value.xc);
+        update.bindValue(1, u.value.yc);
+        update.bindValue(2, u.id);
+        if (!update.exec()) {
+            db.rollback();
+            return true;
+        }
+    }
+    if (!db.commit()) {
+        db.rollback();
+        return true;
+    }
+    if (written)
+        *written = int(updates.size());
+    return false;
+}
+
+bool clearAllCorrections(QSqlDatabase db, int *cleared)
+{
+    if (cleared)
+        *cleared = 0;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("update samples set xc=NULL, yc=NULL")))
+        return true;
+    if (cleared)
+        *cleared = query.numRowsAffected();
+    return false;
+}
+
+} // namespace correction

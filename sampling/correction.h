@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+
+#include <optional>
+
+class QAbstractItemModel;
+
+// Perspective correction: turns clicked pixel positions into lengths, allowing
+// for zoom changes during the recording and for the shoot tip coming nearer to
+// the camera as the plant grows. Display-free so that the Samples tab's
+// button, helvora-cli and the benchmarks run the very same code.
+namespace correction {
+
+// One row of table zooms: from startFrame on, the whole picture spans `width`
+// (in the length unit of the result) and the plant grows from startHeight to
+// endHeight until the next zoom change.
+struct ZoomRow
+{
+    int startFrame = 0;
+    double width = 0;
+    double startHeight = 0;
+    double endHeight = 0;
+};
+
+// What the recording looks like apart from the zoom rows.
+struct Setup
+{
+    int videoWidth = 0;
+    int videoHeight = 0;
+    int lastFrame = 0;        // last frame index of the video
+    double cameraHeight = 0;  // same unit as the plant heights
+};
+
+struct Corrected
+{
+    double xc = 0;
+    double yc = 0;
+};
+
+// One stretch of frames [startFrame, endFrame] under one zoom row.
+struct Period
+{
+    int startFrame = 0;
+    int endFrame = 0;
+    double width = 0;
+    double startHeight = 0;
+    double endHeight = 0;
+};
+
+class Corrector
+{
+public:
+    // Nothing can be corrected without zoom rows, without a video width, with a
+    // first real width or a camera height of (nearly) zero: then no corrector.
+    static std::optional<Corrector> create(const QList<ZoomRow> &zooms, const Setup &setup);
+
+    // The period whose values a sample of `frame` gets, or -1 when the frame is
+    // outside every period. A frame on the border of two periods belongs to
+    // the later one; a zoom row starting on the same frame as the next one
+    // makes no period.
+    int periodFor(int frame) const;
+
+    // x, y relative to the plant's origin (xo, yo), all in video pixels (y
+    // upwards); the result is relative to the origin too, in length units.
+    Corrected correct(int period, double x, double y, int frame, double xo, double yo) const;
+    std::optional<Corrected> correct(double x, double y, int frame, double xo, double yo) const;
+
+    const QList<Period> &periods() const { return m_periods; }
+    double scale() const { return m_scale; }
+
+private:
+    Corrector() = default;
+
+    QList<Period> m_periods;
+    Setup m_setup;
+    double m_firstWidth = 0;
+    double m_scale = 0;  // length per pixel at the first zoom setting
+};
+
+// The rows of a zooms table model (columns id, startframe, width, starth,
+// endh), in the model's order.
+QList<ZoomRow> zoomRowsFromModel(const QAbstractItemModel &model);
+
+// The rows of table zooms in the order the program's zoom table shows them
+// (start frame ascending).
+QList<ZoomRow> readZoomRows(const QSqlDatabase &db);
+
+// The camera height stored with the project ("camHeight"; 0 when missing).
+int storedCameraHeight();
+
+// Computes xc and yc of every sample of every plant in one pass and one
+// transaction. Samples outside every period keep their values. When nothing
+// can be corrected (see Corrector::create) nothing is written. Returns true on
+// failure (the transaction is rolled back); `written` receives the number of
+// samples updated.
+bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup &setup,
+                       int *written = nullptr);
+
+// Empties xc and yc of every sample of every plant. Returns true on failure.
+bool clearAllCorrections(QSqlDatabase db, int *cleared = nullptr);
+
+} // namespace correction
