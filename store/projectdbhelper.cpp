@@ -111,6 +111,17 @@ void ProjectDBHelper::setSetting(const QString &name, const QString &value)
     query.exec();
 }
 
+void ProjectDBHelper::close()
+{
+    if (m_db && m_db->isOpen())
+        m_db->close();
+    m_db.reset();
+    m_accepted = false;
+    const QStringList names = QSqlDatabase::connectionNames();
+    for (const QString &name : names)
+        QSqlDatabase::removeDatabase(name);
+}
+
 QString ProjectDBHelper::databasePath() const
 {
     return m_db ? m_db->databaseName() : QString();

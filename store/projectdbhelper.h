@@ -35,6 +35,10 @@ public:
     // Stores value under name, keeping the key's row; ignored with no connection.
     void setSetting(const QString &name, const QString &value);
 
+    // Closes the project connection without compacting the file, so that the
+    // file can be moved or replaced (tools that write a project use this).
+    void close();
+
     // True while a project file is open and was accepted by open().
     bool isProjectOpen() const { return m_accepted; }
     QString databasePath() const;
