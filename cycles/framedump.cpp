@@ -1,0 +1,188 @@
+#include "framedump.h"
+
+#include "videorecorder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <QSvgGenerator>
+
+#include <cmath>
+
+namespace {
+
+// Texts shown by the Cycles tab, translated in its context.
+QString trTab(const char *text)
+{
+    return QCoreApplication::translate("CyclesTab", text);
+}
+
+int upToMultipleOf8(int v)
+{
+    return v % 8 == 0 ? v : (v / 8 + 1) * 8;
+}
+
+} // namespace
+
+FrameDump::FrameDump(Output output, const QString &target, const QSize &pictureSize)
+    : m_output(output), m_target(target), m_size(pictureSize)
+{
+}
+
+FrameDump::~FrameDump() = default;
+
+bool FrameDump::fail(const QString &message)
+{
+    if (m_error.isEmpty())
+        m_error = message;
+    return true;
+}
+
+QSize FrameDump::videoFrameSize(const QSize &plotSize)
+{
+    return {upToMultipleOf8(plotSize.width()), upToMultipleOf8(plotSize.height())};
+}
+
+QSize FrameDump::svgPictureSize(const QSize &plotSize)
+{
+    return {int(std::lround(plotSize.width() * 1.2)), int(std::lround(plotSize.height() * 1.2))};
+}
+
+QString FrameDump::seriesFileName(int row)
+{
+    return QStringLiteral("%1.svg").arg(row + 1, 5, 10, QLatin1Char('0'));
+}
+
+QString FrameDump::progressText(Output output, int row, int lastRow)
+{
+    // Counted from row 0, not from the first row written: a dump of rows 5
+    // to 10 starts at 50.0%.
+    const double percent = lastRow > 0 ? 100.0 * row / lastRow : 100.0;
+    const QString number = QString::number(percent, 'f', 1);
+    return output == Output::Video ? trTab("Saving frames... %1%").arg(number)
+                                   : trTab("Saving images... %1%").arg(number);
+}
+
+QString FrameDump::abortedText()
+{
+    return trTab("Aborted");
+}
+
+bool FrameDump::writeSvg(const QString &fileName, const QSize &size,
+                         const std::function<void(QPaintDevice *)> &render, QString *error)
+{
+    // Written through a temporary file, so a picture is either complete or
+    // absent, and an older file of the same name stays until the new one is.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = trTab("The file %1 cannot be written: %2")
+                         .arg(QDir::toNativeSeparators(fileName), file.errorString());
+        return true;
+    }
+    {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&file);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        render(&generator);
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = trTab("The file %1 cannot be written: %2")
+                         .arg(QDir::toNativeSeparators(fileName), file.errorString());
+        return true;
+    }
+    return false;
+}
+
+bool FrameDump::open()
+{
+    m_error.clear();
+    m_written = 0;
+    if (m_size.width() <= 0 || m_size.height() <= 0)
+        return fail(trTab("The picture size is not valid."));
+    if (m_output == Output::Video) {
+        m_recorder = std::make_unique<VideoRecorder>(m_target, m_size.width(), m_size.height(),
+                                                     videoFps, videoBitRate);
+        if (m_recorder->failed()) {
+            const QString reason = m_recorder->errorString();
+            m_recorder.reset();
+            return fail(reason);
+        }
+        return false;
+    }
+    const QFileInfo dir(m_target);
+    if (m_target.isEmpty() || !dir.isDir())
+        return fail(trTab("The directory %1 does not exist.").arg(QDir::toNativeSeparators(m_target)));
+    return false;
+}
+
+FrameDump::Result FrameDump::run(int firstRow, int lastRow)
+{
+    if (m_output == Output::Video && !m_recorder) {
+        fail(trTab("The video is not open."));
+        return Result::Failed;
+    }
+    Result result = Result::Completed;
+    for (int t = firstRow; t <= lastRow; ++t) {
+        if (showCycle)
+            showCycle(t);
+        if (m_output == Output::Video) {
+            render(m_recorder.get());
+            if (m_recorder->addFrame()) {
+                fail(m_recorder->errorString());
+                result = Result::Failed;
+                break;
+            }
+        } else {
+            const QString name = m_target + QDir::separator() + seriesFileName(t);
+            QString error;
+            if (writeSvg(name, m_size, render, &error)) {
+                fail(error);
+                result = Result::Failed;
+                break;
+            }
+        }
+        ++m_written;
+        if (progress)
+            progress(progressText(m_output, t, lastRow));
+        if (afterPicture)
+            afterPicture();
+        if (t == lastRow)
+            break;
+        if (cancelRequested && cancelRequested()) {
+            if (progress)
+                progress(abortedText());
+            result = Result::Aborted;
+            break;
+        }
+    }
+    if (m_recorder) {
+        // A stopped dump still gets its closing frames.
+        if (m_recorder->finish() && result != Result::Failed) {
+            fail(m_recorder->errorString());
+            result = Result::Failed;
+        }
+        m_recorder.reset();
+    }
+    return result;
+}
+
+namespace FrameDumpPaths {
+
+QString singlePicture(const QString &lastPath, int row)
+{
+    QStringList parts = QDir::toNativeSeparators(lastPath).split(QDir::separator());
+    parts.last() = FrameDump::seriesFileName(row);
+    return parts.join(QDir::separator());
+}
+
+QString series(const QString &lastPath)
+{
+    return QDir::toNativeSeparators(lastPath);
+}
+
+} // namespace FrameDumpPaths

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPaintDevice;
+class VideoRecorder;
+
+// The multi-cycle frame dump: one trajectory picture per cycle row, written as
+// a numbered series of SVG files or as the frames of an H.264 video.
+//
+// Display-free. The caller says how a cycle is shown and drawn through the
+// callbacks, so the Cycles tab (which selects the row and lets its plot draw)
+// and helvora-cli (which draws without a window) run the same loop.
+class FrameDump
+{
+public:
+    enum class Output { Video, SvgSeries };
+    enum class Result { Completed, Aborted, Failed };
+
+    // Video frames: 25 per second at 1 MiB per second.
+    static constexpr int videoFps = 25;
+    static constexpr int videoBitRate = 1048576;
+
+    // target: the video file, or the directory of the SVG series.
+    // pictureSize: the size of every picture (see videoFrameSize, svgPictureSize).
+    FrameDump(Output output, const QString &target, const QSize &pictureSize);
+    ~FrameDump();
+
+    FrameDump(const FrameDump &) = delete;
+    FrameDump &operator=(const FrameDump &) = delete;
+
+    // Shows cycle row `row` (selects, zooms and highlights it).
+    std::function<void(int row)> showCycle;
+    // Draws the current picture into the device, at the device's size.
+    std::function<void(QPaintDevice *device)> render;
+    // Progress and the final "Aborted".
+    std::function<void(const QString &message)> progress;
+    // Called after each picture; the tab processes pending events here.
+    std::function<void()> afterPicture;
+    // Polled after each picture but the last one.
+    std::function<bool()> cancelRequested;
+
+    // Prepares the target: creates the video recorder, or checks that the
+    // directory exists. Returns true on failure (see errorString); nothing is
+    // written then.
+    bool open();
+    // Writes the pictures of rows first..last. Completes the video when done,
+    // stopped or failed, unless it failed while opening.
+    Result run(int firstRow, int lastRow);
+
+    QString errorString() const { return m_error; }
+    int picturesWritten() const { return m_written; }
+
+    // Frame size of a video of a plot of this size: each side raised to the
+    // next multiple of 8 (the encoder works on 8-pixel blocks).
+    static QSize videoFrameSize(const QSize &plotSize);
+    // Size of a saved SVG picture of a plot of this size: 1.2 times, rounded.
+    static QSize svgPictureSize(const QSize &plotSize);
+    // "00001.svg" for row 0: row + 1 as five digits.
+    static QString seriesFileName(int row);
+    // "Saving frames... 50.0%" / "Saving images... 50.0%": 100 x row / lastRow.
+    static QString progressText(Output output, int row, int lastRow);
+    static QString abortedText();
+
+    // Writes one SVG picture of `size` to fileName, completely or not at all.
+    // Returns true on failure, with the reason in *error.
+    static bool writeSvg(const QString &fileName, const QSize &size,
+                         const std::function<void(QPaintDevice *)> &render, QString *error);
+
+private:
+    bool fail(const QString &message);
+
+    Output m_output;
+    QString m_target;
+    QSize m_size;
+    std::unique_ptr<VideoRecorder> m_recorder;
+    int m_written = 0;
+    QString m_error;
+};
+
+// Paths proposed by the frame dump's file dialogs, from the remembered
+// "lastPath": split at the native directory separator (empty parts kept).
+namespace FrameDumpPaths {
+
+// One picture: the last part replaced by the numbered name of the row
+// ("/data/run/x.avi" and row 2 give "/data/run/00003.svg").
+QString singlePicture(const QString &lastPath, int row);
+// Several pictures: the remembered path itself, in native separators.
+QString series(const QString &lastPath);
+
+} // namespace FrameDumpPaths
