@@ -1,9 +1,16 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
+
+#include <memory>
+
+#include "correction.h"
 
 class QSqlTableModel;
 class QTableView;
+
+namespace Ui { class PerspectiveCorr; }
 
 // Pop-up frame of the Samples tab: camera height, zoom changes, and the
 // bulk correction of sample positions into millimetres.
@@ -23,6 +30,9 @@ public:
     int cameraHeight() const;
     void setCameraHeight(int millimetres);
 
+    // What a correction started now would use besides the zoom rows.
+    correction::Setup setup() const;
+
 public Q_SLOTS:
     void currentFrameChanged(int frame);
     void maxFrameChanged(int frame);
@@ -30,4 +40,22 @@ public Q_SLOTS:
 Q_SIGNALS:
     void visibilityChanged(bool visible);
     void syncDb();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private Q_SLOTS:
+    void addNewZoom();
+    void zoomsTableCtxMenu(QPoint pos);
+    void correctAll();
+    void clearAll();
+
+private:
+    std::unique_ptr<Ui::PerspectiveCorr> ui;
+    QPointer<QSqlTableModel> zooms;  // owned by the Samples tab
+    int currentFrame = 0;
+    int maxFrame = 0;
+    int videoWidth = 0;
+    int videoHeight = 0;
 };

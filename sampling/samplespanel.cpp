@@ -1,26 +1,208 @@
 #include "samplespanel.h"
 
-#include <QTableView>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include "prompt.h"
+#include "ui_samplespanel.h"
 
-// Placeholder until the panel lands: the add-plant button and plants table.
-SamplesPanel::SamplesPanel(QWidget *parent) : QDockWidget(parent)
+#include <QCursor>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Columns of the samples model.
+enum SampleColumn { SId = 0, SX = 1, SY = 2, SFrame = 3, SDate = 4, SPlant = 5, SXc = 6, SYc = 7 };
+
+} // namespace
+
+SamplesPanel::SamplesPanel(QWidget *parent)
+    : QDockWidget(parent), ui(std::make_unique<Ui::SamplesPanel>())
 {
-    auto *contents = new QWidget(this);
-    auto *layout = new QVBoxLayout(contents);
-    auto *add = new QToolButton(contents);
-    add->setObjectName(QStringLiteral("tbAddPlant"));
-    layout->addWidget(add);
-    auto *plants = new QTableView(contents);
-    plants->setObjectName(QStringLiteral("plantsTable"));
-    layout->addWidget(plants);
-    setWidget(contents);
+    ui->setupUi(this);
+    doubleDelegate = new QStyledItemDelegate(this);
+    datetimeDelegate = new QStyledItemDelegate(this);
+    noDelegate = new QStyledItemDelegate(this);
+
+    ui->samplesTable->viewport()->installEventFilter(this);
+
+    connect(ui->plantsTable, &QWidget::customContextMenuRequested, this, &SamplesPanel::plantsTableCtxMenu);
+    connect(ui->samplesTable, &QWidget::customContextMenuRequested, this, &SamplesPanel::samplesTableCtxMenu);
+    connect(ui->samplesTable, &QAbstractItemView::clicked, this, [this](const QModelIndex &idx) {
+        // A click that collapses a selection of several rows only selects.
+        if (rowsSelectedAtPress > 1)
+            return;
+        rowChanged(idx);
+    });
+    connect(ui->cbNEWS, &QAbstractButton::toggled, this, &SamplesPanel::changeHeaders);
 }
 
 SamplesPanel::~SamplesPanel() = default;
-void SamplesPanel::changeModels(SamplesModel *, QSqlTableModel *) {}
-void SamplesPanel::selectSamplesTableRowFromFrame(int) {}
-void SamplesPanel::scrollSamplesTableTop() {}
-void SamplesPanel::scrollSamplesTableBottom() {}
-void SamplesPanel::scrollSamplesTableTo(QModelIndex) {}
+
+QTableView *SamplesPanel::samplesTable() const
+{
+    return ui->samplesTable;
+}
+
+QTableView *SamplesPanel::plantsTable() const
+{
+    return ui->plantsTable;
+}
+
+bool SamplesPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->samplesTable->viewport() && event->type() == QEvent::MouseButtonPress)
+        rowsSelectedAtPress = selectedSampleRows();
+    return QDockWidget::eventFilter(watched, event);
+}
+
+int SamplesPanel::selectedSampleRows() const
+{
+    const QItemSelectionModel *selection = ui->samplesTable->selectionModel();
+    return selection ? int(selection->selectedRows().size()) : 0;
+}
+
+void SamplesPanel::changeModels(SamplesModel *sampleModel, QSqlTableModel *plantsModel)
+{
+    samples = sampleModel;
+    plants = plantsModel;
+    ui->samplesTable->setModel(sampleModel);
+    ui->plantsTable->setModel(plantsModel);
+    if (!sampleModel || !plantsModel)
+        return;
+
+    QTableView *t = ui->samplesTable;
+    t->setColumnHidden(SId, true);
+    t->setColumnHidden(SPlant, true);
+    t->setItemDelegateForColumn(SX, doubleDelegate);
+    t->setItemDelegateForColumn(SY, doubleDelegate);
+    t->setItemDelegateForColumn(SFrame, noDelegate);
+    t->setItemDelegateForColumn(SDate, datetimeDelegate);
+    t->setItemDelegateForColumn(SXc, doubleDelegate);
+    t->setItemDelegateForColumn(SYc, doubleDelegate);
+    t->setColumnWidth(SX, 70);
+    t->setColumnWidth(SY, 70);
+    t->setColumnWidth(SFrame, 50);
+    t->setColumnWidth(SDate, 130);
+    t->setColumnWidth(SXc, 50);
+    t->setColumnWidth(SYc, 50);
+
+    // Sorting makes every later select of the model come in frame order. It
+    // reads the table again, so fetch all rows as the tab had them.
+    t->sortByColumn(SFrame, Qt::AscendingOrder);
+    while (sampleModel->canFetchMore())
+        sampleModel->fetchMore();
+
+    ui->plantsTable->setColumnHidden(0, true);
+    connect(t->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &) { rowChanged(current); });
+    changeHeaders();
+}
+
+void SamplesPanel::changeHeaders()
+{
+    if (!samples)
+        return;
+    const bool news = ui->cbNEWS->isChecked();
+    samples->setHeaderData(SX, Qt::Horizontal, news ? tr("X (W-E) [px]") : tr("X (px)"));
+    samples->setHeaderData(SY, Qt::Horizontal, news ? tr("Y (N-S) [px]") : tr("Y (px)"));
+    samples->setHeaderData(SFrame, Qt::Horizontal, tr("Frame"));
+    samples->setHeaderData(SDate, Qt::Horizontal, tr("Date&Time"));
+    samples->setHeaderData(SXc, Qt::Horizontal, news ? tr("X (W-E) corrected [mm]") : tr("X corrected (mm)"));
+    samples->setHeaderData(SYc, Qt::Horizontal, news ? tr("Y (N-S) corrected [mm]") : tr("Y corrected (mm)"));
+}
+
+void SamplesPanel::rowChanged(QModelIndex idx)
+{
+    if (!samples || !idx.isValid() || idx.model() != samples || selectedSampleRows() != 1)
+        return;
+    const int row = idx.row();
+    const float x = samples->data(samples->index(row, SX)).toFloat();
+    const float y = samples->data(samples->index(row, SY)).toFloat();
+    const int frame = samples->data(samples->index(row, SFrame)).toInt();
+    emit samplesTablePointSelected(x, y, frame);
+}
+
+void SamplesPanel::selectSamplesTableRowFromFrame(int frame)
+{
+    if (!samples)
+        return;
+    // The first row whose frame reads exactly as this frame number.
+    const QString wanted = QString::number(frame);
+    const int n = samples->rowCount();
+    int found = -1;
+    for (int row = 0; row < n; ++row) {
+        if (samples->data(samples->index(row, SFrame)).toString() == wanted) {
+            found = row;
+            break;
+        }
+    }
+    if (found < 0) {
+        ui->samplesTable->clearSelection();
+        emit samplesTablePointSelected(0, 0, -1);
+        return;
+    }
+    const float x = samples->data(samples->index(found, SX)).toFloat();
+    const float y = samples->data(samples->index(found, SY)).toFloat();
+    ui->samplesTable->selectRow(found);
+    emit samplesTablePointSelected(x, y, frame);
+}
+
+void SamplesPanel::scrollSamplesTableTop()
+{
+    ui->samplesTable->scrollToTop();
+}
+
+void SamplesPanel::scrollSamplesTableBottom()
+{
+    ui->samplesTable->scrollToBottom();
+}
+
+void SamplesPanel::scrollSamplesTableTo(QModelIndex idx)
+{
+    ui->samplesTable->scrollTo(idx, QAbstractItemView::EnsureVisible);
+}
+
+void SamplesPanel::samplesTableCtxMenu(QPoint)
+{
+    QItemSelectionModel *selection = ui->samplesTable->selectionModel();
+    if (!samples || !selection)
+        return;
+    const QModelIndexList rows = selection->selectedRows(SId);
+    if (rows.isEmpty())
+        return;
+
+    QMenu menu(this);
+    QAction *fix = menu.addAction(tr("Fix timestamp"));
+    QAction *remove = menu.addAction(tr("Remove selected"));
+    QAction *chosen = menu.exec(QCursor::pos());
+    if (chosen == fix) {
+        emit fixTimestampForSelectedSamples(rows);
+    } else if (chosen == remove) {
+        if (Prompt::question(this, tr("Confirm deletion"),
+                             tr("Are you sure you want to delete selected samples?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes)
+            emit removeSelectedSamples(rows);
+    }
+}
+
+void SamplesPanel::plantsTableCtxMenu(QPoint)
+{
+    QItemSelectionModel *selection = ui->plantsTable->selectionModel();
+    if (!plants || !selection)
+        return;
+    const QModelIndexList rows = selection->selectedRows(0);
+    if (rows.isEmpty())
+        return;
+
+    QMenu menu(this);
+    QAction *remove = menu.addAction(tr("Remove selected"));
+    if (menu.exec(QCursor::pos()) != remove)
+        return;
+    if (Prompt::question(this, tr("Confirm deletion"), tr("Are you sure you want to delete selected plants?"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes)
+        emit removeSelectedPlants(rows);
+}

@@ -2,12 +2,22 @@
 
 #include <QDockWidget>
 #include <QModelIndex>
+#include <QPointer>
 
 #include "samplesmodel.h"
 
 #include <QSqlTableModel>
 
-// Dock listing the current plant's samples and all plants.
+#include <memory>
+
+class QAbstractItemDelegate;
+class QTableView;
+
+namespace Ui { class SamplesPanel; }
+
+// Dock listing the current plant's samples and all plants. It keeps the
+// samples table on the sample of the shown frame and turns the user's row
+// actions into signals; the Samples tab does the changes.
 class SamplesPanel : public QDockWidget
 {
     Q_OBJECT
@@ -16,16 +26,43 @@ public:
     explicit SamplesPanel(QWidget *parent = nullptr);
     ~SamplesPanel() override;
 
+    QTableView *samplesTable() const;
+    QTableView *plantsTable() const;
+
 public Q_SLOTS:
     void changeModels(SamplesModel *sampleModel, QSqlTableModel *plantsModel);
     void selectSamplesTableRowFromFrame(int frame);
     void scrollSamplesTableTop();
     void scrollSamplesTableBottom();
     void scrollSamplesTableTo(QModelIndex idx);
+    void changeHeaders();
 
 Q_SIGNALS:
     void removeSelectedSamples(QModelIndexList list);
     void fixTimestampForSelectedSamples(QModelIndexList list);
     void removeSelectedPlants(QModelIndexList list);
     void samplesTablePointSelected(float x, float y, int frame);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private Q_SLOTS:
+    void samplesTableCtxMenu(QPoint pos);
+    void plantsTableCtxMenu(QPoint pos);
+    void rowChanged(QModelIndex idx);
+
+private:
+    int selectedSampleRows() const;
+
+    std::unique_ptr<Ui::SamplesPanel> ui;
+    // Models belong to the Samples tab; they may go away at any time.
+    QPointer<SamplesModel> samples;
+    QPointer<QSqlTableModel> plants;
+    // Cell editors of the samples table (children of the panel).
+    QAbstractItemDelegate *doubleDelegate = nullptr;
+    QAbstractItemDelegate *datetimeDelegate = nullptr;
+    QAbstractItemDelegate *noDelegate = nullptr;
+    // Rows selected when the mouse went down on the samples table: a click
+    // that ends a multi-row selection must not pick a sample on release.
+    int rowsSelectedAtPress = 0;
 };
