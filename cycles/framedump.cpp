@@ -122,12 +122,22 @@ bool FrameDump::open()
 
 FrameDump::Result FrameDump::run(int firstRow, int lastRow)
 {
+    QList<int> rows;
+    for (int t = firstRow; t <= lastRow; ++t)
+        rows.append(t);
+    return run(rows);
+}
+
+FrameDump::Result FrameDump::run(const QList<int> &rows)
+{
     if (m_output == Output::Video && !m_recorder) {
         fail(trTab("The video is not open."));
         return Result::Failed;
     }
     Result result = Result::Completed;
-    for (int t = firstRow; t <= lastRow; ++t) {
+    const int lastRow = rows.isEmpty() ? 0 : rows.last();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int t = rows.at(i);
         if (showCycle)
             showCycle(t);
         if (m_output == Output::Video) {
@@ -151,7 +161,7 @@ FrameDump::Result FrameDump::run(int firstRow, int lastRow)
             progress(progressText(m_output, t, lastRow));
         if (afterPicture)
             afterPicture();
-        if (t == lastRow)
+        if (i + 1 == rows.size())
             break;
         if (cancelRequested && cancelRequested()) {
             if (progress)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -51,6 +52,9 @@ public:
     // Writes the pictures of rows first..last. Completes the video when done,
     // stopped or failed, unless it failed while opening.
     Result run(int firstRow, int lastRow);
+    // The same for the given rows, in ascending order; the progress counts
+    // towards the last of them.
+    Result run(const QList<int> &rows);
 
     QString errorString() const { return m_error; }
     int picturesWritten() const { return m_written; }

@@ -65,6 +65,7 @@ private Q_SLOTS:
 
     void svgSeriesWritesOnePicturePerRow();
     void svgSeriesInADirectoryWithUnicodeName();
+    void chosenRowsAreNumberedByTheirRow();
     void stopDuringTheFirstPictureKeepsIt_data();
     void stopDuringTheFirstPictureKeepsIt();
     void stopOnTheLastPictureIsNotAnAbort();
@@ -204,6 +205,19 @@ void TestFrameDump::svgSeriesInADirectoryWithUnicodeName()
     QVERIFY(!dump.open());
     QCOMPARE(dump.run(0, 1), FrameDump::Result::Completed);
     QCOMPARE(svgFiles(dir), QStringList({"00001.svg", "00002.svg"}));
+}
+
+void TestFrameDump::chosenRowsAreNumberedByTheirRow()
+{
+    QTemporaryDir dir;
+    FrameDump dump(FrameDump::Output::SvgSeries, dir.path(), QSize(50, 40));
+    Recorder rec;
+    rec.attach(dump);
+    QVERIFY(!dump.open());
+    QCOMPARE(dump.run(QList<int>({1, 4})), FrameDump::Result::Completed);
+    QCOMPARE(rec.shown, QList<int>({1, 4}));
+    QCOMPARE(rec.messages, QStringList({"Saving images... 25.0%", "Saving images... 100.0%"}));
+    QCOMPARE(svgFiles(dir.path()), QStringList({"00002.svg", "00005.svg"}));
 }
 
 void TestFrameDump::stopDuringTheFirstPictureKeepsIt_data()
