@@ -1,0 +1,136 @@
+#include "exportdata.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace exportdata {
+
+QVector<ExportSampleRow> readSamples(int plantId, int firstFrame, int lastFrame)
+{
+    QVector<ExportSampleRow> rows;
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select x, y, frame, date, xc, yc from samples where plantid = :pid "
+                                 "and frame >= :ff and frame <= :lf order by frame, id"));
+    query.bindValue(0, plantId);
+    query.bindValue(1, firstFrame);
+    query.bindValue(2, lastFrame);
+    if (!query.exec())
+        return rows;
+    while (query.next()) {
+        ExportSampleRow r;
+        r.x = query.value(0).toDouble();
+        r.y = query.value(1).toDouble();
+        r.frame = query.value(2).toInt();
+        r.date = query.value(3).toLongLong();
+        const QVariant xc = query.value(4);
+        const QVariant yc = query.value(5);
+        r.xcNull = xc.isNull();
+        r.ycNull = yc.isNull();
+        r.xc = r.xcNull ? 0.0 : xc.toDouble();
+        r.yc = r.ycNull ? 0.0 : yc.toDouble();
+        rows.append(r);
+    }
+    return rows;
+}
+
+QVector<int> readCycleFrames(int plantId)
+{
+    QVector<int> frames;
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select frame from cycles where plantid = :pid order by frame, id"));
+    query.bindValue(0, plantId);
+    if (!query.exec())
+        return frames;
+    while (query.next())
+        frames.append(query.value(0).toInt());
+    return frames;
+}
+
+int lastSampledFrame(int plantId)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("select max(frame) from samples where plantid = :pid"));
+    query.bindValue(0, plantId);
+    if (!query.exec() || !query.next() || query.value(0).isNull())
+        return -1;
+    return query.value(0).toInt();
+}
+
+QVector<PlantSummary> readPlants()
+{
+    QVector<PlantSummary> plants;
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+            "select p.id, p.name, "
+            "(select count(*) from samples s where s.plantid = p.id), "
+            "(select count(*) from cycles c where c.plantid = p.id) "
+            "from plants p order by p.id")))
+        return plants;
+    while (query.next()) {
+        PlantSummary p;
+        p.id = query.value(0).toInt();
+        p.name = query.value(1).toString();
+        p.samples = query.value(2).toInt();
+        p.cycles = query.value(3).toInt();
+        plants.append(p);
+    }
+    return plants;
+}
+
+bool resolvePlant(const QString &idOrName, int &plantId, QString &error)
+{
+    const QVector<PlantSummary> plants = readPlants();
+    bool isNumber = false;
+    const int id = idOrName.toInt(&isNumber);
+    if (isNumber) {
+        for (const PlantSummary &p : plants) {
+            if (p.id == id) {
+                plantId = id;
+                return false;
+            }
+        }
+    }
+    int found = 0;
+    for (const PlantSummary &p : plants) {
+        if (p.name == idOrName) {
+            plantId = p.id;
+            ++found;
+        }
+    }
+    if (found == 1)
+        return false;
+    error = found == 0 ? QStringLiteral("no plant with id or name \"%1\"").arg(idOrName)
+                       : QStringLiteral("%1 plants are named \"%2\"; give the id instead")
+                             .arg(found).arg(idOrName);
+    return true;
+}
+
+QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame,
+                            const QVector<int> &positions)
+{
+    QList<FramePair> pairs;
+    pairs.reserve(positions.size());
+    for (int i : positions) {
+        if (i < 0 || i >= cycleFrames.size())
+            continue;
+        const int start = cycleFrames[i];
+        int end = i + 1 < cycleFrames.size() ? cycleFrames[i + 1] : lastFrame;
+        if (start > end)
+            end = lastFrame;
+        pairs.append({start, end});
+    }
+    return pairs;
+}
+
+QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame)
+{
+    QVector<int> all(cycleFrames.size());
+    for (int i = 0; i < all.size(); ++i)
+        all[i] = i;
+    return cyclePairs(cycleFrames, lastFrame, all);
+}
+
+} // namespace exportdata

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+// Reads what the exports need from the open project (Qt's default
+// connection, registered by ProjectDBHelper). Rows always come in frame
+// order: samples added later for earlier frames must not change the start,
+// end, length or direction of a cycle.
+
+struct ExportSampleRow
+{
+    double x = 0;
+    double y = 0;
+    int frame = 0;
+    qint64 date = 0;     // NULL reads as 0
+    bool xcNull = true;
+    bool ycNull = true;
+    double xc = 0;       // 0 when NULL
+    double yc = 0;
+};
+
+struct PlantSummary
+{
+    int id = 0;
+    QString name;
+    int samples = 0;
+    int cycles = 0;
+};
+
+using FramePair = QPair<int, int>;   // first frame, last frame (both included)
+
+namespace exportdata {
+
+// Samples of one plant with firstFrame <= frame <= lastFrame, in frame order.
+QVector<ExportSampleRow> readSamples(int plantId, int firstFrame, int lastFrame);
+
+// First frames of the plant's cycles, in frame order.
+QVector<int> readCycleFrames(int plantId);
+
+// The plant's last sampled frame, or -1 when it has no samples.
+int lastSampledFrame(int plantId);
+
+// Every plant with its numbers of samples and cycles, by id.
+QVector<PlantSummary> readPlants();
+
+// Finds a plant by id (a decimal number naming an existing plant) or else by
+// its exact name. On failure returns false and says why in error.
+bool resolvePlant(const QString &idOrName, int &plantId, QString &error);
+
+// Frame ranges of the cycles at the given positions (0-based, in frame order)
+// of the plant's cycle list: a cycle runs from its first frame to the next
+// cycle's first frame; the last one (or one whose successor starts earlier)
+// runs to the plant's last sampled frame.
+QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame,
+                            const QVector<int> &positions);
+// The same for every cycle of the list.
+QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame);
+
+} // namespace exportdata

@@ -1,0 +1,379 @@
+#include "exportwriter.h"
+
+#include "ellipsefit.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace exportwriter {
+namespace {
+
+const char *const kCyclesContext = "CyclesExportDialog";
+const char *const kSamplesContext = "samplesexportdiaglog";
+
+// Texts as the dialogs show them; translated in the dialogs' contexts.
+const char *const kCycleBoxes[CycleColumnCount] = {
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "cycle number"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "start of cycle"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "end of cycle"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "middle of cycle"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "period"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "length"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "rate"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "shape"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "angle"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "direction"),
+};
+const char *const kCycleHeaders[CycleColumnCount] = {
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "Number"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "Start of cycle"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "End of cycle"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "Middle of cycle"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "Period (min)"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "Length (mm)"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "Rate (mm min-1)"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "Shape"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "Angle (o)"),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "Direction"),
+};
+// In delimited text the quotes belong to the translatable header texts.
+const char *const kCycleCsvHeaders[CycleColumnCount] = {
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Number\""),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Start of cycle\""),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"End of cycle\""),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Middle of cycle\""),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Period (min)\""),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Length (mm)\""),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Rate (mm min-1)\""),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Shape\""),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Angle (o)\""),
+    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Direction\""),
+};
+const char *const kSampleBoxes[SampleColumnCount] = {
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "sample number"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "raw X"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "raw Y"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "fixed X"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "fixed Y"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "frame number"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "date"),
+};
+const char *const kSampleHeaders[SampleColumnCount] = {
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Number"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Raw X"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Raw Y"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Fixed X"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Fixed Y"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Frame No"),
+    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Date"),
+};
+
+QString tr(const char *context, const char *text)
+{
+    return QCoreApplication::translate(context, text);
+}
+
+QString dateText(qint64 secs)
+{
+    return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString realText(const QLocale &locale, double v)
+{
+    return locale.toString(v, 'g', 6);
+}
+
+// Collects the cells of one record and turns it into bytes.
+class Record
+{
+public:
+    explicit Record(const ExportLayout &layout) : m_layout(layout) {}
+
+    // A value cell. In delimited text a value that contains the separator
+    // (digit grouping or a decimal comma with the comma separator) is quoted
+    // so that it stays one cell.
+    void value(const QString &text)
+    {
+        if (m_layout.type == ExportFileType::Excel) {
+            m_cells.append(QStringLiteral("<td>") + text + QStringLiteral("</td>"));
+        } else if (!m_layout.separator.isEmpty() && text.contains(m_layout.separator)) {
+            QString quoted = text;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            m_cells.append(QLatin1Char('"') + quoted + QLatin1Char('"'));
+        } else {
+            m_cells.append(text);
+        }
+    }
+
+    // A cell whose text is written exactly as given (already quoted header
+    // texts, or complete table cells).
+    void literal(const QString &text) { m_cells.append(text); }
+
+    QByteArray bytes() const
+    {
+        if (m_layout.type == ExportFileType::Excel)
+            return (QStringLiteral("<tr>") + m_cells.join(QString()) + QStringLiteral("</tr>")).toLatin1();
+        return (m_cells.join(m_layout.separator) + QLatin1Char('\n')).toLatin1();
+    }
+
+private:
+    const ExportLayout &m_layout;
+    QStringList m_cells;
+};
+
+QString directionText(RotationDirection d)
+{
+    switch (d) {
+    case RotationDirection::CW:
+        return QStringLiteral("CW");
+    case RotationDirection::CCW:
+        return QStringLiteral("CCW");
+    case RotationDirection::Unknown:
+        break;
+    }
+    return QStringLiteral("?");
+}
+
+QStringList names(const char *context, const char *const *texts, int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(tr(context, texts[i]));
+    return list;
+}
+
+} // namespace
+
+QString separatorNamed(const QString &name)
+{
+    if (name == QLatin1String("comma"))
+        return QStringLiteral(",");
+    if (name == QLatin1String("semicolon"))
+        return QStringLiteral(";");
+    if (name == QLatin1String("tab"))
+        return QStringLiteral("\t");
+    return QString();
+}
+
+QStringList cycleColumnNames()
+{
+    return names(kCyclesContext, kCycleBoxes, CycleColumnCount);
+}
+
+QStringList sampleColumnNames()
+{
+    return names(kSamplesContext, kSampleBoxes, SampleColumnCount);
+}
+
+QStringList cycleHeaderNames()
+{
+    return names(kCyclesContext, kCycleHeaders, CycleColumnCount);
+}
+
+QStringList sampleHeaderNames()
+{
+    return names(kSamplesContext, kSampleHeaders, SampleColumnCount);
+}
+
+bool parseColumns(const QString &list, const QStringList &boxNames, const QStringList &headers,
+                  bool *columns, int count, QString &error)
+{
+    std::fill(columns, columns + count, false);
+    const QStringList wanted = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &raw : wanted) {
+        const QString name = raw.trimmed();
+        int found = -1;
+        for (int i = 0; i < count && found < 0; ++i) {
+            if (name.compare(boxNames.value(i), Qt::CaseInsensitive) == 0
+                || name.compare(headers.value(i), Qt::CaseInsensitive) == 0)
+                found = i;
+        }
+        if (found < 0) {
+            error = QStringLiteral("unknown column \"%1\" (columns: %2)")
+                        .arg(name, boxNames.join(QStringLiteral(", ")));
+            return true;
+        }
+        columns[found] = true;
+    }
+    return false;
+}
+
+QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns,
+                       const CycleMetrics &m, const QLocale &locale)
+{
+    const bool excel = layout.type == ExportFileType::Excel;
+    Record r(layout);
+    if (columns[CycNumber])
+        r.value(QString::number(m.number));
+    if (columns[CycStart])
+        r.value(dateText(m.start));
+    if (columns[CycEnd])
+        r.value(dateText(m.end));
+    if (columns[CycMiddle])
+        r.value(dateText(m.middle));
+    if (columns[CycPeriod])
+        r.value(locale.toString(m.period));
+    if (columns[CycLength])
+        r.value(realText(locale, m.length));
+    if (columns[CycRate])
+        r.value(realText(locale, m.rate));
+    const QString failed = excel ? tr(kCyclesContext, "<td>fit failed</td>")
+                                 : tr(kCyclesContext, "\"fit failed\"");
+    if (columns[CycShape]) {
+        if (m.fitFailed)
+            r.literal(failed);
+        else
+            r.value(realText(locale, m.shape));
+    }
+    if (columns[CycAngle]) {
+        if (m.fitFailed)
+            r.literal(failed);
+        else
+            r.value(realText(locale, m.angle));
+    }
+    if (columns[CycDirection])
+        r.value(directionText(m.direction));
+    return r.bytes();
+}
+
+void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns,
+                 int plantId, const QList<FramePair> &cycles, const QLocale &locale,
+                 const ProgressFn &progress)
+{
+    const bool excel = layout.type == ExportFileType::Excel;
+    if (excel)
+        out.write("<table>");
+    if (layout.headers) {
+        Record header(layout);
+        for (int c = 0; c < CycleColumnCount; ++c) {
+            if (!columns[size_t(c)])
+                continue;
+            if (excel)
+                header.literal(QStringLiteral("<td>") + tr(kCyclesContext, kCycleHeaders[c]) + QStringLiteral("</td>"));
+            else
+                header.literal(tr(kCyclesContext, kCycleCsvHeaders[c]));
+        }
+        out.write(header.bytes());
+    }
+
+    // One read of the frames all cycles span, in frame order; each cycle is
+    // then the slice of its frame range (cycles share their boundary frame).
+    int lo = 0, hi = -1;
+    for (qsizetype i = 0; i < cycles.size(); ++i) {
+        if (i == 0 || cycles[i].first < lo)
+            lo = cycles[i].first;
+        if (i == 0 || cycles[i].second > hi)
+            hi = cycles[i].second;
+    }
+    const QVector<ExportSampleRow> rows = cycles.isEmpty() ? QVector<ExportSampleRow>()
+                                                           : exportdata::readSamples(plantId, lo, hi);
+    const auto byFrame = [](const ExportSampleRow &r, int f) { return r.frame < f; };
+    const auto frameBelow = [](int f, const ExportSampleRow &r) { return f < r.frame; };
+
+    const qsizetype n = cycles.size();
+    QVector<CycleSampleRow> cycleRows;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i % 10 == 0 && progress)
+            progress(int(i * 100 / n));
+        cycleRows.clear();
+        const FramePair &pair = cycles[i];
+        if (pair.first <= pair.second) {
+            auto begin = std::lower_bound(rows.cbegin(), rows.cend(), pair.first, byFrame);
+            auto end = std::upper_bound(begin, rows.cend(), pair.second, frameBelow);
+            for (auto it = begin; it != end; ++it) {
+                CycleSampleRow c;
+                c.x = it->x;
+                c.y = it->y;
+                c.date = it->date;
+                c.hasCorrected = !it->xcNull && !it->ycNull;
+                c.xc = it->xc;
+                c.yc = it->yc;
+                cycleRows.append(c);
+            }
+        }
+        out.write(cycleRecord(layout, columns, cycleMetrics(cycleRows, int(i + 1)), locale));
+    }
+    if (excel)
+        out.write("</table>");
+}
+
+void writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns,
+                  int plantId, int firstFrame, int lastFrame, const QLocale &locale,
+                  const ProgressFn &progress)
+{
+    const bool excel = layout.type == ExportFileType::Excel;
+    if (excel)
+        out.write("<table>");
+    if (layout.headers) {
+        Record header(layout);
+        for (int c = 0; c < SampleColumnCount; ++c) {
+            if (!columns[size_t(c)])
+                continue;
+            const QString name = tr(kSamplesContext, kSampleHeaders[c]);
+            if (excel)
+                header.literal(QStringLiteral("<td>") + name + QStringLiteral("</td>"));
+            else if (c == SmpNumber)
+                header.literal(tr(kSamplesContext, "\"Number\""));
+            else
+                header.literal(QLatin1Char('"') + name + QLatin1Char('"'));
+        }
+        out.write(header.bytes());
+    }
+
+    const QVector<ExportSampleRow> rows = exportdata::readSamples(plantId, firstFrame, lastFrame);
+    const qsizetype n = rows.size();
+    QByteArray buffer;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i % 100 == 0) {
+            out.write(buffer);
+            buffer.clear();
+            if (progress)
+                progress(int(i * 100 / n));
+        }
+        const ExportSampleRow &s = rows[i];
+        Record r(layout);
+        if (columns[SmpNumber])
+            r.value(QString::number(i + 1));
+        if (columns[SmpRawX])
+            r.value(realText(locale, s.x));
+        if (columns[SmpRawY])
+            r.value(realText(locale, s.y));
+        if (columns[SmpFixedX])
+            r.value(realText(locale, s.xc));
+        if (columns[SmpFixedY])
+            r.value(realText(locale, s.yc));
+        if (columns[SmpFrameNo])
+            r.value(QString::number(s.frame));
+        if (columns[SmpDate])
+            r.value(dateText(s.date));
+        buffer += r.bytes();
+    }
+    out.write(buffer);
+    if (excel)
+        out.write("</table>");
+}
+
+} // namespace exportwriter
+
+namespace exportwriter {
+
+QString correctedFileName(const QString &path, ExportFileType type)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString dir = path.left(slash + 1);
+    QString name = path.mid(slash + 1);
+    QStringList pieces = name.split(QLatin1Char('.'));
+    if (pieces.size() > 1) {
+        pieces.removeLast();
+        name = pieces.join(QLatin1Char('.'));
+    }
+    const QString ext = type == ExportFileType::Csv ? QStringLiteral(".csv") : QStringLiteral(".xls");
+    if (!name.endsWith(ext))
+        name += ext;
+    return dir + name;
+}
+
+} // namespace exportwriter

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "exportdata.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+class QIODevice;
+struct CycleMetrics;
+
+// The two file forms of the exports: delimited text, or an HTML table that
+// spreadsheet programs open as a sheet (saved as ".xls"). Every record is
+// turned into Latin-1 bytes; characters outside Latin-1 become "?". Lines end
+// with a single line feed; the table form has no line breaks at all.
+
+enum class ExportFileType { Csv, Excel };
+
+struct ExportLayout
+{
+    ExportFileType type = ExportFileType::Csv;
+    QString separator = QStringLiteral(";");
+    bool headers = true;
+};
+
+enum CycleColumn { CycNumber, CycStart, CycEnd, CycMiddle, CycPeriod, CycLength, CycRate,
+                   CycShape, CycAngle, CycDirection, CycleColumnCount };
+enum SampleColumn { SmpNumber, SmpRawX, SmpRawY, SmpFixedX, SmpFixedY, SmpFrameNo, SmpDate,
+                    SampleColumnCount };
+
+using CycleColumns = std::array<bool, CycleColumnCount>;
+using SampleColumns = std::array<bool, SampleColumnCount>;
+using ProgressFn = std::function<void(int percent)>;
+
+namespace exportwriter {
+
+// The separator texts of the CSV choices "comma", "semicolon" and "tab".
+QString separatorNamed(const QString &name);
+
+// Column names as the dialogs' check boxes show them, in file order.
+QStringList cycleColumnNames();
+QStringList sampleColumnNames();
+
+// Turns a comma-separated list of column names (check-box texts such as
+// "start of cycle" or header names such as "Raw X", any letter case) into
+// the columns to write. Returns true on failure with the reason in error.
+bool parseColumns(const QString &list, const QStringList &names, const QStringList &headers,
+                  bool *columns, int count, QString &error);
+QStringList cycleHeaderNames();
+QStringList sampleHeaderNames();
+
+// Writes the cycles export for the given (first frame, last frame) pairs of
+// one plant; cycle k of the list is numbered k + 1. progress receives
+// floor(100 i / n) at every tenth cycle i.
+void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns,
+                 int plantId, const QList<FramePair> &cycles, const QLocale &locale,
+                 const ProgressFn &progress = {});
+
+// Writes the samples of one plant with firstFrame <= frame <= lastFrame, in
+// frame order. progress receives floor(100 i / n) at every hundredth row i.
+void writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns,
+                  int plantId, int firstFrame, int lastFrame, const QLocale &locale,
+                  const ProgressFn &progress = {});
+
+// One cycle's cells and record bytes, as writeCycles writes them.
+QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns,
+                       const CycleMetrics &metrics, const QLocale &locale);
+
+} // namespace exportwriter
+
+namespace exportwriter {
+
+// The output path with its extension made to match the file type: the
+// extension of the file name (never a dot in a directory name) is replaced
+// by ".csv" or ".xls". Case matters: "data.CSV" becomes "data.csv".
+QString correctedFileName(const QString &path, ExportFileType type);
+
+} // namespace exportwriter
