@@ -1,11 +1,19 @@
 #pragma once
 
+#include "videoview.h"
+
 #include <QColor>
 #include <QOpenGLWidget>
+#include <QString>
+
+#include <memory>
+
+class VideoSource;
 
 // Shows one frame of the project's video at a time, fitted into the widget,
 // with zoom, pan, one marker and clicks reported in image coordinates
 // (x from the left edge, y from the bottom edge, in video pixels).
+// Decoding is done by a VideoSource; this class only draws and handles input.
 class VideoPlayer : public QOpenGLWidget
 {
     Q_OBJECT
@@ -16,6 +24,17 @@ public:
 
     int videoWidth() const;
     int videoHeight() const;
+
+    bool isLoaded() const { return m_loaded; }
+    // Index of the frame shown; -1 while nothing is loaded.
+    int currentFrame() const;
+    int lastFrameIndex() const;
+    const VideoView &view() const { return m_view; }
+    const VideoSource &source() const { return *m_source; }
+    // Marker position in image coordinates; hidden while x is negative.
+    double markerX() const { return m_markerX; }
+    double markerY() const { return m_markerY; }
+    QColor markerColor() const { return m_markerColor; }
 
 public Q_SLOTS:
     // Returns false on success and true on failure.
@@ -38,4 +57,27 @@ Q_SIGNALS:
     void frameChanged(int frame);
     void framesCountChanged(int newFramesCount);
     void pointClicked(float x, float y);
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void clearVideo();
+    void showCurrent();
+
+    std::unique_ptr<VideoSource> m_source;
+    QString m_path;
+    bool m_loaded = false;
+    VideoView m_view;
+    int m_lastMouseX = 0;
+    int m_lastMouseY = 0;
+    double m_markerX = -10;
+    double m_markerY = 0;
+    QColor m_markerColor = Qt::red;
 };

@@ -1,0 +1,4 @@
+helvora_add_test(NAME tst_videosource
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_videosource.cpp ${CMAKE_CURRENT_LIST_DIR}/videoclips.h
+  LIBS helvora_videocore)
+target_include_directories(tst_videosource PRIVATE ${CMAKE_CURRENT_LIST_DIR})

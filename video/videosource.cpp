@@ -1,0 +1,538 @@
+#include "videosource.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+
+namespace {
+
+// How many anchors further back a seek tries before reading the file from
+// its start.
+constexpr int maxFallbacks = 3;
+
+bool validTs(int64_t t) { return t != AV_NOPTS_VALUE; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+bool RgbConverter::convert(const AVFrame *picture, QImage &out)
+{
+    if (!picture || picture->width <= 0 || picture->height <= 0)
+        return true;
+    const int w = picture->width;
+    const int h = picture->height;
+    m_scaler = sws_getCachedContext(m_scaler, w, h, AVPixelFormat(picture->format), w, h,
+                                    AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (m_owner.get() != m_scaler) {
+        (void)m_owner.release();   // sws_getCachedContext already freed the old one
+        m_owner.reset(m_scaler);
+    }
+    if (!m_scaler)
+        return true;
+    if (out.width() != w || out.height() != h || out.format() != QImage::Format_RGB888)
+        out = QImage(w, h, QImage::Format_RGB888);
+    uint8_t *dst[4] = {out.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
+    return sws_scale(m_scaler, picture->data, picture->linesize, 0, h, dst, dstStride) != h;
+}
+
+// ---------------------------------------------------------------------------
+
+VideoSource::VideoSource() = default;
+VideoSource::~VideoSource() = default;
+
+void VideoSource::close()
+{
+    m_codec.reset();
+    m_format.reset();
+    m_packet.reset();
+    m_pulled.reset();
+    m_shown.reset();
+    m_stream = -1;
+    m_packets.clear();
+    m_anchors.clear();
+    m_anchorFrames.clear();
+    m_sortedPts.clear();
+    m_byPos.clear();
+    m_byDts.clear();
+    m_ptsOrder = false;
+    m_keyCount = 0;
+    m_delay = -1;
+    m_streamOk = false;
+    m_havePending = false;
+    m_lastTaken = -1;
+    m_shownIndex = -1;
+    m_current = -1;
+    m_path.clear();
+    m_stats = {};
+}
+
+int VideoSource::width() const { return m_codec ? m_codec->width : 0; }
+int VideoSource::height() const { return m_codec ? m_codec->height : 0; }
+
+VideoSource::OpenResult VideoSource::openFormat(const QString &path)
+{
+    // FFmpeg takes UTF-8 file names on every platform.
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return OpenResult::CannotOpen;
+    m_format.reset(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0)
+        return OpenResult::UnsupportedCodec;
+    return OpenResult::Ok;
+}
+
+VideoSource::OpenResult VideoSource::open(const QString &path)
+{
+    close();
+    m_path = path;
+    if (OpenResult r = openFormat(path); r != OpenResult::Ok) {
+        close();
+        return r;
+    }
+    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
+        if (m_format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            m_stream = int(i);
+            break;
+        }
+    }
+    if (m_stream < 0) {
+        close();
+        return OpenResult::NoVideoStream;
+    }
+    const AVCodecParameters *par = m_format->streams[m_stream]->codecpar;
+    const AVCodec *decoder = avcodec_find_decoder(par->codec_id);
+    if (!decoder) {
+        close();
+        return OpenResult::UnsupportedCodec;
+    }
+    m_codec.reset(avcodec_alloc_context3(decoder));
+    if (!m_codec || avcodec_parameters_to_context(m_codec.get(), par) < 0
+        || avcodec_open2(m_codec.get(), decoder, nullptr) < 0) {
+        close();
+        return OpenResult::DecoderFailed;
+    }
+    m_packet.reset(av_packet_alloc());
+    m_pulled.reset(av_frame_alloc());
+    m_shown.reset(av_frame_alloc());
+
+    buildIndex();
+
+    // Frame 0 is decoded from the start of the file; this also measures how
+    // many packets the decoder holds back, which names pictures later on
+    // when the container carries no presentation timestamps.
+    if (!m_packets.empty() && restartFile())
+        m_streamOk = forwardTo(0) == Forward::Reached;
+    if (m_streamOk || m_shownIndex == 0)
+        m_current = 0;
+    return OpenResult::Ok;
+}
+
+void VideoSource::buildIndex()
+{
+    AVFormatContext *f = m_format.get();
+    av_seek_frame(f, m_stream, 0, 0);
+    AVPacket *p = m_packet.get();
+    while (av_read_frame(f, p) >= 0) {
+        if (p->stream_index == m_stream) {
+            const bool key = (p->flags & AV_PKT_FLAG_KEY) && !(p->flags & AV_PKT_FLAG_CORRUPT);
+            m_packets.push_back({p->pos, p->pts, p->dts, key});
+            if (key)
+                ++m_keyCount;
+        }
+        av_packet_unref(p);
+    }
+
+    // Pictures are put in order by presentation timestamp when every packet
+    // has a distinct one; otherwise (AVI with B-frames) by the decoder's own
+    // output order, counted from the anchor.
+    m_ptsOrder = !m_packets.empty();
+    m_sortedPts.reserve(m_packets.size());
+    for (const Packet &pk : m_packets) {
+        if (!validTs(pk.pts)) {
+            m_ptsOrder = false;
+            break;
+        }
+        m_sortedPts.push_back(pk.pts);
+    }
+    if (m_ptsOrder) {
+        std::sort(m_sortedPts.begin(), m_sortedPts.end());
+        m_ptsOrder = std::adjacent_find(m_sortedPts.begin(), m_sortedPts.end()) == m_sortedPts.end();
+    }
+    if (!m_ptsOrder)
+        m_sortedPts.clear();
+
+    // Positions identify packets read back after a seek; timestamps do so
+    // where the container gives no positions.
+    bool posUnique = true;
+    for (int i = 0; i < int(m_packets.size()); ++i) {
+        const Packet &pk = m_packets[size_t(i)];
+        if (pk.pos >= 0 && !m_byPos.emplace(pk.pos, i).second)
+            posUnique = false;
+        if (validTs(pk.dts))
+            m_byDts.emplace(pk.dts, i);
+    }
+    if (!posUnique)
+        m_byPos.clear();
+
+    m_anchors.push_back(0);
+    m_anchorFrames.push_back(0);
+    for (int i = 1; i < int(m_packets.size()); ++i) {
+        if (!m_packets[size_t(i)].key)
+            continue;
+        const int frame = frameOfPacket(i);
+        // An anchor whose picture is shown before an earlier anchor's is of
+        // no use for seeking.
+        if (frame <= m_anchorFrames.back())
+            continue;
+        m_anchors.push_back(i);
+        m_anchorFrames.push_back(frame);
+    }
+}
+
+int VideoSource::frameOfPacket(int packet) const
+{
+    if (!m_ptsOrder)
+        return packet;   // a lower bound: pictures never come out before their packet
+    const int64_t pts = m_packets[size_t(packet)].pts;
+    return int(std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), pts) - m_sortedPts.begin());
+}
+
+int VideoSource::anchorFor(int n) const
+{
+    const auto it = std::upper_bound(m_anchorFrames.begin(), m_anchorFrames.end(), n);
+    return int(it - m_anchorFrames.begin()) - 1;
+}
+
+int VideoSource::identify(const AVPacket *p, int expected) const
+{
+    auto matches = [&](int i) {
+        if (i < 0 || i >= int(m_packets.size()))
+            return false;
+        const Packet &pk = m_packets[size_t(i)];
+        if (pk.pos >= 0 && p->pos >= 0)
+            return pk.pos == p->pos;
+        if (validTs(pk.dts) && validTs(p->dts))
+            return pk.dts == p->dts;
+        return false;
+    };
+    if (matches(expected))
+        return expected;
+    if (p->pos >= 0 && !m_byPos.empty()) {
+        const auto it = m_byPos.find(p->pos);
+        return it == m_byPos.end() ? -1 : it->second;
+    }
+    if (validTs(p->dts)) {
+        const auto it = m_byDts.find(p->dts);
+        return it == m_byDts.end() ? -1 : it->second;
+    }
+    return -1;
+}
+
+void VideoSource::resetDecoding(int anchor)
+{
+    avcodec_flush_buffers(m_codec.get());
+    m_flushed = false;
+    m_drained = 0;
+    m_anchor = anchor;
+    m_nextOutput = anchor == 0 ? 0 : -1;
+    m_havePending = false;
+    m_lastTaken = -1;
+    m_lastRead = -1;
+    m_lastSent = -1;
+    m_streamOk = false;
+}
+
+bool VideoSource::seekContainer(int packet, bool bytes)
+{
+    const Packet &pk = m_packets[size_t(packet)];
+    if (bytes) {
+        if (pk.pos < 0)
+            return false;
+        return avformat_seek_file(m_format.get(), m_stream, INT64_MIN, pk.pos, pk.pos,
+                                  AVSEEK_FLAG_BYTE) >= 0;
+    }
+    // Containers index key frames by presentation time (Matroska) or by
+    // decode time (MP4, AVI); the key's own pts is at or after its dts, so a
+    // backward seek to it never lands after the key in either kind.
+    const int64_t ts = validTs(pk.pts) ? pk.pts : pk.dts;
+    if (!validTs(ts))
+        return false;
+    return av_seek_frame(m_format.get(), m_stream, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+// Reads on from where the demuxer stands until the video packet `packet`,
+// which is sent to the decoder. Fails when the first video packet read is
+// not one of ours or lies past `packet`.
+bool VideoSource::landOn(int packet)
+{
+    AVPacket *p = m_packet.get();
+    int at = -1;
+    while (true) {
+        if (av_read_frame(m_format.get(), p) < 0)
+            return false;
+        if (p->stream_index != m_stream) {
+            av_packet_unref(p);
+            continue;
+        }
+        at = identify(p, at + 1);
+        if (at < 0 || at > packet) {
+            av_packet_unref(p);
+            return false;
+        }
+        if (at == packet)
+            break;
+        av_packet_unref(p);
+    }
+    m_lastRead = packet;
+    m_streamOk = true;
+    return feed();
+}
+
+bool VideoSource::restartFile()
+{
+    resetDecoding(0);
+    ++m_stats.seeks;
+    if ((seekContainer(0, false) && landOn(0)) || (seekContainer(0, true) && landOn(0)))
+        return true;
+    // Some demuxers cannot go back to the start at all: open the file anew.
+    ++m_stats.reopens;
+    const int stream = m_stream;
+    m_format.reset();
+    if (openFormat(m_path) != OpenResult::Ok || int(m_format->nb_streams) <= stream) {
+        m_format.reset();
+        return false;
+    }
+    resetDecoding(0);
+    return landOn(0);
+}
+
+bool VideoSource::positionAt(int anchorSlot)
+{
+    for (int tries = 0; anchorSlot > 0 && tries <= maxFallbacks; ++tries, --anchorSlot) {
+        const int packet = m_anchors[size_t(anchorSlot)];
+        for (bool bytes : {false, true}) {
+            resetDecoding(packet);
+            ++m_stats.seeks;
+            if (seekContainer(packet, bytes) && landOn(packet))
+                return true;
+        }
+        ++m_stats.fallbacks;
+    }
+    return restartFile();
+}
+
+// Sends the packet in m_packet (already identified as m_lastRead).
+bool VideoSource::feed()
+{
+    AVPacket *p = m_packet.get();
+    // The decoder hands every packet's timestamp on to the picture made from
+    // it; writing our own there names each picture reliably.
+    if (m_ptsOrder)
+        p->pts = m_packets[size_t(m_lastRead)].pts;
+    else
+        p->pts = m_lastRead;
+    p->dts = AV_NOPTS_VALUE;
+    avcodec_send_packet(m_codec.get(), p);   // damaged packets are skipped
+    av_packet_unref(p);
+    m_lastSent = m_lastRead;
+    return true;
+}
+
+bool VideoSource::readVideoPacket()
+{
+    AVPacket *p = m_packet.get();
+    while (av_read_frame(m_format.get(), p) >= 0) {
+        if (p->stream_index == m_stream) {
+            ++m_lastRead;
+            return true;
+        }
+        av_packet_unref(p);
+    }
+    return false;
+}
+
+bool VideoSource::pull(int &index)
+{
+    AVCodecContext *c = m_codec.get();
+    AVFrame *f = m_pulled.get();
+    while (true) {
+        const int r = avcodec_receive_frame(c, f);
+        if (r == 0)
+            break;
+        if (r != AVERROR(EAGAIN) || m_flushed)
+            return false;
+        if (m_lastRead + 1 < int(m_packets.size()) && readVideoPacket()) {
+            feed();
+        } else {
+            // End of the stream: the decoder still holds pictures back.
+            avcodec_send_packet(c, nullptr);
+            m_flushed = true;
+        }
+    }
+    // While draining, each picture stands for one more packet's worth of delay.
+    const int trigger = m_flushed ? m_lastSent + ++m_drained : m_lastSent;
+    const int64_t stamp = f->pts != AV_NOPTS_VALUE ? f->pts : f->best_effort_timestamp;
+    index = -1;
+    if (m_ptsOrder) {
+        const auto it = std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), stamp);
+        if (it != m_sortedPts.end() && *it == stamp)
+            index = int(it - m_sortedPts.begin());
+        else if (m_nextOutput >= 0)
+            index = m_nextOutput;
+    } else if (m_nextOutput >= 0) {
+        index = m_nextOutput;
+        if (m_anchor == 0 && index == 0 && stamp == 0 && m_delay < 0)
+            m_delay = trigger;
+    } else if (stamp == m_anchor) {
+        // Pictures before the anchor's own come from packets that refer to
+        // the previous group and are not usable; from the anchor's picture on
+        // the decoder emits the same sequence as from the file's start, one
+        // picture per packet after its fixed delay.
+        index = std::max(m_anchor, trigger - std::max(m_delay, 0));
+    }
+    if (index >= 0)
+        m_nextOutput = index + 1;
+    return true;
+}
+
+VideoSource::Forward VideoSource::forwardTo(int n)
+{
+    if (m_havePending) {
+        if (m_pendingIndex > n)
+            return Forward::Overshot;
+        m_havePending = false;
+        if (m_pendingIndex == n) {
+            av_frame_unref(m_shown.get());
+            av_frame_move_ref(m_shown.get(), m_pulled.get());
+            m_lastTaken = m_shownIndex = n;
+            return Forward::Reached;
+        }
+    }
+    int index = -1;
+    while (pull(index)) {
+        if (index < 0 || index < n) {
+            if (index >= 0)
+                m_lastTaken = index;
+            av_frame_unref(m_pulled.get());
+            continue;
+        }
+        if (index > n) {
+            m_havePending = true;
+            m_pendingIndex = index;
+            return Forward::Overshot;
+        }
+        av_frame_unref(m_shown.get());
+        av_frame_move_ref(m_shown.get(), m_pulled.get());
+        m_lastTaken = m_shownIndex = n;
+        return Forward::Reached;
+    }
+    return Forward::Ended;
+}
+
+bool VideoSource::seek(int n)
+{
+    if (!isOpen() || n < 0 || n > lastFrameIndex())
+        return true;
+    if (n == m_current && m_shownIndex == n)
+        return false;
+    const int slot = anchorFor(n);
+    // Decoding on from the current picture costs no more than starting over
+    // from the anchor when the anchor's picture has already gone by.
+    if (m_streamOk && m_lastTaken < n && m_lastTaken >= m_anchorFrames[size_t(slot)] - 1) {
+        if (forwardTo(n) == Forward::Reached) {
+            m_current = n;
+            return false;
+        }
+    }
+    for (int s = slot, tries = 0; s >= 0 && tries <= maxFallbacks; ++tries) {
+        if (!(s > 0 ? positionAt(s) : restartFile())) {
+            m_streamOk = false;
+            return true;
+        }
+        const Forward r = forwardTo(n);
+        if (r == Forward::Reached) {
+            m_current = n;
+            return false;
+        }
+        if (r == Forward::Ended || m_anchor == 0) {
+            m_streamOk = r != Forward::Ended;
+            return true;
+        }
+        // The anchor's picture lies past n (pictures shown before their key):
+        // start one group earlier.
+        ++m_stats.fallbacks;
+        s = int(std::lower_bound(m_anchors.begin(), m_anchors.end(), m_anchor) - m_anchors.begin()) - 1;
+    }
+    return true;
+}
+
+bool VideoSource::step()
+{
+    if (!isOpen() || m_current >= lastFrameIndex())
+        return true;
+    const int target = m_current + 1;
+    if (m_streamOk && m_lastTaken < target && m_shownIndex == m_current) {
+        if (forwardTo(target) == Forward::Reached) {
+            m_current = target;
+            return false;
+        }
+    } else if (!seek(target)) {
+        return false;
+    }
+    m_current = target;   // the stream ended early: the last picture stays
+    return true;
+}
+
+bool VideoSource::convert()
+{
+    if (m_shownIndex < 0)
+        return true;
+    return m_converter.convert(m_shown.get(), m_image);
+}
+
+QByteArray VideoSource::pictureMd5() const
+{
+    const AVFrame *f = picture();
+    if (!f)
+        return {};
+    const auto fmt = AVPixelFormat(f->format);
+    const int size = av_image_get_buffer_size(fmt, f->width, f->height, 1);
+    if (size <= 0)
+        return {};
+    m_hashBuffer.resize(size_t(size));
+    av_image_copy_to_buffer(m_hashBuffer.data(), size, f->data, f->linesize, fmt, f->width,
+                            f->height, 1);
+    return QCryptographicHash::hash(
+               QByteArrayView(reinterpret_cast<const char *>(m_hashBuffer.data()), size),
+               QCryptographicHash::Md5)
+        .toHex();
+}
+
+VideoInfo VideoSource::info() const
+{
+    VideoInfo i;
+    if (!isOpen())
+        return i;
+    const AVStream *st = m_format->streams[m_stream];
+    i.container = QString::fromUtf8(m_format->iformat->name);
+    i.codec = QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id));
+    i.width = width();
+    i.height = height();
+    i.frames = frameCount();
+    i.keyFrames = keyFrameCount();
+    AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    i.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        i.duration = double(st->duration) * av_q2d(st->time_base);
+    else if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
+        i.duration = double(m_format->duration) / AV_TIME_BASE;
+    else if (i.frameRate > 0)
+        i.duration = i.frames / i.frameRate;
+    return i;
+}

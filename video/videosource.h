@@ -1,0 +1,169 @@
+#pragma once
+
+#include "ffmpegptr.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// Turns a decoded picture into RGB24, exactly as the video view shows it.
+// The scaler is created once per picture size and format and reused.
+class RgbConverter
+{
+public:
+    // Converts into `out`, which is (re)allocated only when the size changes.
+    // Returns true on failure.
+    bool convert(const AVFrame *picture, QImage &out);
+
+private:
+    SwsContext *m_scaler = nullptr;   // owned through m_owner
+    ffmpeg::ScalerPtr m_owner;
+};
+
+// What `helvora-cli info` and the benchmarks report about an open video.
+struct VideoInfo
+{
+    QString container;
+    QString codec;
+    int width = 0;
+    int height = 0;
+    int frames = 0;      // video packets, as frames are numbered
+    int keyFrames = 0;
+    double frameRate = 0;
+    double duration = 0; // seconds
+};
+
+// Random access to the pictures of a video by frame number, without a display.
+//
+// Frame n is the n-th picture a plain decode from the start of the file puts
+// out; the number of frames is the number of video packets. Opening reads the
+// whole file once without decoding and keeps a table of every video packet
+// (byte position, timestamps, key flag, in decode order). A seek starts
+// decoding at a key packet before the target, using the container's own kind
+// of seek, checks from the packets read back where the demuxer really landed,
+// and goes further back when that cannot be told or lies past the key. Decoded
+// pictures are recognised by timestamps written onto the packets before they
+// go to the decoder, so every picture is named by its true frame number
+// however it was reached.
+class VideoSource
+{
+public:
+    enum class OpenResult { Ok, CannotOpen, UnsupportedCodec, NoVideoStream, DecoderFailed };
+
+    VideoSource();
+    ~VideoSource();
+    VideoSource(const VideoSource &) = delete;
+    VideoSource &operator=(const VideoSource &) = delete;
+
+    // Opens the file, indexes it and decodes frame 0.
+    OpenResult open(const QString &path);
+    void close();
+    bool isOpen() const { return bool(m_format); }
+
+    int frameCount() const { return int(m_packets.size()); }
+    int lastFrameIndex() const { return frameCount() - 1; }
+    int keyFrameCount() const { return m_keyCount; }
+    int width() const;
+    int height() const;
+    VideoInfo info() const;
+
+    // The frame the source stands at: -1 before the first picture.
+    int currentFrame() const { return m_current; }
+    // Frame number of the picture held (may lag currentFrame() after a
+    // stream that ended early); -1 when none.
+    int pictureFrame() const { return m_shownIndex; }
+    const AVFrame *picture() const { return m_shownIndex >= 0 ? m_shown.get() : nullptr; }
+
+    // Decodes frame n and makes it current. Returns true on failure (n out of
+    // range, or the picture could not be decoded); the current frame then
+    // stays where it was.
+    bool seek(int n);
+    // Moves to the next frame. The frame number advances even when the
+    // stream yields no further picture (then true is returned and the last
+    // picture stays). Does nothing and returns true at the last frame.
+    bool step();
+
+    // Converts the held picture into image(); returns true when there is none.
+    bool convert();
+    const QImage &image() const { return m_image; }
+
+    // MD5 of the held picture's planes, packed without padding (as FFmpeg's
+    // framemd5 muxer hashes a decoded picture); empty when there is none.
+    QByteArray pictureMd5() const;
+
+    // Counters for tests and benchmarks.
+    struct Stats
+    {
+        int seeks = 0;          // positionings of the demuxer
+        int fallbacks = 0;      // positionings that had to go further back
+        int reopens = 0;        // positionings that had to start the file over
+    };
+    const Stats &stats() const { return m_stats; }
+
+private:
+    struct Packet
+    {
+        int64_t pos;
+        int64_t pts;
+        int64_t dts;
+        bool key;
+    };
+    enum class Forward { Reached, Overshot, Ended };
+
+    OpenResult openFormat(const QString &path);
+    void buildIndex();
+    int identify(const AVPacket *p, int expected) const;
+    int frameOfPacket(int packet) const;
+    int anchorFor(int n) const;
+    bool positionAt(int anchorSlot);
+    bool seekContainer(int packet, bool bytes);
+    bool landOn(int packet);
+    bool restartFile();
+    void resetDecoding(int anchor);
+    bool readVideoPacket();
+    bool feed();
+    bool pull(int &index);
+    Forward forwardTo(int n);
+
+    QString m_path;
+    ffmpeg::FormatPtr m_format;
+    ffmpeg::CodecPtr m_codec;
+    ffmpeg::PacketPtr m_packet;
+    ffmpeg::FramePtr m_pulled;
+    ffmpeg::FramePtr m_shown;
+    int m_stream = -1;
+
+    std::vector<Packet> m_packets;        // every video packet, decode order
+    std::vector<int> m_anchors;           // packets decoding may start at: 0 and key packets
+    std::vector<int> m_anchorFrames;      // frame number of each anchor's own picture (lower bound)
+    std::vector<int64_t> m_sortedPts;     // presentation order, when every packet has a pts
+    std::unordered_map<int64_t, int> m_byPos;
+    std::unordered_map<int64_t, int> m_byDts;
+    bool m_ptsOrder = false;
+    int m_keyCount = 0;
+    int m_delay = -1;                     // packets between a picture's packet and its output
+
+    // Decoding state.
+    bool m_streamOk = false;   // the demuxer and decoder are positioned and usable
+    int m_lastRead = -1;       // decode index of the last video packet read
+    int m_lastSent = -1;
+    bool m_flushed = false;
+    int m_drained = 0;
+    int m_anchor = 0;
+    int m_nextOutput = -1;     // frame number of the next picture, once known
+    bool m_havePending = false;
+    int m_pendingIndex = -1;
+    int m_lastTaken = -1;      // frame number of the last picture taken from the decoder
+
+    int m_shownIndex = -1;
+    int m_current = -1;
+
+    RgbConverter m_converter;
+    QImage m_image;
+    mutable std::vector<uint8_t> m_hashBuffer;
+    Stats m_stats;
+};
