@@ -134,3 +134,25 @@ QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame)
 }
 
 } // namespace exportdata
+
+#include "projectdbhelper.h"
+
+#include <QFileInfo>
+
+namespace exportdata {
+
+bool openProject(const QString &path, QString &error)
+{
+    // SQLite would create a missing file; a typing error must not leave one.
+    if (!QFileInfo(path).isFile()) {
+        error = QStringLiteral("no project file %1").arg(path);
+        return true;
+    }
+    if (ProjectDBHelper::instance()->open(path, false)) {
+        error = QStringLiteral("%1 is not a project file").arg(path);
+        return true;
+    }
+    return false;
+}
+
+} // namespace exportdata

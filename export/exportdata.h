@@ -60,3 +60,11 @@ QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame,
 QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame);
 
 } // namespace exportdata
+
+namespace exportdata {
+
+// Opens an existing project file as the program's connection. Returns true
+// on failure with the reason in error; never creates a file.
+bool openProject(const QString &path, QString &error);
+
+} // namespace exportdata

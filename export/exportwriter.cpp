@@ -377,3 +377,35 @@ QString correctedFileName(const QString &path, ExportFileType type)
 }
 
 } // namespace exportwriter
+
+namespace exportwriter {
+
+bool layoutFromOptions(const QString &typeName, const QString &separatorName, bool headers,
+                       const QString &outputPath, ExportLayout &layout, QString &error)
+{
+    if (typeName == QLatin1String("csv")) {
+        layout.type = ExportFileType::Csv;
+    } else if (typeName == QLatin1String("excel")) {
+        layout.type = ExportFileType::Excel;
+    } else if (!typeName.isEmpty()) {
+        error = QStringLiteral("unknown file type \"%1\" (csv or excel)").arg(typeName);
+        return true;
+    } else if (outputPath.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+        layout.type = ExportFileType::Csv;
+    } else if (outputPath.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
+        layout.type = ExportFileType::Excel;
+    } else {
+        error = QStringLiteral("cannot tell the file type from %1; name it .csv or .xls or give --type")
+                    .arg(outputPath);
+        return true;
+    }
+    layout.separator = separatorNamed(separatorName);
+    if (layout.separator.isEmpty()) {
+        error = QStringLiteral("unknown separator \"%1\" (comma, semicolon or tab)").arg(separatorName);
+        return true;
+    }
+    layout.headers = headers;
+    return false;
+}
+
+} // namespace exportwriter

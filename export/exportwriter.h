@@ -79,3 +79,14 @@ namespace exportwriter {
 QString correctedFileName(const QString &path, ExportFileType type);
 
 } // namespace exportwriter
+
+namespace exportwriter {
+
+// The layout of a command-line export: the file type from typeName ("csv" or
+// "excel") or, when that is empty, from the output's extension (".csv",
+// ".xls", any letter case); the separator named "comma", "semicolon" or
+// "tab". Returns true on failure with the reason in error.
+bool layoutFromOptions(const QString &typeName, const QString &separatorName, bool headers,
+                       const QString &outputPath, ExportLayout &layout, QString &error);
+
+} // namespace exportwriter

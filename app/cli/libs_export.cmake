@@ -1,0 +1,1 @@
+target_link_libraries(helvora-cli PRIVATE helvora_exportcore)

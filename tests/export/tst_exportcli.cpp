@@ -1,0 +1,4 @@
+#include <QTest>
+class TestExportCli : public QObject { Q_OBJECT };
+QTEST_GUILESS_MAIN(TestExportCli)
+#include "tst_exportcli.moc"

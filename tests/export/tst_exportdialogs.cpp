@@ -1,0 +1,380 @@
+#include "cyclesexportdialog.h"
+#include "dialogdriver.h"
+#include "exportfixture.h"
+#include "samplesexportdiaglog.h"
+
+#include "projectdbhelper.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace dialogdriver;
+
+namespace {
+
+// Runs the export with the given choices; returns the written bytes.
+// HELVORA_WRITE_EXPECTED=1 rewrites the expected file instead of comparing
+// (after a deliberate format change; review the difference before committing).
+void compareWithExpected(const QByteArray &actual, const QString &expectedName)
+{
+    const QString expectedPath = QStringLiteral(HELVORA_EXPORT_EXPECTED_DIR "/") + expectedName;
+    if (qEnvironmentVariableIsSet("HELVORA_WRITE_EXPECTED")) {
+        QFile f(expectedPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(actual);
+        return;
+    }
+    QCOMPARE(actual, readAll(expectedPath));
+}
+
+} // namespace
+
+class TestExportDialogs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void initialForms();
+    void cyclesFiles_data();
+    void cyclesFiles();
+    void samplesFiles_data();
+    void samplesFiles();
+    void progressOfTwentyFiveCycles();
+    void progressOfSamples();
+    void unwritableTargetKeepsDialogOpen_data();
+    void unwritableTargetKeepsDialogOpen();
+    void fileNameRules_data();
+    void fileNameRules();
+    void typeSwitchBeforeChoosingKeepsPlaceholder();
+    void cancelWritesNothing();
+
+private:
+    QTemporaryDir m_dir;
+    QString out(const QString &name) const { return m_dir.filePath(name); }
+};
+
+void TestExportDialogs::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(fixture::createProject(m_dir.filePath(QStringLiteral("project.db"))));
+}
+
+void TestExportDialogs::initialForms()
+{
+    CyclesExportDialog c(1, fixture::plantCycles());
+    QCOMPARE(c.objectName(), QStringLiteral("CyclesExportDialog"));
+    QCOMPARE(c.windowTitle(), QStringLiteral("Cycles export"));
+    QCOMPARE(c.findChild<QLabel *>(QStringLiteral("infoLabel"))->text(),
+             QStringLiteral("Cycles selected to be exported: 3"));
+    QCOMPARE(filePath(c), QStringLiteral("(no file)"));
+    QVERIFY(!button(c, QStringLiteral("btExport"))->isEnabled());
+    QVERIFY(button(c, QStringLiteral("rbSepSemicolon"))->isChecked());
+    QVERIFY(button(c, QStringLiteral("cbFTCSV"))->isChecked());
+    QVERIFY(c.findChild<QProgressBar *>(QStringLiteral("progressBar"))->isHidden());
+
+    SamplesExportDiaglog s(1, 0, 10);
+    QCOMPARE(s.objectName(), QStringLiteral("samplesexportdiaglog"));
+    QCOMPARE(s.windowTitle(), QStringLiteral("Samples export"));
+    QCOMPARE(filePath(s), QStringLiteral("(no file)"));
+    QVERIFY(!button(s, QStringLiteral("btnExport"))->isEnabled());
+    QVERIFY(button(s, QStringLiteral("rbSemicolon"))->isChecked());
+    QVERIFY(button(s, QStringLiteral("rbCSV"))->isChecked());
+    QVERIFY(s.findChild<QProgressBar *>(QStringLiteral("progressBar"))->isHidden());
+}
+
+void TestExportDialogs::cyclesFiles_data()
+{
+    QTest::addColumn<QStringList>("choices");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("semicolon, headers and every column by default")
+        << QStringList() << "cycles.csv" << "cycles_semicolon.csv";
+    QTest::newRow("comma without headers quotes grouped numbers")
+        << QStringList{"rbSepComma", "-cbAddHeaders"} << "cycles.csv" << "cycles_comma_noheaders.csv";
+    QTest::newRow("tab separated with headers")
+        << QStringList{"rbSepTab"} << "cycles.csv" << "cycles_tab.csv";
+    QTest::newRow("a few columns keep their order")
+        << QStringList{"-cbStart", "-cbEnd", "-cbMiddle", "-cbLength", "-cbVelocity"} << "cycles.csv"
+        << "cycles_some_columns.csv";
+    QTest::newRow("every column off gives empty lines")
+        << QStringList{"-cbNumber", "-cbStart", "-cbEnd", "-cbMiddle", "-cbPeriod", "-cbLength",
+                       "-cbVelocity", "-cbRatio", "-cbRotation", "-cbHelicity"}
+        << "cycles.csv" << "cycles_no_columns.csv";
+    QTest::newRow("spreadsheet table with headers on one line")
+        << QStringList() << "cycles.xls" << "cycles.xls";
+    QTest::newRow("spreadsheet table without headers")
+        << QStringList{"-cbAddHeaders"} << "cycles.xls" << "cycles_noheaders.xls";
+}
+
+void TestExportDialogs::cyclesFiles()
+{
+    QFETCH(QStringList, choices);
+    QFETCH(QString, fileName);
+    QFETCH(QString, expected);
+    PromptScript prompts;
+    CyclesExportDialog d(1, fixture::plantCycles());
+    d.show();
+    chooseFile(d, prompts, QStringLiteral("btFileSelect"), out(fileName));
+    set(d, choices);
+    button(d, QStringLiteral("btExport"))->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QVERIFY(!d.isVisible());
+    QCOMPARE(prompts.requests.size(), 1);   // only the file dialog
+    compareWithExpected(readAll(out(fileName)), expected);
+}
+
+void TestExportDialogs::samplesFiles_data()
+{
+    QTest::addColumn<int>("firstFrame");
+    QTest::addColumn<int>("lastFrame");
+    QTest::addColumn<QStringList>("choices");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("all samples of the plant in frame order, defaults")
+        << 0 << 83 << QStringList() << "samples.csv" << "samples_semicolon.csv";
+    QTest::newRow("comma separator quotes a grouped number")
+        << 78 << 83 << QStringList{"rbComma"} << "samples.csv" << "samples_comma.csv";
+    QTest::newRow("tab without headers, some columns")
+        << 78 << 83 << QStringList{"rbTab", "-cbHeaders", "-cbRawY", "-cbDate"} << "samples.csv"
+        << "samples_tab_some.csv";
+    QTest::newRow("every column off gives empty lines")
+        << 80 << 83
+        << QStringList{"-cbNumber", "-cbRawX", "-cbRawY", "-cbFixedX", "-cbFixedY", "-cbFrameNo", "-cbDate"}
+        << "samples.csv" << "samples_no_columns.csv";
+    QTest::newRow("spreadsheet table with headers")
+        << 78 << 83 << QStringList() << "samples.xls" << "samples.xls";
+    QTest::newRow("spreadsheet table without headers")
+        << 78 << 83 << QStringList{"-cbHeaders"} << "samples.xls" << "samples_noheaders.xls";
+    QTest::newRow("a range without samples leaves only the frame of the table")
+        << 500 << 600 << QStringList() << "samples.xls" << "samples_empty.xls";
+}
+
+void TestExportDialogs::samplesFiles()
+{
+    QFETCH(int, firstFrame);
+    QFETCH(int, lastFrame);
+    QFETCH(QStringList, choices);
+    QFETCH(QString, fileName);
+    QFETCH(QString, expected);
+    PromptScript prompts;
+    SamplesExportDiaglog d(1, firstFrame, lastFrame);
+    d.show();
+    chooseFile(d, prompts, QStringLiteral("btnSelectFile"), out(fileName));
+    set(d, choices);
+    button(d, QStringLiteral("btnExport"))->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QVERIFY(!d.isVisible());
+    compareWithExpected(readAll(out(fileName)), expected);
+}
+
+void TestExportDialogs::progressOfTwentyFiveCycles()
+{
+    PromptScript prompts;
+    QList<QPair<int, int>> cycles;
+    for (int i = 0; i < 25; ++i)
+        cycles.append(fixture::plantCycles().at(i % 3));
+    CyclesExportDialog d(1, cycles);
+    d.show();
+    chooseFile(d, prompts, QStringLiteral("btFileSelect"), out(QStringLiteral("many.csv")));
+    QSignalSpy spy(&d, &CyclesExportDialog::progress);
+    button(d, QStringLiteral("btExport"))->click();
+    QList<int> values;
+    for (const QList<QVariant> &args : spy)
+        values.append(args.first().toInt());
+    QCOMPARE(values, (QList<int>{0, 40, 80}));
+    QCOMPARE(d.findChild<QProgressBar *>(QStringLiteral("progressBar"))->value(), 80);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    const QByteArray written = readAll(out(QStringLiteral("many.csv")));
+    QCOMPARE(written.count('\n'), 26);
+    QVERIFY(written.contains("\n25;"));
+}
+
+void TestExportDialogs::progressOfSamples()
+{
+    // 250 samples of a third plant: progress at rows 0, 100 and 200.
+    QSqlDatabase::database().transaction();
+    QSqlQuery q;
+    q.prepare(QStringLiteral("insert into samples (x, y, frame, date, plantid) values (1, 2, :f, 0, 3)"));
+    for (int f = 0; f < 250; ++f) {
+        q.bindValue(0, f);
+        QVERIFY(q.exec());
+    }
+    QSqlDatabase::database().commit();
+
+    PromptScript prompts;
+    SamplesExportDiaglog d(3, 0, 1000);
+    d.show();
+    chooseFile(d, prompts, QStringLiteral("btnSelectFile"), out(QStringLiteral("third.csv")));
+    QSignalSpy spy(&d, &SamplesExportDiaglog::progress);
+    button(d, QStringLiteral("btnExport"))->click();
+    QList<int> values;
+    for (const QList<QVariant> &args : spy)
+        values.append(args.first().toInt());
+    QCOMPARE(values, (QList<int>{0, 40, 80}));
+    QCOMPARE(readAll(out(QStringLiteral("third.csv"))).count('\n'), 251);
+}
+
+void TestExportDialogs::unwritableTargetKeepsDialogOpen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a directory stands where the file should go") << "directory";
+    QTest::newRow("the file's directory does not exist") << "missing";
+    QTest::newRow("a read-only file") << "readonly";
+}
+
+void TestExportDialogs::unwritableTargetKeepsDialogOpen()
+{
+    QFETCH(QString, kind);
+    QString target;
+    if (kind == QLatin1String("directory")) {
+        target = out(QStringLiteral("taken.csv"));
+        QVERIFY(QDir().mkpath(target));
+    } else if (kind == QLatin1String("missing")) {
+        target = out(QStringLiteral("nowhere/out.xls"));
+    } else {
+        if (geteuid() == 0)
+            QSKIP("the superuser may write read-only files");
+        target = out(QStringLiteral("locked.csv"));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner));
+    }
+
+    for (int which = 0; which < 2; ++which) {
+        PromptScript prompts;
+        std::unique_ptr<QDialog> d;
+        if (which == 0)
+            d = std::make_unique<CyclesExportDialog>(1, fixture::plantCycles());
+        else
+            d = std::make_unique<SamplesExportDiaglog>(1, 0, 83);
+        d->show();
+        chooseFile(*d, prompts, which == 0 ? QStringLiteral("btFileSelect") : QStringLiteral("btnSelectFile"),
+                   target);
+        set(*d, {which == 0 ? QStringLiteral("rbSepTab") : QStringLiteral("rbTab")});
+        button(*d, which == 0 ? QStringLiteral("btExport") : QStringLiteral("btnExport"))->click();
+
+        QCOMPARE(prompts.requests.size(), 2);
+        const Prompt::Request &r = prompts.requests.last();
+        QCOMPARE(r.kind, Prompt::Kind::Critical);
+        QCOMPARE(r.title, QStringLiteral("Export error"));
+        QCOMPARE(r.text, QStringLiteral("Could not open file for writing"));
+        QCOMPARE(r.parent, d.get());
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->result(), 0);
+        QVERIFY(d->findChild<QWidget *>(QStringLiteral("groupingWidget"))->isEnabled());
+        QVERIFY(d->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isHidden());
+        QCOMPARE(filePath(*d), target);
+        QVERIFY(button(*d, which == 0 ? QStringLiteral("rbSepTab") : QStringLiteral("rbTab"))->isChecked());
+        QVERIFY(button(*d, which == 0 ? QStringLiteral("btExport") : QStringLiteral("btnExport"))->isEnabled());
+    }
+    if (kind == QLatin1String("readonly"))
+        QCOMPARE(readAll(target), QByteArray("keep"));
+}
+
+void TestExportDialogs::fileNameRules_data()
+{
+    QTest::addColumn<bool>("cycles");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("afterChoice");
+    QTest::addColumn<bool>("excelAfterChoice");
+    QTest::addColumn<QString>("afterSwitch");
+
+    for (bool cycles : {true, false}) {
+        const QByteArray which = cycles ? "cycles: " : "samples: ";
+        QTest::newRow(which + "data.txt becomes data.csv, then data.xls for Excel")
+            << cycles << "/tmp/exp/data.txt" << "/tmp/exp/data.csv" << false << "/tmp/exp/data.xls";
+        QTest::newRow(which + "data.CSV becomes data.csv")
+            << cycles << "/tmp/exp/data.CSV" << "/tmp/exp/data.csv" << false << "/tmp/exp/data.xls";
+        QTest::newRow(which + "an .xls name selects Excel")
+            << cycles << "/tmp/exp/sheet.xls" << "/tmp/exp/sheet.xls" << true << "/tmp/exp/sheet.csv";
+        QTest::newRow(which + "a dotted directory keeps its name")
+            << cycles << "/tmp/v1.2/data" << "/tmp/v1.2/data.csv" << false << "/tmp/v1.2/data.xls";
+        QTest::newRow(which + "only the last extension goes")
+            << cycles << "/tmp/run.7.txt" << "/tmp/run.7.csv" << false << "/tmp/run.7.xls";
+    }
+}
+
+void TestExportDialogs::fileNameRules()
+{
+    QFETCH(bool, cycles);
+    QFETCH(QString, chosen);
+    QFETCH(QString, afterChoice);
+    QFETCH(bool, excelAfterChoice);
+    QFETCH(QString, afterSwitch);
+
+    ProjectDBHelper::instance()->setSetting(QStringLiteral("lastPath"), QStringLiteral("/start/here.csv"));
+    PromptScript prompts;
+    std::unique_ptr<QDialog> d;
+    if (cycles)
+        d = std::make_unique<CyclesExportDialog>(1, fixture::plantCycles());
+    else
+        d = std::make_unique<SamplesExportDiaglog>(1, 0, 83);
+    d->show();
+    const QString select = cycles ? QStringLiteral("btFileSelect") : QStringLiteral("btnSelectFile");
+    const QString csv = cycles ? QStringLiteral("cbFTCSV") : QStringLiteral("rbCSV");
+    const QString excel = cycles ? QStringLiteral("cbFTExcel") : QStringLiteral("rbExcel");
+    QWidget *separators = d->findChild<QWidget *>(cycles ? QStringLiteral("csvParams") : QStringLiteral("gCsvParams"));
+
+    chooseFile(*d, prompts, select, chosen);
+    QCOMPARE(prompts.requests.size(), 1);
+    QCOMPARE(prompts.requests[0].kind, Prompt::Kind::SaveFile);
+    QCOMPARE(prompts.requests[0].title, QStringLiteral("Select output file"));
+    QCOMPARE(prompts.requests[0].text, QStringLiteral("/start/here.csv"));
+    QCOMPARE(prompts.requests[0].filter, QStringLiteral("CSV (*.csv);;Excel (*.xls)"));
+
+    QCOMPARE(filePath(*d), afterChoice);
+    QCOMPARE(button(*d, excel)->isChecked(), excelAfterChoice);
+    QCOMPARE(separators->isVisible(), !excelAfterChoice);
+    QCOMPARE(ProjectDBHelper::instance()->getSetting(QStringLiteral("lastPath")), afterChoice);
+
+    button(*d, excelAfterChoice ? csv : excel)->click();
+    QCOMPARE(filePath(*d), afterSwitch);
+    QCOMPARE(separators->isVisible(), excelAfterChoice);
+}
+
+void TestExportDialogs::typeSwitchBeforeChoosingKeepsPlaceholder()
+{
+    PromptScript prompts;
+    CyclesExportDialog c(1, fixture::plantCycles());
+    c.show();
+    button(c, QStringLiteral("cbFTExcel"))->click();
+    QCOMPARE(filePath(c), QStringLiteral("(no file)"));
+    QVERIFY(!c.findChild<QWidget *>(QStringLiteral("csvParams"))->isVisible());
+    // A cancelled file dialog changes nothing either.
+    button(c, QStringLiteral("btFileSelect"))->click();
+    QCOMPARE(filePath(c), QStringLiteral("(no file)"));
+    QVERIFY(!button(c, QStringLiteral("btExport"))->isEnabled());
+
+    SamplesExportDiaglog s(1, 0, 83);
+    s.show();
+    button(s, QStringLiteral("rbExcel"))->click();
+    button(s, QStringLiteral("rbCSV"))->click();
+    QCOMPARE(filePath(s), QStringLiteral("(no file)"));
+    QVERIFY(!button(s, QStringLiteral("btnExport"))->isEnabled());
+}
+
+void TestExportDialogs::cancelWritesNothing()
+{
+    PromptScript prompts;
+    CyclesExportDialog d(1, fixture::plantCycles());
+    d.show();
+    chooseFile(d, prompts, QStringLiteral("btFileSelect"), out(QStringLiteral("cancelled.csv")));
+    button(d, QStringLiteral("btCancel"))->click();
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QVERIFY(!QFile::exists(out(QStringLiteral("cancelled.csv"))));
+}
+
+QTEST_MAIN(TestExportDialogs)
+#include "tst_exportdialogs.moc"
