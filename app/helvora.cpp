@@ -127,10 +127,16 @@ void Helvora::openProjectFileDialog()
                                               QStringLiteral("Project file (*.db)"));
     if (path.isEmpty())
         return;
-    openProject(path);
+    openChosenProject(path);
+}
+
+void Helvora::openChosenProject(const QString &dbPath)
+{
+    openProject(dbPath);
     // A file that was refused is not a project: never write into it.
-    if (db->isProjectOpen() && db->databasePath() == path)
-        db->setSetting(QStringLiteral("lastPath"), path);
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    if (db->isProjectOpen() && db->databasePath() == dbPath)
+        db->setSetting(QStringLiteral("lastPath"), dbPath);
 }
 
 void Helvora::openProjectMenuAction()

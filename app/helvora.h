@@ -23,8 +23,11 @@ public Q_SLOTS:
     void addToLastOpenMenu(QString dbPath);
     void updateLastOpenMenu();
     void setStopBtnVisibility(bool visibility);
-    // The open-project flow; also used for a project named on the command line.
+    // The open-project flow.
     void openProject(QString dbPath);
+    // Opens a project the user chose (file dialog or command line) and
+    // remembers it as the start path of the next file dialog.
+    void openChosenProject(const QString &dbPath);
 
 private Q_SLOTS:
     void newProject();

@@ -20,9 +20,7 @@ int main(int argc, char *argv[])
     {
         Helvora window;
         window.show();
-        const QStringList args = QCoreApplication::arguments();
-        if (args.size() > 1)
-            window.openProject(args.at(1));
+        openProjectFromArguments(window, QCoreApplication::arguments());
         code = app.exec();
     }
     return code;

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "helvora.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -21,4 +23,10 @@ void installTranslators(QApplication &app)
     if (appTranslator->load(QStringLiteral(":/translations/helvora_") + locale)
         || appTranslator->load(QStringLiteral("helvora_") + locale))
         QCoreApplication::installTranslator(appTranslator);
+}
+
+void openProjectFromArguments(Helvora &window, const QStringList &arguments)
+{
+    if (arguments.size() > 1 && !arguments.at(1).isEmpty())
+        window.openChosenProject(arguments.at(1));
 }

@@ -1,7 +1,16 @@
 #pragma once
 
+#include <QStringList>
+
 class QApplication;
 
 // Loads and installs the toolkit's and the program's translators for the
 // system locale; a catalogue that is missing is skipped silently.
 void installTranslators(QApplication &app);
+
+class Helvora;
+
+// Opens the project named on the command line (the first argument after the
+// program), as if it had been chosen in the open dialog. Nothing happens
+// without one.
+void openProjectFromArguments(Helvora &window, const QStringList &arguments);

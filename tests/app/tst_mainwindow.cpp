@@ -3,6 +3,7 @@
 #include "projectdbhelper.h"
 #include "promptscript.h"
 #include "samplespanel.h"
+#include "startup.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -225,6 +226,28 @@ private Q_SLOTS:
         QCOMPARE(menuTexts(w), QStringList{"a.db"});
         QCOMPARE(w.findChild<QMenu *>("menuRecentlyOpened")->actions().at(0)->property("filePath").toString(),
                  windowsPath);
+    }
+
+    void aProjectNamedOnTheCommandLineIsOpened()
+    {
+        const QString a = makeProject("cmdline.db");
+        Helvora w;
+        w.show();
+        openProjectFromArguments(w, {"helvora", a});
+        QCOMPARE(w.windowTitle(), QStringLiteral("Helvora - ") + a);
+        QCOMPARE(storedRecent().value(0), a);
+        QCOMPARE(ProjectDBHelper::instance()->getSetting("lastPath"), a);
+
+        const QString notAProject = dir.filePath("notes.txt");
+        QFile f(notAProject);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a project\n");
+        f.close();
+        PromptScript prompts;
+        openProjectFromArguments(w, {"helvora", notAProject});
+        QCOMPARE(prompts.requests.size(), 1);
+        QCOMPARE(prompts.requests.at(0).title, QStringLiteral("Error"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Helvora"));
     }
 
     void theSamplesPanelFollowsTheSamplesTab()
