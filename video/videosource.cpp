@@ -75,6 +75,18 @@ void VideoSource::close()
 int VideoSource::width() const { return m_codec ? m_codec->width : 0; }
 int VideoSource::height() const { return m_codec ? m_codec->height : 0; }
 
+QString VideoSource::describe(OpenResult r)
+{
+    switch (r) {
+    case OpenResult::Ok: return QStringLiteral("opened");
+    case OpenResult::CannotOpen: return QStringLiteral("cannot be opened (missing, unreadable or not a known file type)");
+    case OpenResult::UnsupportedCodec: return QStringLiteral("is encoded with an unsupported codec");
+    case OpenResult::NoVideoStream: return QStringLiteral("contains no video stream");
+    case OpenResult::DecoderFailed: return QStringLiteral("its video decoder could not be started");
+    }
+    return {};
+}
+
 VideoSource::OpenResult VideoSource::openFormat(const QString &path)
 {
     // FFmpeg takes UTF-8 file names on every platform.

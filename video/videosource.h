@@ -59,6 +59,9 @@ public:
     VideoSource(const VideoSource &) = delete;
     VideoSource &operator=(const VideoSource &) = delete;
 
+    // A short English description of an open failure, for command-line use.
+    static QString describe(OpenResult r);
+
     // Opens the file, indexes it and decodes frame 0.
     OpenResult open(const QString &path);
     void close();
