@@ -8,6 +8,7 @@
 #include <QSqlTableModel>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -17,6 +18,66 @@ namespace {
 
 // Below this a width or camera height counts as not entered.
 constexpr double kMinLength = 0.01;
+
+struct Update
+{
+    qlonglong id;
+    Corrected value;
+};
+
+// The statement writing `rows` samples at once.
+QString batchUpdateSql(size_t rows)
+{
+    QString values;
+    values.reserve(int(rows) * 8);
+    for (size_t i = 0; i < rows; ++i)
+        values += i ? QStringLiteral(",(?,?,?)") : QStringLiteral("(?,?,?)");
+    return QStringLiteral("update samples set xc=v.column2, yc=v.column3 from (values %1) as v "
+                          "where samples.id=v.column1")
+        .arg(values);
+}
+
+// Writes the values inside the caller's transaction; true on failure. Rows go
+// in batches, one statement for many samples, which costs far less than a
+// statement per sample; an SQLite too old for UPDATE ... FROM gets one
+// statement per sample.
+bool writeCorrected(const QSqlDatabase &db, const std::vector<Update> &updates)
+{
+    constexpr size_t kBatch = 256;
+    QSqlQuery update(db);
+    size_t prepared = 0;
+    size_t start = 0;
+    for (; start < updates.size(); start += kBatch) {
+        const size_t rows = std::min(kBatch, updates.size() - start);
+        if (rows != prepared) {
+            if (!update.prepare(batchUpdateSql(rows)))
+                break;
+            prepared = rows;
+        }
+        for (size_t i = 0; i < rows; ++i) {
+            const Update &u = updates[start + i];
+            update.bindValue(int(3 * i), u.id);
+            update.bindValue(int(3 * i + 1), u.value.xc);
+            update.bindValue(int(3 * i + 2), u.value.yc);
+        }
+        if (!update.exec())
+            return true;
+    }
+    if (start >= updates.size())
+        return false;
+
+    if (!update.prepare(QStringLiteral("update samples set xc=?, yc=? where id=?")))
+        return true;
+    for (; start < updates.size(); ++start) {
+        const Update &u = updates[start];
+        update.bindValue(0, u.value.xc);
+        update.bindValue(1, u.value.yc);
+        update.bindValue(2, u.id);
+        if (!update.exec())
+            return true;
+    }
+    return false;
+}
 
 // Columns of table zooms.
 enum ZoomColumn { ZoomStartFrame = 1, ZoomWidth = 2, ZoomStartHeight = 3, ZoomEndHeight = 4 };
@@ -129,11 +190,6 @@ bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup
     if (!corrector)
         return false;
 
-    struct Update
-    {
-        qlonglong id;
-        Corrected value;
-    };
     std::vector<Update> updates;
     {
         QSqlQuery select(db);
@@ -161,19 +217,9 @@ bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup
 
     if (!db.transaction())
         return true;
-    QSqlQuery update(db);
-    if (!update.prepare(QStringLiteral("update samples set xc=?, yc=? where id=?"))) {
+    if (writeCorrected(db, updates)) {
         db.rollback();
         return true;
-    }
-    for (const Update &u : updates) {
-        update.bindValue(0, u.value.xc);
-        update.bindValue(1, u.value.yc);
-        update.bindValue(2, u.id);
-        if (!update.exec()) {
-            db.rollback();
-            return true;
-        }
     }
     if (!db.commit()) {
         db.rollback();

@@ -98,6 +98,7 @@ private Q_SLOTS:
 
     void correctAllWritesEveryPlant();
     void borderFrameTakesTheLaterZoom();
+    void everySampleOfALargeProjectIsWritten();
     void equalStartRowIsSkippedInTheDatabase();
     void samplesBeforeFirstZoomKeepTheirValues();
     void nothingWrittenWithoutCameraHeightOrZooms();
@@ -291,6 +292,42 @@ void TestCorrection::correctAllWritesEveryPlant()
     QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
                                            setup));
     QVERIFY(std::abs(sampleRow(w).xc.toDouble() - 131.25) < kTol);
+}
+
+void TestCorrection::everySampleOfALargeProjectIsWritten()
+{
+    // More samples than one write holds, and not a multiple of it.
+    QSqlDatabase::database().transaction();
+    QList<std::tuple<qlonglong, double, double, int, double, double>> rows;
+    for (int p = 0; p < 3; ++p) {
+        const double xo = 50.0 * p, yo = 7.0 * p;
+        const qlonglong plant = addPlant(xo, yo);
+        for (int f = 0; f < 259; ++f) {
+            const double x = f * 0.75 - p, y = 100 - f * 0.5;
+            rows.append({addSample(plant, x, y, f), x, y, f, xo, yo});
+        }
+    }
+    QVERIFY(QSqlDatabase::database().commit());
+    addZoom(0, 180, 0, 100);
+    addZoom(100, 90, 100, 200);
+    const Setup setup{720, 576, 258, 800};
+    int written = 0;
+    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
+                                           setup, &written));
+    QCOMPARE(written, 3 * 259);
+    const auto c = Corrector::create({{0, 180, 0, 100}, {100, 90, 100, 200}}, setup);
+    QSqlQuery q(QStringLiteral("select id, xc, yc from samples"));
+    QMap<qlonglong, std::pair<double, double>> stored;
+    while (q.next()) {
+        QVERIFY(!q.value(1).isNull());
+        stored.insert(q.value(0).toLongLong(), {q.value(1).toDouble(), q.value(2).toDouble()});
+    }
+    QCOMPARE(stored.size(), rows.size());
+    for (const auto &[id, x, y, frame, xo, yo] : rows) {
+        const auto expected = c->correct(x, y, frame, xo, yo);
+        QCOMPARE(stored.value(id).first, expected->xc);
+        QCOMPARE(stored.value(id).second, expected->yc);
+    }
 }
 
 void TestCorrection::borderFrameTakesTheLaterZoom()

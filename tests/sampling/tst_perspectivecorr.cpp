@@ -1,0 +1,522 @@
+#include "panelsupport.h"
+#include "perspectivecorr.h"
+#include "promptscript.h"
+#include "samplesmodel.h"
+#include "videosource.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace panelsupport;
+
+namespace {
+
+// xc, yc of every sample by id, read through a connection of its own.
+QMap<qlonglong, std::pair<QVariant, QVariant>> correctedValues(const QString &file)
+{
+    QMap<qlonglong, std::pair<QVariant, QVariant>> values;
+    const QString name = QStringLiteral("read-") + file;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("select id, xc, yc from samples"));
+            while (q.next())
+                values.insert(q.value(0).toLongLong(), {q.value(1), q.value(2)});
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return values;
+}
+
+int countNull(const QString &column)
+{
+    QSqlQuery q(QStringLiteral("select count(*) from samples where %1 is null").arg(column));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+struct Cli
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Cli runCli(const QStringList &args)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("HELVORA_CLI"), args);
+    Cli r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+class TestPerspectiveCorr : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void formHasTheNamedChildren();
+    void zoomsTableLayout();
+    void showAndHideAreAnnounced();
+    void addZoomAtCurrentFrame();
+    void withoutProjectButtonsDoNothing();
+    void removeZoomRows_data();
+    void removeZoomRows();
+    void zoomMenuNeedsASelection();
+
+    void correctAllWritesPendingEditsFirstAndReloadsAfter();
+    void correctAllStops_data();
+    void correctAllStops();
+    void clearAllEmptiesEveryPlant();
+
+    void cliAndButtonGiveIdenticalValues();
+    void cliClearAndButtonClearAgree();
+    void cliReportsWhatIsWrong_data();
+    void cliReportsWhatIsWrong();
+
+private:
+    void openZooms();
+    QPushButton *button(const char *name) const { return frame->findChild<QPushButton *>(QLatin1String(name)); }
+    QString makeVideo(const QString &name);
+
+    std::unique_ptr<ScratchProject> project;
+    std::unique_ptr<PerspectiveCorr> frame;
+    std::unique_ptr<QSqlTableModel> zooms;
+};
+
+void TestPerspectiveCorr::init()
+{
+    project = std::make_unique<ScratchProject>();
+    QVERIFY(project->ok);
+    frame = std::make_unique<PerspectiveCorr>();
+}
+
+void TestPerspectiveCorr::cleanup()
+{
+    frame.reset();
+    zooms.reset();
+    project.reset();
+}
+
+void TestPerspectiveCorr::openZooms()
+{
+    // As the Samples tab sets the zooms model up.
+    zooms = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
+    zooms->setEditStrategy(QSqlTableModel::OnFieldChange);
+    zooms->setTable(QStringLiteral("zooms"));
+    zooms->setSort(1, Qt::AscendingOrder);
+    QVERIFY(zooms->select());
+    frame->setZoomsModel(zooms.get());
+}
+
+QString TestPerspectiveCorr::makeVideo(const QString &name)
+{
+    // Odd sizes, so the picture centre falls between pixels.
+    const QString path = project->dir.filePath(name);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "testsrc=size=321x241:rate=10", "-frames:v", "40", "-c:v", "mjpeg", "-pix_fmt",
+                  "yuvj444p", path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    return path;
+}
+
+void TestPerspectiveCorr::formHasTheNamedChildren()
+{
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Frame"));
+    QVERIFY(frame->autoFillBackground());
+    auto *cam = frame->findChild<QSpinBox *>(QStringLiteral("camHeight"));
+    QVERIFY(cam);
+    QCOMPARE(cam->maximum(), 999999);
+    QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("Camera height (mm)"));
+    QVERIFY(frame->findChild<QTableView *>(QStringLiteral("zoomsTable")));
+    QCOMPARE(button("btnAddZoom")->text(), QStringLiteral("Add zoom change at current frame"));
+    QCOMPARE(button("btnClearAll")->text(), QStringLiteral("Clear all fixed values"));
+    QCOMPARE(button("btnCorrectAll")->text(), QStringLiteral("Correct all samples"));
+    frame->setCameraHeight(1234);
+    QCOMPARE(cam->value(), 1234);
+    QCOMPARE(frame->cameraHeight(), 1234);
+}
+
+void TestPerspectiveCorr::zoomsTableLayout()
+{
+    addZoom(0, 200, 0, 0);
+    openZooms();
+    auto *t = frame->findChild<QTableView *>(QStringLiteral("zoomsTable"));
+    QCOMPARE(t->model(), zooms.get());
+    QVERIFY(t->isColumnHidden(0));
+    QCOMPARE(t->columnWidth(3), 120);
+    QCOMPARE(t->columnWidth(4), 120);
+    QCOMPARE(t->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(t->selectionMode(), QAbstractItemView::ContiguousSelection);
+    frame->setZoomsModel(nullptr);
+    QVERIFY(!t->model() || t->model()->rowCount() == 0);
+}
+
+void TestPerspectiveCorr::showAndHideAreAnnounced()
+{
+    QSignalSpy spy(frame.get(), &PerspectiveCorr::visibilityChanged);
+    frame->show();
+    frame->hide();
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+    QCOMPARE(spy.at(1).at(0).toBool(), false);
+}
+
+void TestPerspectiveCorr::addZoomAtCurrentFrame()
+{
+    openZooms();
+    frame->currentFrameChanged(17);
+    QTest::mouseClick(button("btnAddZoom"), Qt::LeftButton);
+    frame->currentFrameChanged(3);
+    QTest::mouseClick(button("btnAddZoom"), Qt::LeftButton);
+    // Written at once, and shown in start-frame order.
+    QSqlQuery q(QStringLiteral("select startframe, width, starth, endh from zooms order by startframe"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 3);
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 17);
+    QCOMPARE(q.value(1).toDouble(), 0.0);
+    QCOMPARE(q.value(2).toDouble(), 0.0);
+    QCOMPARE(q.value(3).toDouble(), 0.0);
+    QVERIFY(!q.next());
+    QCOMPARE(zooms->rowCount(), 2);
+}
+
+void TestPerspectiveCorr::withoutProjectButtonsDoNothing()
+{
+    QSignalSpy sync(frame.get(), &PerspectiveCorr::syncDb);
+    frame->currentFrameChanged(5);
+    QTest::mouseClick(button("btnAddZoom"), Qt::LeftButton);
+    QTest::mouseClick(button("btnCorrectAll"), Qt::LeftButton);
+    QCOMPARE(sync.count(), 0);
+    QSqlQuery q(QStringLiteral("select count(*) from zooms"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+}
+
+void TestPerspectiveCorr::removeZoomRows_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QList<int>>("remaining");  // start frames left
+    QTest::newRow("declining removes nothing") << 0 << 1 << int(QMessageBox::No) << QList<int>{0, 10, 20};
+    QTest::newRow("one row") << 1 << 1 << int(QMessageBox::Yes) << QList<int>{0, 20};
+    QTest::newRow("two rows at once") << 1 << 2 << int(QMessageBox::Yes) << QList<int>{0};
+    QTest::newRow("every row") << 0 << 2 << int(QMessageBox::Yes) << QList<int>{};
+}
+
+void TestPerspectiveCorr::removeZoomRows()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, answer);
+    QFETCH(QList<int>, remaining);
+    addZoom(20, 1, 0, 0);
+    addZoom(0, 2, 0, 0);
+    addZoom(10, 3, 0, 0);
+    openZooms();
+    frame->show();
+    auto *t = frame->findChild<QTableView *>(QStringLiteral("zoomsTable"));
+    t->selectionModel()->select(QItemSelection(zooms->index(first, 1), zooms->index(last, 4)),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    PromptScript prompts;
+    prompts.answerButton(QMessageBox::StandardButton(answer));
+    auto outcome = answerNextMenu(QStringLiteral("Remove selected"));
+    emit t->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY(outcome->shown);
+    QCOMPARE(outcome->entries, QStringList{"Remove selected"});
+    QCOMPARE(prompts.requests.size(), 1);
+    const Prompt::Request &r = prompts.requests.first();
+    QCOMPARE(r.kind, Prompt::Kind::Question);
+    QCOMPARE(r.parent, frame.get());
+    QCOMPARE(r.title, QStringLiteral("Confirm deletion"));
+    QCOMPARE(r.text, QStringLiteral("Are you sure you want to delete selected zoom changes?"));
+    QCOMPARE(r.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(r.defaultButton, QMessageBox::No);
+
+    QList<int> left;
+    QSqlQuery q(QStringLiteral("select startframe from zooms order by startframe"));
+    while (q.next())
+        left << q.value(0).toInt();
+    QCOMPARE(left, remaining);
+    // The table shows what the file holds, without blank lines.
+    QCOMPARE(zooms->rowCount(), remaining.size());
+    for (int i = 0; i < remaining.size(); ++i)
+        QCOMPARE(zooms->data(zooms->index(i, 1)).toInt(), remaining[i]);
+}
+
+void TestPerspectiveCorr::zoomMenuNeedsASelection()
+{
+    addZoom(0, 2, 0, 0);
+    openZooms();
+    PromptScript prompts;
+    auto outcome = answerNextMenu(QStringLiteral("Remove selected"));
+    emit frame->findChild<QTableView *>(QStringLiteral("zoomsTable"))->customContextMenuRequested(QPoint(5, 5));
+    QTest::qWait(20);
+    QVERIFY(!outcome->shown);
+    QVERIFY(prompts.requests.isEmpty());
+    QCOMPARE(zooms->rowCount(), 1);
+}
+
+void TestPerspectiveCorr::correctAllWritesPendingEditsFirstAndReloadsAfter()
+{
+    const qlonglong plant = addPlant(QStringLiteral("Plant 1"), 100, 0);
+    const qlonglong other = addPlant(QStringLiteral("Plant 2"), 0, 0);
+    const qlonglong sample = addSample(plant, 0, 0, 0);
+    const qlonglong otherSample = addSample(other, 520, 240, 0);
+    addZoom(0, 200, 0, 0);
+    openZooms();
+
+    // The current plant's samples with a pending edit, as in the Samples tab.
+    SamplesModel samples(nullptr, QSqlDatabase::database());
+    samples.setEditStrategy(QSqlTableModel::OnManualSubmit);
+    samples.setTable(QStringLiteral("samples"));
+    samples.setFilter(QStringLiteral("plantid=%1 ").arg(plant));
+    QVERIFY(samples.select());
+    QVERIFY(samples.setData(samples.index(0, 1), 420.0));
+    int syncs = 0;
+    connect(frame.get(), &PerspectiveCorr::syncDb, this, [&] {
+        ++syncs;
+        QSqlDatabase::database().transaction();
+        samples.submitAll();
+        QSqlDatabase::database().commit();
+        samples.select();
+    }, Qt::DirectConnection);
+
+    frame->setVideoSize(640, 480);
+    frame->maxFrameChanged(100);
+    frame->setCameraHeight(1000);
+    QTest::mouseClick(button("btnCorrectAll"), Qt::LeftButton);
+    QCOMPARE(syncs, 2);
+
+    // The pending x of 420 was in the file before the correction ran: the
+    // worked example's 131.25.
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select xc, yc from samples where id=?"));
+    q.addBindValue(sample);
+    QVERIFY(q.exec() && q.next());
+    QVERIFY(std::abs(q.value(0).toDouble() - 131.25) < 1e-9);
+    QVERIFY(std::abs(q.value(1).toDouble() - 0.0) < 1e-9);
+    // Every plant is corrected, not only the shown one.
+    q.addBindValue(otherSample);
+    QVERIFY(q.exec() && q.next());
+    QVERIFY(std::abs(q.value(0).toDouble() - 162.5) < 1e-9);
+    QVERIFY(std::abs(q.value(1).toDouble() - 75.0) < 1e-9);
+    // And the model shows the new values after the reload.
+    QVERIFY(std::abs(samples.data(samples.index(0, 6)).toDouble() - 131.25) < 1e-9);
+    QVERIFY(!samples.isDirty());
+}
+
+void TestPerspectiveCorr::correctAllStops_data()
+{
+    QTest::addColumn<int>("camera");
+    QTest::addColumn<int>("videoWidth");
+    QTest::addColumn<bool>("withZoom");
+    QTest::newRow("camera height 0") << 0 << 640 << true;
+    QTest::newRow("empty zoom table") << 1000 << 640 << false;
+    QTest::newRow("no video width") << 1000 << 0 << true;
+}
+
+void TestPerspectiveCorr::correctAllStops()
+{
+    QFETCH(int, camera);
+    QFETCH(int, videoWidth);
+    QFETCH(bool, withZoom);
+    const qlonglong plant = addPlant(QStringLiteral("Plant 1"), 100, 0);
+    for (int f = 0; f < 5; ++f)
+        addSample(plant, f, f, f);
+    if (withZoom)
+        addZoom(0, 200, 0, 0);
+    openZooms();
+    QSignalSpy sync(frame.get(), &PerspectiveCorr::syncDb);
+    frame->setVideoSize(videoWidth, 480);
+    frame->maxFrameChanged(10);
+    frame->setCameraHeight(camera);
+    QTest::mouseClick(button("btnCorrectAll"), Qt::LeftButton);
+    // Pending edits are still written before it gives up.
+    QCOMPARE(sync.count(), 1);
+    QCOMPARE(countNull(QStringLiteral("xc")), 5);
+    QCOMPARE(countNull(QStringLiteral("yc")), 5);
+}
+
+void TestPerspectiveCorr::clearAllEmptiesEveryPlant()
+{
+    const qlonglong a = addPlant(QStringLiteral("Plant 1"), 0, 0);
+    const qlonglong b = addPlant(QStringLiteral("Plant 2"), 0, 0);
+    for (int f = 0; f < 3; ++f) {
+        addSample(a, f, f, f);
+        addSample(b, f, f, f);
+    }
+    exec(QStringLiteral("update samples set xc=1.5, yc=2.5"));
+    QCOMPARE(countNull(QStringLiteral("xc")), 0);
+    openZooms();
+    QSignalSpy sync(frame.get(), &PerspectiveCorr::syncDb);
+    QTest::mouseClick(button("btnClearAll"), Qt::LeftButton);
+    QCOMPARE(sync.count(), 2);
+    QCOMPARE(countNull(QStringLiteral("xc")), 6);
+    QCOMPARE(countNull(QStringLiteral("yc")), 6);
+}
+
+void TestPerspectiveCorr::cliAndButtonGiveIdenticalValues()
+{
+    const QString video = makeVideo(QStringLiteral("clip.avi"));
+    QVERIFY2(!video.isEmpty(), "ffmpeg could not make the clip");
+    ProjectDBHelper::instance()->setSetting(QStringLiteral("videoPath"), video);
+    ProjectDBHelper::instance()->setSetting(QStringLiteral("camHeight"), QStringLiteral("1500"));
+    // Three plants, a sample on every frame of each, some already corrected.
+    const QList<std::tuple<double, double>> origins{{100.5, 20.25}, {160, 120}, {300, 5}};
+    for (const auto &[xo, yo] : origins) {
+        const qlonglong p = addPlant(QStringLiteral("p"), xo, yo);
+        for (int f = 0; f < 40; ++f)
+            addSample(p, 3.3 * f - 50, 1.7 * f - 20 + xo / 10, f);
+    }
+    exec(QStringLiteral("update samples set xc=-1, yc=-1 where frame < 3"));
+    // Frames 0..3 are before the first zoom; 12 starts two rows at once.
+    addZoom(3, 250, 10, 40);
+    addZoom(12, 400, 0, 0);
+    addZoom(12, 180, 40, 90);
+    addZoom(25, 120.5, 90, 300);
+
+    // Two copies of the same project: one for the program, one for the command.
+    const QString cliCopy = project->dir.filePath(QStringLiteral("cli.db"));
+    QVERIFY(QFile::copy(project->path, cliCopy));
+
+    // The program's way: the numbers its video player gives for this clip.
+    VideoSource source;
+    QCOMPARE(source.open(video), VideoSource::OpenResult::Ok);
+    openZooms();
+    frame->setVideoSize(source.width(), source.height());
+    frame->maxFrameChanged(source.lastFrameIndex());
+    frame->setCameraHeight(ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt());
+    QTest::mouseClick(button("btnCorrectAll"), Qt::LeftButton);
+
+    const Cli r = runCli({QStringLiteral("correct"), cliCopy});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    QCOMPARE(r.out.trimmed(), QStringLiteral("corrected %1 samples").arg(3 * 37));
+
+    const auto button = correctedValues(project->path);
+    const auto command = correctedValues(cliCopy);
+    QCOMPARE(button.size(), 120);
+    QCOMPARE(command.keys(), button.keys());
+    int corrected = 0;
+    for (auto it = button.cbegin(); it != button.cend(); ++it) {
+        const auto &[bx, by] = it.value();
+        const auto &[cx, cy] = command.value(it.key());
+        QCOMPARE(cx.isNull(), bx.isNull());
+        // Bit for bit the same numbers.
+        QCOMPARE(cx.toDouble(), bx.toDouble());
+        QCOMPARE(cy.toDouble(), by.toDouble());
+        if (bx.toDouble() != -1)
+            ++corrected;
+    }
+    QCOMPARE(corrected, 3 * 37);
+}
+
+void TestPerspectiveCorr::cliClearAndButtonClearAgree()
+{
+    const qlonglong p = addPlant(QStringLiteral("p"), 1, 1);
+    const qlonglong q = addPlant(QStringLiteral("q"), 1, 1);
+    for (int f = 0; f < 4; ++f) {
+        addSample(p, f, f, f);
+        addSample(q, f, f, f);
+    }
+    exec(QStringLiteral("update samples set xc=frame, yc=frame"));
+    const QString cliCopy = project->dir.filePath(QStringLiteral("cli.db"));
+    QVERIFY(QFile::copy(project->path, cliCopy));
+    openZooms();
+    QTest::mouseClick(button("btnClearAll"), Qt::LeftButton);
+    const Cli r = runCli({QStringLiteral("clear-corrections"), cliCopy});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.trimmed(), QStringLiteral("cleared 8 samples"));
+    const auto button = correctedValues(project->path);
+    const auto command = correctedValues(cliCopy);
+    QCOMPARE(command.size(), 8);
+    for (auto it = command.cbegin(); it != command.cend(); ++it) {
+        QVERIFY(it.value().first.isNull() && it.value().second.isNull());
+        QVERIFY(button.value(it.key()).first.isNull() && button.value(it.key()).second.isNull());
+    }
+}
+
+void TestPerspectiveCorr::cliReportsWhatIsWrong_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("setup");  // what the project lacks
+    QTest::addColumn<QString>("message");
+    QTest::newRow("correct: missing project file") << "correct" << "missing" << "no such project file";
+    QTest::newRow("correct: a file that is not a project") << "correct" << "notproject" << "not a Helvora project file";
+    QTest::newRow("correct: the video cannot be opened") << "correct" << "novideo" << "cannot open the project's video";
+    QTest::newRow("correct: no zoom changes") << "correct" << "nozooms" << "has no zoom changes";
+    QTest::newRow("correct: camera height 0") << "correct" << "nocamera" << "camera height is 0";
+    QTest::newRow("correct: a number that is none") << "correct" << "badnumber" << "--width is not a whole number";
+    QTest::newRow("clear: missing project file") << "clear-corrections" << "missing" << "no such project file";
+    QTest::newRow("clear: a file that is not a project") << "clear-corrections" << "notproject" << "not a Helvora project file";
+}
+
+void TestPerspectiveCorr::cliReportsWhatIsWrong()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, setup);
+    QFETCH(QString, message);
+    QString path = project->path;
+    QStringList extra;
+    const qlonglong p = addPlant(QStringLiteral("p"), 1, 1);
+    addSample(p, 5, 5, 0);
+    ProjectDBHelper::instance()->setSetting(QStringLiteral("camHeight"), QStringLiteral("1000"));
+    addZoom(0, 200, 0, 0);
+    if (setup == QLatin1String("missing")) {
+        path = project->dir.filePath(QStringLiteral("none.db"));
+    } else if (setup == QLatin1String("notproject")) {
+        path = project->dir.filePath(QStringLiteral("text.db"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a database at all\n");
+    } else if (setup == QLatin1String("novideo")) {
+        ProjectDBHelper::instance()->setSetting(QStringLiteral("videoPath"), project->dir.filePath("gone.avi"));
+    } else if (setup == QLatin1String("nozooms")) {
+        exec(QStringLiteral("delete from zooms"));
+        extra = QStringList{"--width", "640", "--height", "480", "--last-frame", "10"};
+    } else if (setup == QLatin1String("nocamera")) {
+        ProjectDBHelper::instance()->setSetting(QStringLiteral("camHeight"), QStringLiteral("0"));
+        extra = QStringList{"--width", "640", "--height", "480", "--last-frame", "10"};
+    } else if (setup == QLatin1String("badnumber")) {
+        extra = QStringList{"--width", "wide", "--height", "480", "--last-frame", "10"};
+    }
+    const Cli r = runCli(QStringList{command, path} + extra);
+    QVERIFY(r.exitCode != 0);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QVERIFY(r.out.isEmpty());
+    // Nothing was written, and no file appeared where there was none.
+    QCOMPARE(countNull(QStringLiteral("xc")), 1);
+    if (setup == QLatin1String("missing"))
+        QVERIFY(!QFile::exists(path));
+}
+
+QTEST_MAIN(TestPerspectiveCorr)
+#include "tst_perspectivecorr.moc"
