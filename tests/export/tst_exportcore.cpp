@@ -1,4 +1,324 @@
+#include "ellipsefit.h"
+#include "exportdata.h"
+#include "exportfixture.h"
+#include "exportwriter.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTest>
-class TestExportCore : public QObject { Q_OBJECT };
+#include <QTranslator>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QByteArray samplesBytes(const ExportLayout &layout, int first, int last, const QLocale &locale,
+                        SampleColumns columns = {true, true, true, true, true, true, true})
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    exportwriter::writeSamples(buffer, layout, columns, 1, first, last, locale);
+    return buffer.data();
+}
+
+ExportLayout csv(const char *separator, bool headers = false)
+{
+    ExportLayout l;
+    l.type = ExportFileType::Csv;
+    l.separator = QString::fromLatin1(separator);
+    l.headers = headers;
+    return l;
+}
+
+// Translates two header texts into Polish, with letters outside Latin-1.
+class PolishHeaders : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (QByteArray(context) == "CyclesExportDialog" && QByteArray(source) == "\"Length (mm)\"")
+            return QStringLiteral("\"D\u0142ugo\u015b\u0107 (mm)\"");
+        if (QByteArray(context) == "CyclesExportDialog" && QByteArray(source) == "\"Number\"")
+            return QStringLiteral("\"Numer cyklu \u00e9\"");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+class TestExportCore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void samplesComeInFrameOrder();
+    void localeNumbers_data();
+    void localeNumbers();
+    void cycleCells_data();
+    void cycleCells();
+    void translatedTextsBecomeLatin1();
+    void cyclePairsFollowTheCyclesTab_data();
+    void cyclePairsFollowTheCyclesTab();
+    void plantsAndResolution();
+    void correctedFileNames_data();
+    void correctedFileNames();
+    void commandLineLayout();
+    void columnNames();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestExportCore::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(fixture::createProject(m_dir.filePath(QStringLiteral("core.db"))));
+}
+
+void TestExportCore::samplesComeInFrameOrder()
+{
+    const QVector<ExportSampleRow> rows = exportdata::readSamples(1, 79, 83);
+    QCOMPARE(rows.size(), 5);
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows[i].frame, 79 + i);
+    QCOMPARE(rows[2].x, 1234.5);
+    QCOMPARE(rows[2].date, fixture::kBase + 60 * 81);
+    QVERIFY(rows[4].xcNull && !rows[4].ycNull);
+    QCOMPARE(rows[4].yc, 7.5);
+    QCOMPARE(exportdata::readSamples(1, 0, 83).size(), 84);
+    QCOMPARE(exportdata::readSamples(2, 0, 83).size(), 21);
+    QVERIFY(exportdata::readSamples(1, 90, 80).isEmpty());
+}
+
+void TestExportCore::localeNumbers_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QByteArray>("separator");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QLocale german(QLocale::German, QLocale::Germany);
+    // The tests run with LC_ALL=C.UTF-8: a decimal point, comma grouping.
+    const QLocale english = QLocale::system();
+    QTest::newRow("a decimal comma with semicolons")
+        << german << QByteArray(";")
+        << QByteArray("1;1.234,5;12,5;0;0;81;2024-03-31 00:21:00\n"
+                      "2;1,23457E-05;-3,25;0;0;82;2024-03-31 00:22:00\n");
+    QTest::newRow("a decimal comma with the comma separator is quoted")
+        << german << QByteArray(",")
+        << QByteArray("1,\"1.234,5\",\"12,5\",0,0,81,2024-03-31 00:21:00\n"
+                      "2,\"1,23457E-05\",\"-3,25\",0,0,82,2024-03-31 00:22:00\n");
+    QTest::newRow("a decimal point writes 1.23457e-05, grouping with semicolons stays bare")
+        << english << QByteArray(";")
+        << QByteArray("1;1,234.5;12.5;0;0;81;2024-03-31 00:21:00\n"
+                      "2;1.23457e-05;-3.25;0;0;82;2024-03-31 00:22:00\n");
+    QTest::newRow("digit grouping with the comma separator is quoted")
+        << english << QByteArray(",")
+        << QByteArray("1,\"1,234.5\",12.5,0,0,81,2024-03-31 00:21:00\n"
+                      "2,1.23457e-05,-3.25,0,0,82,2024-03-31 00:22:00\n");
+    QTest::newRow("tabs never need quotes")
+        << german << QByteArray("\t")
+        << QByteArray("1\t1.234,5\t12,5\t0\t0\t81\t2024-03-31 00:21:00\n"
+                      "2\t1,23457E-05\t-3,25\t0\t0\t82\t2024-03-31 00:22:00\n");
+}
+
+void TestExportCore::localeNumbers()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QByteArray, separator);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(samplesBytes(csv(separator.constData()), 81, 82, locale), expected);
+}
+
+void TestExportCore::cycleCells_data()
+{
+    QTest::addColumn<bool>("excel");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("a failed fit in text")
+        << false << true << int(RotationDirection::Unknown)
+        << QByteArray("7;1970-01-01 01:00:00;1970-01-09 15:12:10;1970-01-05 08:06:05;12,345;inf;nan;"
+                      "\"fit failed\";\"fit failed\";?\n");
+    QTest::newRow("a failed fit in a table")
+        << true << true << int(RotationDirection::Unknown)
+        << QByteArray("<tr><td>7</td><td>1970-01-01 01:00:00</td><td>1970-01-09 15:12:10</td>"
+                      "<td>1970-01-05 08:06:05</td><td>12,345</td><td>inf</td><td>nan</td>"
+                      "<td>fit failed</td><td>fit failed</td><td>?</td></tr>");
+    QTest::newRow("clockwise in text")
+        << false << false << int(RotationDirection::CW)
+        << QByteArray("7;1970-01-01 01:00:00;1970-01-09 15:12:10;1970-01-05 08:06:05;12,345;inf;nan;"
+                      "0.123457;-89.5;CW\n");
+    QTest::newRow("counter-clockwise in a table")
+        << true << false << int(RotationDirection::CCW)
+        << QByteArray("<tr><td>7</td><td>1970-01-01 01:00:00</td><td>1970-01-09 15:12:10</td>"
+                      "<td>1970-01-05 08:06:05</td><td>12,345</td><td>inf</td><td>nan</td>"
+                      "<td>0.123457</td><td>-89.5</td><td>CCW</td></tr>");
+}
+
+void TestExportCore::cycleCells()
+{
+    QFETCH(bool, excel);
+    QFETCH(bool, failed);
+    QFETCH(int, direction);
+    QFETCH(QByteArray, expected);
+    CycleMetrics m;
+    m.number = 7;
+    m.start = 0;
+    m.end = 742330;
+    m.middle = 371165;
+    m.period = 12345;
+    m.length = std::numeric_limits<double>::infinity();
+    m.rate = std::numeric_limits<double>::quiet_NaN();
+    m.fitFailed = failed;
+    m.shape = failed ? 1.0 : 0.1234567;
+    m.angle = failed ? 0.0 : -89.5;
+    m.direction = RotationDirection(direction);
+    ExportLayout layout = csv(";");
+    if (excel)
+        layout.type = ExportFileType::Excel;
+    CycleColumns all;
+    all.fill(true);
+    QCOMPARE(exportwriter::cycleRecord(layout, all, m, QLocale(QLocale::English, QLocale::UnitedStates)),
+             expected);
+}
+
+void TestExportCore::translatedTextsBecomeLatin1()
+{
+    PolishHeaders polish;
+    QCoreApplication::installTranslator(&polish);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    CycleColumns columns{};
+    columns[CycNumber] = true;
+    columns[CycLength] = true;
+    exportwriter::writeCycles(buffer, csv(";", true), columns, 1, {}, QLocale::c());
+    QCoreApplication::removeTranslator(&polish);
+    QCOMPARE(buffer.data(), QByteArray("\"Numer cyklu \xe9\";\"D?ugo?? (mm)\"\n"));
+}
+
+void TestExportCore::cyclePairsFollowTheCyclesTab_data()
+{
+    QTest::addColumn<QVector<int>>("frames");
+    QTest::addColumn<int>("lastFrame");
+    QTest::addColumn<QVector<int>>("positions");
+    QTest::addColumn<QList<FramePair>>("expected");
+
+    QTest::newRow("each cycle ends where the next begins, the last at the last sample")
+        << QVector<int>{0, 40, 80} << 83 << QVector<int>{0, 1, 2}
+        << QList<FramePair>{{0, 40}, {40, 80}, {80, 83}};
+    QTest::newRow("a chosen few keep their own ends")
+        << QVector<int>{0, 40, 80} << 83 << QVector<int>{2, 0}
+        << QList<FramePair>{{80, 83}, {0, 40}};
+    QTest::newRow("a successor that starts earlier sends the end to the last sample")
+        << QVector<int>{10, 5} << 90 << QVector<int>{0, 1}
+        << QList<FramePair>{{10, 90}, {5, 90}};
+    QTest::newRow("a cycle after the last sample stays empty")
+        << QVector<int>{0, 100} << 83 << QVector<int>{1}
+        << QList<FramePair>{{100, 83}};
+    QTest::newRow("positions outside the list are left out")
+        << QVector<int>{0} << 10 << QVector<int>{-1, 1, 0}
+        << QList<FramePair>{{0, 10}};
+}
+
+void TestExportCore::cyclePairsFollowTheCyclesTab()
+{
+    QFETCH(QVector<int>, frames);
+    QFETCH(int, lastFrame);
+    QFETCH(QVector<int>, positions);
+    QFETCH(QList<FramePair>, expected);
+    QCOMPARE(exportdata::cyclePairs(frames, lastFrame, positions), expected);
+}
+
+void TestExportCore::plantsAndResolution()
+{
+    QCOMPARE(exportdata::readCycleFrames(1), (QVector<int>{0, 40, 80}));
+    QCOMPARE(exportdata::lastSampledFrame(1), 83);
+    QCOMPARE(exportdata::lastSampledFrame(42), -1);
+    QCOMPARE(exportdata::cyclePairs(exportdata::readCycleFrames(1), 83), fixture::plantCycles());
+
+    const QVector<PlantSummary> plants = exportdata::readPlants();
+    QCOMPARE(plants.size(), 2);
+    QCOMPARE(plants[0].name, QStringLiteral("Plant 1"));
+    QCOMPARE(plants[0].samples, 84);
+    QCOMPARE(plants[0].cycles, 3);
+    QCOMPARE(plants[1].samples, 21);
+    QCOMPARE(plants[1].cycles, 1);
+
+    int id = 0;
+    QString error;
+    QVERIFY(!exportdata::resolvePlant(QStringLiteral("2"), id, error));
+    QCOMPARE(id, 2);
+    QVERIFY(!exportdata::resolvePlant(QStringLiteral("Plant 1"), id, error));
+    QCOMPARE(id, 1);
+    QVERIFY(exportdata::resolvePlant(QStringLiteral("plant 1"), id, error));
+    QVERIFY(error.contains(QStringLiteral("plant 1")));
+    QVERIFY(exportdata::resolvePlant(QStringLiteral("7"), id, error));
+}
+
+void TestExportCore::correctedFileNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("excel");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("txt to csv") << "data.txt" << false << "data.csv";
+    QTest::newRow("csv to xls") << "/a/data.csv" << true << "/a/data.xls";
+    QTest::newRow("upper-case extension is replaced") << "data.CSV" << false << "data.csv";
+    QTest::newRow("no extension gets one") << "/a/data" << true << "/a/data.xls";
+    QTest::newRow("a dot in the directory is left alone") << "/a/v1.2/data" << false << "/a/v1.2/data.csv";
+    QTest::newRow("a dot in a Windows directory is left alone") << "C:\\a.b\\data" << false << "C:\\a.b\\data.csv";
+    QTest::newRow("a trailing dot goes") << "/a/data." << false << "/a/data.csv";
+    QTest::newRow("only the last extension goes") << "/a/run.7.txt" << true << "/a/run.7.xls";
+}
+
+void TestExportCore::correctedFileNames()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, excel);
+    QFETCH(QString, expected);
+    QCOMPARE(exportwriter::correctedFileName(path, excel ? ExportFileType::Excel : ExportFileType::Csv), expected);
+}
+
+void TestExportCore::commandLineLayout()
+{
+    ExportLayout l;
+    QString error;
+    QVERIFY(!exportwriter::layoutFromOptions(QString(), QStringLiteral("tab"), false, QStringLiteral("x.XLS"), l, error));
+    QCOMPARE(l.type, ExportFileType::Excel);
+    QCOMPARE(l.separator, QStringLiteral("\t"));
+    QVERIFY(!l.headers);
+    QVERIFY(!exportwriter::layoutFromOptions(QStringLiteral("csv"), QStringLiteral("comma"), true, QStringLiteral("x.xls"), l, error));
+    QCOMPARE(l.type, ExportFileType::Csv);
+    QCOMPARE(l.separator, QStringLiteral(","));
+    QVERIFY(exportwriter::layoutFromOptions(QString(), QStringLiteral("comma"), true, QStringLiteral("x.txt"), l, error));
+    QVERIFY(exportwriter::layoutFromOptions(QStringLiteral("ods"), QStringLiteral("comma"), true, QStringLiteral("x.csv"), l, error));
+    QVERIFY(exportwriter::layoutFromOptions(QStringLiteral("csv"), QStringLiteral("pipe"), true, QStringLiteral("x.csv"), l, error));
+    QVERIFY(error.contains(QStringLiteral("pipe")));
+}
+
+void TestExportCore::columnNames()
+{
+    CycleColumns cols;
+    QString error;
+    QVERIFY(!exportwriter::parseColumns(QStringLiteral("Direction, start of cycle,SHAPE"),
+                                        exportwriter::cycleColumnNames(), exportwriter::cycleHeaderNames(),
+                                        cols.data(), CycleColumnCount, error));
+    CycleColumns expected{};
+    expected[CycStart] = expected[CycShape] = expected[CycDirection] = true;
+    QCOMPARE(cols, expected);
+    QVERIFY(exportwriter::parseColumns(QStringLiteral("start,colour"), exportwriter::cycleColumnNames(),
+                                       exportwriter::cycleHeaderNames(), cols.data(), CycleColumnCount, error));
+    QVERIFY(error.contains(QStringLiteral("start")));
+
+    SampleColumns s;
+    QVERIFY(!exportwriter::parseColumns(QStringLiteral("raw X,Frame No"), exportwriter::sampleColumnNames(),
+                                        exportwriter::sampleHeaderNames(), s.data(), SampleColumnCount, error));
+    QCOMPARE(s, (SampleColumns{false, true, false, false, false, true, false}));
+}
+
 QTEST_GUILESS_MAIN(TestExportCore)
 #include "tst_exportcore.moc"
