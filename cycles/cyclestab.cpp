@@ -1,10 +1,555 @@
 #include "cyclestab.h"
+#include "ui_cyclestab.h"
 
-// Placeholder until the plots and cycle tables land.
-CyclesTab::CyclesTab(QWidget *parent) : QWidget(parent) {}
-CyclesTab::~CyclesTab() = default;
-void CyclesTab::closeProject() {}
-bool CyclesTab::openProject() { return false; }
-void CyclesTab::updateWidgets(bool) {}
-void CyclesTab::changeModels(SamplesModel *, QSqlTableModel *) {}
-void CyclesTab::cancelCurrentAction() {}
+#include "colorpickeraction.h"
+#include "cycleselection.h"
+#include "cyclesexportdialog.h"
+#include "keysearch.h"
+#include "projectdbhelper.h"
+#include "prompt.h"
+#include "samplesexportdiaglog.h"
+#include "spinboxaction.h"
+
+#include <QCursor>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMetaType>
+#include <QSpinBox>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSampleX = 1, kSampleY = 2, kSampleFrame = 3, kSampleDate = 4, kSampleXc = 6, kSampleYc = 7;
+constexpr int kCycleId = 0, kCycleFrame = 2;
+
+double asDouble(const QVariant &v) { return v.toDouble(); }
+
+void fetchAll(QSqlTableModel *model)
+{
+    while (model->canFetchMore())
+        model->fetchMore();
+}
+
+QList<int> selectedRowNumbers(const QItemSelectionModel *selection)
+{
+    QList<int> rows;
+    if (!selection)
+        return rows;
+    for (const QModelIndex &i : selection->selectedRows(0))
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+CyclesTab::CyclesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::CyclesTab>())
+{
+    ui->setupUi(this);
+
+    for (QCheckBox *cb : {ui->cbShowX, ui->cbShowY, ui->cbShowXY})
+        connect(cb, &QCheckBox::toggled, this, &CyclesTab::plotWidgetsVisibilityUpdate);
+    connect(ui->rbFrameKey, &QRadioButton::toggled, this, &CyclesTab::updatePlots);
+    connect(ui->rbTimeKey, &QRadioButton::toggled, this, &CyclesTab::updatePlots);
+    connect(ui->xPlot, &SamplesPlot::pointClicked, this, &CyclesTab::pointClicked);
+    connect(ui->yPlot, &SamplesPlot::pointClicked, this, &CyclesTab::pointClicked);
+    connect(ui->cyclesTable, &QTableView::customContextMenuRequested, this, &CyclesTab::cyclesTableCtxMenu);
+    connect(ui->samplesTable, &QTableView::customContextMenuRequested, this, &CyclesTab::samplesTableCtxMenu);
+    for (QCheckBox *cb : {ui->cbExtrema, ui->cbMinima, ui->cbMaxima})
+        connect(cb, &QCheckBox::toggled, this, &CyclesTab::plotExtremaParamChanged);
+    connect(ui->cbExtrema, &QCheckBox::toggled, ui->mafRadius, &QWidget::setEnabled);
+    connect(ui->cbExtrema, &QCheckBox::toggled, ui->cbMinima, &QWidget::setEnabled);
+    connect(ui->cbExtrema, &QCheckBox::toggled, ui->cbMaxima, &QWidget::setEnabled);
+    connect(ui->mafRadius, &QSpinBox::valueChanged, ui->xPlot, &SamplesPlot::mafRadiusChange);
+    connect(ui->mafRadius, &QSpinBox::valueChanged, ui->yPlot, &SamplesPlot::mafRadiusChange);
+    connect(ui->cbFitEllipse, &QCheckBox::toggled, ui->xyPlot, &XYPlot::setFitEllipse);
+    connect(ui->cbCyclesMarker, &QCheckBox::toggled, ui->xPlot, &SamplesPlot::enableHighlighMarker);
+    connect(ui->cbCyclesMarker, &QCheckBox::toggled, ui->yPlot, &SamplesPlot::enableHighlighMarker);
+    connect(ui->btnOptions, &QPushButton::clicked, this, &CyclesTab::showOptions);
+    // The two time-series plots always share the horizontal zoom and offset.
+    connect(ui->xPlot, &SamplesPlot::xOffsetChanged, ui->yPlot, &SamplesPlot::setOffsetX);
+    connect(ui->xPlot, &SamplesPlot::xZoomChanged, ui->yPlot, &SamplesPlot::setZoomX);
+    connect(ui->yPlot, &SamplesPlot::xOffsetChanged, ui->xPlot, &SamplesPlot::setOffsetX);
+    connect(ui->yPlot, &SamplesPlot::xZoomChanged, ui->xPlot, &SamplesPlot::setZoomX);
+    connect(ui->btnDumpFrame, &QPushButton::clicked, this, &CyclesTab::dumpFrame);
+
+    currentPlantId = -1;
+    cyclesModel = nullptr;
+    plotWidgetsVisibilityUpdate();
+    plotExtremaParamChanged();
+    exportAsVideo = true;
+}
+
+CyclesTab::~CyclesTab()
+{
+    closeProject();
+}
+
+bool CyclesTab::openProject()
+{
+    ui->cyclesTable->setModel(nullptr);
+    delete cyclesModel;
+    cyclesModel = nullptr;
+
+    cyclesModel = new QSqlTableModel(this, QSqlDatabase::database());
+    cyclesModel->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    cyclesModel->setTable(QStringLiteral("cycles"));
+    cyclesModel->select();
+    cyclesModel->setHeaderData(kCycleFrame, Qt::Horizontal, tr("First frame of cycle"));
+
+    ui->cyclesTable->setModel(cyclesModel);
+    ui->cyclesTable->hideColumn(1);
+    ui->cyclesTable->hideColumn(0);
+    ui->cyclesTable->sortByColumn(kCycleFrame, Qt::AscendingOrder);
+    connect(ui->cyclesTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &CyclesTab::cyclesSelectionChanged);
+    ui->xPlot->setCyclesModel(cyclesModel, kCycleFrame);
+    ui->yPlot->setCyclesModel(cyclesModel, kCycleFrame);
+    connect(cyclesModel, &QAbstractItemModel::dataChanged, this, &CyclesTab::resortCyclesTable);
+    return false;
+}
+
+void CyclesTab::closeProject()
+{
+    submitCyclesModel();
+    if (cyclesModel) {
+        ui->cyclesTable->setModel(nullptr);
+        ui->xPlot->setCyclesModel(nullptr, kCycleFrame);
+        ui->yPlot->setCyclesModel(nullptr, kCycleFrame);
+        delete cyclesModel;
+        cyclesModel = nullptr;
+    }
+}
+
+void CyclesTab::changeModels(SamplesModel *newSamplesModel, QSqlTableModel *newPlantsModel)
+{
+    currentPlantId = -1;
+    samplesModel = newSamplesModel;
+    plantsModel = newPlantsModel;
+    ui->samplesTable->setModel(samplesModel);
+    ui->plantsTable->setModel(plantsModel);
+
+    if (samplesModel && plantsModel) {
+        ui->xPlot->setModel(samplesModel, kSampleFrame);
+        ui->yPlot->setModel(samplesModel, kSampleFrame);
+        ui->xyPlot->setModel(samplesModel, kSampleFrame);
+        updatePlots();
+
+        QTableView *st = ui->samplesTable;
+        st->hideColumn(0);
+        st->hideColumn(5);
+        st->setColumnWidth(1, 70);
+        st->setColumnWidth(2, 70);
+        st->setColumnWidth(3, 50);
+        st->setColumnWidth(4, 130);
+        st->setColumnWidth(6, 50);
+        st->setColumnWidth(7, 50);
+        st->sortByColumn(kSampleFrame, Qt::AscendingOrder);
+
+        ui->plantsTable->hideColumn(0);
+        ui->plantsTable->hideColumn(2);
+        ui->plantsTable->hideColumn(3);
+        ui->cyclesTable->setItemDelegateForColumn(kCycleFrame, &frameDelegate);
+
+        connect(ui->plantsTable, &QTableView::clicked, this, &CyclesTab::clearHighlights,
+                Qt::UniqueConnection);
+        connect(ui->plantsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                &CyclesTab::plantSelectionChanged, Qt::UniqueConnection);
+        connect(ui->samplesTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &CyclesTab::samplesSelectionChanged, Qt::UniqueConnection);
+    }
+    updateWidgets(false);
+}
+
+void CyclesTab::updateWidgets(bool gainFocus)
+{
+    submitCyclesModel();
+    // While the Samples tab works on the shared models, their changes must
+    // not drive this tab.
+    const QList<QObject *> quiet{ui->plantsTable, ui->samplesTable, ui->plantsTable->selectionModel(),
+                                 ui->samplesTable->selectionModel()};
+    for (QObject *o : quiet)
+        if (o)
+            o->blockSignals(!gainFocus);
+    if (gainFocus)
+        selectPlant(currentPlantId);
+}
+
+void CyclesTab::plantSelectionChanged(const QModelIndex &curr)
+{
+    if (!plantsModel)
+        return;
+    currentPlantId = plantsModel->data(plantsModel->index(curr.row(), 0)).toInt();
+    selectPlant(currentPlantId);
+}
+
+void CyclesTab::applyPlantFilter(QSqlTableModel *model)
+{
+    model->setFilter(QStringLiteral("plantid=%1 ").arg(currentPlantId));
+}
+
+void CyclesTab::selectPlant(int plantId)
+{
+    submitCyclesModel();
+    const QString filter = QStringLiteral("plantid=%1 ").arg(plantId);
+    if (samplesModel) {
+        samplesModel->setFilter(filter);
+        samplesModel->select();
+        fetchAll(samplesModel);
+        updatePlots();
+    }
+    if (cyclesModel) {
+        cyclesModel->setFilter(filter);
+        cyclesModel->select();
+        fetchAll(cyclesModel);
+    }
+    ui->xPlot->clearHighlight();
+    ui->yPlot->clearHighlight();
+    ui->xyPlot->highlightOn = false;
+    for (SamplesPlot *plot : {ui->xPlot, ui->yPlot}) {
+        plot->setZoomX(1.0);
+        plot->setZoomY(1.0);
+        plot->setOffsetX(0.0);
+        plot->setOffsetY(0.0);
+    }
+    ui->xyPlot->update();
+}
+
+void CyclesTab::updatePlots()
+{
+    ui->xPlot->clearHighlight();
+    ui->yPlot->clearHighlight();
+    ui->xyPlot->highlightOn = false;
+    if (!samplesModel)
+        return;
+    // Corrected positions when the plant has them, pixel positions otherwise.
+    const bool pixels = samplesModel->data(samplesModel->index(0, kSampleXc)).isNull();
+    const int xColumn = pixels ? kSampleX : kSampleXc;
+    const int yColumn = pixels ? kSampleY : kSampleYc;
+    const bool frameKey = ui->rbFrameKey->isChecked();
+    const int keyType = frameKey ? QMetaType::Int : QMetaType::QDateTime;
+    const int keyColumn = frameKey ? kSampleFrame : kSampleDate;
+    ui->xPlot->setKeyType(keyType);
+    ui->yPlot->setKeyType(keyType);
+    ui->xPlot->changePlotSource(keyColumn, xColumn);
+    ui->yPlot->changePlotSource(keyColumn, yColumn);
+    ui->xyPlot->changePlotSource(keyColumn, xColumn, yColumn);
+}
+
+void CyclesTab::plotWidgetsVisibilityUpdate()
+{
+    ui->xPlotWidgets->setVisible(ui->cbShowX->isChecked());
+    ui->yPlotWidgets->setVisible(ui->cbShowY->isChecked());
+    ui->xyCommonWidgets->setVisible(ui->cbShowX->isChecked() || ui->cbShowY->isChecked());
+    ui->xyPlotWidgets->setVisible(ui->cbShowXY->isChecked());
+}
+
+void CyclesTab::plotExtremaParamChanged()
+{
+    ExtremaOptions flags = 0;
+    if (ui->cbExtrema->isChecked()) {
+        flags = ShowExtrema;
+        if (ui->cbMinima->isChecked())
+            flags |= ShowMinima;
+        if (ui->cbMaxima->isChecked())
+            flags |= ShowMaxima;
+    }
+    ui->xPlot->setDrawExtrema(flags);
+    ui->yPlot->setDrawExtrema(flags);
+}
+
+void CyclesTab::clearHighlights()
+{
+    ui->xPlot->clearHighlight();
+    ui->yPlot->clearHighlight();
+    ui->xyPlot->highlightOn = false;
+    ui->xPlot->update();
+    ui->yPlot->update();
+    ui->xyPlot->update();
+}
+
+int CyclesTab::selectionKeyColumn() const
+{
+    if (ui->rbFrameKey->isChecked())
+        return kSampleFrame;
+    if (ui->rbTimeKey->isChecked())
+        return kSampleDate;
+    return 0;
+}
+
+void CyclesTab::samplesSelectionChanged()
+{
+    if (!samplesModel || samplesModel->rowCount() <= 0)
+        return;
+    const int keyColumn = selectionKeyColumn();
+    const int n = samplesModel->rowCount();
+    const double first = samplesModel->data(samplesModel->index(0, keyColumn), Qt::EditRole).toDouble();
+    const double last = samplesModel->data(samplesModel->index(n - 1, keyColumn), Qt::EditRole).toDouble();
+    double start = first, end = last;
+
+    const QModelIndexList selected = ui->samplesTable->selectionModel()
+                                         ? ui->samplesTable->selectionModel()->selectedRows(0)
+                                         : QModelIndexList();
+    if (!selected.isEmpty()) {
+        const int startRow = selected.first().row();
+        const int endRow = selected.last().row();
+        start = samplesModel->data(samplesModel->index(startRow, keyColumn), Qt::EditRole).toDouble();
+        end = samplesModel->data(samplesModel->index(endRow, keyColumn), Qt::EditRole).toDouble();
+        const double zoom = spanZoom(last - first, end - start);
+        // The zoom is set first: the offsets are limited by the zoom they are
+        // meant for.
+        ui->xPlot->setZoomX(zoom);
+        ui->yPlot->setZoomX(zoom);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        ui->xPlot->rowToOffsets(startRow, x1, y1);
+        ui->xPlot->rowToOffsets(endRow, x2, y2);
+        ui->xPlot->setOffsetX((x1 + x2) / 2);
+        ui->yPlot->setOffsetX((x1 + x2) / 2);
+    }
+    ui->xPlot->setHighlightRange(start, end);
+    ui->yPlot->setHighlightRange(start, end);
+    ui->xyPlot->highlightStart = start;
+    ui->xyPlot->highlightEnd = end;
+    ui->xyPlot->highlightOn = true;
+    ui->xPlot->update();
+    ui->yPlot->update();
+    ui->xyPlot->update();
+}
+
+void CyclesTab::cyclesSelectionChanged(const QModelIndex &curr)
+{
+    if (!samplesModel || !cyclesModel || !curr.isValid())
+        return;
+    const CycleSpan span = cycleSpan(samplesModel, cyclesModel, curr.row(), selectionKeyColumn());
+    if (!span.valid)
+        return;
+    ui->xPlot->setZoomX(span.zoom);
+    ui->yPlot->setZoomX(span.zoom);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ui->xPlot->rowToOffsets(span.startRow, x1, y1);
+    ui->xPlot->rowToOffsets(span.endRow, x2, y2);
+    ui->xPlot->setHighlightRange(span.startKey, span.endKey);
+    ui->yPlot->setHighlightRange(span.startKey, span.endKey);
+    ui->xPlot->setOffsetX((x1 + x2) / 2);
+    ui->yPlot->setOffsetX((x1 + x2) / 2);
+    ui->xyPlot->highlightStart = span.startKey;
+    ui->xyPlot->highlightEnd = span.endKey;
+    ui->xyPlot->highlightOn = true;
+    ui->xyPlot->update();
+}
+
+void CyclesTab::pointClicked(double, int row)
+{
+    if (!samplesModel || !cyclesModel)
+        return;
+    const int frame = samplesModel->data(samplesModel->index(row, kSampleFrame), Qt::EditRole).toInt();
+    int nearest = 0;
+    if (findKeyRow(cyclesModel, frame, kCycleFrame, &nearest, asDouble) >= 0)
+        return;   // a cycle already starts at this frame
+
+    QSqlRecord record;
+    for (const char *name : {"id", "plantid", "frame"})
+        record.append(QSqlField(QString::fromLatin1(name), QMetaType(QMetaType::Int)));
+    record.setNull(0);
+    record.setValue(1, currentPlantId);
+    record.setValue(2, frame);
+
+    const int n = cyclesModel->rowCount();
+    auto frameAt = [this](int r) {
+        return cyclesModel->data(cyclesModel->index(r, kCycleFrame), Qt::EditRole).toInt();
+    };
+    int position = -1;   // append
+    if (n > 0 && frame < frameAt(0)) {
+        position = 0;
+    } else if (n > 0 && frame < frameAt(n - 1)) {
+        position = std::clamp(nearest, 0, n - 1);
+        while (position < n - 1 && frameAt(position) < frame)
+            ++position;
+        while (position > 0 && frameAt(position - 1) > frame)
+            --position;
+    }
+    cyclesModel->insertRecord(position, record);
+    if (position < 0)
+        ui->cyclesTable->scrollToBottom();
+    else
+        ui->cyclesTable->scrollTo(cyclesModel->index(position, kCycleFrame));
+    ui->xPlot->update();
+    ui->yPlot->update();
+}
+
+void CyclesTab::submitCyclesModel()
+{
+    if (!cyclesModel || !cyclesModel->database().isOpen())
+        return;
+    QSqlDatabase db = cyclesModel->database();
+    db.transaction();
+    if (cyclesModel->submitAll()) {
+        db.commit();
+    } else {
+        Prompt::critical(this, tr("Database error"), cyclesModel->lastError().text());
+        db.rollback();
+    }
+    applyPlantFilter(cyclesModel);
+    cyclesModel->setSort(kCycleFrame, Qt::AscendingOrder);
+    cyclesModel->select();
+    fetchAll(cyclesModel);
+}
+
+void CyclesTab::resortCyclesTable()
+{
+    const int rows = cyclesModel ? cyclesModel->rowCount() : 0;
+    if (cyclesModel && rows == cyclesRowCount) {
+        // An edit of existing rows: write it and keep the frame order.
+        submitCyclesModel();
+        ui->cyclesTable->sortByColumn(kCycleFrame, Qt::AscendingOrder);
+    }
+    cyclesRowCount = rows;
+}
+
+void CyclesTab::cyclesTableCtxMenu(QPoint)
+{
+    if (selectedRowNumbers(ui->cyclesTable->selectionModel()).isEmpty())
+        return;
+    QMenu menu;
+    QAction *exportAction = menu.addAction(tr("Export selected"));
+    QAction *removeAction = menu.addAction(tr("Remove selected"));
+    QAction *chosen = menu.exec(QCursor::pos());
+    if (chosen == exportAction)
+        exportSelectedCycles();
+    else if (chosen == removeAction)
+        removeSelectedCyclesAsked();
+}
+
+void CyclesTab::exportSelectedCycles()
+{
+    if (!cyclesModel || !samplesModel)
+        return;
+    const QList<int> rows = selectedRowNumbers(ui->cyclesTable->selectionModel());
+    if (rows.isEmpty())
+        return;
+    const int lastSampled =
+        samplesModel->data(samplesModel->index(samplesModel->rowCount() - 1, kSampleFrame), Qt::EditRole).toInt();
+    QList<QPair<int, int>> pairs;
+    for (int i = rows.first(); i < rows.first() + int(rows.size()); ++i) {
+        const int start = cyclesModel->data(cyclesModel->index(i, kCycleFrame), Qt::EditRole).toInt();
+        int end = cyclesModel->data(cyclesModel->index(i + 1, kCycleFrame), Qt::EditRole).toInt();
+        if (start > end)
+            end = lastSampled;
+        pairs.append({start, end});
+    }
+    CyclesExportDialog dialog(currentPlantId, pairs);
+    dialog.exec();
+}
+
+void CyclesTab::removeSelectedCyclesAsked()
+{
+    if (!cyclesModel)
+        return;
+    const QList<int> rows = selectedRowNumbers(ui->cyclesTable->selectionModel());
+    if (rows.isEmpty())
+        return;
+    const auto answer = Prompt::question(this, tr("Confirm deletion"),
+                                         tr("Are you sure you want to delete selected cycles?"),
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    // Pending cycles get their ids when written; the table stays in frame
+    // order, so the selected row numbers still name the same cycles.
+    submitCyclesModel();
+    QList<QVariant> ids;
+    for (int r : rows)
+        if (r < cyclesModel->rowCount())
+            ids.append(cyclesModel->data(cyclesModel->index(r, kCycleId)));
+    QSqlDatabase db = cyclesModel->database();
+    db.transaction();
+    for (const QVariant &id : std::as_const(ids)) {
+        QSqlQuery query;
+        query.prepare(QStringLiteral("delete from cycles where id=:id"));
+        query.bindValue(QStringLiteral(":id"), id);
+        query.exec();
+    }
+    db.commit();
+    submitCyclesModel();
+}
+
+void CyclesTab::samplesTableCtxMenu(QPoint)
+{
+    if (!samplesModel)
+        return;
+    const QList<int> rows = selectedRowNumbers(ui->samplesTable->selectionModel());
+    if (rows.isEmpty())
+        return;
+    QMenu menu;
+    QAction *exportAction = menu.addAction(tr("Export selected"));
+    if (menu.exec(QCursor::pos()) != exportAction)
+        return;
+    const int firstFrame = samplesModel->data(samplesModel->index(rows.first(), kSampleFrame), Qt::EditRole).toInt();
+    const int lastRow = rows.first() + int(rows.size()) - 1;
+    const int lastFrame = samplesModel->data(samplesModel->index(lastRow, kSampleFrame), Qt::EditRole).toInt();
+    SamplesExportDiaglog dialog(currentPlantId, firstFrame, lastFrame);
+    dialog.exec();
+}
+
+void CyclesTab::cancelCurrentAction()
+{
+    cancelRequested = true;
+}
+
+void CyclesTab::showOptions()
+{
+    XYPlot *plot = ui->xyPlot;
+    const XYPlotPainter &v = plot->view();
+    QMenu menu;
+    auto checkable = [&menu](const QString &text, bool checked) {
+        QAction *a = menu.addAction(text);
+        a->setCheckable(true);
+        a->setChecked(checked);
+        return a;
+    };
+    QAction *minorGrid = checkable(tr("Show minor grid"), v.minorGridVisible);
+    QAction *majorGrid = checkable(tr("Show major grid"), v.majorGridVisible);
+    QAction *axes = checkable(tr("Show axes"), v.axesVisible);
+    QAction *labels = checkable(tr("Show labels"), v.labelsVisible);
+    QAction *samples = checkable(tr("Show samples"), v.samplesDiamondsVisible);
+
+    // Each spin box gets its value before it is connected, so opening the
+    // menu changes nothing; later changes apply at once.
+    auto spin = [&menu, plot](const QString &text, int value, void (XYPlot::*slot)(int)) {
+        auto *a = new SpinboxAction(text, &menu);
+        a->spinBox()->setMinimum(1);
+        a->spinBox()->setValue(value);
+        connect(a->spinBox(), &QSpinBox::valueChanged, plot, slot);
+        menu.addAction(a);
+    };
+    spin(tr("Line width"), v.lineWidth, &XYPlot::setLineWidth);
+    spin(tr("Plot line width"), v.plotLineWidth, &XYPlot::setPlotLineWidth);
+    spin(tr("Sample symbol size"), v.diamondSize, &XYPlot::setDiamondSize);
+
+    auto *background = new ColorPickerAction(tr("Background color"), &menu);
+    background->setColor(v.bgColor);
+    menu.addAction(background);
+    QAction *asVideo = checkable(tr("Export as video"), exportAsVideo);
+
+    QAction *chosen = menu.exec(QCursor::pos());
+    if (!chosen)
+        return;
+    if (chosen == majorGrid)
+        plot->setMajorGridVisible(!v.majorGridVisible);
+    else if (chosen == minorGrid)
+        plot->setMinorGridVisible(!v.minorGridVisible);
+    else if (chosen == axes)
+        plot->setAxesVisible(!v.axesVisible);
+    else if (chosen == labels)
+        plot->setLabelsVisible(!v.labelsVisible);
+    else if (chosen == samples)
+        plot->setSamplesDiamondsVisible(!v.samplesDiamondsVisible);
+    else if (chosen == background)
+        plot->setBgColor(Prompt::color(nullptr, background->color()));
+    else if (chosen == asVideo)
+        exportAsVideo = !exportAsVideo;
+}

@@ -1,12 +1,24 @@
 #pragma once
 
+#include <QModelIndex>
+#include <QModelIndexList>
+#include <QPoint>
 #include <QWidget>
 
+#include "itemdelegates.h"
 #include "samplesmodel.h"
 
 #include <QSqlTableModel>
 
-// The Cycles tab: a plant's samples, cycles and plots.
+#include <memory>
+
+namespace Ui { class CyclesTab; }
+
+// The Cycles tab: one plant's samples as a table and as X(t), Y(t) and X-Y
+// plots, and the plant's movement cycles. A click on a sample (or a turning
+// point) in a time-series plot starts a cycle there; selecting samples or a
+// cycle zooms the plots onto them. The samples and plants models are shared
+// with the Samples tab; the cycles model belongs to this tab.
 class CyclesTab : public QWidget
 {
     Q_OBJECT
@@ -16,14 +28,49 @@ public:
     ~CyclesTab() override;
 
 public Q_SLOTS:
-    void closeProject();
+    void changeModels(SamplesModel *samplesModel, QSqlTableModel *plantsModel);
+    void updateWidgets(bool gainFocus);
+    void updateWidgets() { updateWidgets(true); }
     // Returns true when loading failed.
     bool openProject();
-    void updateWidgets(bool gainFocus);
-    void changeModels(SamplesModel *sampleModel, QSqlTableModel *plantsModel);
+    void closeProject();
+    void cyclesTableCtxMenu(QPoint pos);
+    void samplesTableCtxMenu(QPoint pos);
+    void submitCyclesModel();
     void cancelCurrentAction();
 
 Q_SIGNALS:
     void statusMessage(QString msg);
     void setStopBtnVisibility(bool visibility);
+    void removeSelectedCycles(QModelIndexList indexes);
+
+private Q_SLOTS:
+    void plotWidgetsVisibilityUpdate();
+    void resortCyclesTable();
+    void plotExtremaParamChanged();
+    void plantSelectionChanged(const QModelIndex &curr);
+    void cyclesSelectionChanged(const QModelIndex &curr);
+    void samplesSelectionChanged();
+    void updatePlots();
+    void pointClicked(double key, int row);
+    void clearHighlights();
+    void dumpFrame();
+    void showOptions();
+
+private:
+    void selectPlant(int plantId);
+    int selectionKeyColumn() const;
+    void exportSelectedCycles();
+    void removeSelectedCyclesAsked();
+    void applyPlantFilter(QSqlTableModel *model);
+
+    std::unique_ptr<Ui::CyclesTab> ui;
+    SamplesModel *samplesModel = nullptr;
+    QSqlTableModel *plantsModel = nullptr;
+    QSqlTableModel *cyclesModel = nullptr;
+    ItemIntegerDelegate frameDelegate;
+    int currentPlantId = -1;
+    int cyclesRowCount = -1;
+    bool cancelRequested = false;
+    bool exportAsVideo = true;
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+class QAbstractItemModel;
+
+// How the Cycles tab frames a part of a plant's samples: the zoom that makes
+// a span fill half the width of a time-series plot, and the span and keys of
+// one cycle. Display-free, so the frame dump and helvora-cli frame a cycle
+// exactly as the tab does on selection.
+
+// range: the whole key range; span: the part to show.
+double spanZoom(double range, double span);
+
+struct CycleSpan
+{
+    bool valid = false;
+    int startFrame = 0;
+    int endFrame = 0;      // the next cycle's first frame, or the plant's last sampled frame
+    int startRow = -1;     // samples rows of the two frames
+    int endRow = -1;
+    double startKey = 0;   // key column of those rows
+    double endKey = 0;
+    double zoom = 1.0;     // zoom X of the time-series plots
+};
+
+// samples: one plant's samples in frame order (frame in column 3);
+// cycles: its cycles in frame order (first frame in column 2).
+CycleSpan cycleSpan(const QAbstractItemModel *samples, const QAbstractItemModel *cycles, int cycleRow,
+                    int keyColumn);
+
+// The first samples row whose frame is `frame`; -1 when no sample has it.
+int sampleRowOfFrame(const QAbstractItemModel *samples, int frame);

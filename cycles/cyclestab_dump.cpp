@@ -1,0 +1,3 @@
+#include "cyclestab.h"
+
+void CyclesTab::dumpFrame() {}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "samplesplotpainter.h"
+
+#include <QModelIndex>
+#include <QOpenGLWidget>
+#include <QPoint>
+
+class QAbstractItemModel;
+class QSortFilterProxyModel;
+
+// Time-series plot of one coordinate of a plant's samples against frame
+// number or date-time. Zoom with the wheel (with a modifier: vertical zoom),
+// pan by dragging with the right button; a left click on the marked point
+// under the pointer reports its key and model row.
+class SamplesPlot : public QOpenGLWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SamplesPlot(QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model, int keyColumn);
+    void setCyclesModel(QAbstractItemModel *model, int frameColumn);
+    // Variant type code of the keys: 16 date-time, otherwise frame numbers.
+    void setKeyType(int type);
+    void setHighlightRange(double start, double end);
+    void clearHighlight();
+    // Offsets that centre the view on a model row; false when the row has no
+    // valid key or value.
+    bool rowToOffsets(int row, double &xOffset, double &yOffset) const;
+
+    // The drawing state, for the tab and for checks.
+    const SamplesPlotPainter &view() const { return core; }
+
+public Q_SLOTS:
+    void setOffsetX(double offset);
+    void setOffsetY(double offset);
+    void setZoomX(double zoom);
+    void setZoomY(double zoom);
+    void changePlotSource(int keyColumn, int plotColumn);
+    void setDrawExtrema(ExtremaOptions options);
+    void enableHighlighMarker(bool enabled);
+    void mafRadiusChange(int radius);
+
+Q_SIGNALS:
+    void pointClicked(double key, int row);
+    void xOffsetChanged(double offset);
+    void xZoomChanged(double zoom);
+
+private Q_SLOTS:
+    void modelChanged(const QModelIndex &top, const QModelIndex &bottom);
+
+protected:
+    void paintGL() override;
+    void resizeGL(int w, int h) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    SamplesPlotPainter core;
+    QAbstractItemModel *model = nullptr;
+    QSortFilterProxyModel *proxy = nullptr;
+    QPoint lastMousePos;
+};

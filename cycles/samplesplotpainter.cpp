@@ -1,0 +1,509 @@
+#include "samplesplotpainter.h"
+
+#include "keysearch.h"
+
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kKeyGridUnit = 0.5;
+constexpr double kValueGridUnit = 0.005;
+constexpr int kMaxGridLines = 4000;
+
+QString numberLabel(double v) { return QStringLiteral("%1").arg(v); }
+
+QString dateLabel(double v)
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(v)).toString(QStringLiteral("dd-HH:mm:ss"));
+}
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return c;
+}
+
+// Multiples are doubled until the major spacing reaches minPixels.
+void coarsen(double unitPixels, double minPixels, int &minor, int &major)
+{
+    const double spacing = unitPixels * major;
+    if (spacing > 0 && spacing < minPixels) {
+        const int k = std::min(24, int(std::log2(minPixels / spacing)) + 1);
+        minor <<= k;
+        major <<= k;
+    }
+}
+
+} // namespace
+
+SamplesPlotPainter::SamplesPlotPainter()
+    : valueReader([](const QVariant &v) { return v.toDouble(); }),
+      keyLabel(numberLabel),
+      font(QStringLiteral("Arial"), 9)
+{
+}
+
+void SamplesPlotPainter::setKeyType(int type)
+{
+    if (type == 16) {
+        keyLabel = dateLabel;
+        keyLabelWidth = 80;
+    } else {
+        keyLabel = numberLabel;
+        keyLabelWidth = 40;
+    }
+}
+
+void SamplesPlotPainter::resize(const QSize &newSize)
+{
+    size = QSize(std::max(1, newSize.width()), std::max(1, newSize.height()));
+    aspect = double(size.width()) / double(size.height());
+    pointRadius = 5.0 / size.width();
+}
+
+void SamplesPlotPainter::growMaxAbs(const QAbstractItemModel *source, int top, int bottom)
+{
+    if (!source)
+        return;
+    bottom = std::min(bottom, source->rowCount() - 1);
+    for (int r = std::max(0, top); r <= bottom; ++r)
+        maxAbsValue = std::max(maxAbsValue, std::abs(source->data(source->index(r, plotColumn),
+                                                                  Qt::DisplayRole).toDouble()));
+}
+
+void SamplesPlotPainter::clampOffsetX()
+{
+    const double lim = 0.5 * (1.0 - 0.75 / zoomX);
+    offsetX = std::clamp(offsetX, -lim, lim);
+}
+
+void SamplesPlotPainter::clampOffsetY()
+{
+    const double lim = 0.5 * (1.0 - 1.0 / zoomY);
+    offsetY = std::clamp(offsetY, -lim, lim);
+}
+
+double SamplesPlotPainter::key(int row) const
+{
+    return valueReader(rows->data(rows->index(row, keyColumn), Qt::EditRole));
+}
+
+double SamplesPlotPainter::value(int row) const
+{
+    return rows->data(rows->index(row, plotColumn), Qt::DisplayRole).toDouble();
+}
+
+bool SamplesPlotPainter::keyRange(double &keyMin, double &range) const
+{
+    if (!rows || rows->rowCount() <= 0)
+        return false;
+    keyMin = key(0);
+    range = key(rows->rowCount() - 1) - keyMin;
+    if (!(range > 0)) {
+        // One key only: show it in the middle of one key unit.
+        keyMin -= 0.5;
+        range = 1.0;
+    }
+    return true;
+}
+
+double SamplesPlotPainter::viewX(double k, double keyMin, double range) const
+{
+    return ((k - keyMin) / range - 0.5 - offsetX) * zoomX + 0.5;
+}
+
+double SamplesPlotPainter::viewY(double v) const
+{
+    const double m = maxAbsValue > 0 ? maxAbsValue : 1.0;
+    return (v / (2.0 * m) - offsetY) * zoomY + 0.5;
+}
+
+void SamplesPlotPainter::visibleKeys(double keyMin, double range, double &from, double &to) const
+{
+    from = keyMin + range * (offsetX - 0.5 / zoomX + 0.5);
+    to = keyMin + range * (offsetX + 0.5 / zoomX + 0.5);
+}
+
+bool SamplesPlotPainter::insideHighlight(double k) const
+{
+    return !highlightEnabled || (k >= highlightStart && k <= highlightEnd);
+}
+
+bool SamplesPlotPainter::rowToOffsets(int row, double &xOffset, double &yOffset) const
+{
+    double keyMin = 0, range = 1;
+    if (!keyRange(keyMin, range))
+        return false;
+    const QVariant k = rows->data(rows->index(row, keyColumn), Qt::EditRole);
+    const QVariant v = rows->data(rows->index(row, plotColumn), Qt::DisplayRole);
+    if (!k.isValid() || !v.isValid())
+        return false;
+    const double limX = 0.5 * (1.0 - 1.0 / zoomX);
+    const double limY = 0.5 * (1.0 - 1.0 / zoomY);
+    const double m = maxAbsValue > 0 ? maxAbsValue : 1.0;
+    xOffset = std::clamp((valueReader(k) - keyMin) / range - 0.5, -limX, limX);
+    yOffset = std::clamp(v.toDouble() / (2.0 * m), -limY, limY);
+    return true;
+}
+
+bool SamplesPlotPainter::wheel(int delta, bool modifier)
+{
+    double &z = modifier ? zoomY : zoomX;
+    z *= delta > 0 ? 1.25 : 0.75;
+    if (z < 1.0)
+        z = 1.0;
+    clampOffsetX();
+    clampOffsetY();
+    return !modifier;
+}
+
+void SamplesPlotPainter::pan(int dx, int dy)
+{
+    offsetX -= dx / (zoomX * size.width());
+    offsetY += dy / (zoomY * size.height());
+    clampOffsetX();
+    clampOffsetY();
+}
+
+bool SamplesPlotPainter::pick(const QPoint &pos, Extremum &found) const
+{
+    const double W = size.width(), H = size.height();
+    auto pixelDistance = [&](double vx, double vy) {
+        return std::hypot(vx * W - pos.x(), (1 - vy) * H - pos.y());
+    };
+    double best = 20.0;
+    bool any = false;
+    if (extremaOptions != 0 && !extrema.isEmpty()) {
+        // The list is in ascending view x; look at the neighbours of the
+        // pointer's place in it.
+        const double px = pos.x() / W;
+        const auto it = std::lower_bound(extrema.cbegin(), extrema.cend(), px,
+                                         [](const Extremum &e, double x) { return e.x < x; });
+        const int index = int(it - extrema.cbegin());
+        for (int i = std::max(0, index - 2); i <= std::min(int(extrema.size()) - 1, index + 1); ++i) {
+            const Extremum &e = extrema[i];
+            const bool shown = e.isMaximum ? (extremaOptions & ShowMaxima) : (extremaOptions & ShowMinima);
+            if (!shown)
+                continue;
+            const double d = pixelDistance(e.x, e.y);
+            if (d < best) {
+                best = d;
+                found = e;
+                any = true;
+            }
+        }
+        return any;
+    }
+    double keyMin = 0, range = 1;
+    if (!keyRange(keyMin, range))
+        return false;
+    const double k = ((pos.x() / W - 0.5) / zoomX + offsetX + 0.5) * range + keyMin;
+    int p = 0;
+    findKeyRow(rows, k, keyColumn, &p, valueReader);
+    const int n = rows->rowCount();
+    for (int r = std::max(0, p - 2); r <= std::min(n - 1, p + 1); ++r) {
+        const double rk = key(r);
+        const double vx = viewX(rk, keyMin, range);
+        const double vy = viewY(value(r));
+        const double d = pixelDistance(vx, vy);
+        if (d < best) {
+            best = d;
+            found = Extremum{vx, vy, rk, r, false};
+            any = true;
+        }
+    }
+    return any;
+}
+
+QVector<SamplesPlotPainter::SmoothPoint> SamplesPlotPainter::computeExtrema(int first, int end)
+{
+    extrema.clear();
+    QVector<SmoothPoint> line;
+    const int r = std::max(1, mafRadius);
+    double keyMinF = 0, rangeF = 1;
+    if (!keyRange(keyMinF, rangeF) || end <= first || first - r < 0)
+        return line;
+    // The smoothed series is placed on whole keys.
+    const double keyMin = std::trunc(keyMinF);
+    const double range = std::trunc(rangeF) > 0 ? std::trunc(rangeF) : 1.0;
+
+    double sum = 0;
+    for (int q = first - r; q <= first + r - 1; ++q)
+        sum += value(q);
+    double prevX = viewX(key(first - 1) + 0.5, keyMin, range);
+    double prevY = viewY(sum / (2 * r));
+    double remembered = 0;
+    enum class Last { None, Max, Min } last = Last::None;
+    double lastKey = 0, lastX = 0, lastY = 0;
+    line.reserve(end - first + 1);
+    line.append({prevX, prevY, 1.0});
+
+    for (int q = first; q < end; ++q) {
+        sum = sum - value(q - r) + value(q + r);
+        const double kq = key(q);
+        const double x = viewX(kq + 0.5, keyMin, range);
+        const double y = viewY(sum / (2 * r));
+        const double slope = y - prevY;
+        auto record = [&](bool isMax) {
+            extrema.append(Extremum{viewX(kq, keyMin, range), viewY(value(q)), kq, q, isMax});
+            last = isMax ? Last::Max : Last::Min;
+        };
+        if (q == first) {
+            if (slope < 0)
+                record(true);
+            else if (slope > 0)
+                record(false);
+        } else if (remembered > 0 && slope < 0 && last != Last::Max) {
+            record(true);
+        } else if (remembered < 0 && slope > 0 && last != Last::Min) {
+            record(false);
+        }
+        if (std::abs(slope) > 0.001)
+            remembered = slope;
+        const bool lit = !highlightEnabled || (kq > highlightStart && kq <= highlightEnd);
+        line.append({x, y, (prevX > -1 && x < 2) ? (lit ? 1.0 : 0.1) : 0.0});
+        prevX = x;
+        prevY = y;
+        lastKey = kq;
+        lastX = viewX(kq, keyMin, range);
+        lastY = viewY(value(q));
+    }
+    extrema.append(Extremum{lastX, lastY, lastKey, end, last == Last::Max ? false : true});
+    return line;
+}
+
+SamplesPlotPainter::Lattice SamplesPlotPainter::keyLattice(double range) const
+{
+    Lattice l{zoomX * kKeyGridUnit / range, 1, 2};
+    coarsen(l.unit * size.width(), keyLabelWidth, l.minor, l.major);
+    return l;
+}
+
+SamplesPlotPainter::Lattice SamplesPlotPainter::valueLattice() const
+{
+    const double m = maxAbsValue > 0 ? maxAbsValue : 1.0;
+    Lattice l{zoomY * kValueGridUnit / (2.0 * m), 1, 2};
+    coarsen(l.unit * size.height(), valueLabelHeight, l.minor, l.major);
+    return l;
+}
+
+void SamplesPlotPainter::paintGrid(QPainter &p, double keyMin, double range)
+{
+    const double W = size.width(), H = size.height();
+    const QColor orange = QColor::fromRgbF(1.0f, 0.5f, 0.0f);
+    const QColor darkRed = QColor::fromRgbF(0.5f, 0.0f, 0.0f);
+
+    // Value lines: every multiple in view, anchored at the zero line.
+    const Lattice vl = valueLattice();
+    const double zero = viewY(0);
+    for (const bool major : {false, true}) {
+        const int step = major ? vl.major : vl.minor;
+        const double spacing = vl.unit * step;
+        if (!(spacing > 0) || 1.2 / spacing > kMaxGridLines)
+            continue;
+        p.setPen(QPen(withAlpha(major ? darkRed : orange, major ? 0.2 : 0.1), 1));
+        const int jFrom = int(std::ceil((-0.1 - zero) / spacing));
+        const int jTo = int(std::floor((1.1 - zero) / spacing));
+        for (int j = jFrom; j <= jTo; ++j) {
+            const double y = (1 - (zero + j * spacing)) * H;
+            p.drawLine(QPointF(0, y), QPointF(W, y));
+        }
+    }
+    // Key lines: multiples from keyMin rightwards.
+    const Lattice kl = keyLattice(range);
+    const double start = viewX(keyMin, keyMin, range);
+    for (const bool major : {false, true}) {
+        const int step = major ? kl.major : kl.minor;
+        const double spacing = kl.unit * step;
+        if (!(spacing > 0) || 1.2 / spacing > kMaxGridLines)
+            continue;
+        p.setPen(QPen(withAlpha(major ? darkRed : orange, major ? 0.5 : 0.25), 1));
+        const int jFrom = std::max(0, int(std::floor((0.0 - start) / spacing)));
+        for (int j = jFrom; start + j * spacing < 1.1; ++j) {
+            const double x = (start + j * spacing) * W;
+            p.drawLine(QPointF(x, H), QPointF(x, 0));
+        }
+    }
+    p.setPen(QPen(QColor(255, 0, 0), 2));
+    p.drawLine(QPointF(0, (1 - zero) * H), QPointF(W, (1 - zero) * H));
+    const double keyZero = viewX(0, keyMin, range) * W;
+    p.drawLine(QPointF(keyZero, H), QPointF(keyZero, 0));
+}
+
+void SamplesPlotPainter::paintLabels(QPainter &p, double keyMin, double range)
+{
+    const double W = size.width(), H = size.height();
+    p.setFont(font);
+    p.setBrush(withAlpha(windowColor, 128 / 255.0));
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(0, 0, valueLabelWidth, H));
+    p.setPen(Qt::black);
+    const Lattice vl = valueLattice();
+    const double zero = viewY(0);
+    const double vSpacing = vl.unit * vl.major;
+    if (vSpacing > 0 && 1.2 / vSpacing <= kMaxGridLines) {
+        const int jFrom = int(std::ceil((-0.1 - zero) / vSpacing));
+        const int jTo = int(std::floor((1.1 - zero) / vSpacing));
+        for (int j = jFrom; j <= jTo; ++j) {
+            const double y = (1 - (zero + j * vSpacing)) * H;
+            const double multiple = double(j) * vl.major;
+            p.drawText(QRectF(0, y - valueLabelHeight / 2.0, valueLabelWidth, valueLabelHeight),
+                       Qt::AlignRight | Qt::AlignVCenter, numberLabel(multiple * kValueGridUnit));
+        }
+    }
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(0, H - keyLabelHeight, W, keyLabelHeight));
+    p.setPen(QColor(0, 0, 0, 200));
+    const Lattice kl = keyLattice(range);
+    const double start = viewX(keyMin, keyMin, range);
+    const double kSpacing = kl.unit * kl.major;
+    if (kSpacing > 0 && 1.2 / kSpacing <= kMaxGridLines) {
+        const int jFrom = std::max(0, int(std::floor((0.0 - start) / kSpacing)));
+        for (int j = jFrom; start + j * kSpacing < 1.1; ++j) {
+            const double x = (start + j * kSpacing) * W;
+            const double multiple = double(j) * kl.major;
+            p.drawText(QRectF(x - keyLabelWidth / 2.0, H - keyLabelHeight, keyLabelWidth, keyLabelHeight),
+                       Qt::AlignCenter, keyLabel(keyMin + multiple * kKeyGridUnit));
+        }
+    }
+    p.fillRect(QRectF(0, H - keyLabelHeight, valueLabelWidth, keyLabelHeight), QColor(windowColor.rgb()));
+}
+
+void SamplesPlotPainter::paint(QPainter &p)
+{
+    const double W = size.width(), H = size.height();
+    const QRectF whole(0, 0, W, H);
+    p.save();
+    p.fillRect(whole, Qt::white);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    lastFirstRow = lastEndRow = 0;
+    if (!rows || rows->rowCount() <= 0) {
+        extrema.clear();
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(whole, Qt::AlignCenter, rows ? noSamplesText : noModelText);
+        p.restore();
+        return;
+    }
+    const int n = rows->rowCount();
+    double keyMin = 0, range = 1;
+    keyRange(keyMin, range);
+    double from = 0, to = 0;
+    visibleKeys(keyMin, range, from, to);
+    int nearFrom = 0, nearTo = n - 1;
+    findKeyRow(rows, from, keyColumn, &nearFrom, valueReader);
+    findKeyRow(rows, to, keyColumn, &nearTo, valueReader);
+    const int first = std::clamp(nearFrom - 2, 0, n);
+    const int end = std::clamp(nearTo + 2, first, n);
+    lastFirstRow = first;
+    lastEndRow = end;
+
+    paintGrid(p, keyMin, range);
+
+    const double density = double(end - first) / W;
+    const double a = extremaOptions != 0 ? 0.25 : 1.0;
+
+    // Series, as polylines of equal alpha.
+    QVector<QPointF> pts;
+    QVector<bool> lit;
+    pts.reserve(end - first);
+    lit.reserve(end - first);
+    for (int u = first; u < end; ++u) {
+        const double k = key(u);
+        pts.append(QPointF(viewX(k, keyMin, range) * W, (1 - viewY(value(u))) * H));
+        lit.append(insideHighlight(k));
+    }
+    // Segment i joins rows i - 1 and i and takes the alpha of its end vertex.
+    if (pts.size() >= 2) {
+        int runStart = 0;
+        bool runLit = lit[1];
+        auto flush = [&](int endIndex) {
+            p.setPen(QPen(withAlpha(Qt::black, runLit ? a : a * 0.1), 1));
+            p.drawPolyline(pts.constData() + runStart, endIndex - runStart + 1);
+        };
+        for (int i = 2; i < int(pts.size()); ++i) {
+            if (lit[i] != runLit) {
+                flush(i - 1);
+                runStart = i - 1;
+                runLit = lit[i];
+            }
+        }
+        flush(int(pts.size()) - 1);
+    }
+
+    const double rx = pointRadius * W;
+    const double ry = pointRadius * aspect * H;
+    if (density < 0.1) {
+        const double alpha = (1.0 - 10.0 * density) * a;
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < int(pts.size()); ++i) {
+            p.setBrush(withAlpha(Qt::black, lit[i] ? alpha : alpha * 0.1));
+            p.drawEllipse(pts[i], rx, ry);
+        }
+    }
+
+    if (extremaOptions != 0) {
+        const int r = std::max(1, mafRadius);
+        const QVector<SmoothPoint> line =
+            computeExtrema(std::max(first - 1, r), std::min(end + 1, n - r));
+        for (int i = 1; i < int(line.size()); ++i) {
+            if (line[i].alpha <= 0)
+                continue;
+            p.setPen(QPen(withAlpha(Qt::black, line[i].alpha), 1));
+            p.drawLine(QPointF(line[i - 1].x * W, (1 - line[i - 1].y) * H),
+                       QPointF(line[i].x * W, (1 - line[i].y) * H));
+        }
+        p.setPen(Qt::NoPen);
+        for (const Extremum &e : std::as_const(extrema)) {
+            if (e.isMaximum && (extremaOptions & ShowMaxima))
+                p.setBrush(QColor::fromRgbF(0, 1, 0, 0.9f));
+            else if (!e.isMaximum && (extremaOptions & ShowMinima))
+                p.setBrush(QColor::fromRgbF(0, 0, 1, 0.9f));
+            else
+                continue;
+            p.drawEllipse(QPointF(e.x * W, (1 - e.y) * H), rx, ry);
+        }
+    } else {
+        extrema.clear();
+    }
+
+    // Cycle markers. Cycles start at frames; the frames of the rows in view
+    // bound the cycles looked at, and each cycle's frame is found among the
+    // samples' frames, so the marker sits on its sample in either key mode.
+    if (cyclesMarkerEnabled && cycles && cycles->rowCount() > 0 && end > first) {
+        const auto frameOf = [this](int row) {
+            return rows->data(rows->index(row, frameColumn), Qt::EditRole).toDouble();
+        };
+        int s = 0, e = cycles->rowCount() - 1;
+        findKeyRow(cycles, frameOf(first), cyclesFrameColumn, &s, valueReader);
+        findKeyRow(cycles, frameOf(end - 1), cyclesFrameColumn, &e, valueReader);
+        p.setPen(Qt::NoPen);
+        for (int c = std::max(0, s - 1); c <= std::min(e, cycles->rowCount() - 1); ++c) {
+            const QVariant cell = cycles->data(cycles->index(c, cyclesFrameColumn), Qt::EditRole);
+            if (!cell.isValid())
+                continue;
+            const int sampleRow = findKeyRow(rows, cell.toInt(), frameColumn, nullptr, valueReader);
+            if (sampleRow < 0)
+                continue;
+            const double k = key(sampleRow);
+            p.setBrush(QColor::fromRgbF(1, 0, 0, insideHighlight(k) ? 0.75f : 0.1f));
+            p.drawEllipse(QPointF(viewX(k, keyMin, range) * W, (1 - viewY(value(sampleRow))) * H), rx, ry);
+        }
+    }
+
+    if (hoverActive) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(128, 0, 0), 2, Qt::DashDotLine));
+        p.drawEllipse(QPointF(hovered.x * W, (1 - hovered.y) * H), 20, 20);
+    }
+
+    p.setRenderHint(QPainter::Antialiasing, false);
+    paintLabels(p, keyMin, range);
+    p.restore();
+}

@@ -1,0 +1,196 @@
+// The plot widgets on screen: renderTo on other devices, the background
+// colour, and picking with the mouse.
+#include "plotmodels.h"
+#include "samplesplot.h"
+#include "xyplot.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QSvgGenerator>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+void moveMouse(QWidget *w, const QPoint &pos, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void releaseLeft(QWidget *w, const QPoint &pos)
+{
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::LeftButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void wheel(QWidget *w, int delta)
+{
+    QWheelEvent e(QPointF(10, 10), QPointF(w->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, delta),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+QVector<GeneratedSamples::Sample> sine(int n)
+{
+    QVector<GeneratedSamples::Sample> out;
+    for (int i = 0; i < n; ++i)
+        out.append({10 * std::cos(i / 10.0), 100 * std::sin(2 * std::numbers::pi * i / 60), i, 1600000000 + 60 * i});
+    return out;
+}
+
+} // namespace
+
+class TestPlotWidgets : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void renderToTakesTheDeviceSizeAndGivesItBack();
+    void renderToWritesSvg();
+    void cancelledColourKeepsTheBackground();
+    void clickOnAShownMaximumReportsItsKeyAndRow();
+    void extremaAloneCannotBePicked();
+    void wheelReportsZoomXEvenAtOne();
+};
+
+void TestPlotWidgets::renderToTakesTheDeviceSizeAndGivesItBack()
+{
+    GeneratedSamples model({{10, 0, 0, 0}, {-10, 0, 1, 0}});
+    XYPlot plot;
+    plot.resize(300, 200);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.setModel(&model, 3);
+    plot.changePlotSource(3, 1, 2);
+    plot.setBgColor(Qt::red);
+    plot.setMinorGridVisible(false);
+    plot.setMajorGridVisible(false);
+    plot.setAxesVisible(false);
+    plot.highlightOn = true;   // only the sample at (extent, 0)
+    plot.highlightStart = plot.highlightEnd = 0;
+
+    QImage image(1024, 768, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    plot.renderTo(&image);
+    QCOMPARE(plot.size(), QSize(300, 200));
+    // At 1024 x 768 scaleX is 0.75: x = extent is drawn at 0.875 of the width.
+    QVERIFY(qGray(image.pixel(896, 384)) < 80);
+    QVERIFY(qGray(image.pixel(896 - 8, 384)) > 200);
+    QCOMPARE(image.pixel(1000, 100), qRgb(255, 255, 255));
+    QCOMPARE(image.pixel(500, 700), qRgb(255, 255, 255));
+
+    // The widget itself keeps its own background.
+    const QImage screen = plot.grabFramebuffer();
+    QCOMPARE(screen.pixel(screen.width() - 5, screen.height() / 3), qRgb(255, 0, 0));
+}
+
+void TestPlotWidgets::renderToWritesSvg()
+{
+    GeneratedSamples model(sine(30));
+    XYPlot plot;
+    plot.resize(400, 300);
+    plot.setModel(&model, 3);
+    plot.changePlotSource(3, 1, 2);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(480, 360));
+    svg.setViewBox(QRect(0, 0, 480, 360));
+    plot.renderTo(&svg);
+    const QByteArray text = buffer.data();
+    QVERIFY(text.contains("<svg"));
+    QVERIFY(text.contains("polyline"));
+    QCOMPARE(plot.size(), QSize(400, 300));
+}
+
+void TestPlotWidgets::cancelledColourKeepsTheBackground()
+{
+    XYPlot plot;
+    plot.setBgColor(QColor(10, 20, 30));
+    plot.setBgColor(QColor());
+    QCOMPARE(plot.view().bgColor, QColor(10, 20, 30));
+}
+
+void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
+{
+    GeneratedSamples model(sine(300));
+    SamplesPlot plot;
+    plot.resize(1000, 300);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.setModel(&model, 3);
+    plot.changePlotSource(3, 2);
+    plot.mafRadiusChange(3);
+    plot.setDrawExtrema(ShowExtrema | ShowMaxima);
+    plot.grabFramebuffer();   // paints: the turning points are found
+    const auto &extrema = plot.view().extrema;
+    const auto max = std::find_if(extrema.cbegin() + 1, extrema.cend(), [](const Extremum &e) { return e.isMaximum; });
+    QVERIFY(max != extrema.cend());
+    const Extremum target = *max;
+    QSignalSpy clicked(&plot, &SamplesPlot::pointClicked);
+    const QPoint at(int(target.x * plot.width()) + 2, int((1 - target.y) * plot.height()) + 1);
+    moveMouse(&plot, at);
+    QVERIFY(plot.view().hoverActive);
+    releaseLeft(&plot, at);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked[0][0].toDouble(), target.key);
+    QCOMPARE(clicked[0][1].toInt(), target.row);
+
+    // Away from every point nothing is hovered and a click reports nothing.
+    moveMouse(&plot, QPoint(at.x(), 150));
+    QVERIFY(!plot.view().hoverActive);
+    releaseLeft(&plot, QPoint(at.x(), 150));
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TestPlotWidgets::extremaAloneCannotBePicked()
+{
+    GeneratedSamples model(sine(300));
+    SamplesPlot plot;
+    plot.resize(1000, 300);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.setModel(&model, 3);
+    plot.changePlotSource(3, 2);
+    plot.mafRadiusChange(3);
+    plot.setDrawExtrema(ShowExtrema);
+    plot.grabFramebuffer();
+    QVERIFY(plot.view().extrema.size() > 4);
+    QSignalSpy clicked(&plot, &SamplesPlot::pointClicked);
+    for (const Extremum &e : plot.view().extrema) {
+        const QPoint at(int(e.x * plot.width()), int((1 - e.y) * plot.height()));
+        moveMouse(&plot, at);
+        releaseLeft(&plot, at);
+    }
+    // Samples themselves are not picked in this mode either.
+    const QPoint sample(int(plot.view().extrema[2].x * plot.width()) + 30, 150);
+    moveMouse(&plot, sample);
+    releaseLeft(&plot, sample);
+    QCOMPARE(clicked.count(), 0);
+}
+
+void TestPlotWidgets::wheelReportsZoomXEvenAtOne()
+{
+    SamplesPlot plot;
+    plot.resize(400, 200);
+    QSignalSpy zoomed(&plot, &SamplesPlot::xZoomChanged);
+    wheel(&plot, -120);
+    QCOMPARE(zoomed.count(), 1);
+    QCOMPARE(zoomed[0][0].toDouble(), 1.0);
+    wheel(&plot, 120);
+    QCOMPARE(zoomed[1][0].toDouble(), 1.25);
+}
+
+QTEST_MAIN(TestPlotWidgets)
+
+#include "tst_plotwidgets.moc"

@@ -1,0 +1,365 @@
+// The time-series picture, painted without a window: turning points of the
+// smoothed series, picking, reading only the rows in view, the scales of
+// degenerate series and the cycle markers in both key modes.
+#include "plotmodels.h"
+#include "samplesplotpainter.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+struct Fixture
+{
+    explicit Fixture(const QVector<GeneratedSamples::Sample> &samples, int keyColumn = 3)
+        : model(samples)
+    {
+        plot.rows = &model;
+        plot.keyColumn = keyColumn;
+        plot.plotColumn = 2;
+        plot.growMaxAbs(&model, 0, model.rowCount() - 1);
+        plot.resize(QSize(1000, 300));
+    }
+    QImage paint()
+    {
+        QImage image(plot.size, QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        QPainter p(&image);
+        plot.paint(p);
+        return image;
+    }
+    GeneratedSamples model;
+    SamplesPlotPainter plot;
+};
+
+// y = amplitude * sin(2 pi i / period) + uniform noise in [-noise, noise].
+QVector<GeneratedSamples::Sample> noisySine(int n, double period, double amplitude, double noise, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QVector<GeneratedSamples::Sample> out;
+    for (int i = 0; i < n; ++i) {
+        const double y = amplitude * std::sin(2 * std::numbers::pi * i / period)
+                         + noise * (2 * rng.generateDouble() - 1);
+        out.append({0, y, i, 1600000000 + 60 * i});
+    }
+    return out;
+}
+
+// Cycles table shape: id, plantid, frame.
+void addCycles(QStandardItemModel &cycles, const QVector<int> &frames)
+{
+    cycles.setColumnCount(3);
+    for (int f : frames)
+        cycles.appendRow({new QStandardItem(QString()), new QStandardItem(QStringLiteral("1")),
+                          new QStandardItem(QString::number(f))});
+    for (int r = 0; r < cycles.rowCount(); ++r)
+        cycles.setData(cycles.index(r, 2), frames[r], Qt::EditRole);
+}
+
+bool hasRed(const QImage &image, const QPoint &at)
+{
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QRgb c = image.pixel(at.x() + dx, at.y() + dy);
+            if (qRed(c) > 200 && qGreen(c) < 120 && qBlue(c) < 120)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+class TestSamplesPlotPainter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void noisySineGivesEachTurningPointOnce_data();
+    void noisySineGivesEachTurningPointOnce();
+    void pickingFollowsTheShownKinds_data();
+    void pickingFollowsTheShownKinds();
+    void pickingASampleNearThePointer();
+    void repaintReadsOnlyRowsInView();
+    void degenerateSeriesDrawWithoutDividingByZero_data();
+    void degenerateSeriesDrawWithoutDividingByZero();
+    void cycleMarkersSitOnTheirSamplesInBothKeyModes_data();
+    void cycleMarkersSitOnTheirSamplesInBothKeyModes();
+    void rowToOffsetsCentresAndClamps();
+    void wheelAndPanLimits();
+    void emptyStates();
+};
+
+void TestSamplesPlotPainter::noisySineGivesEachTurningPointOnce_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<double>("period");
+    QTest::newRow("period 60, first noise draw") << 1u << 60.0;
+    QTest::newRow("period 60, second noise draw") << 2u << 60.0;
+    QTest::newRow("period 90, third noise draw") << 3u << 90.0;
+}
+
+void TestSamplesPlotPainter::noisySineGivesEachTurningPointOnce()
+{
+    QFETCH(quint32, seed);
+    QFETCH(double, period);
+    const int n = 600;
+    Fixture f(noisySine(n, period, 100, 0.5, seed));
+    f.plot.mafRadius = 3;
+    f.plot.extremaOptions = ShowExtrema | ShowMinima | ShowMaxima;
+    f.paint();
+    // The first and the last record close the list; the turning points lie between.
+    QVERIFY(f.plot.extrema.size() >= 3);
+    const QVector<Extremum> inner = f.plot.extrema.mid(1, f.plot.extrema.size() - 2);
+
+    QVector<double> expectedMax, expectedMin;
+    for (double t = period / 4; t < n - 4; t += period)
+        expectedMax.append(t);
+    for (double t = 3 * period / 4; t < n - 4; t += period)
+        expectedMin.append(t);
+    QVector<double> foundMax, foundMin;
+    for (const Extremum &e : inner)
+        (e.isMaximum ? foundMax : foundMin).append(e.key);
+    QCOMPARE(foundMax.size(), expectedMax.size());
+    QCOMPARE(foundMin.size(), expectedMin.size());
+    // Each is found once, near the true place (the smoothed point sits half a
+    // frame after its row).
+    for (int i = 0; i < int(expectedMax.size()); ++i)
+        QVERIFY2(std::abs(foundMax[i] - expectedMax[i]) <= 4, qPrintable(QString::number(foundMax[i])));
+    for (int i = 0; i < int(expectedMin.size()); ++i)
+        QVERIFY2(std::abs(foundMin[i] - expectedMin[i]) <= 4, qPrintable(QString::number(foundMin[i])));
+    // Kinds alternate.
+    for (int i = 1; i < int(inner.size()); ++i)
+        QVERIFY(inner[i].isMaximum != inner[i - 1].isMaximum);
+    for (const Extremum &e : f.plot.extrema)
+        QCOMPARE(f.model.rows[e.row].frame, e.row);
+}
+
+void TestSamplesPlotPainter::pickingFollowsTheShownKinds_data()
+{
+    QTest::addColumn<int>("options");
+    QTest::addColumn<bool>("pickMax");
+    QTest::addColumn<bool>("expectFound");
+    QTest::newRow("maxima shown: a maximum is picked") << int(ShowExtrema | ShowMaxima) << true << true;
+    QTest::newRow("maxima shown: a minimum is not picked") << int(ShowExtrema | ShowMaxima) << false << false;
+    QTest::newRow("minima shown: a minimum is picked") << int(ShowExtrema | ShowMinima) << false << true;
+    QTest::newRow("extrema alone: a maximum is not picked") << int(ShowExtrema) << true << false;
+    QTest::newRow("extrema alone: a minimum is not picked") << int(ShowExtrema) << false << false;
+}
+
+void TestSamplesPlotPainter::pickingFollowsTheShownKinds()
+{
+    QFETCH(int, options);
+    QFETCH(bool, pickMax);
+    QFETCH(bool, expectFound);
+    Fixture f(noisySine(300, 60, 100, 0.5, 7));
+    f.plot.mafRadius = 3;
+    f.plot.extremaOptions = options;
+    f.paint();
+    const auto target = std::find_if(f.plot.extrema.cbegin() + 1, f.plot.extrema.cend(),
+                                     [&](const Extremum &e) { return e.isMaximum == pickMax; });
+    QVERIFY(target != f.plot.extrema.cend());
+    const QPoint at(int(target->x * 1000) + 3, int((1 - target->y) * 300) - 2);
+    Extremum found;
+    QCOMPARE(f.plot.pick(at, found), expectFound);
+    if (expectFound) {
+        QCOMPARE(found.row, target->row);
+        QCOMPARE(found.key, target->key);
+        QCOMPARE(found.isMaximum, pickMax);
+    }
+}
+
+void TestSamplesPlotPainter::pickingASampleNearThePointer()
+{
+    Fixture f(noisySine(50, 20, 10, 0, 1));
+    f.paint();
+    const double keyMin = 0, range = 49;
+    const int row = 17;
+    const QPoint at(int(f.plot.viewX(row, keyMin, range) * 1000) - 5,
+                    int((1 - f.plot.viewY(f.model.rows[row].y)) * 300) + 4);
+    Extremum found;
+    QVERIFY(f.plot.pick(at, found));
+    QCOMPARE(found.row, row);
+    QCOMPARE(found.key, double(row));
+    QVERIFY(!f.plot.pick(QPoint(at.x(), 5), found) || found.row != row);
+}
+
+void TestSamplesPlotPainter::repaintReadsOnlyRowsInView()
+{
+    Fixture f(noisySine(100000, 500, 100, 1, 3));
+    f.plot.extremaOptions = ShowExtrema | ShowMaxima | ShowMinima;
+    f.plot.zoomX = 50;
+    f.plot.offsetX = 0.2;
+    f.model.readRows.clear();
+    f.paint();
+    // 1/50 of the range is visible: about 2,000 rows around 70% of the keys.
+    const int last = 99999;
+    QVERIFY(f.plot.lastFirstRow > 0.69 * last - 10 && f.plot.lastEndRow < 0.71 * last + 10);
+    // Apart from the two ends of the key range and the bisection probes,
+    // everything read is next to the view.
+    int outside = 0;
+    for (int r : f.model.readRows)
+        outside += (r < f.plot.lastFirstRow - 10 || r > f.plot.lastEndRow + 10);
+    QVERIFY2(outside < 200, qPrintable(QString::number(outside)));
+    QVERIFY(f.plot.lastEndRow - f.plot.lastFirstRow < 2100);
+}
+
+void TestSamplesPlotPainter::degenerateSeriesDrawWithoutDividingByZero_data()
+{
+    QTest::addColumn<QVector<GeneratedSamples::Sample>>("samples");
+    QTest::newRow("one sample") << QVector<GeneratedSamples::Sample>{{0, 5, 7, 1600000000}};
+    QTest::newRow("every sample at one key")
+        << QVector<GeneratedSamples::Sample>{{0, 1, 3, 0}, {0, 2, 3, 0}, {0, 3, 3, 0}};
+    QTest::newRow("every value zero")
+        << QVector<GeneratedSamples::Sample>{{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}};
+}
+
+void TestSamplesPlotPainter::degenerateSeriesDrawWithoutDividingByZero()
+{
+    QFETCH(QVector<GeneratedSamples::Sample>, samples);
+    Fixture f(samples);
+    const QImage image = f.paint();
+    double keyMin = 0, range = 0;
+    QVERIFY(f.plot.keyRange(keyMin, range));
+    QVERIFY(range > 0 && std::isfinite(keyMin));
+    // The middle sample is drawn as a dot inside the picture.
+    const auto &s = samples[samples.size() / 2];
+    const double x = f.plot.viewX(s.frame, keyMin, range);
+    const double y = f.plot.viewY(s.y);
+    QVERIFY(std::isfinite(x) && std::isfinite(y));
+    QVERIFY(x > 0 && x < 1 && y >= 0 && y <= 1);
+    const QPoint at(int(x * 1000), std::min(int((1 - y) * 300), 299));
+    int darkest = 255;
+    for (int dy = -3; dy <= 3; ++dy)
+        if (at.y() + dy >= 0 && at.y() + dy < 300)
+            darkest = std::min(darkest, qGray(image.pixel(at.x(), at.y() + dy)));
+    QVERIFY2(darkest < 100, qPrintable(QString::number(darkest)));
+
+    // Smoothing, zooming and picking over the same rows finish too.
+    f.plot.extremaOptions = ShowExtrema | ShowMaxima | ShowMinima;
+    for (int i = 0; i < 3; ++i)
+        f.plot.wheel(120, false);
+    f.paint();
+    Extremum found;
+    f.plot.pick(at, found);
+}
+
+void TestSamplesPlotPainter::cycleMarkersSitOnTheirSamplesInBothKeyModes_data()
+{
+    QTest::addColumn<int>("keyColumn");
+    QTest::newRow("frame keys") << 3;
+    QTest::newRow("date-time keys") << 4;
+}
+
+void TestSamplesPlotPainter::cycleMarkersSitOnTheirSamplesInBothKeyModes()
+{
+    QFETCH(int, keyColumn);
+    // Frames 0, 5, 10, ... dated a minute apart; cycles start at frames 20 and 60.
+    QVector<GeneratedSamples::Sample> samples;
+    for (int i = 0; i < 30; ++i)
+        samples.append({0, 50.0 * std::sin(i / 3.0), i * 5, 1600000000 + 60 * i});
+    Fixture f(samples, keyColumn);
+    if (keyColumn == 4)
+        f.plot.setKeyType(16);
+    QStandardItemModel cycles;
+    addCycles(cycles, {20, 60});
+    f.plot.cycles = &cycles;
+    const QImage image = f.paint();
+    double keyMin = 0, range = 1;
+    f.plot.keyRange(keyMin, range);
+    for (int row : {4, 12}) {
+        const double key = keyColumn == 3 ? samples[row].frame : double(samples[row].date);
+        const QPoint at(int(f.plot.viewX(key, keyMin, range) * 1000),
+                        int((1 - f.plot.viewY(samples[row].y)) * 300));
+        QVERIFY2(hasRed(image, at), qPrintable(QStringLiteral("row %1").arg(row)));
+    }
+    // No marker elsewhere.
+    const QPoint other(int(f.plot.viewX(keyColumn == 3 ? 40.0 : 1600000000.0 + 480, keyMin, range) * 1000),
+                       int((1 - f.plot.viewY(samples[8].y)) * 300));
+    QVERIFY(!hasRed(image, other));
+    f.plot.cyclesMarkerEnabled = false;
+    const QImage off = f.paint();
+    const QPoint at(int(f.plot.viewX(keyColumn == 3 ? 20.0 : 1600000240.0, keyMin, range) * 1000),
+                    int((1 - f.plot.viewY(samples[4].y)) * 300));
+    QVERIFY(!hasRed(off, at));
+}
+
+void TestSamplesPlotPainter::rowToOffsetsCentresAndClamps()
+{
+    Fixture f(noisySine(101, 50, 10, 0, 1));
+    double x = 1, y = 1;
+    QVERIFY(f.plot.rowToOffsets(80, x, y));
+    QCOMPARE(x, 0.0);   // at zoom 1 the view cannot move
+    QCOMPARE(y, 0.0);
+    f.plot.zoomX = 10;
+    f.plot.zoomY = 2;
+    QVERIFY(f.plot.rowToOffsets(80, x, y));
+    QVERIFY(std::abs(x - 0.3) < 1e-12);
+    QVERIFY(std::abs(y - std::clamp(f.model.rows[80].y / (2 * f.plot.maxAbsValue), -0.25, 0.25)) < 1e-12);
+    QVERIFY(f.plot.rowToOffsets(100, x, y));
+    QVERIFY(std::abs(x - 0.45) < 1e-12);   // clamped to 0.5 (1 - 1/10)
+    QVERIFY(!f.plot.rowToOffsets(500, x, y));
+}
+
+void TestSamplesPlotPainter::wheelAndPanLimits()
+{
+    SamplesPlotPainter plot;
+    plot.resize(QSize(800, 200));
+    QVERIFY(plot.wheel(-120, false));   // zoom X: reported even when it stays at 1
+    QCOMPARE(plot.zoomX, 1.0);
+    QVERIFY(!plot.wheel(120, true));
+    QCOMPARE(plot.zoomY, 1.25);
+    QCOMPARE(plot.zoomX, 1.0);
+    plot.pan(-100000, 0);
+    QCOMPARE(plot.offsetX, 0.125);   // an eighth of the range past the end
+    plot.pan(200000, -100000);
+    QCOMPARE(plot.offsetX, -0.125);
+    QVERIFY(std::abs(plot.offsetY + 0.1) < 1e-12);   // dragging up moves the view down
+}
+
+void TestSamplesPlotPainter::emptyStates()
+{
+    SamplesPlotPainter plot;
+    plot.resize(QSize(300, 100));
+    QImage a(300, 100, QImage::Format_ARGB32);
+    {
+        QPainter p(&a);
+        plot.paint(p);
+    }
+    GeneratedSamples empty({});
+    plot.rows = &empty;
+    QImage b(300, 100, QImage::Format_ARGB32);
+    {
+        QPainter p(&b);
+        plot.paint(p);
+    }
+    auto inkWidth = [](const QImage &img) {
+        int lo = img.width(), hi = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+        return hi - lo;
+    };
+    QVERIFY(inkWidth(a) > 10);
+    QVERIFY(inkWidth(b) > inkWidth(a));
+    QCOMPARE(a.pixel(5, 5), qRgb(255, 255, 255));
+}
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestSamplesPlotPainter t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_samplesplotpainter.moc"
