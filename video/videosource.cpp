@@ -20,7 +20,7 @@ bool validTs(int64_t t) { return t != AV_NOPTS_VALUE; }
 
 // ---------------------------------------------------------------------------
 
-bool RgbConverter::convert(const AVFrame *picture, QImage &out)
+bool RgbConverter::convert(const AVFrame *picture)
 {
     if (!picture || picture->width <= 0 || picture->height <= 0)
         return true;
@@ -34,10 +34,14 @@ bool RgbConverter::convert(const AVFrame *picture, QImage &out)
     }
     if (!m_scaler)
         return true;
-    if (out.width() != w || out.height() != h || out.format() != QImage::Format_RGB888)
-        out = QImage(w, h, QImage::Format_RGB888);
-    uint8_t *dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
+    if (m_image.width() != w || m_image.height() != h) {
+        const int stride = ((w + 15) & ~15) * 3;
+        m_buffer.assign(size_t(stride) * size_t(h + 1), 0);
+        m_image = QImage(m_buffer.data(), w, h, stride, QImage::Format_RGB888);
+    }
+    // Writing through bits() also tells painters that the picture changed.
+    uint8_t *dst[4] = {m_image.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {int(m_image.bytesPerLine()), 0, 0, 0};
     return sws_scale(m_scaler, picture->data, picture->linesize, 0, h, dst, dstStride) != h;
 }
 
@@ -505,7 +509,7 @@ bool VideoSource::convert()
 {
     if (m_shownIndex < 0)
         return true;
-    return m_converter.convert(m_shown.get(), m_image);
+    return m_converter.convert(m_shown.get());
 }
 
 QByteArray VideoSource::pictureMd5() const

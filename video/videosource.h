@@ -11,17 +11,24 @@
 #include <vector>
 
 // Turns a decoded picture into RGB24, exactly as the video view shows it.
-// The scaler is created once per picture size and format and reused.
+// The scaler and the RGB buffer are made once per picture size and format
+// and reused, so converting allocates nothing.
 class RgbConverter
 {
 public:
-    // Converts into `out`, which is (re)allocated only when the size changes.
     // Returns true on failure.
-    bool convert(const AVFrame *picture, QImage &out);
+    bool convert(const AVFrame *picture);
+    // The last picture converted: rows of 3 bytes per pixel; the row stride
+    // is padded so that the scaler's vector code always converts whole rows
+    // (with a tight stride it leaves the last pixels of widths such as 322
+    // unwritten).
+    const QImage &image() const { return m_image; }
 
 private:
     SwsContext *m_scaler = nullptr;   // owned through m_owner
     ffmpeg::ScalerPtr m_owner;
+    std::vector<uint8_t> m_buffer;
+    QImage m_image;
 };
 
 // What `helvora-cli info` and the benchmarks report about an open video.
@@ -92,7 +99,7 @@ public:
 
     // Converts the held picture into image(); returns true when there is none.
     bool convert();
-    const QImage &image() const { return m_image; }
+    const QImage &image() const { return m_converter.image(); }
 
     // MD5 of the held picture's planes, packed without padding (as FFmpeg's
     // framemd5 muxer hashes a decoded picture); empty when there is none.
@@ -166,7 +173,6 @@ private:
     int m_current = -1;
 
     RgbConverter m_converter;
-    QImage m_image;
     mutable std::vector<uint8_t> m_hashBuffer;
     Stats m_stats;
 };

@@ -1,0 +1,241 @@
+#include "videoclips.h"
+#include "videosource.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+
+// helvora-cli info, frame and check, run as a separate process.
+class TestCliVideo : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    struct Run
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+
+    static Run cli(const QStringList &args)
+    {
+        QProcess p;
+        p.start(qEnvironmentVariable("HELVORA_CLI"), args);
+        Run r;
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+            return r;
+        r.exitCode = p.exitCode();
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    static QString ffprobe(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args);
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    void addClipRows()
+    {
+        QTest::addColumn<QString>("file");
+        for (const clips::Clip &c : clips::all())
+            QTest::newRow(qPrintable(c.name)) << m_dir.filePath(c.file);
+    }
+
+    // The line on standard error must name what is at fault, and be the only one.
+    static void verifyOneLineError(const Run &r, const QString &culprit)
+    {
+        QVERIFY(r.exitCode > 0);
+        QVERIFY2(r.err.endsWith('\n') && r.err.count('\n') == 1, r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(culprit), r.err.constData());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(!qEnvironmentVariableIsEmpty("HELVORA_CLI"));
+        QVERIFY(m_dir.isValid());
+        for (const clips::Clip &c : clips::all()) {
+            QString error;
+            QVERIFY2(clips::make(c, QDir(m_dir.path()), 90, c.file == "mjpeg.avi" ? 322 : 320, &error),
+                     qPrintable(c.file + ": " + error));
+        }
+    }
+
+    void infoCountsFramesAndKeysAsTheToolDoes_data() { addClipRows(); }
+    void infoCountsFramesAndKeysAsTheToolDoes()
+    {
+        QFETCH(QString, file);
+        const Run r = cli({"info", file, "--json"});
+        QCOMPARE(r.exitCode, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(o.value("frames").toInt(), clips::oracle(file).size());
+        const QString flags = ffprobe({"-select_streams", "v:0", "-show_entries", "packet=flags",
+                                       "-of", "csv=p=0", file});
+        QCOMPARE(o.value("keyFrames").toInt(), int(flags.count('K')));
+        QCOMPARE(o.value("width").toInt(), file.endsWith("mjpeg.avi") ? 322 : 320);
+        QCOMPARE(o.value("height").toInt(), 240);
+        QCOMPARE(o.value("frameRate").toDouble(), 25.0);
+        QVERIFY(qAbs(o.value("duration").toDouble() - 90 / 25.0) < 0.2);
+
+        const Run text = cli({"info", file});
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY(text.out.contains("frames: " + QByteArray::number(o.value("frames").toInt())));
+    }
+
+    void frameWritesTheToolsPictureAfterTheSameConversion_data() { addClipRows(); }
+    void frameWritesTheToolsPictureAfterTheSameConversion()
+    {
+        QFETCH(QString, file);
+        const QList<QByteArray> hashes = clips::oracle(file);
+        // The tool's decoded pictures, unconverted, one after another.
+        const QString pixFmt = ffprobe({"-select_streams", "v:0", "-show_entries", "stream=pix_fmt",
+                                        "-of", "csv=p=0", file});
+        const AVPixelFormat fmt = av_get_pix_fmt(pixFmt.toUtf8().constData());
+        QVERIFY(fmt != AV_PIX_FMT_NONE);
+        const int w = file.endsWith("mjpeg.avi") ? 322 : 320;
+        const int h = 240;
+        const QByteArray raw = clips::ffmpeg({"-i", file, "-map", "0:v:0", "-vsync", "passthrough",
+                                              "-f", "rawvideo", "-"});
+        const int size = av_image_get_buffer_size(fmt, w, h, 1);
+        QCOMPARE(raw.size(), size * hashes.size());
+
+        // The tool's own RGB conversion, to see that whole rows are converted.
+        const QByteArray rgb = clips::ffmpeg({"-i", file, "-map", "0:v:0", "-vsync", "passthrough",
+                                              "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+        QCOMPARE(rgb.size(), w * h * 3 * hashes.size());
+
+        for (int n : {0, int(hashes.size()) / 2, int(hashes.size()) - 1}) {
+            const QString out = m_dir.filePath(QStringLiteral("frame%1.png").arg(n));
+            const Run r = cli({"frame", file, QString::number(n), out});
+            QCOMPARE(r.exitCode, 0);
+            QVERIFY(r.err.isEmpty());
+            QImage written(out);
+            QVERIFY(!written.isNull());
+            written = written.convertToFormat(QImage::Format_RGB888);
+
+            const auto *picture = reinterpret_cast<const uint8_t *>(raw.constData()) + qsizetype(n) * size;
+            QCOMPARE(QCryptographicHash::hash(QByteArrayView(picture, size), QCryptographicHash::Md5).toHex(),
+                     hashes[n]);
+            // Laid out in memory as a decoder lays out its pictures.
+            AVFrame *frame = av_frame_alloc();
+            frame->width = w;
+            frame->height = h;
+            frame->format = fmt;
+            QVERIFY(av_frame_get_buffer(frame, 0) >= 0);
+            uint8_t *planes[4] = {};
+            int strides[4] = {};
+            av_image_fill_arrays(planes, strides, picture, fmt, w, h, 1);
+            av_image_copy(frame->data, frame->linesize, const_cast<const uint8_t **>(planes), strides,
+                          fmt, w, h);
+            RgbConverter converter;
+            const bool failed = converter.convert(frame);
+            av_frame_free(&frame);
+            QVERIFY(!failed);
+            const QImage expected = converter.image();
+            QString where;
+            for (int y = 0; y < h && where.isEmpty(); ++y)
+                for (int x = 0; x < w; ++x)
+                    if (written.pixel(x, y) != expected.pixel(x, y)) {
+                        where = QStringLiteral("frame %1 differs first at %2,%3: %4 instead of %5")
+                                    .arg(n).arg(x).arg(y).arg(written.pixel(x, y), 0, 16)
+                                    .arg(expected.pixel(x, y), 0, 16);
+                        break;
+                    }
+            QVERIFY2(where.isEmpty(), qPrintable(where));
+
+            // The last columns match the tool's conversion closely (the
+            // scalers round a little differently, but none leaves them out).
+            const auto *tool = reinterpret_cast<const uchar *>(rgb.constData()) + qsizetype(n) * w * h * 3;
+            int worst = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = w - 3; x < w; ++x) {
+                    const QRgb c = written.pixel(x, y);
+                    const uchar *t = tool + (y * w + x) * 3;
+                    worst = std::max({worst, std::abs(qRed(c) - t[0]), std::abs(qGreen(c) - t[1]),
+                                      std::abs(qBlue(c) - t[2])});
+                }
+            }
+            QVERIFY2(worst <= 12, qPrintable(QStringLiteral("right edge of frame %1 off by %2").arg(n).arg(worst)));
+        }
+    }
+
+    void checkPassesOnEveryClip_data() { addClipRows(); }
+    void checkPassesOnEveryClip()
+    {
+        QFETCH(QString, file);
+        const Run r = cli({"check", file});
+        QVERIFY2(r.exitCode == 0, r.out + r.err);
+        QVERIFY2(r.out.startsWith("OK: " + QByteArray::number(clips::oracle(file).size()) + " frames"),
+                 r.out.constData());
+    }
+
+    void faultsGiveOneLineAndNoOutput()
+    {
+        const QString clip = m_dir.filePath("h264.mp4");
+        QVERIFY(QDir(m_dir.path()).mkpath("faults"));
+        const QDir faults(m_dir.filePath("faults"));
+        const QString out = faults.filePath("never.png");
+        const QString missing = m_dir.filePath("no such video.mp4");
+
+        verifyOneLineError(cli({"frame", missing, "0", out}), missing);
+        QVERIFY(!QFile::exists(out));
+        verifyOneLineError(cli({"info", missing}), missing);
+        verifyOneLineError(cli({"check", missing}), missing);
+
+        verifyOneLineError(cli({"frame", clip, "90", out}), "90");
+        verifyOneLineError(cli({"frame", "--", clip, "-1", out}), "-1");
+        verifyOneLineError(cli({"frame", clip, "ten", out}), "ten");
+        QVERIFY(!QFile::exists(out));
+
+        const QString unwritable = faults.filePath("no such folder/out.png");
+        verifyOneLineError(cli({"frame", clip, "3", unwritable}), unwritable);
+        QVERIFY(!QFile::exists(unwritable));
+        QCOMPARE(faults.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
+    }
+
+    void everyCommandHasHelp_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("info") << "info";
+        QTest::newRow("frame") << "frame";
+        QTest::newRow("check") << "check";
+    }
+    void everyCommandHasHelp()
+    {
+        QFETCH(QString, command);
+        const Run r = cli({command, "--help"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains("VIDEO"));
+    }
+
+    void nonAsciiFileNamesOpen()
+    {
+        const QString name = m_dir.filePath(QStringLiteral("pęd słonecznika ☀.avi"));
+        QVERIFY(QFile::copy(m_dir.filePath("mjpeg.avi"), name));
+        const Run r = cli({"info", name, "--json"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QJsonDocument::fromJson(r.out).object().value("frames").toInt(), 90);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliVideo)
+#include "tst_clivideo.moc"
