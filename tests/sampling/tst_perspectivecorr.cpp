@@ -430,8 +430,8 @@ void TestPerspectiveCorr::cliAndButtonGiveIdenticalValues()
         const auto &[cx, cy] = command.value(it.key());
         QCOMPARE(cx.isNull(), bx.isNull());
         // Bit for bit the same numbers.
-        QCOMPARE(cx.toDouble(), bx.toDouble());
-        QCOMPARE(cy.toDouble(), by.toDouble());
+        QVERIFY2(cx.toDouble() == bx.toDouble(), qPrintable(QString::number(it.key())));
+        QVERIFY2(cy.toDouble() == by.toDouble(), qPrintable(QString::number(it.key())));
         if (bx.toDouble() != -1)
             ++corrected;
     }
