@@ -16,7 +16,6 @@
 #include <QMetaType>
 #include <QSpinBox>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -352,12 +351,10 @@ void CyclesTab::pointClicked(double, int row)
     if (findKeyRow(cyclesModel, frame, kCycleFrame, &nearest, asDouble) >= 0)
         return;   // a cycle already starts at this frame
 
-    QSqlRecord record;
-    for (const char *name : {"id", "plantid", "frame"})
-        record.append(QSqlField(QString::fromLatin1(name), QMetaType(QMetaType::Int)));
-    record.setNull(0);
-    record.setValue(1, currentPlantId);
-    record.setValue(2, frame);
+    QSqlRecord record = cyclesModel->record();   // fields id, plantid, frame
+    record.setNull(QStringLiteral("id"));
+    record.setValue(QStringLiteral("plantid"), currentPlantId);
+    record.setValue(QStringLiteral("frame"), frame);
 
     const int n = cyclesModel->rowCount();
     auto frameAt = [this](int r) {
@@ -373,7 +370,12 @@ void CyclesTab::pointClicked(double, int row)
         while (position > 0 && frameAt(position - 1) > frame)
             --position;
     }
+    // Qt 6 reports the new row's fields in several change signals; none of
+    // them is an edit of an existing cycle, so none may write the table.
+    insertingCycle = true;
     cyclesModel->insertRecord(position, record);
+    insertingCycle = false;
+    cyclesRowCount = cyclesModel->rowCount();
     if (position < 0)
         ui->cyclesTable->scrollToBottom();
     else
@@ -403,6 +405,8 @@ void CyclesTab::submitCyclesModel()
 void CyclesTab::resortCyclesTable()
 {
     const int rows = cyclesModel ? cyclesModel->rowCount() : 0;
+    if (insertingCycle)
+        return;
     if (cyclesModel && rows == cyclesRowCount) {
         // An edit of existing rows: write it and keep the frame order.
         submitCyclesModel();

@@ -73,4 +73,5 @@ private:
     int cyclesRowCount = -1;
     bool cancelRequested = false;
     bool exportAsVideo = true;
+    bool insertingCycle = false;   // a click is adding a cycle row
 };

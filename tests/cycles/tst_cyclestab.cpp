@@ -1,0 +1,442 @@
+// The Cycles tab end to end on a generated project: cycles created by
+// clicking samples, written when leaving the tab, selected, removed; and the
+// plot options menu.
+#include "cyclestab.h"
+#include "projectdbhelper.h"
+#include "promptscript.h"
+#include "samplesmodel.h"
+#include "samplesplot.h"
+#include "spinboxaction.h"
+#include "colorpickeraction.h"
+#include "xyplot.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kFirstDate = 1700000000;
+
+// Plant 1 "Sunflower": samples at frames 0, 2, ..., 98 (dated 10 minutes
+// apart per frame); plant 2 "Bean": frames 0..9. No cycles.
+bool writeProject(const QString &path)
+{
+    ProjectDBHelper *helper = ProjectDBHelper::instance();
+    if (helper->open(path, true))
+        return false;
+    helper->createTables();
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values "
+                               "(1, 'Sunflower', 100, 20), (2, 'Bean', 50, 10)")))
+        return false;
+    q.prepare(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) "
+                             "values (NULL, ?, ?, ?, ?, ?, NULL, NULL)"));
+    auto add = [&q](int plant, int frame) {
+        q.addBindValue(30 * std::cos(frame / 5.0));
+        q.addBindValue(20 * std::sin(frame / 5.0));
+        q.addBindValue(frame);
+        q.addBindValue(kFirstDate + 600 * frame);
+        q.addBindValue(plant);
+        return q.exec();
+    };
+    for (int f = 0; f <= 98; f += 2)
+        if (!add(1, f))
+            return false;
+    for (int f = 0; f < 10; ++f)
+        if (!add(2, f))
+            return false;
+    return true;
+}
+
+QList<int> storedCycleFrames(int plant = 1)
+{
+    QList<int> frames;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select frame from cycles where plantid=? order by frame"));
+    q.addBindValue(plant);
+    q.exec();
+    while (q.next())
+        frames.append(q.value(0).toInt());
+    return frames;
+}
+
+// Runs `act` on the next popup menu once it is shown (menus run modally).
+void onNextMenu(std::function<void(QMenu *)> act)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu && ++*tries < 250)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (menu)
+            act(menu);
+    });
+    timer->start(20);
+}
+
+QAction *actionNamed(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+void choose(QMenu *menu, const QString &text)
+{
+    QAction *a = actionNamed(menu, text);
+    QVERIFY2(a, qPrintable(text));
+    menu->setActiveAction(a);
+    QTest::keyClick(menu, Qt::Key_Return);
+}
+
+void closeWithoutChoice(QMenu *menu) { QTest::keyClick(menu, Qt::Key_Escape); }
+
+} // namespace
+
+class TestCyclesTab : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void clickInsertsCycleAtItsSortedPlace_data();
+    void clickInsertsCycleAtItsSortedPlace();
+    void clickOnAFrameThatStartsACycleAddsNothing();
+    void appendingScrollsTheTableToTheBottom();
+    void leavingTheTabWritesPendingCycles();
+    void selectingACycleHighlightsItsSpan_data();
+    void selectingACycleHighlightsItsSpan();
+    void removingAsksForConfirmationFirst();
+    void optionsMenuClosedWithoutChoiceChangesNothing();
+    void optionsSpinBoxesApplyWhileTheMenuIsOpen();
+    void optionsChoicesToggleAndCancelledColourKeepsBackground();
+
+private:
+    void clickFrame(int frame);
+    QList<int> shownCycleFrames() const;
+    void selectPlantRow(int row);
+    struct Settings
+    {
+        bool minor, major, axes, labels, samples;
+        int lineWidth, plotLineWidth, diamondSize;
+        QColor bg;
+        bool exportAsVideo;
+        bool operator==(const Settings &) const = default;
+    };
+    Settings readSettings();
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<SamplesModel> samples;
+    std::unique_ptr<QSqlTableModel> plants;
+    std::unique_ptr<CyclesTab> tab;
+    SamplesPlot *xPlot = nullptr;
+    XYPlot *xyPlot = nullptr;
+    QTableView *cyclesTable = nullptr;
+};
+
+void TestCyclesTab::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(writeProject(dir->filePath(QStringLiteral("p.db"))));
+    samples = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
+    samples->setTable(QStringLiteral("samples"));
+    samples->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    samples->select();
+    plants = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
+    plants->setTable(QStringLiteral("plants"));
+    plants->select();
+
+    tab = std::make_unique<CyclesTab>();
+    tab->resize(1300, 700);
+    tab->changeModels(samples.get(), plants.get());
+    QCOMPARE(tab->openProject(), false);
+    tab->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+    tab->updateWidgets(true);
+    xPlot = tab->findChild<SamplesPlot *>(QStringLiteral("xPlot"));
+    xyPlot = tab->findChild<XYPlot *>(QStringLiteral("xyPlot"));
+    cyclesTable = tab->findChild<QTableView *>(QStringLiteral("cyclesTable"));
+    QVERIFY(xPlot && xyPlot && cyclesTable);
+    selectPlantRow(0);
+    QCOMPARE(samples->rowCount(), 50);
+}
+
+void TestCyclesTab::cleanup()
+{
+    tab.reset();
+    samples.reset();
+    plants.reset();
+    dir.reset();
+}
+
+void TestCyclesTab::selectPlantRow(int row)
+{
+    auto *plantsTable = tab->findChild<QTableView *>(QStringLiteral("plantsTable"));
+    plantsTable->selectionModel()->setCurrentIndex(plants->index(row, 1),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TestCyclesTab::clickFrame(int frame)
+{
+    for (int r = 0; r < samples->rowCount(); ++r)
+        if (samples->data(samples->index(r, 3)).toInt() == frame) {
+            // As the plot reports a click on that sample.
+            Q_EMIT xPlot->pointClicked(frame, r);
+            return;
+        }
+    QFAIL("no sample at that frame");
+}
+
+QList<int> TestCyclesTab::shownCycleFrames() const
+{
+    QList<int> frames;
+    const QAbstractItemModel *m = cyclesTable->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        frames.append(m->data(m->index(r, 2)).toInt());
+    return frames;
+}
+
+void TestCyclesTab::clickInsertsCycleAtItsSortedPlace_data()
+{
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("a click before the first cycle inserts at row 0") << QList<int>{40, 80, 10} << QList<int>{10, 40, 80};
+    QTest::newRow("a click between two cycles inserts between them") << QList<int>{40, 80, 60} << QList<int>{40, 60, 80};
+    QTest::newRow("a click after the last cycle appends") << QList<int>{40, 80, 98} << QList<int>{40, 80, 98};
+    QTest::newRow("clicks in any order keep frame order")
+        << QList<int>{50, 2, 96, 30, 70, 0} << QList<int>{0, 2, 30, 50, 70, 96};
+}
+
+void TestCyclesTab::clickInsertsCycleAtItsSortedPlace()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(QList<int>, expected);
+    for (int f : clicks)
+        clickFrame(f);
+    QCOMPARE(shownCycleFrames(), expected);
+    QCOMPARE(storedCycleFrames(), QList<int>());   // still pending
+    const QAbstractItemModel *m = cyclesTable->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        QCOMPARE(m->data(m->index(r, 1)).toInt(), 1);
+}
+
+void TestCyclesTab::clickOnAFrameThatStartsACycleAddsNothing()
+{
+    clickFrame(40);
+    clickFrame(40);
+    QCOMPARE(shownCycleFrames(), QList<int>{40});
+    tab->updateWidgets(false);
+    tab->updateWidgets(true);
+    clickFrame(40);
+    QCOMPARE(shownCycleFrames(), QList<int>{40});
+    QCOMPARE(storedCycleFrames(), QList<int>{40});
+}
+
+void TestCyclesTab::appendingScrollsTheTableToTheBottom()
+{
+    for (int f = 0; f <= 40; f += 4)
+        clickFrame(f);
+    QScrollBar *bar = cyclesTable->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(0);
+    clickFrame(98);
+    QCOMPARE(shownCycleFrames().last(), 98);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestCyclesTab::leavingTheTabWritesPendingCycles()
+{
+    clickFrame(30);
+    clickFrame(50);
+    QCOMPARE(storedCycleFrames(), QList<int>());
+    tab->updateWidgets(false);
+    QCOMPARE(storedCycleFrames(), (QList<int>{30, 50}));
+    QCOMPARE(storedCycleFrames(2), QList<int>());
+}
+
+void TestCyclesTab::selectingACycleHighlightsItsSpan_data()
+{
+    QTest::addColumn<bool>("timeKeys");
+    QTest::newRow("frame keys") << false;
+    QTest::newRow("date-time keys") << true;
+}
+
+void TestCyclesTab::selectingACycleHighlightsItsSpan()
+{
+    QFETCH(bool, timeKeys);
+    if (timeKeys)
+        tab->findChild<QRadioButton *>(QStringLiteral("rbTimeKey"))->setChecked(true);
+    clickFrame(20);
+    clickFrame(60);
+    tab->updateWidgets(false);
+    tab->updateWidgets(true);
+    auto key = [timeKeys](int frame) { return timeKeys ? double(kFirstDate + 600 * frame) : double(frame); };
+
+    // The last cycle runs to the plant's last sampled frame, 98.
+    cyclesTable->selectionModel()->setCurrentIndex(cyclesTable->model()->index(1, 2),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(xyPlot->highlightOn);
+    QCOMPARE(xyPlot->highlightStart, key(60));
+    QCOMPARE(xyPlot->highlightEnd, key(98));
+    QVERIFY(xPlot->view().highlightEnabled);
+    QCOMPARE(xPlot->view().highlightStart, key(60));
+    QCOMPARE(xPlot->view().highlightEnd, key(98));
+    QCOMPARE(xPlot->view().zoomX, 98.0 / (2 * 38.0));   // the span fills half the width
+
+    // An earlier cycle ends where the next begins.
+    cyclesTable->selectionModel()->setCurrentIndex(cyclesTable->model()->index(0, 2),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(xyPlot->highlightStart, key(20));
+    QCOMPARE(xyPlot->highlightEnd, key(60));
+    QCOMPARE(xPlot->view().zoomX, 98.0 / (2 * 40.0));
+    // Both time-series plots move together.
+    auto *yPlot = tab->findChild<SamplesPlot *>(QStringLiteral("yPlot"));
+    QCOMPARE(yPlot->view().zoomX, xPlot->view().zoomX);
+    QCOMPARE(yPlot->view().offsetX, xPlot->view().offsetX);
+}
+
+void TestCyclesTab::removingAsksForConfirmationFirst()
+{
+    for (int f : {20, 40, 60})
+        clickFrame(f);
+    auto selectFirstTwo = [this] {
+        const QAbstractItemModel *m = cyclesTable->model();
+        cyclesTable->selectionModel()->select(QItemSelection(m->index(0, 0), m->index(1, 2)),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    PromptScript prompts;
+    selectFirstTwo();
+    onNextMenu([](QMenu *menu) { choose(menu, QStringLiteral("Remove selected")); });
+    QMetaObject::invokeMethod(tab.get(), "cyclesTableCtxMenu", Q_ARG(QPoint, QPoint(5, 5)));
+    QCOMPARE(prompts.requests.size(), 1);
+    QCOMPARE(prompts.requests[0].kind, Prompt::Kind::Question);
+    QCOMPARE(prompts.requests[0].title, QStringLiteral("Confirm deletion"));
+    QCOMPARE(prompts.requests[0].text, QStringLiteral("Are you sure you want to delete selected cycles?"));
+    QCOMPARE(prompts.requests[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(prompts.requests[0].defaultButton, QMessageBox::No);
+    // Answered No: nothing removed, nothing written.
+    QCOMPARE(shownCycleFrames(), (QList<int>{20, 40, 60}));
+    QCOMPARE(storedCycleFrames(), QList<int>());
+
+    prompts.answerButton(QMessageBox::Yes);
+    selectFirstTwo();
+    onNextMenu([](QMenu *menu) { choose(menu, QStringLiteral("Remove selected")); });
+    QMetaObject::invokeMethod(tab.get(), "cyclesTableCtxMenu", Q_ARG(QPoint, QPoint(5, 5)));
+    QCOMPARE(prompts.requests.size(), 2);
+    QCOMPARE(storedCycleFrames(), QList<int>{60});
+    QCOMPARE(shownCycleFrames(), QList<int>{60});
+}
+
+TestCyclesTab::Settings TestCyclesTab::readSettings()
+{
+    const XYPlotPainter &v = xyPlot->view();
+    Settings s{v.minorGridVisible, v.majorGridVisible, v.axesVisible, v.labelsVisible, v.samplesDiamondsVisible,
+               v.lineWidth, v.plotLineWidth, v.diamondSize, v.bgColor, false};
+    // The tab's video/image choice shows as the menu's check mark.
+    onNextMenu([&s](QMenu *menu) {
+        s.exportAsVideo = actionNamed(menu, QStringLiteral("Export as video"))->isChecked();
+        closeWithoutChoice(menu);
+    });
+    tab->findChild<QPushButton *>(QStringLiteral("btnOptions"))->click();
+    return s;
+}
+
+void TestCyclesTab::optionsMenuClosedWithoutChoiceChangesNothing()
+{
+    const Settings before = readSettings();
+    QVERIFY(before.exportAsVideo);   // a new tab writes videos
+    QCOMPARE(before.lineWidth, 1);
+    bool sawItems = false;
+    onNextMenu([&sawItems](QMenu *menu) {
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts.append(a->text());
+        sawItems = texts == QStringList{"Show minor grid", "Show major grid", "Show axes", "Show labels",
+                                        "Show samples", "Line width", "Plot line width", "Sample symbol size",
+                                        "Background color", "Export as video"};
+        closeWithoutChoice(menu);
+    });
+    tab->findChild<QPushButton *>(QStringLiteral("btnOptions"))->click();
+    QVERIFY(sawItems);
+    QVERIFY(readSettings() == before);
+}
+
+void TestCyclesTab::optionsSpinBoxesApplyWhileTheMenuIsOpen()
+{
+    const Settings before = readSettings();
+    int seenWhileOpen = 0, seenDiamond = 0;
+    onNextMenu([&](QMenu *menu) {
+        auto *width = qobject_cast<SpinboxAction *>(actionNamed(menu, QStringLiteral("Line width")));
+        auto *diamond = qobject_cast<SpinboxAction *>(actionNamed(menu, QStringLiteral("Sample symbol size")));
+        if (!width || !diamond) {
+            closeWithoutChoice(menu);
+            return;
+        }
+        width->spinBox()->setValue(3);
+        diamond->spinBox()->setValue(4);
+        seenWhileOpen = xyPlot->view().lineWidth;
+        seenDiamond = xyPlot->diamondSize;
+        width->spinBox()->setValue(0);   // below the minimum of 1
+        closeWithoutChoice(menu);
+    });
+    tab->findChild<QPushButton *>(QStringLiteral("btnOptions"))->click();
+    QCOMPARE(seenWhileOpen, 3);
+    QCOMPARE(seenDiamond, 4);
+    Settings after = readSettings();
+    QCOMPARE(after.lineWidth, 1);
+    QCOMPARE(after.diamondSize, 4);
+    after.diamondSize = before.diamondSize;
+    QVERIFY(after == before);
+}
+
+void TestCyclesTab::optionsChoicesToggleAndCancelledColourKeepsBackground()
+{
+    PromptScript prompts;
+    auto pick = [this](const QString &text) {
+        onNextMenu([text](QMenu *menu) { choose(menu, text); });
+        tab->findChild<QPushButton *>(QStringLiteral("btnOptions"))->click();
+    };
+    const Settings before = readSettings();
+    pick(QStringLiteral("Export as video"));
+    QCOMPARE(readSettings().exportAsVideo, false);
+    pick(QStringLiteral("Export as video"));
+    QCOMPARE(readSettings().exportAsVideo, true);
+    pick(QStringLiteral("Show major grid"));
+    QCOMPARE(xyPlot->view().majorGridVisible, false);
+    QCOMPARE(xyPlot->view().minorGridVisible, true);
+
+    // Cancelled colour dialog: the background stays.
+    pick(QStringLiteral("Background color"));
+    QCOMPARE(prompts.requests.size(), 1);
+    QCOMPARE(prompts.requests[0].kind, Prompt::Kind::Color);
+    QCOMPARE(prompts.requests[0].parent, nullptr);
+    QCOMPARE(prompts.requests[0].initialColor, before.bg);
+    QCOMPARE(xyPlot->view().bgColor, before.bg);
+    prompts.answerColor(QColor(200, 10, 10));
+    pick(QStringLiteral("Background color"));
+    QCOMPARE(xyPlot->view().bgColor, QColor(200, 10, 10));
+}
+
+QTEST_MAIN(TestCyclesTab)
+
+#include "tst_cyclestab.moc"
