@@ -7,7 +7,16 @@
 
 #include <QSqlTableModel>
 
+#include <memory>
+
+namespace Ui { class SamplesTab; }
+class PerspectiveCorr;
+class TimestampPopup;
+
 // The Samples tab: the video with its transport bar and the capture tools.
+// It owns the models of the open project (samples, plants, zooms) and hands
+// the first two to the samples panel and the Cycles tab through changeModels.
+// Sample edits stay pending in the samples model until submitSampleModel.
 class SamplesTab : public QWidget
 {
     Q_OBJECT
@@ -36,4 +45,31 @@ Q_SIGNALS:
     void scrollSamplesTableTop();
     void scrollSamplesTableBottom();
     void scrollSamplesTableTo(QModelIndex idx);
+
+private Q_SLOTS:
+    void setMaximumFramesCount(int count);
+    void timestampPpVisibilityChanged(bool visibility);
+    void perspectiveCorrVisibilityChanged(bool visibility);
+    void videoWidgetClicked(float x, float y);
+    void sampleAdd(float x, float y, int plantId, int frame);
+    void decorateOriginOfPlant();
+
+private:
+    // Moves every sample of the current plant so that it keeps its place on
+    // the picture when the origin moves from (oldX, oldY) to (newX, newY).
+    void shiftSamples(float newX, float newY, float oldX, float oldY);
+    void readOrigin();
+    // Puts a pop-up's top-left corner at the bottom-left corner of its button.
+    void placeBelow(QWidget *popup, QWidget *button);
+
+    std::unique_ptr<Ui::SamplesTab> ui;
+    TimestampPopup *timestampPopup = nullptr;   // child
+    PerspectiveCorr *perspectiveCorr = nullptr; // child
+    std::unique_ptr<SamplesModel> samplesModel;
+    std::unique_ptr<QSqlTableModel> plantsModel;
+    std::unique_ptr<QSqlTableModel> zoomsModel;
+    int currentPlant = -1;
+    float originX = 0;
+    float originY = 0;
+    bool projectOpen = false;
 };

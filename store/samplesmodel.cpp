@@ -43,3 +43,8 @@ bool SamplesModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     return QSqlTableModel::setData(index, value, role);
 }
+
+bool SamplesModel::setDate(int row, qint64 secs)
+{
+    return QSqlTableModel::setData(index(row, DateColumn), secs, Qt::EditRole);
+}

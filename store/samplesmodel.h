@@ -19,6 +19,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    // Sets the date of a row from seconds since the epoch. Unlike the text
+    // form this is exact also in the hour that repeats when clocks go back.
+    bool setDate(int row, qint64 secs);
+
     static constexpr int DateColumn = 4;
     static constexpr int FrameColumn = 3;
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTime>
+
+// Dates of frames. The video carries no usable time, so a frame's date follows
+// from the date-time of the first frame and the time between two frames.
+// Dates are whole seconds since 1970-01-01 00:00:00 UTC in 64 bits, so first
+// frames after 2038 and long recordings do not wrap around.
+namespace timestamps {
+
+// Text form of a date-time: the "begints" setting, the samples model's date
+// column and every export.
+inline const QString DateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// Text form of the frame step: the "stepts" setting, a time of day read as a duration.
+inline const QString StepFormat = QStringLiteral("HH:mm:ss");
+
+// Seconds between two frames: 3600 h + 60 m + s; 0 for an invalid time.
+qint64 stepSeconds(const QTime &step);
+
+// The date of a frame (0-based index): first + frame * step.
+qint64 frameDate(qint64 firstFrameSecs, qint64 frame, qint64 stepSecs);
+qint64 frameDate(const QDateTime &firstFrame, qint64 frame, const QTime &step);
+
+// Re-dating: the reference frame gets the first-frame date, the others keep
+// their distance in frames to it.
+qint64 refixedDate(qint64 firstFrameSecs, qint64 frame, qint64 referenceFrame, qint64 stepSecs);
+
+// The local date-time text of a date, "yyyy-MM-dd HH:mm:ss".
+QString dateText(qint64 secs);
+
+// Reads the "begints" / "stepts" setting texts. An empty or malformed text
+// gives an invalid value, which callers do not apply.
+QDateTime parseFirstFrame(const QString &text);
+QTime parseStep(const QString &text);
+
+// "Fix timestamp": re-dates the samples with the given ids in one
+// transaction on db. The first id is the reference sample. Ids whose row is
+// missing are skipped; with no reference row nothing changes. Returns true
+// when the transaction could not be committed.
+bool fixTimestamps(QSqlDatabase db, const QList<qint64> &ids, const QDateTime &firstFrame,
+                   const QTime &step);
+
+} // namespace timestamps
