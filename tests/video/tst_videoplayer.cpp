@@ -1,0 +1,374 @@
+#include "promptscript.h"
+#include "videoclips.h"
+#include "videoplayer.h"
+#include "videosource.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <set>
+
+// The video widget: opening and its messages, frame accuracy through the
+// slots and signals, keys, clicks, zoom, pan and what is drawn.
+class TestVideoPlayer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    static QList<int> keyFrames(const QString &file)
+    {
+        QProcess p;
+        p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "frame=key_frame", "-of", "csv=p=0", file});
+        p.waitForFinished(60000);
+        QList<int> keys;
+        const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].trimmed() == "1")
+                keys.append(i);
+        return keys;
+    }
+
+    static void sendWheel(QWidget *w, int delta)
+    {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    }
+
+    static void sendMove(QWidget *w, QPointF at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+
+    static int lastFrameSignalled(const QSignalSpy &spy)
+    {
+        return spy.isEmpty() ? -100 : spy.last().at(0).toInt();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const clips::Clip &c : clips::all()) {
+            QString error;
+            QVERIFY2(clips::make(c, QDir(m_dir.path()), 100, c.file == "mjpeg.avi" ? 322 : 320, &error),
+                     qPrintable(c.file + ": " + error));
+        }
+        QString error;
+        QVERIFY2(!clips::ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", path("tone.wav")}, &error).isNull(),
+                 qPrintable(error));
+        QFile notes(path("notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("Shoot tip positions, plant 3\n1 2\n3 4\n");
+        notes.close();
+        QFile empty(path("empty.avi"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QFile noise(path("noise.avi"));
+        QVERIFY(noise.open(QIODevice::WriteOnly));
+        QRandomGenerator random(7);
+        QByteArray bytes(256 * 1024, Qt::Uninitialized);
+        for (char &b : bytes)
+            b = char(random.bounded(256));
+        noise.write(bytes);
+        noise.close();
+        for (const QString &name : QStringList{"h264.avi", "h264.mkv", "h264.mp4", "mpeg4.avi"}) {
+            QFile whole(path(name));
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            QFile cut(path("cut-" + name));
+            QVERIFY(cut.open(QIODevice::WriteOnly));
+            cut.write(whole.read(whole.size() * 6 / 10));
+        }
+    }
+
+    void openFailuresShowTheirMessage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QString cannotOpen = "File could not be opened.";
+        const QString cannotOpenText = "File does not exist or type of this file is invalid.";
+        QTest::newRow("a missing file") << path("missing.avi") << cannotOpen << cannotOpenText;
+        QTest::newRow("a text file") << path("notes.txt") << cannotOpen << cannotOpenText;
+        QTest::newRow("a file with no video stream") << path("tone.wav") << "No video stream"
+                                                     << "This file does not contain any video stream.";
+    }
+
+    void openFailuresShowTheirMessage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        PromptScript prompts;
+        VideoPlayer player;
+        QVERIFY(!player.changeVideo(path("h264.mp4")));
+        QVERIFY(player.isLoaded());
+        QSignalSpy counts(&player, &VideoPlayer::framesCountChanged);
+        QSignalSpy frames(&player, &VideoPlayer::frameChanged);
+        QVERIFY(player.changeVideo(file));
+        QCOMPARE(prompts.requests.size(), 1);
+        const Prompt::Request &r = prompts.requests.first();
+        QCOMPARE(r.kind, Prompt::Kind::Critical);
+        QCOMPARE(r.parent, nullptr);
+        QCOMPARE(r.title, title);
+        QCOMPARE(r.text, text);
+        QVERIFY(!player.isLoaded());
+        QCOMPARE(player.videoWidth(), 0);
+        QVERIFY(counts.isEmpty());
+        player.nextFrame();
+        player.seek(3);
+        QVERIFY(frames.isEmpty());
+    }
+
+    void successfulOpenReturnsFalseAndAnnouncesTheFrames()
+    {
+        PromptScript prompts;
+        VideoPlayer player;
+        QSignalSpy counts(&player, &VideoPlayer::framesCountChanged);
+        QSignalSpy frames(&player, &VideoPlayer::frameChanged);
+        QCOMPARE(player.changeVideo(path("mpeg4.avi")), false);
+        QVERIFY(prompts.requests.isEmpty());
+        QCOMPARE(counts.size(), 1);
+        QCOMPARE(counts.first().at(0).toInt(), 99);
+        QCOMPARE(frames.size(), 1);
+        QCOMPARE(frames.first().at(0).toInt(), 0);
+        QCOMPARE(player.videoWidth(), 320);
+        QCOMPARE(player.videoHeight(), 240);
+    }
+
+    void everyFrameIsTheSamePictureHoweverReached_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const clips::Clip &c : clips::all())
+            QTest::newRow(qPrintable(c.name)) << path(c.file);
+    }
+
+    void everyFrameIsTheSamePictureHoweverReached()
+    {
+        QFETCH(QString, file);
+        const QList<QByteArray> expected = clips::oracle(file);
+        const int last = int(expected.size()) - 1;
+        VideoPlayer player;
+        QSignalSpy frames(&player, &VideoPlayer::frameChanged);
+        QVERIFY(!player.changeVideo(file));
+        QCOMPARE(player.lastFrameIndex(), last);
+
+        // 0, the last frame, each key frame and its neighbours, and a spread
+        // of others, shuffled and then backwards.
+        std::set<int> dense{0, last};
+        for (int k : keyFrames(file))
+            for (int n : {k - 1, k, k + 1})
+                if (n >= 0 && n <= last)
+                    dense.insert(n);
+        for (int n = 0; n <= last; n += 7)
+            dense.insert(n);
+        QList<int> order(dense.begin(), dense.end());
+        QRandomGenerator random(99);
+        std::shuffle(order.begin(), order.end(), random);
+        QList<int> backwards(dense.rbegin(), dense.rend());
+        for (const QList<int> &visits : {order, backwards}) {
+            for (int n : visits) {
+                player.seek(n);
+                QCOMPARE(player.currentFrame(), n);
+                if (frames.size() > 0 && n != 0)
+                    QCOMPARE(lastFrameSignalled(frames), n);
+                QVERIFY2(player.source().pictureMd5() == expected[n], qPrintable(QString("seek %1").arg(n)));
+            }
+        }
+
+        player.zeroFrame();
+        QCOMPARE(lastFrameSignalled(frames), 0);
+        for (int n = 1; n <= last; ++n) {
+            player.nextFrame();
+            QCOMPARE(lastFrameSignalled(frames), n);
+            QVERIFY2(player.source().pictureMd5() == expected[n], qPrintable(QString("step %1").arg(n)));
+        }
+        frames.clear();
+        player.nextFrame();
+        QVERIFY(frames.isEmpty());
+        QCOMPARE(player.currentFrame(), last);
+    }
+
+    void damagedFilesNeitherCrashNorHang_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("a truncated AVI with H.264") << path("cut-h264.avi");
+        QTest::newRow("a truncated AVI with MPEG-4") << path("cut-mpeg4.avi");
+        QTest::newRow("a truncated MKV") << path("cut-h264.mkv");
+        QTest::newRow("a truncated MP4") << path("cut-h264.mp4");
+        QTest::newRow("random bytes named .avi") << path("noise.avi");
+        QTest::newRow("an empty file") << path("empty.avi");
+    }
+
+    void damagedFilesNeitherCrashNorHang()
+    {
+        QFETCH(QString, file);
+        PromptScript prompts;
+        VideoPlayer player;
+        QSignalSpy frames(&player, &VideoPlayer::frameChanged);
+        if (player.changeVideo(file)) {
+            QVERIFY(prompts.requests.size() <= 1);
+            if (!prompts.requests.isEmpty()) {
+                const QStringList titles{"File could not be opened.", "Unsupported video codec.",
+                                         "No video stream"};
+                QVERIFY2(titles.contains(prompts.requests.first().title),
+                         qPrintable(prompts.requests.first().title));
+            }
+            QVERIFY(!player.isLoaded());
+            return;
+        }
+        QVERIFY(prompts.requests.isEmpty());
+        const int last = player.lastFrameIndex();
+        for (int n = last; n >= 0; n -= 3) {
+            frames.clear();
+            player.seek(n);
+            if (!frames.isEmpty())
+                QCOMPARE(frames.last().at(0).toInt(), n);
+        }
+        player.zeroFrame();
+        for (int n = 0; n < last; ++n)
+            player.nextFrame();
+        QCOMPARE(player.currentFrame(), last);
+        // Frames that decode in order decode the same way after a seek.
+        if (file.endsWith("cut-h264.avi") || file.endsWith("cut-h264.mkv")) {
+            const QList<QByteArray> expected = clips::oracle(file);
+            QVERIFY(expected.size() > 10);
+            for (int n : {int(expected.size()) / 2, 1, 0})
+                if (n <= last) {
+                    player.seek(n);
+                    QCOMPARE(player.source().pictureMd5(), expected[n]);
+                }
+        }
+    }
+
+    void keysStepTheVideo()
+    {
+        VideoPlayer player;
+        QSignalSpy frames(&player, &VideoPlayer::frameChanged);
+        // Nothing happens while no video is loaded.
+        for (Qt::Key k : {Qt::Key_Right, Qt::Key_End, Qt::Key_PageUp, Qt::Key_Home})
+            QTest::keyClick(&player, k);
+        QVERIFY(frames.isEmpty());
+        QCOMPARE(player.currentFrame(), -1);
+
+        QVERIFY(!player.changeVideo(path("h264.mp4")));
+        struct Step { Qt::Key key; int frame; };
+        const QList<Step> steps{{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+                                {Qt::Key_PageUp, 11}, {Qt::Key_PageDown, 1}, {Qt::Key_PageDown, 0},
+                                {Qt::Key_End, 99}, {Qt::Key_Left, 98}, {Qt::Key_PageUp, 99},
+                                {Qt::Key_Home, 0}, {Qt::Key_Up, 0}, {Qt::Key_Down, 0}};
+        for (const Step &s : steps) {
+            QTest::keyClick(&player, s.key);
+            QCOMPARE(player.currentFrame(), s.frame);
+        }
+        frames.clear();
+        QTest::keyClick(&player, Qt::Key_Left);   // at frame 0
+        player.seek(0);                          // the current frame
+        player.seek(-1);
+        player.seek(100);
+        QVERIFY(frames.isEmpty());
+        player.seek(3);
+        player.rewind();
+        QCOMPARE(player.currentFrame(), 0);
+        player.seek(92);
+        player.fastforward();
+        QCOMPARE(player.currentFrame(), 99);
+    }
+
+    void mouseAndWheelDoNothingWithoutAVideo()
+    {
+        VideoPlayer player;
+        player.resize(400, 300);
+        QSignalSpy clicks(&player, &VideoPlayer::pointClicked);
+        QTest::mouseClick(&player, Qt::LeftButton, {}, QPoint(200, 150));
+        sendWheel(&player, 120);
+        sendMove(&player, QPointF(10, 10), Qt::RightButton);
+        QVERIFY(clicks.isEmpty());
+        QCOMPARE(player.view().zoom, 1.0f);
+        QCOMPARE(player.view().panX, 0.0f);
+    }
+
+    void clicksReportImageCoordinates()
+    {
+        VideoPlayer player;
+        player.resize(500, 240);   // 320x240 video: bars of 90 pixels left and right
+        player.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&player));
+        QVERIFY(!player.changeVideo(path("h264.mkv")));
+        QSignalSpy clicks(&player, &VideoPlayer::pointClicked);
+        QTest::mouseClick(&player, Qt::LeftButton, {}, QPoint(250, 60));
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.first().at(0).toFloat(), 160.0f);
+        QCOMPARE(clicks.first().at(1).toFloat(), 180.0f);
+        QTest::mouseClick(&player, Qt::LeftButton, {}, QPoint(20, 120));   // in a bar
+        QTest::mouseClick(&player, Qt::RightButton, {}, QPoint(250, 120));
+        QCOMPARE(clicks.size(), 1);
+
+        sendWheel(&player, 120);
+        QCOMPARE(player.view().zoom, 1.1f);
+        for (int i = 0; i < 40; ++i)
+            sendWheel(&player, -120);
+        QCOMPARE(player.view().zoom, 1.0f);
+        for (int i = 0; i < 60; ++i)
+            sendWheel(&player, 120);
+        QCOMPARE(player.view().zoom, 20.0f);
+        // A right-drag moves the zoomed picture.
+        sendMove(&player, QPointF(100, 100), Qt::NoButton);
+        sendMove(&player, QPointF(140, 80), Qt::RightButton);
+        QCOMPARE(player.view().panX, 2.0f);
+        QCOMPARE(player.view().panY, -1.0f);
+    }
+
+    void pictureAndMarkerAreDrawn()
+    {
+        VideoPlayer player;
+        player.resize(322, 240);   // the picture at its own size, rows of 966 bytes
+        player.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&player));
+        QVERIFY(!player.changeVideo(path("mjpeg.avi")));
+        player.seek(40);
+        QImage shown = player.grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+        const QImage &picture = player.source().image();
+        QCOMPARE(shown.size(), picture.size());
+        int worst = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = picture.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 8, qPrintable(QString("drawn picture off by %1").arg(worst)));
+
+        // A marker in the middle of the frame is a cross through the centre.
+        player.decoratePoint(161, 120, QColor(0, 255, 0));
+        shown = player.grabFramebuffer();
+        QCOMPARE(QColor(shown.pixel(161, 120)), QColor(0, 255, 0));
+        QCOMPARE(QColor(shown.pixel(161 + 15, 120 - 15)), QColor(0, 255, 0));
+        player.clearDecoration();
+        QCOMPARE(player.markerX(), -1.0);
+        shown = player.grabFramebuffer();
+        QVERIFY(QColor(shown.pixel(161 + 15, 120 - 15)) != QColor(0, 255, 0));
+        // The marker stays over the frames until cleared.
+        player.decoratePoint(10, 10);
+        player.nextFrame();
+        QCOMPARE(player.markerX(), 10.0);
+        QCOMPARE(player.markerColor(), QColor(Qt::red));
+    }
+};
+
+QTEST_MAIN(TestVideoPlayer)
+#include "tst_videoplayer.moc"
