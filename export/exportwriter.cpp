@@ -7,6 +7,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <limits>
 
 namespace exportwriter {
 namespace {
@@ -76,10 +77,7 @@ QString tr(const char *context, const char *text)
     return QCoreApplication::translate(context, text);
 }
 
-QString dateText(qint64 secs)
-{
-    return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+using DateText = LocalDateText;
 
 QString realText(const QLocale &locale, double v)
 {
@@ -201,8 +199,10 @@ bool parseColumns(const QString &list, const QStringList &boxNames, const QStrin
     return false;
 }
 
+namespace {
+
 QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns,
-                       const CycleMetrics &m, const QLocale &locale)
+                       const CycleMetrics &m, const QLocale &locale, DateText &dateText)
 {
     const bool excel = layout.type == ExportFileType::Excel;
     Record r(layout);
@@ -237,6 +237,15 @@ QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns,
     if (columns[CycDirection])
         r.value(directionText(m.direction));
     return r.bytes();
+}
+
+} // namespace
+
+QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns,
+                       const CycleMetrics &m, const QLocale &locale)
+{
+    DateText dateText;
+    return cycleRecord(layout, columns, m, locale, dateText);
 }
 
 void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns,
@@ -274,6 +283,7 @@ void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
     const auto frameBelow = [](int f, const ExportSampleRow &r) { return f < r.frame; };
 
     const qsizetype n = cycles.size();
+    DateText dateText;
     QVector<CycleSampleRow> cycleRows;
     for (qsizetype i = 0; i < n; ++i) {
         if (i % 10 == 0 && progress)
@@ -294,7 +304,7 @@ void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
                 cycleRows.append(c);
             }
         }
-        out.write(cycleRecord(layout, columns, cycleMetrics(cycleRows, int(i + 1)), locale));
+        out.write(cycleRecord(layout, columns, cycleMetrics(cycleRows, int(i + 1)), locale, dateText));
     }
     if (excel)
         out.write("</table>");
@@ -325,6 +335,7 @@ void writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumn
 
     const QVector<ExportSampleRow> rows = exportdata::readSamples(plantId, firstFrame, lastFrame);
     const qsizetype n = rows.size();
+    DateText dateText;
     QByteArray buffer;
     for (qsizetype i = 0; i < n; ++i) {
         if (i % 100 == 0) {
@@ -406,6 +417,77 @@ bool layoutFromOptions(const QString &typeName, const QString &separatorName, bo
     }
     layout.headers = headers;
     return false;
+}
+
+} // namespace exportwriter
+
+namespace exportwriter {
+
+// Converting every sample through the time-zone rules is slow (it dominated
+// large exports), so the UTC offset is looked up once per quarter hour of
+// time and reused while it is the same at both ends of that quarter; the
+// text is then built from the shifted seconds directly. Zone transitions
+// fall on quarter hours; a quarter that holds one takes the full path.
+QString LocalDateText::operator()(qint64 secs)
+{
+    const qint64 bucket = floorDiv(secs, kBucket);
+    if (bucket != m_bucket) {
+        m_bucket = bucket;
+        const int before = offsetAt(bucket * kBucket);
+        const int after = offsetAt(bucket * kBucket + kBucket - 1);
+        m_uniform = before == after;
+        m_offset = before;
+    }
+    const qint64 local = secs + (m_uniform ? m_offset : offsetAt(secs));
+    const qint64 days = floorDiv(local, 86400);
+    const qint64 rest = local - days * 86400;
+    int y, m, d;
+    civilFromDays(days, y, m, d);
+    if (y < 1000 || y > 9999)
+        return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    char buf[20];
+    put(buf, y, 4);
+    buf[4] = '-';
+    put(buf + 5, m, 2);
+    buf[7] = '-';
+    put(buf + 8, d, 2);
+    buf[10] = ' ';
+    put(buf + 11, int(rest / 3600), 2);
+    buf[13] = ':';
+    put(buf + 14, int(rest / 60 % 60), 2);
+    buf[16] = ':';
+    put(buf + 17, int(rest % 60), 2);
+    return QString::fromLatin1(buf, 19);
+}
+
+qint64 LocalDateText::floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+int LocalDateText::offsetAt(qint64 secs)
+{
+    return QDateTime::fromSecsSinceEpoch(secs).offsetFromUtc();
+}
+
+void LocalDateText::put(char *p, int v, int width)
+{
+    for (int i = width - 1; i >= 0; --i, v /= 10)
+        p[i] = char('0' + v % 10);
+}
+
+// Proleptic Gregorian date of a day count from 1970-01-01.
+void LocalDateText::civilFromDays(qint64 z, int &y, int &m, int &d)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
 }
 
 } // namespace exportwriter

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 
 class QIODevice;
 struct CycleMetrics;
@@ -36,6 +37,25 @@ using SampleColumns = std::array<bool, SampleColumnCount>;
 using ProgressFn = std::function<void(int percent)>;
 
 namespace exportwriter {
+
+// Local date-time text "yyyy-MM-dd HH:mm:ss" of seconds since the epoch, as
+// QDateTime gives it, but fast for long runs of nearby times.
+class LocalDateText
+{
+public:
+    QString operator()(qint64 secs);
+
+private:
+    static constexpr qint64 kBucket = 900;
+    static qint64 floorDiv(qint64 a, qint64 b);
+    static int offsetAt(qint64 secs);
+    static void put(char *p, int v, int width);
+    static void civilFromDays(qint64 days, int &y, int &m, int &d);
+
+    qint64 m_bucket = std::numeric_limits<qint64>::min();
+    bool m_uniform = false;
+    int m_offset = 0;
+};
 
 // The separator texts of the CSV choices "comma", "semicolon" and "tab".
 QString separatorNamed(const QString &name);

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void correctedFileNames();
     void commandLineLayout();
     void columnNames();
+    void fastDateTextMatchesQDateTime_data();
+    void fastDateTextMatchesQDateTime();
 
 private:
     QTemporaryDir m_dir;
@@ -318,6 +321,34 @@ void TestExportCore::columnNames()
     QVERIFY(!exportwriter::parseColumns(QStringLiteral("raw X,Frame No"), exportwriter::sampleColumnNames(),
                                         exportwriter::sampleHeaderNames(), s.data(), SampleColumnCount, error));
     QCOMPARE(s, (SampleColumns{false, true, false, false, false, true, false}));
+}
+
+void TestExportCore::fastDateTextMatchesQDateTime_data()
+{
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("step");
+    QTest::addColumn<int>("count");
+    // The tests run in Europe/Warsaw.
+    QTest::newRow("across the spring change, every 7 seconds") << qint64(1711846800 - 5000) << qint64(7) << 2000;
+    QTest::newRow("across the autumn change, every 13 seconds") << qint64(1729990800 - 9000) << qint64(13) << 2000;
+    QTest::newRow("backwards across the autumn change") << qint64(1729990800 + 9000) << qint64(-11) << 2000;
+    QTest::newRow("before 1970") << qint64(-86400 * 400 - 7) << qint64(3599) << 500;
+    QTest::newRow("years apart") << qint64(-2000000000) << qint64(40000001) << 200;
+    QTest::newRow("outside four-digit years") << qint64(-62200000000) << qint64(1000000000) << 3;
+}
+
+void TestExportCore::fastDateTextMatchesQDateTime()
+{
+    QFETCH(qint64, from);
+    QFETCH(qint64, step);
+    QFETCH(int, count);
+    exportwriter::LocalDateText text;
+    for (int i = 0; i < count; ++i) {
+        const qint64 secs = from + step * i;
+        const QString expected =
+            QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QCOMPARE(text(secs), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExportCore)
