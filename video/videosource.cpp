@@ -128,6 +128,12 @@ VideoSource::OpenResult VideoSource::open(const QString &path)
         return OpenResult::UnsupportedCodec;
     }
     m_codec.reset(avcodec_alloc_context3(decoder));
+    if (m_codec) {
+        // As many decoding threads as cores; pictures are named by their
+        // timestamps, so the extra delay of frame threads does not matter.
+        m_codec->thread_count = 0;
+        m_codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
     if (!m_codec || avcodec_parameters_to_context(m_codec.get(), par) < 0
         || avcodec_open2(m_codec.get(), decoder, nullptr) < 0) {
         close();
