@@ -40,6 +40,51 @@ void coarsen(double unitPixels, double minPixels, int &minor, int &major)
     }
 }
 
+// Draws a polyline whose x never decreases. Where many vertices share a pixel
+// column only the first, lowest, highest and last of them are kept: the
+// drawn line covers the same pixels, at a fraction of the cost.
+void drawSeries(QPainter &p, const QPointF *pts, int count)
+{
+    if (count < 2)
+        return;
+    if (count <= 2 * p.device()->width()) {
+        p.drawPolyline(pts, count);
+        return;
+    }
+    QVector<QPointF> reduced;
+    reduced.reserve(4 * p.device()->width() + 8);
+    int i = 0;
+    while (i < count) {
+        const double column = std::floor(pts[i].x());
+        const QPointF firstPt = pts[i];
+        QPointF low = pts[i], high = pts[i], lastPt = pts[i];
+        int lowAt = i, highAt = i;
+        int j = i + 1;
+        for (; j < count && std::floor(pts[j].x()) == column; ++j) {
+            if (pts[j].y() < low.y()) {
+                low = pts[j];
+                lowAt = j;
+            }
+            if (pts[j].y() > high.y()) {
+                high = pts[j];
+                highAt = j;
+            }
+            lastPt = pts[j];
+        }
+        reduced.append(firstPt);
+        if (lowAt < highAt) {
+            reduced.append(low);
+            reduced.append(high);
+        } else {
+            reduced.append(high);
+            reduced.append(low);
+        }
+        reduced.append(lastPt);
+        i = j;
+    }
+    p.drawPolyline(reduced.constData(), int(reduced.size()));
+}
+
 } // namespace
 
 SamplesPlotPainter::SamplesPlotPainter()
@@ -425,7 +470,7 @@ void SamplesPlotPainter::paint(QPainter &p)
         bool runLit = lit[1];
         auto flush = [&](int endIndex) {
             p.setPen(QPen(withAlpha(Qt::black, runLit ? a : a * 0.1), 1));
-            p.drawPolyline(pts.constData() + runStart, endIndex - runStart + 1);
+            drawSeries(p, pts.constData() + runStart, endIndex - runStart + 1);
         };
         for (int i = 2; i < int(pts.size()); ++i) {
             if (lit[i] != runLit) {
@@ -452,13 +497,27 @@ void SamplesPlotPainter::paint(QPainter &p)
         const int r = std::max(1, mafRadius);
         const QVector<SmoothPoint> line =
             computeExtrema(std::max(first - 1, r), std::min(end + 1, n - r));
+        // Runs of segments with one alpha, as polylines.
+        QVector<QPointF> run;
+        double runAlpha = -1;
+        auto flush = [&] {
+            if (runAlpha > 0 && run.size() >= 2) {
+                p.setPen(QPen(withAlpha(Qt::black, runAlpha), 1));
+                drawSeries(p, run.constData(), int(run.size()));
+            }
+        };
         for (int i = 1; i < int(line.size()); ++i) {
-            if (line[i].alpha <= 0)
-                continue;
-            p.setPen(QPen(withAlpha(Qt::black, line[i].alpha), 1));
-            p.drawLine(QPointF(line[i - 1].x * W, (1 - line[i - 1].y) * H),
-                       QPointF(line[i].x * W, (1 - line[i].y) * H));
+            const QPointF from(line[i - 1].x * W, (1 - line[i - 1].y) * H);
+            const QPointF to(line[i].x * W, (1 - line[i].y) * H);
+            if (line[i].alpha != runAlpha) {
+                flush();
+                run.clear();
+                run.append(from);
+                runAlpha = line[i].alpha;
+            }
+            run.append(to);
         }
+        flush();
         p.setPen(Qt::NoPen);
         for (const Extremum &e : std::as_const(extrema)) {
             if (e.isMaximum && (extremaOptions & ShowMaxima))

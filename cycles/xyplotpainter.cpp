@@ -22,6 +22,51 @@ QColor pathColour(int u, int first, int last)
     return QColor::fromHslF(float(hue), 1.0f, 0.5f);
 }
 
+// Draws a polyline, leaving out vertices less than half a pixel from the last
+// one kept and segments that lie wholly outside `view`; a cut segment splits
+// the line. The picture is the same, the work follows what can be seen.
+void drawPath(QPainter &p, const QPointF *pts, int count, const QRectF &view)
+{
+    QVector<QPointF> part;
+    auto flush = [&] {
+        if (part.size() >= 2)
+            p.drawPolyline(part.constData(), int(part.size()));
+        part.clear();
+    };
+    for (int i = 1; i < count; ++i) {
+        const QPointF &a = pts[i - 1];
+        const QPointF &b = pts[i];
+        const QRectF box = QRectF(a, b).normalized().adjusted(-0.01, -0.01, 0.01, 0.01);
+        if (!box.intersects(view)) {
+            flush();
+            continue;
+        }
+        if (part.isEmpty()) {
+            part.append(a);
+        } else if (i < count - 1 && std::abs(b.x() - part.last().x()) < 0.5
+                   && std::abs(b.y() - part.last().y()) < 0.5) {
+            continue;
+        }
+        part.append(b);
+    }
+    flush();
+}
+
+// Dots inside `view`, leaving out one that falls on the dot drawn just before.
+QVector<QPointF> visibleDots(const QPointF *pts, int count, const QRectF &view)
+{
+    QVector<QPointF> out;
+    for (int i = 0; i < count; ++i) {
+        if (!view.contains(pts[i]))
+            continue;
+        if (!out.isEmpty() && std::abs(out.last().x() - pts[i].x()) < 0.5
+            && std::abs(out.last().y() - pts[i].y()) < 0.5)
+            continue;
+        out.append(pts[i]);
+    }
+    return out;
+}
+
 } // namespace
 
 XYPlotPainter::XYPlotPainter()
@@ -294,10 +339,14 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
             pts.append(QPointF(viewX(cellDouble(u, xColumn)) * W,
                                (1 - viewY(cellDouble(u, yColumn))) * H));
 
+        // What can be seen, with room for line widths and dots.
+        const double margin = 4.0 + 5.0 * diamondSize + plotLineWidth;
+        const QRectF view = whole.adjusted(-margin, -margin, margin, margin);
+
         // Path: runs of segments that share a colour are drawn as one polyline.
         if (print) {
             p.setPen(QPen(Qt::black, plotLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPolyline(pts.constData(), int(pts.size()));
+            drawPath(p, pts.constData(), int(pts.size()), view);
         } else {
             int runStart = 0;
             QRgb runColour = pathColour(first + 1, first, last).rgb();
@@ -308,7 +357,7 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
                     if (i - 1 > runStart) {
                         p.setPen(QPen(QColor(runColour), plotLineWidth, Qt::SolidLine, Qt::RoundCap,
                                       Qt::RoundJoin));
-                        p.drawPolyline(pts.constData() + runStart, i - runStart);
+                        drawPath(p, pts.constData() + runStart, i - runStart, view);
                     }
                     runStart = i - 1;
                     runColour = c;
@@ -322,7 +371,7 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
                 const int ry = int(std::floor(pointFactor * aspect * H / 2));
                 p.setPen(Qt::NoPen);
                 p.setBrush(Qt::black);
-                for (const QPointF &c : pts)
+                for (const QPointF &c : visibleDots(pts.constData(), int(pts.size()), view))
                     p.drawEllipse(QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry));
             } else {
                 // Dots are faint at zoom 1 and opaque from zoom 5 on.
@@ -337,7 +386,8 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
                         QColor colour(runColour);
                         colour.setAlphaF(float(alpha));
                         p.setPen(QPen(colour, diameter, Qt::SolidLine, Qt::RoundCap));
-                        p.drawPoints(pts.constData() + runStart, i - runStart);
+                        const QVector<QPointF> dots = visibleDots(pts.constData() + runStart, i - runStart, view);
+                        p.drawPoints(dots.constData(), int(dots.size()));
                         runStart = i;
                         runColour = c;
                     }

@@ -1,0 +1,164 @@
+// Repaints both plot kinds over one plant with 100,000 samples, at zoom 1 and
+// at zoom 50, from a computed model (counting the rows read) and from the
+// samples model over a project database. Prints milliseconds per repaint.
+//
+//   bench_plots [ROWS]
+#include "timing.h"
+
+#include "projectdbhelper.h"
+#include "samplesmodel.h"
+#include "samplesplotpainter.h"
+#include "xyplotpainter.h"
+
+#include <QAbstractTableModel>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// id, x, y, frame, date, plantid, xc, yc: a slow circling drift, computed.
+class Computed : public QAbstractTableModel
+{
+public:
+    explicit Computed(int n) : rows(n) {}
+    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : rows; }
+    int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : 8; }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        read.insert(i.row());
+        const int f = i.row();
+        switch (i.column()) {
+        case 1: return 40 * std::cos(f / 37.0) + f * 0.001;
+        case 2: return 30 * std::sin(f / 37.0) + f * 0.0005;
+        case 3: return f;
+        case 4: return qint64(1700000000) + 60 * f;
+        default: return 0;
+        }
+    }
+    int rows;
+    mutable QSet<int> read;
+};
+
+constexpr QSize kSize(1200, 400);
+
+template <typename Paint>
+double msPerRepaint(Paint &&paint, int repeats)
+{
+    QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> t;
+    for (int i = 0; i < repeats; ++i) {
+        QPainter p(&image);
+        t.push_back(bench::timeIt([&] { paint(p); }) * 1000);
+    }
+    return bench::percentile(t, 0.5);
+}
+
+void runSeries(const char *label, const QAbstractItemModel *model, Computed *counter)
+{
+    for (double zoom : {1.0, 50.0}) {
+        SamplesPlotPainter plot;
+        plot.rows = model;
+        plot.keyColumn = 3;
+        plot.plotColumn = 1;
+        plot.growMaxAbs(model, 0, model->rowCount() - 1);
+        plot.resize(kSize);
+        plot.zoomX = zoom;
+        plot.offsetX = zoom > 1 ? 0.3 : 0;
+        plot.extremaOptions = ShowExtrema | ShowMinima | ShowMaxima;
+        plot.mafRadius = 3;
+        if (counter)
+            counter->read.clear();
+        const double ms = msPerRepaint([&](QPainter &p) { plot.paint(p); }, 5);
+        std::printf("%-10s time series, zoom %4.0f: %8.2f ms per repaint", label, zoom, ms);
+        if (counter)
+            std::printf(", %6lld distinct rows read (view %d..%d)", qlonglong(counter->read.size()),
+                        plot.lastFirstRow, plot.lastEndRow);
+        std::printf("\n");
+    }
+}
+
+void runTrajectory(const char *label, const QAbstractItemModel *source, Computed *counter)
+{
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(const_cast<QAbstractItemModel *>(source));
+    proxy.sort(3);
+    struct Case { double zoom; bool cycle; const char *what; };
+    for (const Case c : {Case{1.0, false, "whole plant"}, Case{50.0, false, "whole plant"},
+                         Case{1.0, true, "one cycle"}}) {
+        XYPlotPainter plot;
+        plot.rows = &proxy;
+        plot.keyColumn = 3;
+        plot.xColumn = 1;
+        plot.yColumn = 2;
+        plot.growExtent(source, 0, source->rowCount() - 1);
+        plot.resize(kSize);
+        plot.zoom = c.zoom;
+        plot.fitEnabled = true;
+        if (c.cycle) {
+            plot.highlightOn = true;
+            plot.highlightStart = 50000;
+            plot.highlightEnd = 50232;   // about one turn
+        }
+        if (counter)
+            counter->read.clear();
+        const double ms = msPerRepaint([&](QPainter &p) { plot.paint(p, XYPlotPainter::Style::Screen); }, 3);
+        std::printf("%-10s trajectory,  zoom %4.0f, %-11s: %8.2f ms per repaint", label, c.zoom, c.what, ms);
+        if (counter)
+            std::printf(", %6lld distinct rows read", qlonglong(counter->read.size()));
+        std::printf("\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    Computed computed(n);
+    std::printf("%d samples, %dx%d pixels\n", n, kSize.width(), kSize.height());
+    runSeries("computed", &computed, &computed);
+    runTrajectory("computed", &computed, &computed);
+
+    QTemporaryDir dir;
+    ProjectDBHelper *helper = ProjectDBHelper::instance();
+    if (helper->open(dir.filePath(QStringLiteral("bench.db")), true))
+        return 1;
+    helper->createTables();
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery q;
+    q.prepare(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) "
+                             "values (NULL, ?, ?, ?, ?, 1, NULL, NULL)"));
+    for (int f = 0; f < n; ++f) {
+        q.addBindValue(computed.data(computed.index(f, 1), Qt::DisplayRole));
+        q.addBindValue(computed.data(computed.index(f, 2), Qt::DisplayRole));
+        q.addBindValue(f);
+        q.addBindValue(qint64(1700000000) + 60 * f);
+        q.exec();
+    }
+    db.commit();
+    SamplesModel samples(nullptr, db);
+    samples.setTable(QStringLiteral("samples"));
+    samples.setFilter(QStringLiteral("plantid=1 "));
+    samples.setSort(3, Qt::AscendingOrder);
+    samples.select();
+    while (samples.canFetchMore())
+        samples.fetchMore();
+    runSeries("database", &samples, nullptr);
+    runTrajectory("database", &samples, nullptr);
+    return 0;
+}
