@@ -1,5 +1,6 @@
 #include "samplespanel.h"
 
+#include "itemdelegates.h"
 #include "prompt.h"
 #include "ui_samplespanel.h"
 
@@ -8,7 +9,6 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
 
 namespace {
 
@@ -21,9 +21,9 @@ SamplesPanel::SamplesPanel(QWidget *parent)
     : QDockWidget(parent), ui(std::make_unique<Ui::SamplesPanel>())
 {
     ui->setupUi(this);
-    doubleDelegate = new QStyledItemDelegate(this);
-    datetimeDelegate = new QStyledItemDelegate(this);
-    noDelegate = new QStyledItemDelegate(this);
+    doubleDelegate = new ItemDoubleDelegate(this);
+    datetimeDelegate = new ItemDatetimeDelegate(this);
+    noDelegate = new ItemNoDelegate(this);
 
     ui->samplesTable->viewport()->installEventFilter(this);
 

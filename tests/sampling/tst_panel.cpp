@@ -1,3 +1,4 @@
+#include "itemdelegates.h"
 #include "panelsupport.h"
 #include "promptscript.h"
 #include "samplesmodel.h"
@@ -146,16 +147,32 @@ void TestPanel::tablesAreSetUpForAProject()
         QCOMPARE(t->columnWidth(c), w);
     QVERIFY(panel->plantsTable()->isColumnHidden(0));
     QVERIFY(!panel->plantsTable()->isColumnHidden(1));
-    // Every editable column has an editor of its own; x, y, xc, yc share one.
-    QVERIFY(t->itemDelegateForColumn(1));
-    QCOMPARE(t->itemDelegateForColumn(2), t->itemDelegateForColumn(1));
-    QCOMPARE(t->itemDelegateForColumn(6), t->itemDelegateForColumn(1));
-    QCOMPARE(t->itemDelegateForColumn(7), t->itemDelegateForColumn(1));
-    QVERIFY(t->itemDelegateForColumn(3));
-    QVERIFY(t->itemDelegateForColumn(4));
-    QVERIFY(t->itemDelegateForColumn(3) != t->itemDelegateForColumn(1));
-    QVERIFY(t->itemDelegateForColumn(4) != t->itemDelegateForColumn(1));
-    QVERIFY(t->itemDelegateForColumn(4) != t->itemDelegateForColumn(3));
+    // The cell editors: real numbers for positions, the date editor, and a
+    // frame column that cannot be edited.
+    for (int c : {1, 2, 6, 7})
+        QVERIFY2(qobject_cast<ItemDoubleDelegate *>(t->itemDelegateForColumn(c)), qPrintable(QString::number(c)));
+    QVERIFY(qobject_cast<ItemNoDelegate *>(t->itemDelegateForColumn(3)));
+    QVERIFY(qobject_cast<ItemDatetimeDelegate *>(t->itemDelegateForColumn(4)));
+    t->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    auto editors = [t] {
+        QList<QWidget *> found;
+        for (QWidget *w : t->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                found << w;
+        return found;
+    };
+    t->edit(samples->index(0, 3));
+    QVERIFY(editors().isEmpty());
+    // A position typed into the table stays pending for the Samples tab.
+    t->edit(samples->index(0, 1));
+    QCOMPARE(editors().size(), 1);
+    QWidget *editor = editors().first();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("12.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor commits once the key press has been handled.
+    QTRY_COMPARE(samples->data(samples->index(0, 1)).toDouble(), 12.5);
+    QVERIFY(samples->isDirty());
 }
 
 void TestPanel::samplesComeInFrameOrder()
