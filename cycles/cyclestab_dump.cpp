@@ -1,3 +1,88 @@
-#include "cyclestab.h"
+// The "dump frame" button of the Cycles tab: trajectory pictures of the
+// selected cycles, as one SVG file, a numbered SVG series or a video.
 
-void CyclesTab::dumpFrame() {}
+#include "cyclestab.h"
+#include "ui_cyclestab.h"
+
+#include "framedump.h"
+#include "projectdbhelper.h"
+#include "prompt.h"
+
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QPaintDevice>
+
+#include <algorithm>
+
+void CyclesTab::dumpFrame()
+{
+    ProjectDBHelper *project = ProjectDBHelper::instance();
+    const QString lastPathKey = QStringLiteral("lastPath");
+    QString rememberedPath = project->getSetting(lastPathKey);
+    cancelRequested = false;
+
+    QList<int> rows;
+    if (cyclesModel && ui->cyclesTable->selectionModel()) {
+        for (const QModelIndex &index : ui->cyclesTable->selectionModel()->selectedRows(0))
+            rows.append(index.row());
+    }
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    XYPlot *plot = ui->xyPlot;
+    const auto render = [plot](QPaintDevice *device) { plot->renderTo(device); };
+
+    if (rows.size() == 1) {
+        // One cycle: the plot as it is shown now, whatever "Export as video" says.
+        rememberedPath = FrameDumpPaths::singlePicture(rememberedPath, rows.first());
+        QString name = Prompt::saveFileName(this, tr("Select file name"), rememberedPath,
+                                            tr("Vector image (*.svg)"));
+        if (!name.isEmpty()) {
+            if (!name.endsWith(QLatin1String(".svg")))
+                name += QLatin1String(".svg");
+            QString error;
+            if (FrameDump::writeSvg(name, FrameDump::svgPictureSize(plot->size()), render, &error))
+                Prompt::critical(this, tr("Export error"), error);
+        }
+        project->setSetting(lastPathKey, rememberedPath);
+        return;
+    }
+
+    rememberedPath = FrameDumpPaths::series(rememberedPath);
+    const bool video = exportAsVideo;
+    const QString chosen =
+        video ? Prompt::saveFileName(this, tr("Select file name"), rememberedPath,
+                                     tr("H264 Video (*.avi)"))
+              : Prompt::existingDirectory(this, tr("Select directory to save files"),
+                                          rememberedPath);
+    if (!chosen.isEmpty()) {
+        rememberedPath = chosen;
+        FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, chosen,
+                       video ? FrameDump::videoFrameSize(plot->size())
+                             : FrameDump::svgPictureSize(plot->size()));
+        if (dump.open()) {
+            Prompt::critical(this, tr("Export error"), dump.errorString());
+        } else {
+            dump.showCycle = [this](int row) {
+                ui->cyclesTable->selectRow(row);
+                cyclesSelectionChanged(cyclesModel->index(row, 1));
+                repaint();
+            };
+            dump.render = render;
+            dump.progress = [this](const QString &message) { emit statusMessage(message); };
+            // The stop button acts here, between two pictures.
+            dump.afterPicture = [] { QCoreApplication::processEvents(); };
+            dump.cancelRequested = [this] { return cancelRequested; };
+
+            repaint();
+            emit setStopBtnVisibility(true);
+            setEnabled(false);
+            const FrameDump::Result result = dump.run(rows.first(), rows.last());
+            setEnabled(true);
+            emit setStopBtnVisibility(false);
+            if (result == FrameDump::Result::Failed)
+                Prompt::critical(this, tr("Export error"), dump.errorString());
+        }
+    }
+    project->setSetting(lastPathKey, rememberedPath);
+}

@@ -1,0 +1,225 @@
+#include "dumpproject.h"
+#include "recorderprobe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun runCli(const QStringList &args)
+{
+    CliRun r;
+    QProcess p;
+    p.start(qEnvironmentVariable("HELVORA_CLI"), args);
+    if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList lines(const QString &text)
+{
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestDumpCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void svgSeries_data();
+    void svgSeries();
+    void videoHoldsOneFramePerCyclePlusFive();
+    void picturesShowTheirOwnCycle();
+    void unwritableTargetsAreRefused_data();
+    void unwritableTargetsAreRefused();
+    void badRequestsAreOneLine_data();
+    void badRequestsAreOneLine();
+    void helpNamesTheOptions();
+
+private:
+    QTemporaryDir dir;
+    QString project;
+};
+
+void TestDumpCli::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariable("HELVORA_CLI").isEmpty(), "HELVORA_CLI is not set");
+    project = dir.filePath(QStringLiteral("dump.db"));
+    QVERIFY(!dumpproject::write(project));
+}
+
+void TestDumpCli::svgSeries_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<QStringList>("cycles");   // extra arguments
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("progress");
+    QTest::newRow("every cycle of a plant given by id")
+        << "1" << QStringList()
+        << QStringList({"00001.svg", "00002.svg", "00003.svg", "00004.svg"})
+        << QStringList({"Saving images... 0.0%", "Saving images... 33.3%", "Saving images... 66.7%",
+                        "Saving images... 100.0%"});
+    QTest::newRow("a range of cycles of a plant given by name")
+        << "Sunflower" << QStringList({"--cycles", "2-3"})
+        << QStringList({"00002.svg", "00003.svg"})
+        << QStringList({"Saving images... 50.0%", "Saving images... 100.0%"});
+    QTest::newRow("single cycles and repeats")
+        << "1" << QStringList({"--cycles", "4,1,4"}) << QStringList({"00001.svg", "00004.svg"})
+        << QStringList({"Saving images... 0.0%", "Saving images... 100.0%"});
+}
+
+void TestDumpCli::svgSeries()
+{
+    QFETCH(QString, plant);
+    QFETCH(QStringList, cycles);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, progress);
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("obrazy ćwiczenie"));
+    QVERIFY(QDir().mkpath(target));
+    const CliRun r = runCli(QStringList({"dump", project, "--plant", plant, "--svg-dir", target,
+                                         "--size", "400x300"})
+                            + cycles);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(entries(target), files);
+    // Not a terminal: one progress line per picture.
+    QCOMPARE(lines(r.err), progress);
+    for (const QString &name : files) {
+        QFile f(QDir(target).filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray svg = f.readAll();
+        QVERIFY(svg.contains("viewBox=\"0 0 400 300\""));
+        QVERIFY(svg.trimmed().endsWith("</svg>"));
+    }
+}
+
+void TestDumpCli::videoHoldsOneFramePerCyclePlusFive()
+{
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("słonecznik.avi"));
+    const CliRun r = runCli({"dump", project, "--plant", "1", "--video", target, "--size", "203x101"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(lines(r.err).last(), QStringLiteral("Saving frames... 100.0%"));
+    const ProbedVideo v = probeVideo(target);
+    QVERIFY2(v.ok, qPrintable(v.error));
+    QCOMPARE(v.formatName, QStringLiteral("avi"));
+    QCOMPARE(v.streamCount, 1);
+    QCOMPARE(v.codecName, QStringLiteral("h264"));
+    QCOMPARE(QSize(v.width, v.height), QSize(208, 104));
+    QCOMPARE(v.frameRate, QStringLiteral("25/1"));
+    QCOMPARE(v.frames, dumpproject::kCycles + 5);
+    QCOMPARE(entries(out.path()), QStringList({"słonecznik.avi"}));
+}
+
+void TestDumpCli::picturesShowTheirOwnCycle()
+{
+    // The path of a highlighted cycle is drawn black on white; each cycle
+    // lies further right, so the pictures of two cycles differ where they
+    // draw their path.
+    QTemporaryDir out;
+    const CliRun r = runCli({"dump", project, "--plant", "1", "--svg-dir", out.path()});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QFile first(out.filePath(QStringLiteral("00001.svg")));
+    QFile second(out.filePath(QStringLiteral("00002.svg")));
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    QVERIFY(first.readAll() != second.readAll());
+}
+
+void TestDumpCli::unwritableTargetsAreRefused_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("video in a missing directory") << "--video" << "missing/out.avi";
+    QTest::newRow("video below a plain file") << "--video" << "plain/out.avi";
+    QTest::newRow("video onto a directory") << "--video" << "subdir";
+    QTest::newRow("series into a missing directory") << "--svg-dir" << "missing";
+    QTest::newRow("series into a plain file") << "--svg-dir" << "plain";
+}
+
+void TestDumpCli::unwritableTargetsAreRefused()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, relative);
+    QTemporaryDir out;
+    {
+        QFile plain(out.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(out.path()).mkdir(QStringLiteral("subdir")));
+    const QStringList before = entries(out.path());
+    const CliRun r = runCli({"dump", project, "--plant", "1", option, out.filePath(relative)});
+    QVERIFY(r.exitCode != 0);
+    QCOMPARE(lines(r.err).size(), 1);
+    QVERIFY(r.err.startsWith(QLatin1String("helvora-cli: ")));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(entries(out.path()), before);
+    QVERIFY(entries(out.filePath(QStringLiteral("subdir"))).isEmpty());
+    QCOMPARE(QFileInfo(out.filePath(QStringLiteral("plain"))).size(), 0);
+}
+
+void TestDumpCli::badRequestsAreOneLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("unknown plant") << QStringList({"--plant", "Oak", "--svg-dir", "."}) << "Oak";
+    QTest::newRow("a name two plants share") << QStringList({"--plant", "Bean", "--svg-dir", "."})
+                                             << "plant id";
+    QTest::newRow("a plant without cycles") << QStringList({"--plant", "2", "--svg-dir", "."})
+                                            << "no cycles";
+    QTest::newRow("a cycle beyond the last") << QStringList({"--plant", "1", "--cycles", "3-5",
+                                                             "--svg-dir", "."})
+                                             << "4 cycles";
+    QTest::newRow("cycle zero") << QStringList({"--plant", "1", "--cycles", "0", "--svg-dir", "."})
+                                << "\"0\"";
+    QTest::newRow("both outputs") << QStringList({"--plant", "1", "--svg-dir", ".", "--video", "x.avi"})
+                                  << "exactly one";
+    QTest::newRow("no output") << QStringList({"--plant", "1"}) << "exactly one";
+    QTest::newRow("a size without x") << QStringList({"--plant", "1", "--svg-dir", ".", "--size", "640"})
+                                      << "--size";
+}
+
+void TestDumpCli::badRequestsAreOneLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, mentions);
+    const CliRun r = runCli(QStringList({"dump", project}) + args);
+    QVERIFY(r.exitCode != 0);
+    QCOMPARE(lines(r.err).size(), 1);
+    QVERIFY2(r.err.contains(mentions), qPrintable(r.err));
+    // Nothing was written in the working directory either.
+    QVERIFY(!QFileInfo::exists(QStringLiteral("x.avi")));
+}
+
+void TestDumpCli::helpNamesTheOptions()
+{
+    const CliRun r = runCli({"dump", "--help"});
+    QCOMPARE(r.exitCode, 0);
+    for (const char *option : {"--plant", "--cycles", "--video", "--svg-dir", "--size"})
+        QVERIFY2(r.out.contains(QLatin1String(option)), option);
+}
+
+QTEST_GUILESS_MAIN(TestDumpCli)
+#include "tst_dumpcli.moc"
