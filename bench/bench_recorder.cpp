@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 
 namespace {
@@ -78,6 +79,7 @@ int main(int argc, char *argv[])
     double encodeSeconds = 0;
     double finishSeconds = 0;
     const auto start = bench::Clock::now();
+    const std::clock_t cpuStart = std::clock();
     {
         VideoRecorder recorder(path, kWidth, kHeight, 25, 1048576);
         if (recorder.failed()) {
@@ -95,6 +97,9 @@ int main(int argc, char *argv[])
         finishSeconds = bench::timeIt([&] { recorder.finish(); });
     }
     const double total = bench::secondsSince(start);
+    // Processor time of all threads: on a busy machine it shows what the
+    // dump costs better than the wall clock does.
+    const double cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
 
     std::printf("video frame dump, %d x %d, %d frames, %d samples (%d per cycle), %d threads max\n",
                 kWidth, kHeight, frames, samples, kFramesPerCycle, QThread::idealThreadCount());
@@ -104,5 +109,7 @@ int main(int argc, char *argv[])
     std::printf("  closing + drain    %8.2f ms\n", 1000 * finishSeconds);
     std::printf("  overall            %8.1f frames per second (painting included)\n",
                 (frames + VideoRecorder::closingFrames) / total);
+    std::printf("  processor time     %8.2f ms/frame, all threads\n",
+                1000 * cpuSeconds / (frames + VideoRecorder::closingFrames));
     return 0;
 }
