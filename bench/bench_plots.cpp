@@ -14,14 +14,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -29,14 +30,18 @@ namespace {
 class Computed : public QAbstractTableModel
 {
 public:
-    explicit Computed(int n) : rows(n) {}
+    explicit Computed(int n) : rows(n), read(n, false) {}
+    void resetCount() { std::fill(read.begin(), read.end(), false); distinct = 0; }
     int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : rows; }
     int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : 8; }
     QVariant data(const QModelIndex &i, int role) const override
     {
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
-        read.insert(i.row());
+        if (!read[i.row()]) {
+            read[i.row()] = true;
+            ++distinct;
+        }
         const int f = i.row();
         switch (i.column()) {
         case 1: return 40 * std::cos(f / 37.0) + f * 0.001;
@@ -47,7 +52,8 @@ public:
         }
     }
     int rows;
-    mutable QSet<int> read;
+    mutable std::vector<bool> read;
+    mutable int distinct = 0;
 };
 
 constexpr QSize kSize(1200, 400);
@@ -78,11 +84,11 @@ void runSeries(const char *label, const QAbstractItemModel *model, Computed *cou
         plot.extremaOptions = ShowExtrema | ShowMinima | ShowMaxima;
         plot.mafRadius = 3;
         if (counter)
-            counter->read.clear();
+            counter->resetCount();
         const double ms = msPerRepaint([&](QPainter &p) { plot.paint(p); }, 5);
         std::printf("%-10s time series, zoom %4.0f: %8.2f ms per repaint", label, zoom, ms);
         if (counter)
-            std::printf(", %6lld distinct rows read (view %d..%d)", qlonglong(counter->read.size()),
+            std::printf(", %6lld distinct rows read (view %d..%d)", qlonglong(counter->distinct),
                         plot.lastFirstRow, plot.lastEndRow);
         std::printf("\n");
     }
@@ -111,11 +117,11 @@ void runTrajectory(const char *label, const QAbstractItemModel *source, Computed
             plot.highlightEnd = 50232;   // about one turn
         }
         if (counter)
-            counter->read.clear();
+            counter->resetCount();
         const double ms = msPerRepaint([&](QPainter &p) { plot.paint(p, XYPlotPainter::Style::Screen); }, 3);
         std::printf("%-10s trajectory,  zoom %4.0f, %-11s: %8.2f ms per repaint", label, c.zoom, c.what, ms);
         if (counter)
-            std::printf(", %6lld distinct rows read", qlonglong(counter->read.size()));
+            std::printf(", %6lld distinct rows read", qlonglong(counter->distinct));
         std::printf("\n");
     }
 }

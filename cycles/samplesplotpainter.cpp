@@ -134,13 +134,32 @@ void SamplesPlotPainter::clampOffsetY()
     offsetY = std::clamp(offsetY, -lim, lim);
 }
 
+void SamplesPlotPainter::fillCache(int from, int to)
+{
+    cacheKeys.clear();
+    cacheValues.clear();
+    cacheBase = from;
+    cacheKeys.reserve(std::max(0, to - from));
+    cacheValues.reserve(std::max(0, to - from));
+    for (int r = from; r < to; ++r) {
+        cacheKeys.append(valueReader(rows->data(rows->index(r, keyColumn), Qt::EditRole)));
+        cacheValues.append(rows->data(rows->index(r, plotColumn), Qt::DisplayRole).toDouble());
+    }
+}
+
 double SamplesPlotPainter::key(int row) const
 {
+    const int i = row - cacheBase;
+    if (i >= 0 && i < int(cacheKeys.size()))
+        return cacheKeys[i];
     return valueReader(rows->data(rows->index(row, keyColumn), Qt::EditRole));
 }
 
 double SamplesPlotPainter::value(int row) const
 {
+    const int i = row - cacheBase;
+    if (i >= 0 && i < int(cacheValues.size()))
+        return cacheValues[i];
     return rows->data(rows->index(row, plotColumn), Qt::DisplayRole).toDouble();
 }
 
@@ -448,6 +467,12 @@ void SamplesPlotPainter::paint(QPainter &p)
     const int end = std::clamp(nearTo + 2, first, n);
     lastFirstRow = first;
     lastEndRow = end;
+    {
+        const int r = std::max(1, mafRadius);
+        const int from = std::max(0, std::min(first, std::max(first - 1, r) - r));
+        const int to = std::min(n, std::max(end, std::min(end + 1, n - r) + r));
+        fillCache(from, to);
+    }
 
     paintGrid(p, keyMin, range);
 
@@ -565,4 +590,6 @@ void SamplesPlotPainter::paint(QPainter &p)
     p.setRenderHint(QPainter::Antialiasing, false);
     paintLabels(p, keyMin, range);
     p.restore();
+    cacheKeys.clear();
+    cacheValues.clear();
 }

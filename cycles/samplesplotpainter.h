@@ -124,6 +124,10 @@ public:
     void paint(QPainter &p);
 
 private:
+    // Cells of the rows in view, read once per repaint.
+    int cacheBase = 0;
+    QVector<double> cacheKeys, cacheValues;
+    void fillCache(int from, int to);
     double key(int row) const;
     double value(int row) const;
     bool insideHighlight(double k) const;

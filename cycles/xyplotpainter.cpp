@@ -222,6 +222,14 @@ XYPlotPainter::Fit XYPlotPainter::fit(int first, int last) const
     points.reserve(std::max(0, last - first + 1));
     for (int u = first; u <= last; ++u)
         points.append(QPointF(cellDouble(u, xColumn), cellDouble(u, yColumn)));
+    return fit(points);
+}
+
+XYPlotPainter::Fit XYPlotPainter::fit(const QVector<QPointF> &points) const
+{
+    Fit f;
+    if (!fitEnabled)
+        return f;
     ConicCoefficients c;
     if (!fitEllipse(points, c))
         return f;
@@ -333,11 +341,14 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
     const bool any = drawnRows(first, last);
     Fit fitted;
     if (any) {
-        QVector<QPointF> pts;
+        QVector<QPointF> raw, pts;
+        raw.reserve(last - first + 1);
         pts.reserve(last - first + 1);
-        for (int u = first; u <= last; ++u)
-            pts.append(QPointF(viewX(cellDouble(u, xColumn)) * W,
-                               (1 - viewY(cellDouble(u, yColumn))) * H));
+        for (int u = first; u <= last; ++u) {
+            const QPointF v(cellDouble(u, xColumn), cellDouble(u, yColumn));
+            raw.append(v);
+            pts.append(QPointF(viewX(v.x()) * W, (1 - viewY(v.y())) * H));
+        }
 
         // What can be seen, with room for line widths and dots.
         const double margin = 4.0 + 5.0 * diamondSize + plotLineWidth;
@@ -385,9 +396,20 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
                     if (end || c != runColour) {
                         QColor colour(runColour);
                         colour.setAlphaF(float(alpha));
-                        p.setPen(QPen(colour, diameter, Qt::SolidLine, Qt::RoundCap));
-                        const QVector<QPointF> dots = visibleDots(pts.constData() + runStart, i - runStart, view);
-                        p.drawPoints(dots.constData(), int(dots.size()));
+                        // One smoothed dot is painted once per colour and then
+                        // copied to every sample of that colour.
+                        const int side = int(std::ceil(diameter)) + 2;
+                        QImage dot(side, side, QImage::Format_ARGB32_Premultiplied);
+                        dot.fill(Qt::transparent);
+                        {
+                            QPainter dp(&dot);
+                            dp.setRenderHint(QPainter::Antialiasing, true);
+                            dp.setPen(Qt::NoPen);
+                            dp.setBrush(colour);
+                            dp.drawEllipse(QPointF(side / 2.0, side / 2.0), diameter / 2, diameter / 2);
+                        }
+                        for (const QPointF &c : visibleDots(pts.constData() + runStart, i - runStart, view))
+                            p.drawImage(QPointF(c.x() - side / 2.0, c.y() - side / 2.0), dot);
                         runStart = i;
                         runColour = c;
                     }
@@ -395,7 +417,7 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
             }
         }
 
-        fitted = fit(first, last);
+        fitted = fit(raw);
         if (fitted.ok && !print) {
             const EllipseParams &e = fitted.ellipse;
             const double ct = std::cos(e.angle), st = std::sin(e.angle);

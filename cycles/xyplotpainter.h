@@ -124,6 +124,7 @@ public:
         double rotationSum = 0;
     };
     Fit fit(int first, int last) const;
+    Fit fit(const QVector<QPointF> &points) const;
     const QImage &directionIcon(double sum) const;
 
     // Paints the whole picture over the painter's window of `size` pixels.
