@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -88,8 +89,12 @@ int main(int argc, char *argv[])
         ExportLayout layout;
         layout.type = type;
         const char *name = type == ExportFileType::Csv ? "CSV" : "table";
-        std::vector<double> cycleTimes, sampleTimes;
+        std::vector<double> cycleTimes, sampleTimes, cycleCpu, sampleCpu;
+        // Processor time as well: on a busy machine the wall-clock figures
+        // include the time other processes had the cores.
+        auto cpuSeconds = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
         for (int run = 0; run < 3; ++run) {
+            double cpu = cpuSeconds();
             cycleTimes.push_back(bench::timeIt([&] {
                 // As the command does it: pair the cycles, then write.
                 const QList<FramePair> pairs =
@@ -98,14 +103,19 @@ int main(int argc, char *argv[])
                 out.open(QIODevice::WriteOnly);
                 exportwriter::writeCycles(out, layout, cycleColumns, 1, pairs, locale);
             }));
+            cycleCpu.push_back(cpuSeconds() - cpu);
+            cpu = cpuSeconds();
             sampleTimes.push_back(bench::timeIt([&] {
                 QFile out(dir.filePath(QStringLiteral("samples.out")));
                 out.open(QIODevice::WriteOnly);
                 exportwriter::writeSamples(out, layout, sampleColumns, 2, 0, kSamples, locale);
             }));
+            sampleCpu.push_back(cpuSeconds() - cpu);
         }
-        std::printf("%s: %d cycles of %d samples: median %.3f s; %d samples: median %.3f s\n", name, kCycles,
-                    kPerCycle, bench::percentile(cycleTimes, 0.5), kSamples, bench::percentile(sampleTimes, 0.5));
+        std::printf("%s: %d cycles of %d samples: median %.3f s (processor %.3f s); "
+                    "%d samples: median %.3f s (processor %.3f s)\n",
+                    name, kCycles, kPerCycle, bench::percentile(cycleTimes, 0.5), bench::percentile(cycleCpu, 0.5),
+                    kSamples, bench::percentile(sampleTimes, 0.5), bench::percentile(sampleCpu, 0.5));
     }
     return 0;
 }
