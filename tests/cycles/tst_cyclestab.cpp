@@ -124,6 +124,7 @@ private Q_SLOTS:
     void clickOnAFrameThatStartsACycleAddsNothing();
     void appendingScrollsTheTableToTheBottom();
     void leavingTheTabWritesPendingCycles();
+    void editingACycleFrameResortsAndWritesAtOnce();
     void selectingACycleHighlightsItsSpan_data();
     void selectingACycleHighlightsItsSpan();
     void removingAsksForConfirmationFirst();
@@ -272,6 +273,20 @@ void TestCyclesTab::leavingTheTabWritesPendingCycles()
     tab->updateWidgets(false);
     QCOMPARE(storedCycleFrames(), (QList<int>{30, 50}));
     QCOMPARE(storedCycleFrames(2), QList<int>());
+}
+
+void TestCyclesTab::editingACycleFrameResortsAndWritesAtOnce()
+{
+    clickFrame(20);
+    clickFrame(60);
+    tab->updateWidgets(false);
+    tab->updateWidgets(true);
+    QCOMPARE(storedCycleFrames(), (QList<int>{20, 60}));
+    // As the frame editor writes the cell.
+    QAbstractItemModel *m = cyclesTable->model();
+    QVERIFY(m->setData(m->index(0, 2), 70, Qt::EditRole));
+    QCOMPARE(storedCycleFrames(), (QList<int>{60, 70}));
+    QCOMPARE(shownCycleFrames(), (QList<int>{60, 70}));
 }
 
 void TestCyclesTab::selectingACycleHighlightsItsSpan_data()
