@@ -185,20 +185,25 @@ void TestDumpTab::noSelectionWritesNothing()
 void TestDumpTab::oneCycleWritesOneSvg_data()
 {
     QTest::addColumn<bool>("video");
-    QTest::newRow("export as video on") << true;
-    QTest::newRow("export as video off") << false;
+    QTest::addColumn<bool>("acceptProposal");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("export as video on, the proposed name") << true << true << "00003.svg";
+    QTest::newRow("export as video off, the proposed name") << false << true << "00003.svg";
+    QTest::newRow("a typed name gets the extension") << true << false << "wykres łodygi.svg";
 }
 
 void TestDumpTab::oneCycleWritesOneSvg()
 {
     QFETCH(bool, video);
+    QFETCH(bool, acceptProposal);
+    QFETCH(QString, written);
     setExportAsVideo(video);
+    // The path used last was a video in the same directory.
     ProjectDBHelper::instance()->setSetting(QStringLiteral("lastPath"),
-                                            QStringLiteral("/data/run/cycles.avi"));
+                                            dir->filePath(QStringLiteral("cycles.avi")));
+    const QString proposed = QDir::toNativeSeparators(dir->filePath(QStringLiteral("00003.svg")));
     PromptScript prompts;
-    // The user types a name without the extension.
-    const QString chosen = dir->filePath(QStringLiteral("wykres łodygi"));
-    prompts.answerPath(chosen);
+    prompts.answerPath(acceptProposal ? proposed : dir->filePath(QStringLiteral("wykres łodygi")));
     selectCycles(2, 2);
     clickDump();
 
@@ -206,16 +211,20 @@ void TestDumpTab::oneCycleWritesOneSvg()
     const Prompt::Request &r = prompts.requests.first();
     QCOMPARE(r.kind, Prompt::Kind::SaveFile);
     QCOMPARE(r.title, QStringLiteral("Select file name"));
-    QCOMPARE(r.text, QDir::toNativeSeparators(QStringLiteral("/data/run/00003.svg")));
+    QCOMPARE(r.text, proposed);
     QCOMPARE(r.filter, QStringLiteral("Vector image (*.svg)"));
 
-    const QByteArray svg = readFile(chosen + QStringLiteral(".svg"));
+    QStringList expected{QStringLiteral("dump.db"), written};
+    expected.sort();
+    QStringList actual = entries(dir->path());
+    actual.sort();
+    QCOMPARE(actual, expected);
+    const QByteArray svg = readFile(dir->filePath(written));
     QVERIFY(svg.trimmed().endsWith("</svg>"));
     const QSize size = FrameDump::svgPictureSize(plotSize());
     QVERIFY(svg.contains(QStringLiteral("viewBox=\"0 0 %1 %2\"").arg(size.width()).arg(size.height()).toUtf8()));
-    QCOMPARE(entries(dir->path()), QStringList({"dump.db", "wykres łodygi.svg"}));
     // The proposed name is remembered, not the chosen one.
-    QCOMPARE(setting(), QDir::toNativeSeparators(QStringLiteral("/data/run/00003.svg")));
+    QCOMPARE(setting(), proposed);
     QVERIFY(stopButton.isEmpty());
     QVERIFY(messages.isEmpty());
 }
