@@ -304,7 +304,10 @@ void SamplesTab::plantAdd()
                         tr("Plant %1").arg(plantsModel->rowCount() + 1)));
     record.append(field(QStringLiteral("xorigin"), QMetaType::Double, 0.0));
     record.append(field(QStringLiteral("yorigin"), QMetaType::Double, 0.0));
-    plantsModel->insertRecord(-1, record);
+    // The row is written at once, but the model only learns the id SQLite
+    // gave it by reading the table again; a click on the row needs that id.
+    if (plantsModel->insertRecord(-1, record))
+        plantsModel->select();
 }
 
 void SamplesTab::readOrigin()

@@ -1,0 +1,459 @@
+// End to end: the real main window, Samples tab, panel and video player on a
+// video made by the ffmpeg tool; clicks are Qt Test mouse events.
+
+#include "helvora.h"
+#include "projectdbhelper.h"
+#include "promptscript.h"
+#include "samplesmodel.h"
+#include "samplestab.h"
+#include "timestamps.h"
+#include "videoplayer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QSurfaceFormat>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kVideoW = 320;
+constexpr int kVideoH = 240;
+constexpr int kFrames = 40;
+
+struct Sample
+{
+    double x = 0, y = 0;
+    int frame = 0;
+    qint64 date = 0;
+};
+
+QList<Sample> storedSamples(qint64 plant)
+{
+    QList<Sample> out;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select x, y, frame, date from samples where plantid=? order by frame"));
+    q.addBindValue(plant);
+    q.exec();
+    while (q.next())
+        out.append({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toInt(), q.value(3).toLongLong()});
+    return out;
+}
+
+qint64 scalar(const QString &sql)
+{
+    QSqlQuery q;
+    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+QPointF plantOrigin(qint64 plant)
+{
+    QSqlQuery q;
+    q.exec(QStringLiteral("select xorigin, yorigin from plants where id=%1").arg(plant));
+    return q.next() ? QPointF(q.value(0).toDouble(), q.value(1).toDouble()) : QPointF(-1, -1);
+}
+
+qint64 seconds(const char *localText)
+{
+    return QDateTime::fromString(QString::fromLatin1(localText), timestamps::DateTimeFormat).toSecsSinceEpoch();
+}
+
+} // namespace
+
+class TestSamplesTab : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString video;
+    QString dbPath;
+    int projectNo = 0;
+    std::unique_ptr<PromptScript> prompts;
+    std::unique_ptr<Helvora> window;
+
+    SamplesTab *tab() const { return window->findChild<SamplesTab *>(QStringLiteral("samplesTab")); }
+    VideoPlayer *movie() const { return window->findChild<VideoPlayer *>(QStringLiteral("movieWidget")); }
+    // Names are looked up in the Samples tab and the samples panel only: the
+    // Cycles tab has tables of the same names.
+    template <typename T> T *child(const char *name) const
+    {
+        T *w = nullptr;
+        for (QObject *scope : {static_cast<QObject *>(tab()), window->findChild<QObject *>(QStringLiteral("samplesPanel")),
+                               static_cast<QObject *>(window.get())}) {
+            if (!w && scope)
+                w = scope->findChild<T *>(QLatin1String(name));
+        }
+        if (!w)
+            qWarning("no child %s", name);
+        return w;
+    }
+
+    // Where a widget position lands on the picture: the frame is fitted
+    // into the player keeping its proportions, centred, y counted upwards.
+    QPointF imagePoint(QPoint pos) const
+    {
+        const double w = movie()->width();
+        const double h = movie()->height();
+        const double scale = std::min(w / kVideoW, h / kVideoH);
+        const double left = (w - kVideoW * scale) / 2;
+        const double bottom = (h - kVideoH * scale) / 2;
+        return {(pos.x() - left) / scale, (h - pos.y() - bottom) / scale};
+    }
+
+    void clickPicture(QPoint pos) { QTest::mouseClick(movie(), Qt::LeftButton, {}, pos); }
+
+    void seekTo(int frame)
+    {
+        child<QSpinBox>("frameNumber")->setValue(frame);
+        QCOMPARE(movie()->currentFrame(), frame);
+    }
+
+    void clickButton(const char *name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+
+    // Adds a plant with the panel's button and selects it in the plants table.
+    qint64 addAndSelectPlant()
+    {
+        const qint64 before = scalar(QStringLiteral("select count(*) from plants"));
+        clickButton("tbAddPlant");
+        if (scalar(QStringLiteral("select count(*) from plants")) != before + 1)
+            return -1;
+        auto *plants = child<QTableView>("plantsTable");
+        const int row = plants->model()->rowCount() - 1;
+        const QModelIndex cell = plants->model()->index(row, 1);
+        QTest::mouseClick(plants->viewport(), Qt::LeftButton, {}, plants->visualRect(cell).center());
+        return plants->model()->index(row, 0).data().toLongLong();
+    }
+
+    SamplesModel *samplesModel() const
+    {
+        auto *table = child<QTableView>("samplesTable");
+        return table ? qobject_cast<SamplesModel *>(table->model()) : nullptr;
+    }
+
+    QModelIndexList idIndexesOfFrames(const QList<int> &frames) const
+    {
+        SamplesModel *m = samplesModel();
+        QModelIndexList out;
+        for (int f : frames)
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (m->index(r, 3).data(Qt::EditRole).toInt() == f)
+                    out.append(m->index(r, 0));
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        video = dir.filePath(QStringLiteral("growth.avi"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                      QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(kVideoW).arg(kVideoH), "-frames:v",
+                      QString::number(kFrames), "-c:v", "mpeg4", "-g", "12", "-q:v", "5", video});
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+    }
+
+    void init()
+    {
+        dbPath = dir.filePath(QStringLiteral("project%1.db").arg(++projectNo));
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        QVERIFY(!db->open(dbPath, true));
+        db->createTables();
+        db->setSetting(QStringLiteral("videoPath"), video);
+        db->setSetting(QStringLiteral("begints"), QStringLiteral("2013-05-01 12:00:00"));
+        db->setSetting(QStringLiteral("stepts"), QStringLiteral("00:01:30"));
+
+        prompts = std::make_unique<PromptScript>();
+        window = std::make_unique<Helvora>();
+        window->resize(1200, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->openProject(dbPath);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Helvora - ") + dbPath);
+        QVERIFY(movie()->isLoaded());
+        QCOMPARE(child<QSpinBox>("frameNumber")->maximum(), kFrames - 1);
+        // The panel shows with its check box, like a user would open it.
+        clickButton("cbSamplesPanel");
+        QVERIFY(child<QWidget>("samplesPanel")->isVisible());
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        prompts.reset();
+    }
+
+    void clicksBecomeSamplesAtTheRightPlaceFrameAndDate()
+    {
+        const qint64 plant = addAndSelectPlant();
+        QVERIFY(plant > 0);
+
+        // The origin first: later positions are relative to it.
+        clickButton("rbOriginEdit");
+        const QPoint originPos(movie()->width() / 2 - 40, movie()->height() / 2 + 60);
+        clickPicture(originPos);
+        const QPointF origin = imagePoint(originPos);
+        QVERIFY(qAbs(plantOrigin(plant).x() - origin.x()) < 1e-3);
+        QVERIFY(qAbs(plantOrigin(plant).y() - origin.y()) < 1e-3);
+        QVERIFY(origin.y() < kVideoH / 2.0);   // below the middle: y counts upwards
+
+        clickButton("rbPointEdit");
+        auto *perClick = child<QSpinBox>("framesPerClick");
+
+        struct Click { int frame; QPoint pos; int perClick; int after; };
+        const QList<Click> clicks = {
+            {4, {movie()->width() / 2 + 10, movie()->height() / 2 - 50}, 1, 5},
+            {10, {movie()->width() / 2 + 30, movie()->height() / 2 - 70}, 3, 13},
+            {13, {movie()->width() / 2 + 35, movie()->height() / 2 - 75}, 3, 16},
+            {7, {movie()->width() / 2 + 20, movie()->height() / 2 - 60}, 1, 8},
+        };
+        for (const Click &c : clicks) {
+            perClick->setValue(c.perClick);
+            seekTo(c.frame);
+            clickPicture(c.pos);
+            QCOMPARE(movie()->currentFrame(), c.after);
+            QCOMPARE(child<QSpinBox>("frameNumber")->value(), c.after);
+        }
+        // Pending until synchronised, but in frame order in the model.
+        QCOMPARE(scalar(QStringLiteral("select count(*) from samples")), 0);
+        SamplesModel *model = samplesModel();
+        QVERIFY(model);
+        QCOMPARE(model->rowCount(), 4);
+        for (int r = 0; r < 4; ++r)
+            QCOMPARE(model->index(r, 3).data().toInt(), QList<int>({4, 7, 10, 13}).at(r));
+
+        clickButton("dbSync");
+        const QList<Sample> rows = storedSamples(plant);
+        QCOMPARE(rows.size(), 4);
+        const QList<Click> byFrame = {clicks[0], clicks[3], clicks[1], clicks[2]};
+        for (int i = 0; i < 4; ++i) {
+            const QPointF expected = imagePoint(byFrame[i].pos) - origin;
+            QCOMPARE(rows[i].frame, byFrame[i].frame);
+            QVERIFY2(qAbs(rows[i].x - expected.x()) < 1e-2 && qAbs(rows[i].y - expected.y()) < 1e-2,
+                     qPrintable(QStringLiteral("frame %1: (%2, %3) instead of (%4, %5)")
+                                    .arg(rows[i].frame).arg(rows[i].x).arg(rows[i].y)
+                                    .arg(expected.x()).arg(expected.y())));
+            QVERIFY(rows[i].y > 0);   // clicked above the origin
+            QCOMPARE(rows[i].date, seconds("2013-05-01 12:00:00") + 90 * qint64(byFrame[i].frame));
+        }
+        QCOMPARE(timestamps::dateText(rows[0].date), QStringLiteral("2013-05-01 12:06:00"));
+        QVERIFY(prompts->requests.isEmpty());
+
+        // A second click on frame 10 moves its sample and keeps one row.
+        perClick->setValue(1);
+        seekTo(10);
+        const QPoint moved(movie()->width() / 2 - 90, movie()->height() / 2 - 20);
+        clickPicture(moved);
+        clickButton("dbSync");
+        const QList<Sample> after = storedSamples(plant);
+        QCOMPARE(after.size(), 4);
+        const QPointF expected = imagePoint(moved) - origin;
+        QVERIFY(qAbs(after[2].x - expected.x()) < 1e-2 && qAbs(after[2].y - expected.y()) < 1e-2);
+        QCOMPARE(after[2].frame, 10);
+
+        // A new origin keeps every sample on the same place of the picture.
+        clickButton("rbOriginEdit");
+        const QPoint newOriginPos(movie()->width() / 2 + 70, movie()->height() / 2 + 10);
+        clickPicture(newOriginPos);
+        const QPointF newOrigin = imagePoint(newOriginPos);
+        QVERIFY(qAbs(plantOrigin(plant).x() - newOrigin.x()) < 1e-3);
+        const QList<Sample> shifted = storedSamples(plant);
+        QCOMPARE(shifted.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(qAbs(shifted[i].x + newOrigin.x() - (after[i].x + origin.x())) < 1e-2);
+            QVERIFY(qAbs(shifted[i].y + newOrigin.y() - (after[i].y + origin.y())) < 1e-2);
+            QVERIFY(qAbs(shifted[i].x - after[i].x) > 1);
+        }
+    }
+
+    void clicksWithoutPlantOrToolStoreNothing()
+    {
+        clickButton("rbPointEdit");
+        clickPicture(QPoint(movie()->width() / 2, movie()->height() / 2));
+        QCOMPARE(movie()->currentFrame(), 0);
+        const qint64 plant = addAndSelectPlant();
+        QVERIFY(plant > 0);
+        clickButton("rbNoTool");
+        clickPicture(QPoint(movie()->width() / 2, movie()->height() / 2));
+        clickButton("dbSync");
+        QCOMPARE(scalar(QStringLiteral("select count(*) from samples")), 0);
+        QCOMPARE(movie()->currentFrame(), 0);
+    }
+
+    void pendingSamplesAreWrittenOnPlantTabSwitchAndClose()
+    {
+        const qint64 first = addAndSelectPlant();
+        const qint64 second = addAndSelectPlant();
+        QVERIFY(first > 0 && second > first);
+        clickButton("rbPointEdit");
+        const QPoint pos(movie()->width() / 2, movie()->height() / 2);
+
+        // Switching plant writes the second plant's click.
+        clickPicture(pos);
+        QCOMPARE(storedSamples(second).size(), 0);
+        auto *plants = child<QTableView>("plantsTable");
+        QTest::mouseClick(plants->viewport(), Qt::LeftButton, {},
+                          plants->visualRect(plants->model()->index(0, 1)).center());
+        QCOMPARE(storedSamples(second).size(), 1);
+
+        // Switching tab writes the first plant's click.
+        clickPicture(pos);
+        QCOMPARE(storedSamples(first).size(), 0);
+        auto *tabs = child<QTabWidget>("tabsWidget");
+        tabs->setCurrentIndex(1);
+        QCOMPARE(storedSamples(first).size(), 1);
+        tabs->setCurrentIndex(0);
+
+        // Closing the window writes what is pending.
+        clickPicture(pos);
+        QCOMPARE(storedSamples(first).size(), 1);
+        window->close();
+        window.reset();
+        QCOMPARE(storedSamples(first).size(), 2);
+        QVERIFY(prompts->requests.isEmpty());
+    }
+
+    void failedSubmitReportsTheDriverAndWritesNothing()
+    {
+        const qint64 plant = addAndSelectPlant();
+        QSqlQuery trigger;
+        QVERIFY(trigger.exec(QStringLiteral(
+            "create trigger refuse before insert on samples when new.frame = 3 "
+            "begin select raise(abort, 'frame three is refused'); end")));
+        clickButton("rbPointEdit");
+        seekTo(2);
+        clickPicture(QPoint(movie()->width() / 2, movie()->height() / 2));
+        clickPicture(QPoint(movie()->width() / 2 + 5, movie()->height() / 2));
+        clickButton("dbSync");
+
+        QCOMPARE(prompts->requests.size(), 1);
+        const Prompt::Request &r = prompts->requests.first();
+        QCOMPARE(r.kind, Prompt::Kind::Critical);
+        QCOMPARE(r.title, QStringLiteral("Database error"));
+        QVERIFY2(r.text.contains(QStringLiteral("frame three is refused")), qPrintable(r.text));
+        // One transaction: frame 2, which went in first, was rolled back too.
+        QCOMPARE(storedSamples(plant).size(), 0);
+        QCOMPARE(samplesModel()->rowCount(), 0);
+    }
+
+    void fixTimestampRedatesFromTheReferenceSample()
+    {
+        const qint64 plant = addAndSelectPlant();
+        clickButton("rbPointEdit");
+        for (int f : {10, 12, 15, 20}) {
+            seekTo(f);
+            clickPicture(QPoint(movie()->width() / 2 + f, movie()->height() / 2));
+        }
+        clickButton("dbSync");
+
+        // The user sets the first frame and the step in the pop-up.
+        clickButton("btnSetTimeStamp");
+        auto *firstFrame = child<QDateTimeEdit>("firstFrame");
+        QVERIFY(firstFrame->isVisible());
+        firstFrame->setDateTime(QDateTime::fromString(QStringLiteral("2013-05-01 08:00:00"),
+                                                      timestamps::DateTimeFormat));
+        child<QTimeEdit>("franeStep")->setTime(QTime(0, 0, 10));
+        clickButton("submit");
+        QVERIFY(!firstFrame->isVisible());
+        QVERIFY(!child<QAbstractButton>("btnSetTimeStamp")->isChecked());
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        QCOMPARE(db->getSetting(QStringLiteral("begints")), QStringLiteral("2013-05-01 08:00:00"));
+        QCOMPARE(db->getSetting(QStringLiteral("stepts")), QStringLiteral("00:00:10"));
+
+        tab()->fixTimestampForSelectedSamples(idIndexesOfFrames({10, 12, 15}));
+        const QList<Sample> rows = storedSamples(plant);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(timestamps::dateText(rows[0].date), QStringLiteral("2013-05-01 08:00:00"));
+        QCOMPARE(timestamps::dateText(rows[1].date), QStringLiteral("2013-05-01 08:00:20"));
+        QCOMPARE(timestamps::dateText(rows[2].date), QStringLiteral("2013-05-01 08:00:50"));
+        // Frame 20 was not listed and keeps its date from the click.
+        QCOMPARE(timestamps::dateText(rows[3].date), QStringLiteral("2013-05-01 12:30:00"));
+    }
+
+    void removingManySamplesCompactsOnlyAboveAThousand()
+    {
+        const qint64 plant = addAndSelectPlant();
+        QSqlDatabase db = QSqlDatabase::database();
+        db.transaction();
+        QSqlQuery insert;
+        insert.prepare(QStringLiteral("insert into samples (x, y, frame, date, plantid) values (?, ?, ?, 0, ?)"));
+        for (int i = 0; i < 2500; ++i) {
+            insert.addBindValue(double(i));
+            insert.addBindValue(double(-i));
+            insert.addBindValue(i);
+            insert.addBindValue(plant);
+            insert.exec();
+        }
+        db.commit();
+        clickButton("dbSync");
+        QCOMPARE(samplesModel()->rowCount(), 2500);
+
+        QList<int> thousand;
+        for (int f = 0; f < 1000; ++f)
+            thousand.append(f);
+        tab()->removeSelectedSamples(idIndexesOfFrames(thousand));
+        QCOMPARE(storedSamples(plant).size(), 1500);
+        QCOMPARE(samplesModel()->rowCount(), 1500);
+        QVERIFY(scalar(QStringLiteral("pragma freelist_count")) > 0);
+
+        QList<int> more;
+        for (int f = 1000; f < 2001; ++f)
+            more.append(f);
+        tab()->removeSelectedSamples(idIndexesOfFrames(more));
+        QCOMPARE(storedSamples(plant).size(), 499);
+        QCOMPARE(scalar(QStringLiteral("pragma freelist_count")), 0);
+    }
+
+    void removingAPlantForgetsItsSamplesAndCycles()
+    {
+        const qint64 first = addAndSelectPlant();
+        const qint64 second = addAndSelectPlant();
+        clickButton("rbPointEdit");
+        clickPicture(QPoint(movie()->width() / 2, movie()->height() / 2));
+        clickButton("dbSync");
+        QSqlQuery cycle;
+        QVERIFY(cycle.exec(QStringLiteral("insert into cycles (plantid, frame) values (%1, 0)").arg(second)));
+
+        auto *plants = child<QTableView>("plantsTable");
+        tab()->removeSelectedPlants({plants->model()->index(1, 0)});
+        QCOMPARE(scalar(QStringLiteral("select count(*) from plants")), 1);
+        QCOMPARE(storedSamples(second).size(), 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from cycles")), 0);
+        QCOMPARE(samplesModel()->rowCount(), 0);
+
+        // The next plant takes the freed id; it starts without samples or cycles,
+        // and its name follows the row count.
+        const qint64 third = addAndSelectPlant();
+        QCOMPARE(third, second);
+        QCOMPARE(plants->model()->index(1, 1).data().toString(), QStringLiteral("Plant 2"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from cycles where plantid=%1").arg(third)), 0);
+        QCOMPARE(storedSamples(first).size(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The player draws with the fixed-function pipeline.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+    QApplication app(argc, argv);
+    TestSamplesTab test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_samplestab.moc"
