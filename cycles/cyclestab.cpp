@@ -441,9 +441,14 @@ void CyclesTab::exportSelectedCycles()
     QList<QPair<int, int>> pairs;
     for (int i = rows.first(); i < rows.first() + int(rows.size()); ++i) {
         const int start = cyclesModel->data(cyclesModel->index(i, kCycleFrame), Qt::EditRole).toInt();
-        int end = cyclesModel->data(cyclesModel->index(i + 1, kCycleFrame), Qt::EditRole).toInt();
-        if (start > end)
-            end = lastSampled;
+        // The last cycle has no successor: it runs to the last sampled frame
+        // (a missing row must not read as frame 0).
+        int end = lastSampled;
+        if (i + 1 < cyclesModel->rowCount()) {
+            end = cyclesModel->data(cyclesModel->index(i + 1, kCycleFrame), Qt::EditRole).toInt();
+            if (start > end)
+                end = lastSampled;
+        }
         pairs.append({start, end});
     }
     CyclesExportDialog dialog(currentPlantId, pairs);
