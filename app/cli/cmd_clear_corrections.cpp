@@ -37,6 +37,6 @@ int run(const QStringList &args)
 }
 
 CliRegistration reg({QStringLiteral("clear-corrections"),
-                     QStringLiteral("Empty every sample's corrected position (xc, yc)"), run});
+                     QStringLiteral("empty every sample's corrected position (xc, yc)"), run});
 
 } // namespace

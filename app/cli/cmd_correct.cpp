@@ -98,6 +98,6 @@ int run(const QStringList &args)
 }
 
 CliRegistration reg({QStringLiteral("correct"),
-                     QStringLiteral("Correct every sample's position into millimetres (xc, yc)"), run});
+                     QStringLiteral("correct every sample's position into millimetres (xc, yc)"), run});
 
 } // namespace

@@ -121,6 +121,6 @@ int run(const QStringList &args)
 }
 
 CliRegistration reg({QStringLiteral("export-cycles"),
-                     QStringLiteral("Export a plant's cycle parameters as CSV or spreadsheet table"), run});
+                     QStringLiteral("export a plant's cycle parameters as CSV or spreadsheet table"), run});
 
 } // namespace

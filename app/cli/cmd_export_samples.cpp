@@ -89,6 +89,6 @@ int run(const QStringList &args)
 }
 
 CliRegistration reg({QStringLiteral("export-samples"),
-                     QStringLiteral("Export a plant's samples as CSV or spreadsheet table"), run});
+                     QStringLiteral("export a plant's samples as CSV or spreadsheet table"), run});
 
 } // namespace

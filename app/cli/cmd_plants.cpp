@@ -33,7 +33,7 @@ int run(const QStringList &args)
 }
 
 CliRegistration reg({QStringLiteral("plants"),
-                     QStringLiteral("List a project's plants with their numbers of samples and cycles"),
+                     QStringLiteral("list a project's plants with their numbers of samples and cycles"),
                      run});
 
 } // namespace

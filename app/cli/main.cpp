@@ -18,7 +18,7 @@ void usage()
     std::sort(commands.begin(), commands.end(),
               [](const CliCommand &a, const CliCommand &b) { return a.name < b.name; });
     for (const CliCommand &c : commands)
-        std::printf("  %-16s %s\n", c.name.toUtf8().constData(), c.summary.toUtf8().constData());
+        std::printf("  %-18s %s\n", c.name.toUtf8().constData(), c.summary.toUtf8().constData());
 }
 
 } // namespace
