@@ -42,7 +42,14 @@ int parse(QCommandLineParser &parser, const QString &command, const QString &des
     if (!parser.parse(argv))
         return fail(parser.errorText());
     if (parser.isSet(help)) {
-        std::fprintf(stdout, "%s", parser.helpText().toUtf8().constData());
+        // Qt names the executable as it was started; name the command too.
+        QString text = parser.helpText();
+        const QString usage = QStringLiteral("Usage: ");
+        if (text.startsWith(usage) && text.indexOf(QLatin1Char(' '), usage.size()) > 0) {
+            const qsizetype end = text.indexOf(QLatin1Char(' '), usage.size());
+            text.replace(0, end, usage + QStringLiteral("helvora-cli ") + command);
+        }
+        std::fprintf(stdout, "%s", text.toUtf8().constData());
         return 0;
     }
     return -1;
