@@ -20,8 +20,7 @@
 #include "videoplayer.h"
 
 Helvora::Helvora(QWidget *parent)
-    : QMainWindow(parent),
-      ui(std::make_unique<Ui::Helvora>()),
+    : QMainWindow(parent), ui(std::make_unique<Ui::Helvora>()),
       settings(QStringLiteral("settings.ini"), QSettings::IniFormat)
 {
     ui->setupUi(this);
@@ -59,10 +58,12 @@ Helvora::Helvora(QWidget *parent)
     connect(panel, &SamplesPanel::samplesTablePointSelected, samplesTab, &SamplesTab::highlightSample);
     if (movie)
         connect(movie, &VideoPlayer::frameChanged, panel, &SamplesPanel::selectSamplesTableRowFromFrame);
-    connect(samplesTab, &SamplesTab::scrollSamplesTableBottom, panel, &SamplesPanel::scrollSamplesTableBottom);
+    connect(samplesTab, &SamplesTab::scrollSamplesTableBottom, panel,
+            &SamplesPanel::scrollSamplesTableBottom);
     connect(samplesTab, &SamplesTab::scrollSamplesTableTo, panel, &SamplesPanel::scrollSamplesTableTo);
     connect(samplesTab, &SamplesTab::scrollSamplesTableTop, panel, &SamplesPanel::scrollSamplesTableTop);
-    connect(cyclesTab, &CyclesTab::statusMessage, this, [this](const QString &msg) { setStatusMessage(msg); });
+    connect(cyclesTab, &CyclesTab::statusMessage, this,
+            [this](const QString &msg) { setStatusMessage(msg); });
     connect(cyclesTab, &CyclesTab::setStopBtnVisibility, this, &Helvora::setStopBtnVisibility);
 
     panel->hide();

@@ -5,7 +5,9 @@
 
 #include <memory>
 
-namespace Ui { class Helvora; }
+namespace Ui {
+class Helvora;
+}
 class NewProjectWizard;
 class QToolButton;
 

@@ -16,8 +16,7 @@ NewProjectWizard::NewProjectWizard(QWidget *parent) : QWizard(parent)
 }
 
 SelectVideoPage::SelectVideoPage(QWidget *parent)
-    : QWizardPage(parent),
-      pathField(new QLineEdit(tr("(no file)"), this)),
+    : QWizardPage(parent), pathField(new QLineEdit(tr("(no file)"), this)),
       selectButton(new QPushButton(tr("Select a file location"), this))
 {
     setTitle(tr("Select a video file"));
@@ -45,8 +44,7 @@ void SelectVideoPage::selectFile()
 }
 
 SelectDbPage::SelectDbPage(QWidget *parent)
-    : QWizardPage(parent),
-      pathField(new QLineEdit(tr("(no file)"), this)),
+    : QWizardPage(parent), pathField(new QLineEdit(tr("(no file)"), this)),
       selectButton(new QPushButton(tr("Select a file location"), this))
 {
     setTitle(tr("Select a database file, this file will be also a project file."));
@@ -62,8 +60,8 @@ SelectDbPage::SelectDbPage(QWidget *parent)
 
 void SelectDbPage::selectFile()
 {
-    QString path = Prompt::saveFileName(this, tr("Select a file"), QStringLiteral("."),
-                                        tr("Project file (*.db)"));
+    QString path =
+        Prompt::saveFileName(this, tr("Select a file"), QStringLiteral("."), tr("Project file (*.db)"));
     bool ok = false;
     if (!path.isEmpty()) {
         // The save dialog asked about replacing the name it returned, and only

@@ -22,7 +22,9 @@ void setResponder(Responder r)
 QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text)
 {
     if (responder())
-        return responder()({Kind::Critical, parent, title, text, {}, QMessageBox::Ok, QMessageBox::NoButton, {}}).button;
+        return responder()(
+                   {Kind::Critical, parent, title, text, {}, QMessageBox::Ok, QMessageBox::NoButton, {}})
+            .button;
     return QMessageBox::critical(parent, title, text, QMessageBox::Ok);
 }
 
@@ -38,14 +40,16 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (responder())
-        return responder()({Kind::OpenFile, parent, caption, dir, filter, {}, QMessageBox::NoButton, {}}).path;
+        return responder()({Kind::OpenFile, parent, caption, dir, filter, {}, QMessageBox::NoButton, {}})
+            .path;
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (responder())
-        return responder()({Kind::SaveFile, parent, caption, dir, filter, {}, QMessageBox::NoButton, {}}).path;
+        return responder()({Kind::SaveFile, parent, caption, dir, filter, {}, QMessageBox::NoButton, {}})
+            .path;
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 

@@ -20,9 +20,9 @@ struct Request
 {
     Kind kind;
     QWidget *parent = nullptr;
-    QString title;   // box title or dialog caption
-    QString text;    // box text, or the dialog's start path
-    QString filter;  // file dialogs only
+    QString title;  // box title or dialog caption
+    QString text;   // box text, or the dialog's start path
+    QString filter; // file dialogs only
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QColor initialColor;
@@ -31,8 +31,8 @@ struct Request
 struct Answer
 {
     QMessageBox::StandardButton button = QMessageBox::Ok;
-    QString path;    // file dialogs: empty means cancelled
-    QColor color;    // colour dialog: invalid means cancelled
+    QString path; // file dialogs: empty means cancelled
+    QColor color; // colour dialog: invalid means cancelled
 };
 
 using Responder = std::function<Answer(const Request &)>;
@@ -44,10 +44,8 @@ QMessageBox::StandardButton critical(QWidget *parent, const QString &title, cons
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton);
-QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                     const QString &filter);
-QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                     const QString &filter);
+QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
 QColor color(QWidget *parent, const QColor &initial, const QString &title = QString());
 

@@ -20,8 +20,8 @@ void installTranslators(QApplication &app)
     // locale codec left to set.
 
     auto *appTranslator = new QTranslator(&app);
-    if (appTranslator->load(QStringLiteral(":/translations/helvora_") + locale)
-        || appTranslator->load(QStringLiteral("helvora_") + locale))
+    if (appTranslator->load(QStringLiteral(":/translations/helvora_") + locale) ||
+        appTranslator->load(QStringLiteral("helvora_") + locale))
         QCoreApplication::installTranslator(appTranslator);
 }
 

@@ -87,9 +87,8 @@ int main(int argc, char *argv[])
     std::vector<double> core, clear, button;
     int written = 0;
     for (int i = 0; i < kRuns; ++i) {
-        core.push_back(bench::timeIt([&] {
-            correction::correctAllSamples(db, correction::readZoomRows(db), setup, &written);
-        }));
+        core.push_back(bench::timeIt(
+            [&] { correction::correctAllSamples(db, correction::readZoomRows(db), setup, &written); }));
         clear.push_back(bench::timeIt([&] { correction::clearAllCorrections(db); }));
     }
 
@@ -110,15 +109,18 @@ int main(int argc, char *argv[])
     frame.setVideoSize(setup.videoWidth, setup.videoHeight);
     frame.maxFrameChanged(setup.lastFrame);
     frame.setCameraHeight(int(setup.cameraHeight));
-    QObject::connect(&frame, &PerspectiveCorr::syncDb, &frame, [&samples] {
-        QSqlDatabase conn = samples.database();
-        conn.transaction();
-        samples.submitAll();
-        conn.commit();
-        samples.select();
-        while (samples.canFetchMore())
-            samples.fetchMore();
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &frame, &PerspectiveCorr::syncDb, &frame,
+        [&samples] {
+            QSqlDatabase conn = samples.database();
+            conn.transaction();
+            samples.submitAll();
+            conn.commit();
+            samples.select();
+            while (samples.canFetchMore())
+                samples.fetchMore();
+        },
+        Qt::DirectConnection);
     auto *correctButton = frame.findChild<QPushButton *>(QStringLiteral("btnCorrectAll"));
     for (int i = 0; i < kRuns; ++i) {
         samples.select();
@@ -132,10 +134,11 @@ int main(int argc, char *argv[])
 
     std::printf("correction alone:        median %.3f s, worst %.3f s (%d samples written)\n",
                 bench::percentile(core, 0.5), bench::percentile(core, 1.0), written);
-    std::printf("\"Correct all samples\":   median %.3f s, worst %.3f s (with sync before and %d-row reload after; "
-                "%d samples corrected)\n",
-                bench::percentile(button, 0.5), bench::percentile(button, 1.0), samples.rowCount(),
-                check.value(0).toInt());
+    std::printf(
+        "\"Correct all samples\":   median %.3f s, worst %.3f s (with sync before and %d-row reload after; "
+        "%d samples corrected)\n",
+        bench::percentile(button, 0.5), bench::percentile(button, 1.0), samples.rowCount(),
+        check.value(0).toInt());
     std::printf("\"Clear all fixed values\": median %.3f s, worst %.3f s\n", bench::percentile(clear, 0.5),
                 bench::percentile(clear, 1.0));
     return 0;

@@ -114,8 +114,9 @@ int main(int argc, char *argv[])
         }
         std::printf("%s: %d cycles of %d samples: median %.3f s (processor %.3f s); "
                     "%d samples: median %.3f s (processor %.3f s)\n",
-                    name, kCycles, kPerCycle, bench::percentile(cycleTimes, 0.5), bench::percentile(cycleCpu, 0.5),
-                    kSamples, bench::percentile(sampleTimes, 0.5), bench::percentile(sampleCpu, 0.5));
+                    name, kCycles, kPerCycle, bench::percentile(cycleTimes, 0.5),
+                    bench::percentile(cycleCpu, 0.5), kSamples, bench::percentile(sampleTimes, 0.5),
+                    bench::percentile(sampleCpu, 0.5));
     }
     return 0;
 }

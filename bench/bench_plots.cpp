@@ -19,8 +19,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -31,7 +31,11 @@ class Computed : public QAbstractTableModel
 {
 public:
     explicit Computed(int n) : rows(n), read(n, false) {}
-    void resetCount() { std::fill(read.begin(), read.end(), false); distinct = 0; }
+    void resetCount()
+    {
+        std::fill(read.begin(), read.end(), false);
+        distinct = 0;
+    }
     int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : rows; }
     int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : 8; }
     QVariant data(const QModelIndex &i, int role) const override
@@ -44,11 +48,16 @@ public:
         }
         const int f = i.row();
         switch (i.column()) {
-        case 1: return 40 * std::cos(f / 37.0) + f * 0.001;
-        case 2: return 30 * std::sin(f / 37.0) + f * 0.0005;
-        case 3: return f;
-        case 4: return qint64(1700000000) + 60 * f;
-        default: return 0;
+        case 1:
+            return 40 * std::cos(f / 37.0) + f * 0.001;
+        case 2:
+            return 30 * std::sin(f / 37.0) + f * 0.0005;
+        case 3:
+            return f;
+        case 4:
+            return qint64(1700000000) + 60 * f;
+        default:
+            return 0;
         }
     }
     int rows;
@@ -58,8 +67,7 @@ public:
 
 constexpr QSize kSize(1200, 400);
 
-template <typename Paint>
-double msPerRepaint(Paint &&paint, int repeats)
+template <typename Paint> double msPerRepaint(Paint &&paint, int repeats)
 {
     QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> t;
@@ -99,9 +107,14 @@ void runTrajectory(const char *label, const QAbstractItemModel *source, Computed
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(const_cast<QAbstractItemModel *>(source));
     proxy.sort(3);
-    struct Case { double zoom; bool cycle; const char *what; };
-    for (const Case c : {Case{1.0, false, "whole plant"}, Case{50.0, false, "whole plant"},
-                         Case{1.0, true, "one cycle"}}) {
+    struct Case
+    {
+        double zoom;
+        bool cycle;
+        const char *what;
+    };
+    for (const Case c :
+         {Case{1.0, false, "whole plant"}, Case{50.0, false, "whole plant"}, Case{1.0, true, "one cycle"}}) {
         XYPlotPainter plot;
         plot.rows = &proxy;
         plot.keyColumn = 3;
@@ -114,7 +127,7 @@ void runTrajectory(const char *label, const QAbstractItemModel *source, Computed
         if (c.cycle) {
             plot.highlightOn = true;
             plot.highlightStart = 50000;
-            plot.highlightEnd = 50232;   // about one turn
+            plot.highlightEnd = 50232; // about one turn
         }
         if (counter)
             counter->resetCount();

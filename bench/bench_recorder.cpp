@@ -16,8 +16,8 @@
 #include <QThread>
 
 #include <cmath>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -101,8 +101,8 @@ int main(int argc, char *argv[])
     // dump costs better than the wall clock does.
     const double cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
 
-    std::printf("video frame dump, %d x %d, %d frames, %d samples (%d per cycle), %d threads max\n",
-                kWidth, kHeight, frames, samples, kFramesPerCycle, QThread::idealThreadCount());
+    std::printf("video frame dump, %d x %d, %d frames, %d samples (%d per cycle), %d threads max\n", kWidth,
+                kHeight, frames, samples, kFramesPerCycle, QThread::idealThreadCount());
     std::printf("  painting           %8.2f ms/frame\n", 1000 * paintSeconds / frames);
     std::printf("  convert + encode   %8.2f ms/frame (encoder may work ahead on other threads)\n",
                 1000 * encodeSeconds / frames);

@@ -62,10 +62,10 @@ int main(int argc, char *argv[])
         clip = dir.filePath(QStringLiteral("bench.mp4"));
         std::printf("generating 3000 frames of 1920x1080 H.264...\n");
         std::fflush(stdout);
-        const double t = runTool({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=120",
-                                  "-c:v", "libx264", "-preset", "veryfast", "-bf", "2",
-                                  "-g", QString::number(gop), "-keyint_min", QString::number(gop),
-                                  "-sc_threshold", "0", "-pix_fmt", "yuv420p", clip});
+        const double t =
+            runTool({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=120", "-c:v", "libx264",
+                     "-preset", "veryfast", "-bf", "2", "-g", QString::number(gop), "-keyint_min",
+                     QString::number(gop), "-sc_threshold", "0", "-pix_fmt", "yuv420p", clip});
         if (t < 0)
             return 1;
     }
@@ -83,8 +83,8 @@ int main(int argc, char *argv[])
     }
     const int frames = source.frameCount();
     const VideoInfo info = source.info();
-    std::printf("clip: %s, %dx%d %s, %d frames, %d key frames\n", qPrintable(clip), info.width,
-                info.height, qPrintable(info.codec), frames, info.keyFrames);
+    std::printf("clip: %s, %dx%d %s, %d frames, %d key frames\n", qPrintable(clip), info.width, info.height,
+                qPrintable(info.codec), frames, info.keyFrames);
     std::printf("open (index + frame 0): %.3f s; ffmpeg demux pass: %.3f s; ratio %.2f (target <= 1.5)\n",
                 openTime, toolDemux, openTime / toolDemux);
 
@@ -117,9 +117,8 @@ int main(int argc, char *argv[])
     std::printf("random seek (200, with conversion): median %.1f ms, p95 %.1f ms; one GOP of %d decoded: "
                 "%.1f ms; median/GOP %.2f (target <= 1)\n",
                 median * 1e3, p95 * 1e3, gop, gopTime * 1e3, median / gopTime);
-    std::printf("  demuxer positionings %d, further back %d, file reopened %d\n",
-                after.seeks - before.seeks, after.fallbacks - before.fallbacks,
-                after.reopens - before.reopens);
+    std::printf("  demuxer positionings %d, further back %d, file reopened %d\n", after.seeks - before.seeks,
+                after.fallbacks - before.fallbacks, after.reopens - before.reopens);
 
     // Forward stepping, every picture converted to RGB.
     source.seek(0);
@@ -143,9 +142,11 @@ int main(int argc, char *argv[])
     const double toolDecode = runTool({"-i", clip, "-map", "0:v", "-pix_fmt", "rgb24", "-f", "null", "-"});
     const double ourRate = stepped / stepTime;
     const double toolRate = frames / toolDecode;
-    std::printf("stepping: %.1f frames/s converted; ffmpeg rgb24 decode: %.1f frames/s; ratio %.2f (target >= 0.7)\n",
-                ourRate, toolRate, ourRate / toolRate);
-    std::printf("resident memory while stepping: %ld KiB after 200 frames, at most %ld KiB, %ld KiB at the end\n",
-                rssStart, rssMax, rssEnd);
+    std::printf(
+        "stepping: %.1f frames/s converted; ffmpeg rgb24 decode: %.1f frames/s; ratio %.2f (target >= 0.7)\n",
+        ourRate, toolRate, ourRate / toolRate);
+    std::printf(
+        "resident memory while stepping: %ld KiB after 200 frames, at most %ld KiB, %ld KiB at the end\n",
+        rssStart, rssMax, rssEnd);
     return 0;
 }

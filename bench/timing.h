@@ -15,8 +15,7 @@ inline double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-template <typename F>
-double timeIt(F &&f)
+template <typename F> double timeIt(F &&f)
 {
     const auto start = Clock::now();
     f();

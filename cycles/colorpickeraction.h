@@ -20,5 +20,5 @@ public Q_SLOTS:
     void showDialog();
 
 private:
-    QWidget *swatch = nullptr;   // child of the container, which the action owns
+    QWidget *swatch = nullptr; // child of the container, which the action owns
 };

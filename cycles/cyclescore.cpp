@@ -1,1 +1,3 @@
-namespace helvora { int cyclescoreLinked = 1; }
+namespace helvora {
+int cyclescoreLinked = 1;
+}

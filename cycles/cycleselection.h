@@ -14,12 +14,12 @@ struct CycleSpan
 {
     bool valid = false;
     int startFrame = 0;
-    int endFrame = 0;      // the next cycle's first frame, or the plant's last sampled frame
-    int startRow = -1;     // samples rows of the two frames
+    int endFrame = 0;  // the next cycle's first frame, or the plant's last sampled frame
+    int startRow = -1; // samples rows of the two frames
     int endRow = -1;
-    double startKey = 0;   // key column of those rows
+    double startKey = 0; // key column of those rows
     double endKey = 0;
-    double zoom = 1.0;     // zoom X of the time-series plots
+    double zoom = 1.0; // zoom X of the time-series plots
 };
 
 // samples: one plant's samples in frame order (frame in column 3);

@@ -26,7 +26,10 @@ namespace {
 constexpr int kSampleX = 1, kSampleY = 2, kSampleFrame = 3, kSampleDate = 4, kSampleXc = 6, kSampleYc = 7;
 constexpr int kCycleId = 0, kCycleFrame = 2;
 
-double asDouble(const QVariant &v) { return v.toDouble(); }
+double asDouble(const QVariant &v)
+{
+    return v.toDouble();
+}
 
 void fetchAll(QSqlTableModel *model)
 {
@@ -349,9 +352,9 @@ void CyclesTab::pointClicked(double, int row)
     const int frame = samplesModel->data(samplesModel->index(row, kSampleFrame), Qt::EditRole).toInt();
     int nearest = 0;
     if (findKeyRow(cyclesModel, frame, kCycleFrame, &nearest, asDouble) >= 0)
-        return;   // a cycle already starts at this frame
+        return; // a cycle already starts at this frame
 
-    QSqlRecord record = cyclesModel->record();   // fields id, plantid, frame
+    QSqlRecord record = cyclesModel->record(); // fields id, plantid, frame
     record.setNull(QStringLiteral("id"));
     record.setValue(QStringLiteral("plantid"), currentPlantId);
     record.setValue(QStringLiteral("frame"), frame);
@@ -360,7 +363,7 @@ void CyclesTab::pointClicked(double, int row)
     auto frameAt = [this](int r) {
         return cyclesModel->data(cyclesModel->index(r, kCycleFrame), Qt::EditRole).toInt();
     };
-    int position = -1;   // append
+    int position = -1; // append
     if (n > 0 && frame < frameAt(0)) {
         position = 0;
     } else if (n > 0 && frame < frameAt(n - 1)) {
@@ -437,7 +440,8 @@ void CyclesTab::exportSelectedCycles()
     if (rows.isEmpty())
         return;
     const int lastSampled =
-        samplesModel->data(samplesModel->index(samplesModel->rowCount() - 1, kSampleFrame), Qt::EditRole).toInt();
+        samplesModel->data(samplesModel->index(samplesModel->rowCount() - 1, kSampleFrame), Qt::EditRole)
+            .toInt();
     QList<QPair<int, int>> pairs;
     for (int i = rows.first(); i < rows.first() + int(rows.size()); ++i) {
         const int start = cyclesModel->data(cyclesModel->index(i, kCycleFrame), Qt::EditRole).toInt();
@@ -462,9 +466,9 @@ void CyclesTab::removeSelectedCyclesAsked()
     const QList<int> rows = selectedRowNumbers(ui->cyclesTable->selectionModel());
     if (rows.isEmpty())
         return;
-    const auto answer = Prompt::question(this, tr("Confirm deletion"),
-                                         tr("Are you sure you want to delete selected cycles?"),
-                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const auto answer =
+        Prompt::question(this, tr("Confirm deletion"), tr("Are you sure you want to delete selected cycles?"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     // Pending cycles get their ids when written; the table stays in frame
@@ -497,9 +501,11 @@ void CyclesTab::samplesTableCtxMenu(QPoint)
     QAction *exportAction = menu.addAction(tr("Export selected"));
     if (menu.exec(QCursor::pos()) != exportAction)
         return;
-    const int firstFrame = samplesModel->data(samplesModel->index(rows.first(), kSampleFrame), Qt::EditRole).toInt();
+    const int firstFrame =
+        samplesModel->data(samplesModel->index(rows.first(), kSampleFrame), Qt::EditRole).toInt();
     const int lastRow = rows.first() + int(rows.size()) - 1;
-    const int lastFrame = samplesModel->data(samplesModel->index(lastRow, kSampleFrame), Qt::EditRole).toInt();
+    const int lastFrame =
+        samplesModel->data(samplesModel->index(lastRow, kSampleFrame), Qt::EditRole).toInt();
     SamplesExportDiaglog dialog(currentPlantId, firstFrame, lastFrame);
     dialog.exec();
 }

@@ -12,7 +12,9 @@
 
 #include <memory>
 
-namespace Ui { class CyclesTab; }
+namespace Ui {
+class CyclesTab;
+}
 
 // The Cycles tab: one plant's samples as a table and as X(t), Y(t) and X-Y
 // plots, and the plant's movement cycles. A click on a sample (or a turning
@@ -73,5 +75,5 @@ private:
     int cyclesRowCount = -1;
     bool cancelRequested = false;
     bool exportAsVideo = true;
-    bool insertingCycle = false;   // a click is adding a cycle row
+    bool insertingCycle = false; // a click is adding a cycle row
 };

@@ -35,8 +35,8 @@ void CyclesTab::dumpFrame()
     if (rows.size() == 1) {
         // One cycle: the plot as it is shown now, whatever "Export as video" says.
         rememberedPath = FrameDumpPaths::singlePicture(rememberedPath, rows.first());
-        QString name = Prompt::saveFileName(this, tr("Select file name"), rememberedPath,
-                                            tr("Vector image (*.svg)"));
+        QString name =
+            Prompt::saveFileName(this, tr("Select file name"), rememberedPath, tr("Vector image (*.svg)"));
         if (!name.isEmpty()) {
             if (!name.endsWith(QLatin1String(".svg")))
                 name += QLatin1String(".svg");
@@ -51,10 +51,8 @@ void CyclesTab::dumpFrame()
     rememberedPath = FrameDumpPaths::series(rememberedPath);
     const bool video = exportAsVideo;
     const QString chosen =
-        video ? Prompt::saveFileName(this, tr("Select file name"), rememberedPath,
-                                     tr("H264 Video (*.avi)"))
-              : Prompt::existingDirectory(this, tr("Select directory to save files"),
-                                          rememberedPath);
+        video ? Prompt::saveFileName(this, tr("Select file name"), rememberedPath, tr("H264 Video (*.avi)"))
+              : Prompt::existingDirectory(this, tr("Select directory to save files"), rememberedPath);
     if (!chosen.isEmpty()) {
         rememberedPath = chosen;
         FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, chosen,

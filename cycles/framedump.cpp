@@ -105,8 +105,8 @@ bool FrameDump::open()
     if (m_size.width() <= 0 || m_size.height() <= 0)
         return fail(trTab("The picture size is not valid."));
     if (m_output == Output::Video) {
-        m_recorder = std::make_unique<VideoRecorder>(m_target, m_size.width(), m_size.height(),
-                                                     videoFps, videoBitRate);
+        m_recorder = std::make_unique<VideoRecorder>(m_target, m_size.width(), m_size.height(), videoFps,
+                                                     videoBitRate);
         if (m_recorder->failed()) {
             const QString reason = m_recorder->errorString();
             m_recorder.reset();

@@ -41,7 +41,10 @@ void SamplesPlot::setCyclesModel(QAbstractItemModel *cyclesModel, int frameColum
     core.cyclesFrameColumn = frameColumn;
 }
 
-void SamplesPlot::setKeyType(int type) { core.setKeyType(type); }
+void SamplesPlot::setKeyType(int type)
+{
+    core.setKeyType(type);
+}
 
 void SamplesPlot::setHighlightRange(double start, double end)
 {
@@ -50,7 +53,10 @@ void SamplesPlot::setHighlightRange(double start, double end)
     core.highlightEnabled = true;
 }
 
-void SamplesPlot::clearHighlight() { core.highlightEnabled = false; }
+void SamplesPlot::clearHighlight()
+{
+    core.highlightEnabled = false;
+}
 
 bool SamplesPlot::rowToOffsets(int row, double &xOffset, double &yOffset) const
 {
@@ -146,8 +152,8 @@ void SamplesPlot::mouseMoveEvent(QMouseEvent *event)
 
     Extremum found;
     if (core.pick(pos, found)) {
-        const bool changed = !core.hoverActive || found.row != core.hovered.row
-                             || found.isMaximum != core.hovered.isMaximum;
+        const bool changed =
+            !core.hoverActive || found.row != core.hovered.row || found.isMaximum != core.hovered.isMaximum;
         core.hovered = found;
         core.hoverActive = true;
         if (changed)

@@ -16,7 +16,10 @@ constexpr double kKeyGridUnit = 0.5;
 constexpr double kValueGridUnit = 0.005;
 constexpr int kMaxGridLines = 4000;
 
-QString numberLabel(double v) { return QStringLiteral("%1").arg(v); }
+QString numberLabel(double v)
+{
+    return QStringLiteral("%1").arg(v);
+}
 
 QString dateLabel(double v)
 {
@@ -88,8 +91,7 @@ void drawSeries(QPainter &p, const QPointF *pts, int count)
 } // namespace
 
 SamplesPlotPainter::SamplesPlotPainter()
-    : valueReader([](const QVariant &v) { return v.toDouble(); }),
-      keyLabel(numberLabel),
+    : valueReader([](const QVariant &v) { return v.toDouble(); }), keyLabel(numberLabel),
       font(QStringLiteral("Arial"), 9)
 {
 }
@@ -118,8 +120,8 @@ void SamplesPlotPainter::growMaxAbs(const QAbstractItemModel *source, int top, i
         return;
     bottom = std::min(bottom, source->rowCount() - 1);
     for (int r = std::max(0, top); r <= bottom; ++r)
-        maxAbsValue = std::max(maxAbsValue, std::abs(source->data(source->index(r, plotColumn),
-                                                                  Qt::DisplayRole).toDouble()));
+        maxAbsValue = std::max(
+            maxAbsValue, std::abs(source->data(source->index(r, plotColumn), Qt::DisplayRole).toDouble()));
 }
 
 void SamplesPlotPainter::clampOffsetX()
@@ -520,8 +522,7 @@ void SamplesPlotPainter::paint(QPainter &p)
 
     if (extremaOptions != 0) {
         const int r = std::max(1, mafRadius);
-        const QVector<SmoothPoint> line =
-            computeExtrema(std::max(first - 1, r), std::min(end + 1, n - r));
+        const QVector<SmoothPoint> line = computeExtrema(std::max(first - 1, r), std::min(end + 1, n - r));
         // Runs of segments with one alpha, as polylines.
         QVector<QPointF> run;
         double runAlpha = -1;

@@ -14,9 +14,9 @@ class QPainter;
 
 // What of the moving-average smoothing a time-series plot draws.
 enum ExtremaOption {
-    ShowExtrema = 1,   // compute and draw the smoothed series and its turning points
-    ShowMinima = 2,    // show and pick minima
-    ShowMaxima = 4,    // show and pick maxima
+    ShowExtrema = 1, // compute and draw the smoothed series and its turning points
+    ShowMinima = 2,  // show and pick minima
+    ShowMaxima = 4,  // show and pick maxima
 };
 using ExtremaOptions = int;
 
@@ -24,10 +24,10 @@ using ExtremaOptions = int;
 // the pointer.
 struct Extremum
 {
-    double x = 0;     // view x
-    double y = 0;     // view y
+    double x = 0; // view x
+    double y = 0; // view y
     double key = 0;
-    int row = -1;     // model row
+    int row = -1; // model row
     bool isMaximum = false;
 };
 
@@ -47,13 +47,13 @@ public:
     static constexpr int keyLabelHeight = 15;
     static constexpr int valueLabelHeight = 15;
     static constexpr int valueLabelWidth = 60;
-    int keyLabelWidth = 40;   // 80 for date-time keys
+    int keyLabelWidth = 40; // 80 for date-time keys
 
     // Rows sorted ascending by key; a pass-through view of the samples model.
     const QAbstractItemModel *rows = nullptr;
     const QAbstractItemModel *cycles = nullptr;
     int cyclesFrameColumn = 2;
-    int frameColumn = 3;      // samples column holding frame numbers (cycles start at frames)
+    int frameColumn = 3; // samples column holding frame numbers (cycles start at frames)
     int keyColumn = 0;
     int plotColumn = 0;
 
@@ -112,7 +112,7 @@ public:
     // returns the smoothed polyline with per-point alpha (for drawing).
     struct SmoothPoint
     {
-        double x, y;    // view
+        double x, y; // view
         double alpha;
     };
     QVector<SmoothPoint> computeExtrema(int first, int end);
@@ -135,8 +135,8 @@ private:
     void paintLabels(QPainter &p, double keyMin, double range);
     struct Lattice
     {
-        double unit;       // view distance per lattice unit
-        int minor, major;  // lattice multiples
+        double unit;      // view distance per lattice unit
+        int minor, major; // lattice multiples
     };
     Lattice keyLattice(double range) const;
     Lattice valueLattice() const;

@@ -15,5 +15,5 @@ public:
     QSpinBox *spinBox() const { return spin; }
 
 private:
-    QSpinBox *spin = nullptr;   // child of the container, which the action owns
+    QSpinBox *spin = nullptr; // child of the container, which the action owns
 };

@@ -50,8 +50,14 @@ void XYPlot::renderTo(QPaintDevice *device)
     core.resize(remembered);
 }
 
-void XYPlot::setOffsetX(double offset) { core.offsetX = offset; }
-void XYPlot::setOffsetY(double offset) { core.offsetY = offset; }
+void XYPlot::setOffsetX(double offset)
+{
+    core.offsetX = offset;
+}
+void XYPlot::setOffsetY(double offset)
+{
+    core.offsetY = offset;
+}
 
 void XYPlot::setZoom(double zoom)
 {
@@ -72,14 +78,46 @@ void XYPlot::changePlotSource(int keyColumn, int xColumn, int yColumn)
     update();
 }
 
-void XYPlot::setFitEllipse(bool fit) { core.fitEnabled = fit; update(); }
-void XYPlot::setMinorGridVisible(bool visibility) { core.minorGridVisible = visibility; update(); }
-void XYPlot::setMajorGridVisible(bool visibility) { core.majorGridVisible = visibility; update(); }
-void XYPlot::setAxesVisible(bool visibility) { core.axesVisible = visibility; update(); }
-void XYPlot::setLabelsVisible(bool visibility) { core.labelsVisible = visibility; update(); }
-void XYPlot::setSamplesDiamondsVisible(bool visibility) { core.samplesDiamondsVisible = visibility; update(); }
-void XYPlot::setLineWidth(int lineWidth) { core.lineWidth = lineWidth; update(); }
-void XYPlot::setPlotLineWidth(int lineWidth) { core.plotLineWidth = lineWidth; update(); }
+void XYPlot::setFitEllipse(bool fit)
+{
+    core.fitEnabled = fit;
+    update();
+}
+void XYPlot::setMinorGridVisible(bool visibility)
+{
+    core.minorGridVisible = visibility;
+    update();
+}
+void XYPlot::setMajorGridVisible(bool visibility)
+{
+    core.majorGridVisible = visibility;
+    update();
+}
+void XYPlot::setAxesVisible(bool visibility)
+{
+    core.axesVisible = visibility;
+    update();
+}
+void XYPlot::setLabelsVisible(bool visibility)
+{
+    core.labelsVisible = visibility;
+    update();
+}
+void XYPlot::setSamplesDiamondsVisible(bool visibility)
+{
+    core.samplesDiamondsVisible = visibility;
+    update();
+}
+void XYPlot::setLineWidth(int lineWidth)
+{
+    core.lineWidth = lineWidth;
+    update();
+}
+void XYPlot::setPlotLineWidth(int lineWidth)
+{
+    core.plotLineWidth = lineWidth;
+    update();
+}
 
 void XYPlot::setDiamondSize(int size)
 {

@@ -43,8 +43,8 @@ void drawPath(QPainter &p, const QPointF *pts, int count, const QRectF &view)
         }
         if (part.isEmpty()) {
             part.append(a);
-        } else if (i < count - 1 && std::abs(b.x() - part.last().x()) < 0.5
-                   && std::abs(b.y() - part.last().y()) < 0.5) {
+        } else if (i < count - 1 && std::abs(b.x() - part.last().x()) < 0.5 &&
+                   std::abs(b.y() - part.last().y()) < 0.5) {
             continue;
         }
         part.append(b);
@@ -59,8 +59,8 @@ QVector<QPointF> visibleDots(const QPointF *pts, int count, const QRectF &view)
     for (int i = 0; i < count; ++i) {
         if (!view.contains(pts[i]))
             continue;
-        if (!out.isEmpty() && std::abs(out.last().x() - pts[i].x()) < 0.5
-            && std::abs(out.last().y() - pts[i].y()) < 0.5)
+        if (!out.isEmpty() && std::abs(out.last().x() - pts[i].x()) < 0.5 &&
+            std::abs(out.last().y() - pts[i].y()) < 0.5)
             continue;
         out.append(pts[i]);
     }
@@ -70,10 +70,8 @@ QVector<QPointF> visibleDots(const QPointF *pts, int count, const QRectF &view)
 } // namespace
 
 XYPlotPainter::XYPlotPainter()
-    : keyConverter([](const QVariant &v) { return v.toDouble(); }),
-      font(QStringLiteral("Arial"), 9),
-      ccwIcon(QStringLiteral(":/data/ccw.png")),
-      cwIcon(QStringLiteral(":/data/cw.png")),
+    : keyConverter([](const QVariant &v) { return v.toDouble(); }), font(QStringLiteral("Arial"), 9),
+      ccwIcon(QStringLiteral(":/data/ccw.png")), cwIcon(QStringLiteral(":/data/cw.png")),
       unknownIcon(QStringLiteral(":/data/unknown.png"))
 {
     resize(size);
@@ -421,9 +419,7 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
         if (fitted.ok && !print) {
             const EllipseParams &e = fitted.ellipse;
             const double ct = std::cos(e.angle), st = std::sin(e.angle);
-            auto toPixel = [&](double x, double y) {
-                return QPointF(viewX(x) * W, (1 - viewY(y)) * H);
-            };
+            auto toPixel = [&](double x, double y) { return QPointF(viewX(x) * W, (1 - viewY(y)) * H); };
             QPolygonF curve;
             for (int k = 0; k <= 100; ++k) {
                 const double t = k * 2.0 * std::numbers::pi / 100.0;

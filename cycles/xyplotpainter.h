@@ -38,7 +38,7 @@ public:
     static constexpr int xLabelWidth = 40;
     static constexpr int xLabelHeight = 30;
 
-    const QAbstractItemModel *rows = nullptr;   // sorted by keyColumn; null: no model
+    const QAbstractItemModel *rows = nullptr; // sorted by keyColumn; null: no model
     int keyColumn = 0;
     int xColumn = 0;
     int yColumn = 0;
@@ -52,7 +52,7 @@ public:
     double scaleX = 1.0;
     double scaleY = 1.0;
     double pointFactor = 0.0;
-    QSize size{1, 1};   // the device size the view factors were computed for
+    QSize size{1, 1}; // the device size the view factors were computed for
 
     double gridUnitX = 0.5;
     double gridUnitY = 0.5;
@@ -74,7 +74,7 @@ public:
     double highlightEnd = 0;
 
     QColor bgColor = Qt::black;
-    QColor windowColor = QColor(239, 239, 239);   // corner patch; the widget passes its palette's
+    QColor windowColor = QColor(239, 239, 239); // corner patch; the widget passes its palette's
     QFont font;
     QImage ccwIcon, cwIcon, unknownIcon;
 
@@ -102,15 +102,15 @@ public:
 
     struct GridLine
     {
-        double position;   // view position, 0..1
+        double position; // view position, 0..1
         bool major;
-        double value;      // data value of the line
+        double value; // data value of the line
     };
     struct Grid
     {
         int minorStep = 1, majorStep = 2;
-        double unit = 0;     // view distance of one grid unit
-        double origin = 0;   // view position of data value 0
+        double unit = 0;   // view distance of one grid unit
+        double origin = 0; // view position of data value 0
         QVector<GridLine> lines;
     };
     // Lines of the vertical (x) or horizontal (y) grid over `size`.

@@ -8,10 +8,8 @@
 #include <QFile>
 #include <QLocale>
 
-CyclesExportDialog::CyclesExportDialog(int plantId, const QList<QPair<int, int>> &cycles,
-                                       QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::CyclesExportDialog>()), plantId(plantId),
-      cycles(cycles)
+CyclesExportDialog::CyclesExportDialog(int plantId, const QList<QPair<int, int>> &cycles, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::CyclesExportDialog>()), plantId(plantId), cycles(cycles)
 {
     ui->setupUi(this);
     ui->infoLabel->setText(tr("Cycles selected to be exported: %1").arg(cycles.size()));
@@ -30,9 +28,9 @@ CyclesExportDialog::~CyclesExportDialog() = default;
 void CyclesExportDialog::selectOutputFile()
 {
     ProjectDBHelper *db = ProjectDBHelper::instance();
-    const QString path = Prompt::saveFileName(this, tr("Select output file"),
-                                              db->getSetting(QStringLiteral("lastPath")),
-                                              QStringLiteral("CSV (*.csv);;Excel (*.xls)"));
+    const QString path =
+        Prompt::saveFileName(this, tr("Select output file"), db->getSetting(QStringLiteral("lastPath")),
+                             QStringLiteral("CSV (*.csv);;Excel (*.xls)"));
     if (path.isEmpty())
         return;
     ui->btExport->setEnabled(true);

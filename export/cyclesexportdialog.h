@@ -6,7 +6,9 @@
 
 #include <memory>
 
-namespace Ui { class CyclesExportDialog; }
+namespace Ui {
+class CyclesExportDialog;
+}
 
 // Writes the parameters of a set of movement cycles of one plant to a CSV
 // file or to an HTML table that spreadsheet programs open (".xls"). The
@@ -17,8 +19,7 @@ class CyclesExportDialog : public QDialog
     Q_OBJECT
 
 public:
-    CyclesExportDialog(int plantId, const QList<QPair<int, int>> &cycles,
-                       QWidget *parent = nullptr);
+    CyclesExportDialog(int plantId, const QList<QPair<int, int>> &cycles, QWidget *parent = nullptr);
     ~CyclesExportDialog() override;
 
 Q_SIGNALS:

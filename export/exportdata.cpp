@@ -63,11 +63,10 @@ QVector<PlantSummary> readPlants()
     QVector<PlantSummary> plants;
     QSqlQuery query;
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-            "select p.id, p.name, "
-            "(select count(*) from samples s where s.plantid = p.id), "
-            "(select count(*) from cycles c where c.plantid = p.id) "
-            "from plants p order by p.id")))
+    if (!query.exec(QStringLiteral("select p.id, p.name, "
+                                   "(select count(*) from samples s where s.plantid = p.id), "
+                                   "(select count(*) from cycles c where c.plantid = p.id) "
+                                   "from plants p order by p.id")))
         return plants;
     while (query.next()) {
         PlantSummary p;
@@ -102,14 +101,13 @@ bool resolvePlant(const QString &idOrName, int &plantId, QString &error)
     }
     if (found == 1)
         return false;
-    error = found == 0 ? QStringLiteral("no plant with id or name \"%1\"").arg(idOrName)
-                       : QStringLiteral("%1 plants are named \"%2\"; give the id instead")
-                             .arg(found).arg(idOrName);
+    error = found == 0
+                ? QStringLiteral("no plant with id or name \"%1\"").arg(idOrName)
+                : QStringLiteral("%1 plants are named \"%2\"; give the id instead").arg(found).arg(idOrName);
     return true;
 }
 
-QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame,
-                            const QVector<int> &positions)
+QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame, const QVector<int> &positions)
 {
     QList<FramePair> pairs;
     pairs.reserve(positions.size());

@@ -15,10 +15,10 @@ struct ExportSampleRow
     double x = 0;
     double y = 0;
     int frame = 0;
-    qint64 date = 0;     // NULL reads as 0
+    qint64 date = 0; // NULL reads as 0
     bool xcNull = true;
     bool ycNull = true;
-    double xc = 0;       // 0 when NULL
+    double xc = 0; // 0 when NULL
     double yc = 0;
 };
 
@@ -30,7 +30,7 @@ struct PlantSummary
     int cycles = 0;
 };
 
-using FramePair = QPair<int, int>;   // first frame, last frame (both included)
+using FramePair = QPair<int, int>; // first frame, last frame (both included)
 
 namespace exportdata {
 
@@ -54,8 +54,7 @@ bool resolvePlant(const QString &idOrName, int &plantId, QString &error);
 // of the plant's cycle list: a cycle runs from its first frame to the next
 // cycle's first frame; the last one (or one whose successor starts earlier)
 // runs to the plant's last sampled frame.
-QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame,
-                            const QVector<int> &positions);
+QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame, const QVector<int> &positions);
 // The same for every cycle of the list.
 QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame);
 

@@ -176,8 +176,8 @@ QStringList sampleHeaderNames()
     return names(kSamplesContext, kSampleHeaders, SampleColumnCount);
 }
 
-bool parseColumns(const QString &list, const QStringList &boxNames, const QStringList &headers,
-                  bool *columns, int count, QString &error)
+bool parseColumns(const QString &list, const QStringList &boxNames, const QStringList &headers, bool *columns,
+                  int count, QString &error)
 {
     std::fill(columns, columns + count, false);
     const QStringList wanted = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -185,8 +185,8 @@ bool parseColumns(const QString &list, const QStringList &boxNames, const QStrin
         const QString name = raw.trimmed();
         int found = -1;
         for (int i = 0; i < count && found < 0; ++i) {
-            if (name.compare(boxNames.value(i), Qt::CaseInsensitive) == 0
-                || name.compare(headers.value(i), Qt::CaseInsensitive) == 0)
+            if (name.compare(boxNames.value(i), Qt::CaseInsensitive) == 0 ||
+                name.compare(headers.value(i), Qt::CaseInsensitive) == 0)
                 found = i;
         }
         if (found < 0) {
@@ -201,8 +201,8 @@ bool parseColumns(const QString &list, const QStringList &boxNames, const QStrin
 
 namespace {
 
-QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns,
-                       const CycleMetrics &m, const QLocale &locale, DateText &dateText)
+QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns, const CycleMetrics &m,
+                       const QLocale &locale, DateText &dateText)
 {
     const bool excel = layout.type == ExportFileType::Excel;
     Record r(layout);
@@ -220,8 +220,8 @@ QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns,
         r.value(realText(locale, m.length));
     if (columns[CycRate])
         r.value(realText(locale, m.rate));
-    const QString failed = excel ? tr(kCyclesContext, "<td>fit failed</td>")
-                                 : tr(kCyclesContext, "\"fit failed\"");
+    const QString failed =
+        excel ? tr(kCyclesContext, "<td>fit failed</td>") : tr(kCyclesContext, "\"fit failed\"");
     if (columns[CycShape]) {
         if (m.fitFailed)
             r.literal(failed);
@@ -241,16 +241,15 @@ QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns,
 
 } // namespace
 
-QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns,
-                       const CycleMetrics &m, const QLocale &locale)
+QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns, const CycleMetrics &m,
+                       const QLocale &locale)
 {
     DateText dateText;
     return cycleRecord(layout, columns, m, locale, dateText);
 }
 
-void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns,
-                 int plantId, const QList<FramePair> &cycles, const QLocale &locale,
-                 const ProgressFn &progress)
+void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns, int plantId,
+                 const QList<FramePair> &cycles, const QLocale &locale, const ProgressFn &progress)
 {
     const bool excel = layout.type == ExportFileType::Excel;
     if (excel)
@@ -261,7 +260,8 @@ void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
             if (!columns[size_t(c)])
                 continue;
             if (excel)
-                header.literal(QStringLiteral("<td>") + tr(kCyclesContext, kCycleHeaders[c]) + QStringLiteral("</td>"));
+                header.literal(QStringLiteral("<td>") + tr(kCyclesContext, kCycleHeaders[c]) +
+                               QStringLiteral("</td>"));
             else
                 header.literal(tr(kCyclesContext, kCycleCsvHeaders[c]));
         }
@@ -277,8 +277,8 @@ void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
         if (i == 0 || cycles[i].second > hi)
             hi = cycles[i].second;
     }
-    const QVector<ExportSampleRow> rows = cycles.isEmpty() ? QVector<ExportSampleRow>()
-                                                           : exportdata::readSamples(plantId, lo, hi);
+    const QVector<ExportSampleRow> rows =
+        cycles.isEmpty() ? QVector<ExportSampleRow>() : exportdata::readSamples(plantId, lo, hi);
     const auto byFrame = [](const ExportSampleRow &r, int f) { return r.frame < f; };
     const auto frameBelow = [](int f, const ExportSampleRow &r) { return f < r.frame; };
 
@@ -310,9 +310,8 @@ void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
         out.write("</table>");
 }
 
-void writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns,
-                  int plantId, int firstFrame, int lastFrame, const QLocale &locale,
-                  const ProgressFn &progress)
+void writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns, int plantId,
+                  int firstFrame, int lastFrame, const QLocale &locale, const ProgressFn &progress)
 {
     const bool excel = layout.type == ExportFileType::Excel;
     if (excel)

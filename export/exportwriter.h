@@ -27,10 +27,29 @@ struct ExportLayout
     bool headers = true;
 };
 
-enum CycleColumn { CycNumber, CycStart, CycEnd, CycMiddle, CycPeriod, CycLength, CycRate,
-                   CycShape, CycAngle, CycDirection, CycleColumnCount };
-enum SampleColumn { SmpNumber, SmpRawX, SmpRawY, SmpFixedX, SmpFixedY, SmpFrameNo, SmpDate,
-                    SampleColumnCount };
+enum CycleColumn {
+    CycNumber,
+    CycStart,
+    CycEnd,
+    CycMiddle,
+    CycPeriod,
+    CycLength,
+    CycRate,
+    CycShape,
+    CycAngle,
+    CycDirection,
+    CycleColumnCount
+};
+enum SampleColumn {
+    SmpNumber,
+    SmpRawX,
+    SmpRawY,
+    SmpFixedX,
+    SmpFixedY,
+    SmpFrameNo,
+    SmpDate,
+    SampleColumnCount
+};
 
 using CycleColumns = std::array<bool, CycleColumnCount>;
 using SampleColumns = std::array<bool, SampleColumnCount>;
@@ -67,27 +86,25 @@ QStringList sampleColumnNames();
 // Turns a comma-separated list of column names (check-box texts such as
 // "start of cycle" or header names such as "Raw X", any letter case) into
 // the columns to write. Returns true on failure with the reason in error.
-bool parseColumns(const QString &list, const QStringList &names, const QStringList &headers,
-                  bool *columns, int count, QString &error);
+bool parseColumns(const QString &list, const QStringList &names, const QStringList &headers, bool *columns,
+                  int count, QString &error);
 QStringList cycleHeaderNames();
 QStringList sampleHeaderNames();
 
 // Writes the cycles export for the given (first frame, last frame) pairs of
 // one plant; cycle k of the list is numbered k + 1. progress receives
 // floor(100 i / n) at every tenth cycle i.
-void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns,
-                 int plantId, const QList<FramePair> &cycles, const QLocale &locale,
-                 const ProgressFn &progress = {});
+void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns, int plantId,
+                 const QList<FramePair> &cycles, const QLocale &locale, const ProgressFn &progress = {});
 
 // Writes the samples of one plant with firstFrame <= frame <= lastFrame, in
 // frame order. progress receives floor(100 i / n) at every hundredth row i.
-void writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns,
-                  int plantId, int firstFrame, int lastFrame, const QLocale &locale,
-                  const ProgressFn &progress = {});
+void writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns, int plantId,
+                  int firstFrame, int lastFrame, const QLocale &locale, const ProgressFn &progress = {});
 
 // One cycle's cells and record bytes, as writeCycles writes them.
-QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns,
-                       const CycleMetrics &metrics, const QLocale &locale);
+QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns, const CycleMetrics &metrics,
+                       const QLocale &locale);
 
 } // namespace exportwriter
 

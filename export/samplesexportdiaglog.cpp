@@ -8,8 +8,7 @@
 #include <QFile>
 #include <QLocale>
 
-SamplesExportDiaglog::SamplesExportDiaglog(int plantId, int firstFrame, int lastFrame,
-                                           QWidget *parent)
+SamplesExportDiaglog::SamplesExportDiaglog(int plantId, int firstFrame, int lastFrame, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::samplesexportdiaglog>()), plantId(plantId),
       firstFrame(firstFrame), lastFrame(lastFrame)
 {
@@ -29,9 +28,9 @@ SamplesExportDiaglog::~SamplesExportDiaglog() = default;
 void SamplesExportDiaglog::selectOutputFile()
 {
     ProjectDBHelper *db = ProjectDBHelper::instance();
-    const QString path = Prompt::saveFileName(this, tr("Select output file"),
-                                              db->getSetting(QStringLiteral("lastPath")),
-                                              QStringLiteral("CSV (*.csv);;Excel (*.xls)"));
+    const QString path =
+        Prompt::saveFileName(this, tr("Select output file"), db->getSetting(QStringLiteral("lastPath")),
+                             QStringLiteral("CSV (*.csv);;Excel (*.xls)"));
     if (path.isEmpty())
         return;
     ui->btnExport->setEnabled(true);

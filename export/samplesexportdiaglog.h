@@ -4,7 +4,9 @@
 
 #include <memory>
 
-namespace Ui { class samplesexportdiaglog; }
+namespace Ui {
+class samplesexportdiaglog;
+}
 
 // Writes the samples of one plant within a range of frames (both ends
 // included) to a CSV file or to an HTML table that spreadsheet programs open

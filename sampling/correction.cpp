@@ -125,9 +125,9 @@ Corrected Corrector::correct(int period, double x, double y, int frame, double x
     const double C = m_setup.cameraHeight;
     // Distance from the camera to the shoot tip: the camera height minus the
     // plant height, interpolated linearly over the period.
-    const double h = double(frame - p.startFrame) / double(p.endFrame - p.startFrame)
-                         * (p.startHeight - p.endHeight)
-                     + C - p.startHeight;
+    const double h =
+        double(frame - p.startFrame) / double(p.endFrame - p.startFrame) * (p.startHeight - p.endHeight) + C -
+        p.startHeight;
     // Zoom ratio to the first setting times distance ratio to the camera height.
     const double k = p.width / (m_firstWidth * C) * h;
     const double s = m_scale;
@@ -194,9 +194,9 @@ bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup
     {
         QSqlQuery select(db);
         select.setForwardOnly(true);
-        if (!select.exec(QStringLiteral(
-                "select samples.id, samples.x, samples.y, samples.frame, plants.xorigin, "
-                "plants.yorigin from samples,plants where samples.plantid=plants.id")))
+        if (!select.exec(
+                QStringLiteral("select samples.id, samples.x, samples.y, samples.frame, plants.xorigin, "
+                               "plants.yorigin from samples,plants where samples.plantid=plants.id")))
             return true;
         while (select.next()) {
             if (select.isNull(3))
@@ -205,11 +205,10 @@ bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup
             const int period = corrector->periodFor(frame);
             if (period < 0)
                 continue;
-            updates.push_back({select.value(0).toLongLong(),
-                               corrector->correct(period, select.value(1).toDouble(),
-                                                  select.value(2).toDouble(), frame,
-                                                  select.value(4).toDouble(),
-                                                  select.value(5).toDouble())});
+            updates.push_back(
+                {select.value(0).toLongLong(),
+                 corrector->correct(period, select.value(1).toDouble(), select.value(2).toDouble(), frame,
+                                    select.value(4).toDouble(), select.value(5).toDouble())});
         }
         if (select.lastError().isValid())
             return true;

@@ -29,8 +29,8 @@ struct Setup
 {
     int videoWidth = 0;
     int videoHeight = 0;
-    int lastFrame = 0;        // last frame index of the video
-    double cameraHeight = 0;  // same unit as the plant heights
+    int lastFrame = 0;       // last frame index of the video
+    double cameraHeight = 0; // same unit as the plant heights
 };
 
 struct Corrected
@@ -76,7 +76,7 @@ private:
     QList<Period> m_periods;
     Setup m_setup;
     double m_firstWidth = 0;
-    double m_scale = 0;  // length per pixel at the first zoom setting
+    double m_scale = 0; // length per pixel at the first zoom setting
 };
 
 // The rows of a zooms table model (columns id, startframe, width, starth,

@@ -121,8 +121,7 @@ void PerspectiveCorr::zoomsTableCtxMenu(QPoint)
         return;
     if (Prompt::question(this, tr("Confirm deletion"),
                          tr("Are you sure you want to delete selected zoom changes?"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes)
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!zooms)
         return;
@@ -161,7 +160,9 @@ void PerspectiveCorr::correctAll()
 void PerspectiveCorr::clearAll()
 {
     emit syncDb();
-    const QSqlDatabase db = zooms ? zooms->database() : QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    const QSqlDatabase db =
+        zooms ? zooms->database()
+              : QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
     if (db.isOpen()) {
         WaitCursor wait;
         correction::clearAllCorrections(db);

@@ -10,7 +10,9 @@
 class QSqlTableModel;
 class QTableView;
 
-namespace Ui { class PerspectiveCorr; }
+namespace Ui {
+class PerspectiveCorr;
+}
 
 // Pop-up frame of the Samples tab: camera height, zoom changes, and the
 // bulk correction of sample positions into millimetres.
@@ -53,7 +55,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<Ui::PerspectiveCorr> ui;
-    QPointer<QSqlTableModel> zooms;  // owned by the Samples tab
+    QPointer<QSqlTableModel> zooms; // owned by the Samples tab
     int currentFrame = 0;
     int maxFrame = 0;
     int videoWidth = 0;

@@ -17,8 +17,7 @@ enum SampleColumn { SId = 0, SX = 1, SY = 2, SFrame = 3, SDate = 4, SPlant = 5, 
 
 } // namespace
 
-SamplesPanel::SamplesPanel(QWidget *parent)
-    : QDockWidget(parent), ui(std::make_unique<Ui::SamplesPanel>())
+SamplesPanel::SamplesPanel(QWidget *parent) : QDockWidget(parent), ui(std::make_unique<Ui::SamplesPanel>())
 {
     ui->setupUi(this);
     doubleDelegate = new ItemDoubleDelegate(this);
@@ -182,8 +181,7 @@ void SamplesPanel::samplesTableCtxMenu(QPoint)
     } else if (chosen == remove) {
         if (Prompt::question(this, tr("Confirm deletion"),
                              tr("Are you sure you want to delete selected samples?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes)
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
             emit removeSelectedSamples(rows);
     }
 }
@@ -202,7 +200,6 @@ void SamplesPanel::plantsTableCtxMenu(QPoint)
     if (menu.exec(QCursor::pos()) != remove)
         return;
     if (Prompt::question(this, tr("Confirm deletion"), tr("Are you sure you want to delete selected plants?"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes)
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
         emit removeSelectedPlants(rows);
 }

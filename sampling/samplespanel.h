@@ -13,7 +13,9 @@
 class QAbstractItemDelegate;
 class QTableView;
 
-namespace Ui { class SamplesPanel; }
+namespace Ui {
+class SamplesPanel;
+}
 
 // Dock listing the current plant's samples and all plants. It keeps the
 // samples table on the sample of the shown frame and turns the user's row

@@ -55,13 +55,14 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
 
     VideoPlayer *movie = ui->movieWidget;
 
-    for (QAbstractButton *tool : {static_cast<QAbstractButton *>(ui->rbPointEdit),
-                                  static_cast<QAbstractButton *>(ui->rbOriginEdit),
-                                  static_cast<QAbstractButton *>(ui->rbNoTool)})
+    for (QAbstractButton *tool :
+         {static_cast<QAbstractButton *>(ui->rbPointEdit), static_cast<QAbstractButton *>(ui->rbOriginEdit),
+          static_cast<QAbstractButton *>(ui->rbNoTool)})
         connect(tool, &QAbstractButton::clicked, this, qOverload<>(&SamplesTab::updateWidgets));
     connect(ui->dbSync, &QAbstractButton::released, this, &SamplesTab::submitSampleModel);
 
-    connect(timestampPopup, &TimestampPopup::visibilityChanged, this, &SamplesTab::timestampPpVisibilityChanged);
+    connect(timestampPopup, &TimestampPopup::visibilityChanged, this,
+            &SamplesTab::timestampPpVisibilityChanged);
     connect(ui->btnSetTimeStamp, &QAbstractButton::toggled, timestampPopup, &QWidget::setVisible);
     connect(perspectiveCorr, &PerspectiveCorr::visibilityChanged, this,
             &SamplesTab::perspectiveCorrVisibilityChanged);
@@ -103,10 +104,10 @@ bool SamplesTab::openProject(const QString &videoPath)
     projectOpen = false;
 
     if (ui->movieWidget->changeVideo(videoPath)) {
-        const auto answer = Prompt::question(
-            nullptr, tr("Video error"),
-            tr("Opening of this video file failed. Do you want to change video file?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        const auto answer =
+            Prompt::question(nullptr, tr("Video error"),
+                             tr("Opening of this video file failed. Do you want to change video file?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (answer != QMessageBox::Yes)
             return true;
         const QString name =
@@ -300,8 +301,8 @@ void SamplesTab::plantAdd()
         return;
     QSqlRecord record;
     record.append(field(QStringLiteral("id"), QMetaType::Int, QVariant()));
-    record.append(field(QStringLiteral("name"), QMetaType::QString,
-                        tr("Plant %1").arg(plantsModel->rowCount() + 1)));
+    record.append(
+        field(QStringLiteral("name"), QMetaType::QString, tr("Plant %1").arg(plantsModel->rowCount() + 1)));
     record.append(field(QStringLiteral("xorigin"), QMetaType::Double, 0.0));
     record.append(field(QStringLiteral("yorigin"), QMetaType::Double, 0.0));
     // The row is written at once, but the model only learns the id SQLite

@@ -9,7 +9,9 @@
 
 #include <memory>
 
-namespace Ui { class SamplesTab; }
+namespace Ui {
+class SamplesTab;
+}
 class PerspectiveCorr;
 class TimestampPopup;
 

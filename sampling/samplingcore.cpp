@@ -1,1 +1,3 @@
-namespace helvora { int samplingcoreLinked = 1; }
+namespace helvora {
+int samplingcoreLinked = 1;
+}

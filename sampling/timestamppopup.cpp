@@ -6,8 +6,7 @@
 
 #include <QPushButton>
 
-TimestampPopup::TimestampPopup(QWidget *parent)
-    : QFrame(parent), ui(std::make_unique<Ui::TimestampPopup>())
+TimestampPopup::TimestampPopup(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::TimestampPopup>())
 {
     ui->setupUi(this);
     connect(ui->submit, &QPushButton::released, this, &QWidget::hide);

@@ -6,7 +6,9 @@
 
 #include <memory>
 
-namespace Ui { class TimestampPopup; }
+namespace Ui {
+class TimestampPopup;
+}
 
 // Pop-up frame of the Samples tab where the user states the date-time of the
 // first frame and the time between two frames. Samples are dated from what

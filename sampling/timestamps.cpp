@@ -55,8 +55,7 @@ bool frameOf(QSqlQuery &select, qint64 id, qint64 *frame)
 
 } // namespace
 
-bool fixTimestamps(QSqlDatabase db, const QList<qint64> &ids, const QDateTime &firstFrame,
-                   const QTime &step)
+bool fixTimestamps(QSqlDatabase db, const QList<qint64> &ids, const QDateTime &firstFrame, const QTime &step)
 {
     if (ids.isEmpty())
         return false;

@@ -41,7 +41,6 @@ QTime parseStep(const QString &text);
 // transaction on db. The first id is the reference sample. Ids whose row is
 // missing are skipped; with no reference row nothing changes. Returns true
 // when the transaction could not be committed.
-bool fixTimestamps(QSqlDatabase db, const QList<qint64> &ids, const QDateTime &firstFrame,
-                   const QTime &step);
+bool fixTimestamps(QSqlDatabase db, const QList<qint64> &ids, const QDateTime &firstFrame, const QTime &step);
 
 } // namespace timestamps

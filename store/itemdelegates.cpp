@@ -122,4 +122,6 @@ QWidget *ItemNoDelegate::createEditor(QWidget *, const QStyleOptionViewItem &, c
 
 void ItemNoDelegate::setEditorData(QWidget *, const QModelIndex &) const {}
 void ItemNoDelegate::setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const {}
-void ItemNoDelegate::updateEditorGeometry(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const {}
+void ItemNoDelegate::updateEditorGeometry(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+}

@@ -1,1 +1,3 @@
-namespace helvora { int videocoreLinked = 1; }
+namespace helvora {
+int videocoreLinked = 1;
+}

@@ -11,8 +11,7 @@
 
 #include <cstdio>
 
-VideoPlayer::VideoPlayer(QWidget *parent)
-    : QOpenGLWidget(parent), m_source(std::make_unique<VideoSource>())
+VideoPlayer::VideoPlayer(QWidget *parent) : QOpenGLWidget(parent), m_source(std::make_unique<VideoSource>())
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -21,10 +20,22 @@ VideoPlayer::VideoPlayer(QWidget *parent)
 
 VideoPlayer::~VideoPlayer() = default;
 
-int VideoPlayer::videoWidth() const { return m_loaded ? m_source->width() : 0; }
-int VideoPlayer::videoHeight() const { return m_loaded ? m_source->height() : 0; }
-int VideoPlayer::currentFrame() const { return m_loaded ? m_source->currentFrame() : -1; }
-int VideoPlayer::lastFrameIndex() const { return m_loaded ? m_source->lastFrameIndex() : -1; }
+int VideoPlayer::videoWidth() const
+{
+    return m_loaded ? m_source->width() : 0;
+}
+int VideoPlayer::videoHeight() const
+{
+    return m_loaded ? m_source->height() : 0;
+}
+int VideoPlayer::currentFrame() const
+{
+    return m_loaded ? m_source->currentFrame() : -1;
+}
+int VideoPlayer::lastFrameIndex() const
+{
+    return m_loaded ? m_source->lastFrameIndex() : -1;
+}
 
 void VideoPlayer::clearVideo()
 {
@@ -52,14 +63,12 @@ bool VideoPlayer::changeVideo(const QString &filePath)
                          tr("File could not be opened because it is encodec with unsupported codec."));
         return true;
     case VideoSource::OpenResult::NoVideoStream:
-        Prompt::critical(nullptr, tr("No video stream"),
-                         tr("This file does not contain any video stream."));
+        Prompt::critical(nullptr, tr("No video stream"), tr("This file does not contain any video stream."));
         return true;
     case VideoSource::OpenResult::DecoderFailed:
         return true;
     }
-    std::fprintf(stderr, "done %i frames, %i keys\n", m_source->frameCount(),
-                 m_source->keyFrameCount());
+    std::fprintf(stderr, "done %i frames, %i keys\n", m_source->frameCount(), m_source->keyFrameCount());
     m_view.setVideoSize(m_source->width(), m_source->height());
     m_loaded = true;
     // Opening decodes frame 0 already.
@@ -87,7 +96,7 @@ void VideoPlayer::seek(int nframe)
     if (nframe < 0 || nframe > m_source->lastFrameIndex())
         return;
     if (m_source->seek(nframe))
-        return;   // the picture does not decode: stay where we are
+        return; // the picture does not decode: stay where we are
     showCurrent();
 }
 
@@ -100,7 +109,10 @@ void VideoPlayer::nextFrame(bool update)
         showCurrent();
 }
 
-void VideoPlayer::nextFrame() { nextFrame(true); }
+void VideoPlayer::nextFrame()
+{
+    nextFrame(true);
+}
 
 void VideoPlayer::prevFrame()
 {
@@ -119,7 +131,10 @@ void VideoPlayer::rewind(int frames)
         seek(t);
 }
 
-void VideoPlayer::rewind() { rewind(10); }
+void VideoPlayer::rewind()
+{
+    rewind(10);
+}
 
 void VideoPlayer::fastforward(int frames)
 {
@@ -132,8 +147,14 @@ void VideoPlayer::fastforward(int frames)
         lastFrame();
 }
 
-void VideoPlayer::fastforward() { fastforward(10); }
-void VideoPlayer::zeroFrame() { seek(0); }
+void VideoPlayer::fastforward()
+{
+    fastforward(10);
+}
+void VideoPlayer::zeroFrame()
+{
+    seek(0);
+}
 
 void VideoPlayer::lastFrame()
 {
@@ -148,7 +169,10 @@ void VideoPlayer::decoratePoint(float x, float y, QColor color)
     m_markerColor = color;
 }
 
-void VideoPlayer::decoratePoint(float x, float y) { decoratePoint(x, y, Qt::red); }
+void VideoPlayer::decoratePoint(float x, float y)
+{
+    decoratePoint(x, y, Qt::red);
+}
 
 void VideoPlayer::clearDecoration()
 {
@@ -236,12 +260,25 @@ void VideoPlayer::keyPressEvent(QKeyEvent *event)
 {
     // Keys other than these are swallowed, not passed on.
     switch (event->key()) {
-    case Qt::Key_Home: zeroFrame(); break;
-    case Qt::Key_End: lastFrame(); break;
-    case Qt::Key_Left: prevFrame(); break;
-    case Qt::Key_Right: nextFrame(); break;
-    case Qt::Key_PageUp: fastforward(10); break;
-    case Qt::Key_PageDown: rewind(10); break;
-    default: break;
+    case Qt::Key_Home:
+        zeroFrame();
+        break;
+    case Qt::Key_End:
+        lastFrame();
+        break;
+    case Qt::Key_Left:
+        prevFrame();
+        break;
+    case Qt::Key_Right:
+        nextFrame();
+        break;
+    case Qt::Key_PageUp:
+        fastforward(10);
+        break;
+    case Qt::Key_PageDown:
+        rewind(10);
+        break;
+    default:
+        break;
     }
 }

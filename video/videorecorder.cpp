@@ -50,10 +50,16 @@ int64_t seekInFile(void *opaque, int64_t offset, int whence)
     if (whence & AVSEEK_SIZE)
         return file->size();
     switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: break;
-    case SEEK_CUR: offset += file->pos(); break;
-    case SEEK_END: offset += file->size(); break;
-    default: return AVERROR(EINVAL);
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += file->pos();
+        break;
+    case SEEK_END:
+        offset += file->size();
+        break;
+    default:
+        return AVERROR(EINVAL);
     }
     if (offset < 0 || !file->seek(offset))
         return AVERROR(EIO);
@@ -94,8 +100,7 @@ void VideoRecorder::IoContextDeleter::operator()(AVIOContext *c) const
     avio_context_free(&c);
 }
 
-VideoRecorder::VideoRecorder(const QString &fileName, int width, int height, int fps,
-                             int bitRate)
+VideoRecorder::VideoRecorder(const QString &fileName, int width, int height, int fps, int bitRate)
     : QImage(width, height, QImage::Format_RGB32)
 {
     if (open(fileName, fps, bitRate)) {
@@ -153,7 +158,7 @@ bool VideoRecorder::open(const QString &fileName, int fps, int bitRate)
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->time_base = AVRational{1, fps};
     c->framerate = AVRational{fps, 1};
-    c->gop_size = fps;        // one key frame per second
+    c->gop_size = fps; // one key frame per second
     c->max_b_frames = 1;
     c->bit_rate = bitRate;
     if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
@@ -161,7 +166,9 @@ bool VideoRecorder::open(const QString &fileName, int fps, int bitRate)
     rc = avcodec_open2(c, m_encoder, nullptr);
     if (rc < 0)
         return fail(trRecorder("The H.264 encoder cannot be opened for %1 x %2 pixels: %3")
-                        .arg(width()).arg(height()).arg(ffmpegError(rc)));
+                        .arg(width())
+                        .arg(height())
+                        .arg(ffmpegError(rc)));
     rc = avcodec_parameters_from_context(m_stream->codecpar, c);
     if (rc < 0)
         return fail(trRecorder("The video stream cannot be described: %1").arg(ffmpegError(rc)));
@@ -182,20 +189,18 @@ bool VideoRecorder::open(const QString &fileName, int fps, int bitRate)
     // QImage::Format_RGB32 is 0xffRRGGBB in native byte order, which is what
     // FFmpeg calls AV_PIX_FMT_RGB32. The size does not change, so point
     // sampling loses nothing.
-    m_scaler.reset(sws_getContext(width(), height(), AV_PIX_FMT_RGB32, width(), height(),
-                                  c->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr));
+    m_scaler.reset(sws_getContext(width(), height(), AV_PIX_FMT_RGB32, width(), height(), c->pix_fmt,
+                                  SWS_POINT, nullptr, nullptr, nullptr));
     if (!m_scaler)
         return fail(trRecorder("The picture converter cannot be created."));
 
     m_file = std::make_unique<QSaveFile>(fileName);
     if (!m_file->open(QIODevice::WriteOnly))
-        return fail(trRecorder("The file %1 cannot be written: %2")
-                        .arg(fileName, m_file->errorString()));
+        return fail(trRecorder("The file %1 cannot be written: %2").arg(fileName, m_file->errorString()));
     auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
     if (!buffer)
         return fail(trRecorder("Out of memory while preparing the video."));
-    m_io.reset(avio_alloc_context(buffer, ioBufferSize, 1, m_file.get(), nullptr, writeToFile,
-                                  seekInFile));
+    m_io.reset(avio_alloc_context(buffer, ioBufferSize, 1, m_file.get(), nullptr, writeToFile, seekInFile));
     if (!m_io) {
         av_free(buffer);
         return fail(trRecorder("Out of memory while preparing the video."));
@@ -242,8 +247,7 @@ bool VideoRecorder::addFrame()
         return fail(trRecorder("A frame cannot be encoded: %1").arg(ffmpegError(rc)));
     const uint8_t *const source[1] = {constBits()};
     const int sourceStride[1] = {int(bytesPerLine())};
-    sws_scale(m_scaler.get(), source, sourceStride, 0, height(), m_yuvFrame->data,
-              m_yuvFrame->linesize);
+    sws_scale(m_scaler.get(), source, sourceStride, 0, height(), m_yuvFrame->data, m_yuvFrame->linesize);
     m_yuvFrame->pts = m_frameCounter++;
     return encode(m_yuvFrame.get());
 }
@@ -256,7 +260,7 @@ bool VideoRecorder::finish()
         addFrame();
     m_finished = true;
     if (!m_failed)
-        encode(nullptr);   // drain: every frame still held by the encoder
+        encode(nullptr); // drain: every frame still held by the encoder
     if (m_headerWritten && !m_failed) {
         const int rc = av_write_trailer(m_output.get());
         if (rc < 0)

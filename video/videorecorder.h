@@ -58,12 +58,30 @@ public:
     static constexpr int closingFrames = 5;
 
 private:
-    struct FormatContextDeleter { void operator()(AVFormatContext *c) const; };
-    struct CodecContextDeleter { void operator()(AVCodecContext *c) const; };
-    struct FrameDeleter { void operator()(AVFrame *f) const; };
-    struct PacketDeleter { void operator()(AVPacket *p) const; };
-    struct ScalerDeleter { void operator()(SwsContext *s) const; };
-    struct IoContextDeleter { void operator()(AVIOContext *c) const; };
+    struct FormatContextDeleter
+    {
+        void operator()(AVFormatContext *c) const;
+    };
+    struct CodecContextDeleter
+    {
+        void operator()(AVCodecContext *c) const;
+    };
+    struct FrameDeleter
+    {
+        void operator()(AVFrame *f) const;
+    };
+    struct PacketDeleter
+    {
+        void operator()(AVPacket *p) const;
+    };
+    struct ScalerDeleter
+    {
+        void operator()(SwsContext *s) const;
+    };
+    struct IoContextDeleter
+    {
+        void operator()(AVIOContext *c) const;
+    };
 
     bool open(const QString &fileName, int fps, int bitRate);
     // Sends frame (null drains) and writes every packet the encoder gives out.
@@ -81,7 +99,7 @@ private:
     std::unique_ptr<AVPacket, PacketDeleter> m_packet;
     int64_t m_frameCounter = 0;
     std::unique_ptr<SwsContext, ScalerDeleter> m_scaler;
-    AVStream *m_stream = nullptr;   // owned by m_output
+    AVStream *m_stream = nullptr; // owned by m_output
 
     bool m_headerWritten = false;
     bool m_finished = false;

@@ -14,7 +14,10 @@ namespace {
 // its start.
 constexpr int maxFallbacks = 3;
 
-bool validTs(int64_t t) { return t != AV_NOPTS_VALUE; }
+bool validTs(int64_t t)
+{
+    return t != AV_NOPTS_VALUE;
+}
 
 } // namespace
 
@@ -26,10 +29,10 @@ bool RgbConverter::convert(const AVFrame *picture)
         return true;
     const int w = picture->width;
     const int h = picture->height;
-    m_scaler = sws_getCachedContext(m_scaler, w, h, AVPixelFormat(picture->format), w, h,
-                                    AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    m_scaler = sws_getCachedContext(m_scaler, w, h, AVPixelFormat(picture->format), w, h, AV_PIX_FMT_RGB24,
+                                    SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (m_owner.get() != m_scaler) {
-        (void)m_owner.release();   // sws_getCachedContext already freed the old one
+        (void)m_owner.release(); // sws_getCachedContext already freed the old one
         m_owner.reset(m_scaler);
     }
     if (!m_scaler)
@@ -76,17 +79,28 @@ void VideoSource::close()
     m_stats = {};
 }
 
-int VideoSource::width() const { return m_codec ? m_codec->width : 0; }
-int VideoSource::height() const { return m_codec ? m_codec->height : 0; }
+int VideoSource::width() const
+{
+    return m_codec ? m_codec->width : 0;
+}
+int VideoSource::height() const
+{
+    return m_codec ? m_codec->height : 0;
+}
 
 QString VideoSource::describe(OpenResult r)
 {
     switch (r) {
-    case OpenResult::Ok: return QStringLiteral("opened");
-    case OpenResult::CannotOpen: return QStringLiteral("cannot be opened (missing, unreadable or not a known file type)");
-    case OpenResult::UnsupportedCodec: return QStringLiteral("is encoded with an unsupported codec");
-    case OpenResult::NoVideoStream: return QStringLiteral("contains no video stream");
-    case OpenResult::DecoderFailed: return QStringLiteral("its video decoder could not be started");
+    case OpenResult::Ok:
+        return QStringLiteral("opened");
+    case OpenResult::CannotOpen:
+        return QStringLiteral("cannot be opened (missing, unreadable or not a known file type)");
+    case OpenResult::UnsupportedCodec:
+        return QStringLiteral("is encoded with an unsupported codec");
+    case OpenResult::NoVideoStream:
+        return QStringLiteral("contains no video stream");
+    case OpenResult::DecoderFailed:
+        return QStringLiteral("its video decoder could not be started");
     }
     return {};
 }
@@ -134,8 +148,8 @@ VideoSource::OpenResult VideoSource::open(const QString &path)
         m_codec->thread_count = 0;
         m_codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
-    if (!m_codec || avcodec_parameters_to_context(m_codec.get(), par) < 0
-        || avcodec_open2(m_codec.get(), decoder, nullptr) < 0) {
+    if (!m_codec || avcodec_parameters_to_context(m_codec.get(), par) < 0 ||
+        avcodec_open2(m_codec.get(), decoder, nullptr) < 0) {
         close();
         return OpenResult::DecoderFailed;
     }
@@ -220,7 +234,7 @@ void VideoSource::buildIndex()
 int VideoSource::frameOfPacket(int packet) const
 {
     if (!m_ptsOrder)
-        return packet;   // a lower bound: pictures never come out before their packet
+        return packet; // a lower bound: pictures never come out before their packet
     const int64_t pts = m_packets[size_t(packet)].pts;
     return int(std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), pts) - m_sortedPts.begin());
 }
@@ -276,8 +290,7 @@ bool VideoSource::seekContainer(int packet, bool bytes)
     if (bytes) {
         if (pk.pos < 0)
             return false;
-        return avformat_seek_file(m_format.get(), m_stream, INT64_MIN, pk.pos, pk.pos,
-                                  AVSEEK_FLAG_BYTE) >= 0;
+        return avformat_seek_file(m_format.get(), m_stream, INT64_MIN, pk.pos, pk.pos, AVSEEK_FLAG_BYTE) >= 0;
     }
     // Containers index key frames by presentation time (Matroska) or by
     // decode time (MP4, AVI); the key's own pts is at or after its dts, so a
@@ -360,7 +373,7 @@ bool VideoSource::feed()
     else
         p->pts = m_lastRead;
     p->dts = AV_NOPTS_VALUE;
-    avcodec_send_packet(m_codec.get(), p);   // damaged packets are skipped
+    avcodec_send_packet(m_codec.get(), p); // damaged packets are skipped
     av_packet_unref(p);
     m_lastSent = m_lastRead;
     return true;
@@ -507,7 +520,7 @@ bool VideoSource::step()
     } else if (!seek(target)) {
         return false;
     }
-    m_current = target;   // the stream ended early: the last picture stays
+    m_current = target; // the stream ended early: the last picture stays
     return true;
 }
 
@@ -528,11 +541,9 @@ QByteArray VideoSource::pictureMd5() const
     if (size <= 0)
         return {};
     m_hashBuffer.resize(size_t(size));
-    av_image_copy_to_buffer(m_hashBuffer.data(), size, f->data, f->linesize, fmt, f->width,
-                            f->height, 1);
-    return QCryptographicHash::hash(
-               QByteArrayView(reinterpret_cast<const char *>(m_hashBuffer.data()), size),
-               QCryptographicHash::Md5)
+    av_image_copy_to_buffer(m_hashBuffer.data(), size, f->data, f->linesize, fmt, f->width, f->height, 1);
+    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(m_hashBuffer.data()), size),
+                                    QCryptographicHash::Md5)
         .toHex();
 }
 

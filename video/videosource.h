@@ -25,7 +25,7 @@ public:
     const QImage &image() const { return m_image; }
 
 private:
-    SwsContext *m_scaler = nullptr;   // owned through m_owner
+    SwsContext *m_scaler = nullptr; // owned through m_owner
     ffmpeg::ScalerPtr m_owner;
     std::vector<uint8_t> m_buffer;
     QImage m_image;
@@ -38,7 +38,7 @@ struct VideoInfo
     QString codec;
     int width = 0;
     int height = 0;
-    int frames = 0;      // video packets, as frames are numbered
+    int frames = 0; // video packets, as frames are numbered
     int keyFrames = 0;
     double frameRate = 0;
     double duration = 0; // seconds
@@ -108,9 +108,9 @@ public:
     // Counters for tests and benchmarks.
     struct Stats
     {
-        int seeks = 0;          // positionings of the demuxer
-        int fallbacks = 0;      // positionings that had to go further back
-        int reopens = 0;        // positionings that had to start the file over
+        int seeks = 0;     // positionings of the demuxer
+        int fallbacks = 0; // positionings that had to go further back
+        int reopens = 0;   // positionings that had to start the file over
     };
     const Stats &stats() const { return m_stats; }
 
@@ -147,27 +147,27 @@ private:
     ffmpeg::FramePtr m_shown;
     int m_stream = -1;
 
-    std::vector<Packet> m_packets;        // every video packet, decode order
-    std::vector<int> m_anchors;           // packets decoding may start at: 0 and key packets
-    std::vector<int> m_anchorFrames;      // frame number of each anchor's own picture (lower bound)
-    std::vector<int64_t> m_sortedPts;     // presentation order, when every packet has a pts
+    std::vector<Packet> m_packets;    // every video packet, decode order
+    std::vector<int> m_anchors;       // packets decoding may start at: 0 and key packets
+    std::vector<int> m_anchorFrames;  // frame number of each anchor's own picture (lower bound)
+    std::vector<int64_t> m_sortedPts; // presentation order, when every packet has a pts
     std::unordered_map<int64_t, int> m_byPos;
     std::unordered_map<int64_t, int> m_byDts;
     bool m_ptsOrder = false;
     int m_keyCount = 0;
-    int m_delay = -1;                     // packets between a picture's packet and its output
+    int m_delay = -1; // packets between a picture's packet and its output
 
     // Decoding state.
-    bool m_streamOk = false;   // the demuxer and decoder are positioned and usable
-    int m_lastRead = -1;       // decode index of the last video packet read
+    bool m_streamOk = false; // the demuxer and decoder are positioned and usable
+    int m_lastRead = -1;     // decode index of the last video packet read
     int m_lastSent = -1;
     bool m_flushed = false;
     int m_drained = 0;
     int m_anchor = 0;
-    int m_nextOutput = -1;     // frame number of the next picture, once known
+    int m_nextOutput = -1; // frame number of the next picture, once known
     bool m_havePending = false;
     int m_pendingIndex = -1;
-    int m_lastTaken = -1;      // frame number of the last picture taken from the decoder
+    int m_lastTaken = -1; // frame number of the last picture taken from the decoder
 
     int m_shownIndex = -1;
     int m_current = -1;

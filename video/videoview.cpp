@@ -67,9 +67,9 @@ VideoView::Point VideoView::markerPosition(double mx, double my) const
 VideoView::Rect VideoView::pictureRect() const
 {
     const double cx = halfWidgetWidth + zoom * panX;
-    const double cy = halfWidgetHeight + zoom * panY;   // widget y is downwards
-    return {cx - zoom * halfPictureWidth, cy - zoom * halfPictureHeight,
-            2.0 * zoom * halfPictureWidth, 2.0 * zoom * halfPictureHeight};
+    const double cy = halfWidgetHeight + zoom * panY; // widget y is downwards
+    return {cx - zoom * halfPictureWidth, cy - zoom * halfPictureHeight, 2.0 * zoom * halfPictureWidth,
+            2.0 * zoom * halfPictureHeight};
 }
 
 void VideoView::wheel(int delta)
@@ -94,14 +94,14 @@ float clampAxis(float size, float s, float p, float q, float z)
     const float farEdge = s + z * (q + p);
     if (farEdge < size) {
         if (nearEdge >= 0)
-            return 0;                         // inside on this axis: centred
-        q = (size - s) / z - p;               // far edge onto the border
+            return 0;           // inside on this axis: centred
+        q = (size - s) / z - p; // far edge onto the border
         if (s + z * (q - p) >= 0)
-            q = p - s / z;                    // near edge onto 0
+            q = p - s / z; // near edge onto 0
         return q;
     }
     if (nearEdge >= 0)
-        return p - s / z;                     // near edge onto 0
+        return p - s / z; // near edge onto 0
     return q;
 }
 

@@ -15,7 +15,7 @@ struct VideoView
         double x;
         double y;
     };
-    struct Rect   // widget coordinates
+    struct Rect // widget coordinates
     {
         double left;
         double top;
@@ -34,8 +34,8 @@ struct VideoView
     float halfPictureWidth = 0;
     float halfPictureHeight = 0;
     float zoom = 1.0f;
-    float panX = 0;   // unzoomed widget pixels, x to the right
-    float panY = 0;   // unzoomed widget pixels, y downwards
+    float panX = 0; // unzoomed widget pixels, x to the right
+    float panY = 0; // unzoomed widget pixels, y downwards
     int videoWidth = 0;
     int videoHeight = 0;
     float videoAspect = 1.0f;

@@ -12,7 +12,7 @@
 struct CliCommand
 {
     QString name;
-    QString summary;   // one line for the command list
+    QString summary; // one line for the command list
     // Receives the arguments after the command name; returns the exit code.
     std::function<int(const QStringList &args)> run;
 };

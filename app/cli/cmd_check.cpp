@@ -36,8 +36,8 @@ int runCheck(const QStringList &args)
         return cli::fail(QStringLiteral("check takes one VIDEO argument"));
     int visits = 0;
     int seed = 0;
-    if (!cli::toInt(parser.value(visitsOption), QStringLiteral("--visits"), visits)
-        || !cli::toInt(parser.value(seedOption), QStringLiteral("--seed"), seed))
+    if (!cli::toInt(parser.value(visitsOption), QStringLiteral("--visits"), visits) ||
+        !cli::toInt(parser.value(seedOption), QStringLiteral("--seed"), seed))
         return 1;
     if (visits < 0)
         return cli::fail(QStringLiteral("--visits must not be negative: %1").arg(visits));
@@ -83,10 +83,14 @@ int runCheck(const QStringList &args)
     }
     if (differing > 0) {
         return cli::fail(QStringLiteral("%1: %2 of %3 frame checks failed")
-                             .arg(pos[0]).arg(differing).arg(frames + int(order.size())));
+                             .arg(pos[0])
+                             .arg(differing)
+                             .arg(frames + int(order.size())));
     }
     cli::out(QStringLiteral("OK: %1 frames, %2 key frames, %3 random visits match")
-                 .arg(frames).arg(source.keyFrameCount()).arg(order.size()));
+                 .arg(frames)
+                 .arg(source.keyFrameCount())
+                 .arg(order.size()));
     return 0;
 }
 

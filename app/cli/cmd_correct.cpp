@@ -25,9 +25,9 @@ int run(const QStringList &args)
     const QCommandLineOption lastFrame(QStringLiteral("last-frame"),
                                        QStringLiteral("Last frame index instead of the video's own."),
                                        QStringLiteral("N"));
-    const QCommandLineOption camera(QStringLiteral("camera-height"),
-                                    QStringLiteral("Camera height in mm instead of the stored \"camHeight\"."),
-                                    QStringLiteral("MM"));
+    const QCommandLineOption camera(
+        QStringLiteral("camera-height"),
+        QStringLiteral("Camera height in mm instead of the stored \"camHeight\"."), QStringLiteral("MM"));
     parser.addOptions({width, height, lastFrame, camera});
     const int done = cli::parse(
         parser, QStringLiteral("correct"),
@@ -46,13 +46,15 @@ int run(const QStringList &args)
     const bool sizeGiven = parser.isSet(width) && parser.isSet(height) && parser.isSet(lastFrame);
     if (parser.isSet(width) && !cli::toInt(parser.value(width), QStringLiteral("--width"), setup.videoWidth))
         return 1;
-    if (parser.isSet(height) && !cli::toInt(parser.value(height), QStringLiteral("--height"), setup.videoHeight))
+    if (parser.isSet(height) &&
+        !cli::toInt(parser.value(height), QStringLiteral("--height"), setup.videoHeight))
         return 1;
-    if (parser.isSet(lastFrame)
-        && !cli::toInt(parser.value(lastFrame), QStringLiteral("--last-frame"), setup.lastFrame))
+    if (parser.isSet(lastFrame) &&
+        !cli::toInt(parser.value(lastFrame), QStringLiteral("--last-frame"), setup.lastFrame))
         return 1;
     int cameraHeight = 0;
-    if (parser.isSet(camera) && !cli::toInt(parser.value(camera), QStringLiteral("--camera-height"), cameraHeight))
+    if (parser.isSet(camera) &&
+        !cli::toInt(parser.value(camera), QStringLiteral("--camera-height"), cameraHeight))
         return 1;
 
     // SQLite would create a missing file; a project must exist already.

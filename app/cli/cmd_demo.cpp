@@ -42,8 +42,8 @@ struct DemoEllipse
 {
     double semiMajor;
     double semiMinor;
-    double angleDegrees;    // major axis from +x towards +y
-    bool counterClockwise;  // as seen with y upwards
+    double angleDegrees;   // major axis from +x towards +y
+    bool counterClockwise; // as seen with y upwards
 };
 
 const DemoEllipse kEllipses[] = {
@@ -104,7 +104,8 @@ void paintFrame(QImage &image, QPointF tip, int frame)
 // Only what an earlier run wrote may be in the folder.
 bool folderIsFree(const QDir &dir, QString &foreign)
 {
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &e : entries) {
         if (e != kProjectName && e != kVideoName && e != kProjectName + QStringLiteral(".partial")) {
             foreign = e;
@@ -132,9 +133,10 @@ bool writeProject(const QString &path, const QList<QPointF> &tips, QString &erro
     QSqlDatabase db = QSqlDatabase::database();
     db.transaction();
     QSqlQuery q(db);
-    bool ok = q.exec(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (NULL, 'Plant 1', %1, %2)")
-                         .arg(kOriginX)
-                         .arg(kOriginY));
+    bool ok = q.exec(
+        QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (NULL, 'Plant 1', %1, %2)")
+            .arg(kOriginX)
+            .arg(kOriginY));
     const qint64 plantId = q.lastInsertId().toLongLong();
     ok = ok && q.prepare(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) "
                                         "values (NULL, ?, ?, ?, ?, ?, NULL, NULL)"));
@@ -174,13 +176,14 @@ bool writeProject(const QString &path, const QList<QPointF> &tips, QString &erro
 int runDemo(const QStringList &args)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("DIR"),
-                                 QStringLiteral("Folder for demo.db and demo.avi; created when missing. "
-                                                "An earlier demo there is replaced; other files are refused."));
-    const int early = cli::parse(parser, QStringLiteral("demo"),
-                                 QStringLiteral("Writes a demo project: a synthetic time-lapse video and a project "
-                                                "with one plant, its samples, cycles and time stamps."),
-                                 args);
+    parser.addPositionalArgument(
+        QStringLiteral("DIR"), QStringLiteral("Folder for demo.db and demo.avi; created when missing. "
+                                              "An earlier demo there is replaced; other files are refused."));
+    const int early =
+        cli::parse(parser, QStringLiteral("demo"),
+                   QStringLiteral("Writes a demo project: a synthetic time-lapse video and a project "
+                                  "with one plant, its samples, cycles and time stamps."),
+                   args);
     if (early >= 0)
         return early;
     if (parser.positionalArguments().size() != 1)
@@ -192,7 +195,8 @@ int runDemo(const QStringList &args)
         return cli::fail(QStringLiteral("%1 is not a folder").arg(dirPath));
     QString foreign;
     if (dir.exists() && !folderIsFree(dir, foreign))
-        return cli::fail(QStringLiteral("%1 holds other files (%2); choose an empty folder").arg(dirPath, foreign));
+        return cli::fail(
+            QStringLiteral("%1 holds other files (%2); choose an empty folder").arg(dirPath, foreign));
     if (!dir.exists() && !QDir().mkpath(dirPath))
         return cli::fail(QStringLiteral("cannot create the folder %1").arg(dirPath));
 
@@ -208,14 +212,17 @@ int runDemo(const QStringList &args)
     {
         VideoRecorder video(dir.filePath(kVideoName), kWidth, kHeight, 25, 800000);
         if (video.failed())
-            return cli::fail(QStringLiteral("cannot write %1: %2").arg(dir.filePath(kVideoName), video.errorString()));
+            return cli::fail(
+                QStringLiteral("cannot write %1: %2").arg(dir.filePath(kVideoName), video.errorString()));
         for (int f = 0; f < frames; ++f) {
             paintFrame(video, tips[f], f);
             if (video.addFrame())
-                return cli::fail(QStringLiteral("cannot write %1: %2").arg(dir.filePath(kVideoName), video.errorString()));
+                return cli::fail(
+                    QStringLiteral("cannot write %1: %2").arg(dir.filePath(kVideoName), video.errorString()));
         }
         if (video.finish())
-            return cli::fail(QStringLiteral("cannot write %1: %2").arg(dir.filePath(kVideoName), video.errorString()));
+            return cli::fail(
+                QStringLiteral("cannot write %1: %2").arg(dir.filePath(kVideoName), video.errorString()));
     }
 
     // The project is built aside and only then put in place of an older one.
@@ -232,12 +239,15 @@ int runDemo(const QStringList &args)
         QFile::remove(partial);
         return cli::fail(QStringLiteral("cannot write %1").arg(project));
     }
-    cli::out(QStringLiteral("%1: %2 frames, 1 plant, %3 cycles").arg(project).arg(frames).arg(std::size(kEllipses)));
+    cli::out(QStringLiteral("%1: %2 frames, 1 plant, %3 cycles")
+                 .arg(project)
+                 .arg(frames)
+                 .arg(std::size(kEllipses)));
     return 0;
 }
 
-const CliRegistration registration({QStringLiteral("demo"),
-                                    QStringLiteral("write a demo project (video, samples, cycles) into a folder"),
-                                    runDemo});
+const CliRegistration
+    registration({QStringLiteral("demo"),
+                  QStringLiteral("write a demo project (video, samples, cycles) into a folder"), runDemo});
 
 } // namespace

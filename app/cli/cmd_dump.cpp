@@ -60,11 +60,10 @@ bool findPlant(const QString &idOrName, int &plantId, QString &error)
         plantId = byName.first();
         return true;
     }
-    error = byName.isEmpty()
-        ? QStringLiteral("no plant with the id or name \"%1\"").arg(idOrName)
-        : QStringLiteral("%1 plants are named \"%2\"; give the plant id instead")
-              .arg(byName.size())
-              .arg(idOrName);
+    error = byName.isEmpty() ? QStringLiteral("no plant with the id or name \"%1\"").arg(idOrName)
+                             : QStringLiteral("%1 plants are named \"%2\"; give the plant id instead")
+                                   .arg(byName.size())
+                                   .arg(idOrName);
     return false;
 }
 
@@ -99,9 +98,8 @@ bool parseCycles(const QString &text, int cycleCount, QList<int> &rows, QString 
             return false;
         }
         if (to > cycleCount) {
-            error = QStringLiteral("cycle %1 does not exist: the plant has %2 cycles")
-                        .arg(to)
-                        .arg(cycleCount);
+            error =
+                QStringLiteral("cycle %1 does not exist: the plant has %2 cycles").arg(to).arg(cycleCount);
             return false;
         }
         for (int k = from; k <= to; ++k)
@@ -118,8 +116,7 @@ bool parseSize(const QString &text, QSize &size)
     if (!m.hasMatch())
         return false;
     size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
-    return size.width() >= 16 && size.height() >= 16 && size.width() <= 8192
-        && size.height() <= 8192;
+    return size.width() >= 16 && size.height() >= 16 && size.width() <= 8192 && size.height() <= 8192;
 }
 
 // Progress on standard error: one line rewritten in place on a terminal,
@@ -154,8 +151,7 @@ int runDump(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (.db)."));
-    const QCommandLineOption plantOpt(QStringLiteral("plant"),
-                                      QStringLiteral("The plant, by id or by name."),
+    const QCommandLineOption plantOpt(QStringLiteral("plant"), QStringLiteral("The plant, by id or by name."),
                                       QStringLiteral("ID_OR_NAME"));
     const QCommandLineOption cyclesOpt(
         QStringLiteral("cycles"),
@@ -178,12 +174,12 @@ int runDump(const QStringList &args)
                                     QStringLiteral("Fit an ellipse to each cycle and show its "
                                                    "rotation direction."));
     parser.addOptions({plantOpt, cyclesOpt, videoOpt, svgOpt, sizeOpt, fitOpt});
-    const int parsed = cli::parse(
-        parser, QStringLiteral("dump"),
-        QStringLiteral("Saves a trajectory picture of each cycle of a plant, highlighted as the "
-                       "Cycles tab shows a selected cycle, as numbered SVG files or as a video. "
-                       "Progress is reported on standard error."),
-        args);
+    const int parsed =
+        cli::parse(parser, QStringLiteral("dump"),
+                   QStringLiteral("Saves a trajectory picture of each cycle of a plant, highlighted as the "
+                                  "Cycles tab shows a selected cycle, as numbered SVG files or as a video. "
+                                  "Progress is reported on standard error."),
+                   args);
     if (parsed >= 0)
         return parsed;
 
@@ -254,8 +250,7 @@ int runDump(const QStringList &args)
     // The encoder's own chatter would bury the progress line.
     av_log_set_level(AV_LOG_ERROR);
     ProgressLine progressLine;
-    FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, target,
-                   pictureSize);
+    FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, target, pictureSize);
     dump.showCycle = [&](int row) {
         const CycleSpan span = cycleSpan(&samples, &cycles, row, kSampleFrame);
         plot.highlightOn = span.valid;

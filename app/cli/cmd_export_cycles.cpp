@@ -36,7 +36,8 @@ bool parseCycleList(const QString &text, int count, QVector<int> &positions, QSt
         }
         for (int n = from; n <= to; ++n) {
             if (n < 1 || n > count) {
-                error = QStringLiteral("cycle number %1 out of range: the plant has %2 cycles").arg(n).arg(count);
+                error =
+                    QStringLiteral("cycle number %1 out of range: the plant has %2 cycles").arg(n).arg(count);
                 return true;
             }
             positions.append(n - 1);
@@ -55,9 +56,10 @@ int run(const QStringList &args)
                        "frame. The file numbers the exported cycles 1, 2, ... in the order given."),
         QStringLiteral("LIST"), QStringLiteral("all"));
     command.parser.addOption(cycles);
-    int code = command.begin(args, QStringLiteral("Writes the cycles of one plant (start, end, middle, period, "
-                                                  "length, rate, shape, angle, direction) as CSV or as a "
-                                                  "spreadsheet table (.xls)."));
+    int code =
+        command.begin(args, QStringLiteral("Writes the cycles of one plant (start, end, middle, period, "
+                                           "length, rate, shape, angle, direction) as CSV or as a "
+                                           "spreadsheet table (.xls)."));
     if (code >= 0)
         return code;
 

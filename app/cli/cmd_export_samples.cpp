@@ -31,7 +31,8 @@ int run(const QStringList &args)
     int first = std::numeric_limits<int>::min();
     int last = std::numeric_limits<int>::max();
     const QCommandLineParser &parser = command.parser;
-    if (parser.isSet(fromFrame) && !cli::toInt(parser.value(fromFrame), QStringLiteral("--from-frame"), first))
+    if (parser.isSet(fromFrame) &&
+        !cli::toInt(parser.value(fromFrame), QStringLiteral("--from-frame"), first))
         return 1;
     if (parser.isSet(toFrame) && !cli::toInt(parser.value(toFrame), QStringLiteral("--to-frame"), last))
         return 1;
@@ -41,7 +42,8 @@ int run(const QStringList &args)
     if (code >= 0)
         return code;
     return command.write([&](QIODevice &out) {
-        exportwriter::writeSamples(out, command.layout, cols, command.plantId, first, last, QLocale::system());
+        exportwriter::writeSamples(out, command.layout, cols, command.plantId, first, last,
+                                   QLocale::system());
     });
 }
 

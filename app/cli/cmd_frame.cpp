@@ -35,7 +35,9 @@ int runFrame(const QStringList &args)
         return cli::fail(QStringLiteral("%1: %2").arg(pos[0], VideoSource::describe(opened)));
     if (n < 0 || n > source.lastFrameIndex())
         return cli::fail(QStringLiteral("frame number %1 is out of range: %2 has frames 0 to %3")
-                             .arg(n).arg(pos[0]).arg(source.lastFrameIndex()));
+                             .arg(n)
+                             .arg(pos[0])
+                             .arg(source.lastFrameIndex()));
     if (source.seek(n) || source.convert())
         return cli::fail(QStringLiteral("%1: frame %2 does not decode").arg(pos[0]).arg(n));
 

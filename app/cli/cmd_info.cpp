@@ -32,15 +32,9 @@ int runInfo(const QStringList &args)
         return cli::fail(QStringLiteral("%1: %2").arg(pos[0], VideoSource::describe(opened)));
     const VideoInfo i = source.info();
     if (parser.isSet(json)) {
-        const QJsonObject o{{"file", pos[0]},
-                            {"container", i.container},
-                            {"codec", i.codec},
-                            {"width", i.width},
-                            {"height", i.height},
-                            {"frames", i.frames},
-                            {"keyFrames", i.keyFrames},
-                            {"frameRate", i.frameRate},
-                            {"duration", i.duration}};
+        const QJsonObject o{{"file", pos[0]},           {"container", i.container}, {"codec", i.codec},
+                            {"width", i.width},         {"height", i.height},       {"frames", i.frames},
+                            {"keyFrames", i.keyFrames}, {"frameRate", i.frameRate}, {"duration", i.duration}};
         cli::out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
         return 0;
     }

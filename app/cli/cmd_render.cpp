@@ -53,8 +53,9 @@ int findPlant(const QString &idOrName, QString &error)
             ids.append(q.value(0).toInt());
     if (ids.size() == 1)
         return ids.first();
-    error = ids.isEmpty() ? QStringLiteral("no plant with id or name %1").arg(idOrName)
-                          : QStringLiteral("%1 plants are named %2; give the id").arg(ids.size()).arg(idOrName);
+    error = ids.isEmpty()
+                ? QStringLiteral("no plant with id or name %1").arg(idOrName)
+                : QStringLiteral("%1 plants are named %2; give the id").arg(ids.size()).arg(idOrName);
     return -1;
 }
 
@@ -64,20 +65,22 @@ int run(const QStringList &args)
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("Project database file."));
     const QCommandLineOption plantOpt(QStringLiteral("plant"), QStringLiteral("Plant id or name."),
                                       QStringLiteral("ID_OR_NAME"));
-    const QCommandLineOption cycleOpt(QStringLiteral("cycle"),
-                                      QStringLiteral("Draw only cycle K (1 = the plant's first cycle in frame "
-                                                     "order), highlighted as the Cycles tab does on selection."),
-                                      QStringLiteral("K"));
+    const QCommandLineOption cycleOpt(
+        QStringLiteral("cycle"),
+        QStringLiteral("Draw only cycle K (1 = the plant's first cycle in frame "
+                       "order), highlighted as the Cycles tab does on selection."),
+        QStringLiteral("K"));
     const QCommandLineOption fitOpt(QStringLiteral("fit"),
                                     QStringLiteral("Fit an ellipse and show the rotation-direction icon."));
-    const QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Picture size (default 960x720)."),
-                                     QStringLiteral("WxH"), QStringLiteral("960x720"));
+    const QCommandLineOption sizeOpt(QStringLiteral("size"),
+                                     QStringLiteral("Picture size (default 960x720)."), QStringLiteral("WxH"),
+                                     QStringLiteral("960x720"));
     const QCommandLineOption outOpt({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Output file, .svg or .png."), QStringLiteral("OUT"));
     parser.addOptions({plantOpt, cycleOpt, fitOpt, sizeOpt, outOpt});
-    const int parsed = cli::parse(parser, QStringLiteral("render"),
-                                  QStringLiteral("Draws the trajectory picture of a plant as the Cycles tab saves it."),
-                                  args);
+    const int parsed = cli::parse(
+        parser, QStringLiteral("render"),
+        QStringLiteral("Draws the trajectory picture of a plant as the Cycles tab saves it."), args);
     if (parsed >= 0)
         return parsed;
 
@@ -98,7 +101,8 @@ int run(const QStringList &args)
     const int width = m.hasMatch() ? m.captured(1).toInt() : 0;
     const int height = m.hasMatch() ? m.captured(2).toInt() : 0;
     if (width < 16 || height < 16 || width > 16384 || height > 16384)
-        return cli::fail(QStringLiteral("size must be WxH between 16 and 16384 pixels: %1").arg(parser.value(sizeOpt)));
+        return cli::fail(
+            QStringLiteral("size must be WxH between 16 and 16384 pixels: %1").arg(parser.value(sizeOpt)));
 
     int cycle = 0;
     if (parser.isSet(cycleOpt) && !cli::toInt(parser.value(cycleOpt), QStringLiteral("--cycle"), cycle))

@@ -15,11 +15,11 @@ ExportCommand::ExportCommand(const QString &name, const QStringList &columnNames
       m_sep(QStringLiteral("sep"), QStringLiteral("CSV separator: comma, semicolon (default) or tab."),
             QStringLiteral("SEP"), QStringLiteral("semicolon")),
       m_noHeaders(QStringLiteral("no-headers"), QStringLiteral("Leave out the header line.")),
-      m_columns(QStringLiteral("columns"),
-                QStringLiteral("Comma-separated columns to write (default all), named as in the export dialog: ")
-                    + columnNames.join(QStringLiteral(", "))
-                    + QStringLiteral(". Columns always come in this order."),
-                QStringLiteral("LIST")),
+      m_columns(
+          QStringLiteral("columns"),
+          QStringLiteral("Comma-separated columns to write (default all), named as in the export dialog: ") +
+              columnNames.join(QStringLiteral(", ")) + QStringLiteral(". Columns always come in this order."),
+          QStringLiteral("LIST")),
       m_columnNames(columnNames)
 {
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (.db)."));
@@ -47,9 +47,8 @@ int ExportCommand::prepare(const QStringList &headerNames, bool *columns, int co
                                         parser.value(m_output), layout, error))
         return cli::fail(error);
     std::fill(columns, columns + columnCount, true);
-    if (parser.isSet(m_columns)
-        && exportwriter::parseColumns(parser.value(m_columns), m_columnNames, headerNames, columns, columnCount,
-                                      error))
+    if (parser.isSet(m_columns) && exportwriter::parseColumns(parser.value(m_columns), m_columnNames,
+                                                              headerNames, columns, columnCount, error))
         return cli::fail(error);
 
     if (exportdata::openProject(parser.positionalArguments().first(), error))

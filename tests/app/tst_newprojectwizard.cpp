@@ -27,7 +27,7 @@ private Q_SLOTS:
         QVERIFY(!video->isComplete());
 
         PromptScript prompts;
-        video->selectFile();   // the dialog is cancelled
+        video->selectFile(); // the dialog is cancelled
         QCOMPARE(prompts.requests.size(), 2);
         QCOMPARE(prompts.requests.at(0).kind, Prompt::Kind::OpenFile);
         QCOMPARE(prompts.requests.at(0).filter, QStringLiteral("Video (*.avi);;All files (*.*)"));
@@ -52,9 +52,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("a bare name gets .db") << "project" << "project.db";
-        QTest::newRow("an upper-case extension is not ours") << "project.DB" << "project.DB.db";
-        QTest::newRow("a .db name stays") << "other.db" << "other.db";
+        QTest::newRow("a bare name gets .db") << "project"
+                                              << "project.db";
+        QTest::newRow("an upper-case extension is not ours") << "project.DB"
+                                                             << "project.DB.db";
+        QTest::newRow("a .db name stays") << "other.db"
+                                          << "other.db";
     }
 
     void databaseNameRules()
@@ -113,7 +116,7 @@ private Q_SLOTS:
         wizard.restart();
         auto *page = qobject_cast<SelectDbPage *>(wizard.page(wizard.pageIds().at(1)));
         PromptScript prompts;
-        prompts.answerPath(old);   // the dialog asked about exactly this name
+        prompts.answerPath(old); // the dialog asked about exactly this name
         page->selectFile();
         QVERIFY(page->isComplete());
         QVERIFY(!QFile::exists(old));

@@ -86,8 +86,8 @@ private Q_SLOTS:
     void exportedCyclesMatchTheDrawnEllipses()
     {
         const QString csv = dir.filePath("cycles.csv");
-        const Run r = cli({"export-cycles", QDir(demoDir()).filePath("demo.db"), "--plant", "Plant 1",
-                           "-o", csv, "--sep", "semicolon"});
+        const Run r = cli({"export-cycles", QDir(demoDir()).filePath("demo.db"), "--plant", "Plant 1", "-o",
+                           csv, "--sep", "semicolon"});
         QVERIFY2(r.exitCode == 0, r.err.constData());
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -95,7 +95,12 @@ private Q_SLOTS:
         // Header, three cycles and the empty piece after the last line feed.
         QCOMPARE(lines.size(), 5);
 
-        struct Expected { double shape; double angle; const char *direction; };
+        struct Expected
+        {
+            double shape;
+            double angle;
+            const char *direction;
+        };
         // Semi-axes 40/20 at 30 degrees counter-clockwise, 36/24 at -20 degrees
         // clockwise, 44/16 at 75 degrees counter-clockwise; the angle is that of
         // the major axis from +y, folded into [-90, 90].
@@ -104,7 +109,7 @@ private Q_SLOTS:
             const QList<QByteArray> cells = lines.at(i + 1).split(';');
             QCOMPARE(cells.size(), 10);
             QCOMPARE(cells.at(0).toInt(), i + 1);
-            QCOMPARE(cells.at(4).toInt(), 500);   // 100 frames of 5 minutes
+            QCOMPARE(cells.at(4).toInt(), 500); // 100 frames of 5 minutes
             const double shape = cells.at(7).toDouble();
             const double angle = cells.at(8).toDouble();
             QVERIFY2(std::abs(shape - expected[i].shape) < 0.01, cells.at(7).constData());

@@ -26,9 +26,24 @@ public:
     PromptScript(const PromptScript &) = delete;
     PromptScript &operator=(const PromptScript &) = delete;
 
-    void answerButton(QMessageBox::StandardButton b) { Prompt::Answer a; a.button = b; answers.enqueue(a); }
-    void answerPath(const QString &path) { Prompt::Answer a; a.path = path; answers.enqueue(a); }
-    void answerColor(const QColor &c) { Prompt::Answer a; a.color = c; answers.enqueue(a); }
+    void answerButton(QMessageBox::StandardButton b)
+    {
+        Prompt::Answer a;
+        a.button = b;
+        answers.enqueue(a);
+    }
+    void answerPath(const QString &path)
+    {
+        Prompt::Answer a;
+        a.path = path;
+        answers.enqueue(a);
+    }
+    void answerColor(const QColor &c)
+    {
+        Prompt::Answer a;
+        a.color = c;
+        answers.enqueue(a);
+    }
 
     QList<Prompt::Request> requests;
     QQueue<Prompt::Answer> answers;

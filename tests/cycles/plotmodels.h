@@ -19,9 +19,14 @@ public:
     };
 
     explicit GeneratedSamples(QVector<Sample> samples, QObject *parent = nullptr)
-        : QAbstractTableModel(parent), rows(std::move(samples)) {}
+        : QAbstractTableModel(parent), rows(std::move(samples))
+    {
+    }
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 8; }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -31,13 +36,20 @@ public:
         const Sample &s = rows[index.row()];
         readRows.append(index.row());
         switch (index.column()) {
-        case 0: return index.row() + 1;
-        case 1: return s.x;
-        case 2: return s.y;
-        case 3: return s.frame;
-        case 4: return s.date;
-        case 5: return 1;
-        default: return {};
+        case 0:
+            return index.row() + 1;
+        case 1:
+            return s.x;
+        case 2:
+            return s.y;
+        case 3:
+            return s.frame;
+        case 4:
+            return s.date;
+        case 5:
+            return 1;
+        default:
+            return {};
         }
     }
 

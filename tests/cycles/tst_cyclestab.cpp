@@ -1,13 +1,13 @@
 // The Cycles tab end to end on a generated project: cycles created by
 // clicking samples, written when leaving the tab, selected, removed; and the
 // plot options menu.
+#include "colorpickeraction.h"
 #include "cyclestab.h"
 #include "projectdbhelper.h"
 #include "promptscript.h"
 #include "samplesmodel.h"
 #include "samplesplot.h"
 #include "spinboxaction.h"
-#include "colorpickeraction.h"
 #include "xyplot.h"
 
 #include <QApplication>
@@ -107,7 +107,10 @@ void choose(QMenu *menu, const QString &text)
     QTest::keyClick(menu, Qt::Key_Return);
 }
 
-void closeWithoutChoice(QMenu *menu) { QTest::keyClick(menu, Qt::Key_Escape); }
+void closeWithoutChoice(QMenu *menu)
+{
+    QTest::keyClick(menu, Qt::Key_Escape);
+}
 
 } // namespace
 
@@ -193,8 +196,8 @@ void TestCyclesTab::cleanup()
 void TestCyclesTab::selectPlantRow(int row)
 {
     auto *plantsTable = tab->findChild<QTableView *>(QStringLiteral("plantsTable"));
-    plantsTable->selectionModel()->setCurrentIndex(plants->index(row, 1),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    plantsTable->selectionModel()->setCurrentIndex(
+        plants->index(row, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TestCyclesTab::clickFrame(int frame)
@@ -221,8 +224,10 @@ void TestCyclesTab::clickInsertsCycleAtItsSortedPlace_data()
 {
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<QList<int>>("expected");
-    QTest::newRow("a click before the first cycle inserts at row 0") << QList<int>{40, 80, 10} << QList<int>{10, 40, 80};
-    QTest::newRow("a click between two cycles inserts between them") << QList<int>{40, 80, 60} << QList<int>{40, 60, 80};
+    QTest::newRow("a click before the first cycle inserts at row 0")
+        << QList<int>{40, 80, 10} << QList<int>{10, 40, 80};
+    QTest::newRow("a click between two cycles inserts between them")
+        << QList<int>{40, 80, 60} << QList<int>{40, 60, 80};
     QTest::newRow("a click after the last cycle appends") << QList<int>{40, 80, 98} << QList<int>{40, 80, 98};
     QTest::newRow("clicks in any order keep frame order")
         << QList<int>{50, 2, 96, 30, 70, 0} << QList<int>{0, 2, 30, 50, 70, 96};
@@ -235,7 +240,7 @@ void TestCyclesTab::clickInsertsCycleAtItsSortedPlace()
     for (int f : clicks)
         clickFrame(f);
     QCOMPARE(shownCycleFrames(), expected);
-    QCOMPARE(storedCycleFrames(), QList<int>());   // still pending
+    QCOMPARE(storedCycleFrames(), QList<int>()); // still pending
     const QAbstractItemModel *m = cyclesTable->model();
     for (int r = 0; r < m->rowCount(); ++r)
         QCOMPARE(m->data(m->index(r, 1)).toInt(), 1);
@@ -308,19 +313,19 @@ void TestCyclesTab::selectingACycleHighlightsItsSpan()
     auto key = [timeKeys](int frame) { return timeKeys ? double(kFirstDate + 600 * frame) : double(frame); };
 
     // The last cycle runs to the plant's last sampled frame, 98.
-    cyclesTable->selectionModel()->setCurrentIndex(cyclesTable->model()->index(1, 2),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    cyclesTable->selectionModel()->setCurrentIndex(
+        cyclesTable->model()->index(1, 2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QVERIFY(xyPlot->highlightOn);
     QCOMPARE(xyPlot->highlightStart, key(60));
     QCOMPARE(xyPlot->highlightEnd, key(98));
     QVERIFY(xPlot->view().highlightEnabled);
     QCOMPARE(xPlot->view().highlightStart, key(60));
     QCOMPARE(xPlot->view().highlightEnd, key(98));
-    QCOMPARE(xPlot->view().zoomX, 98.0 / (2 * 38.0));   // the span fills half the width
+    QCOMPARE(xPlot->view().zoomX, 98.0 / (2 * 38.0)); // the span fills half the width
 
     // An earlier cycle ends where the next begins.
-    cyclesTable->selectionModel()->setCurrentIndex(cyclesTable->model()->index(0, 2),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    cyclesTable->selectionModel()->setCurrentIndex(
+        cyclesTable->model()->index(0, 2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCOMPARE(xyPlot->highlightStart, key(20));
     QCOMPARE(xyPlot->highlightEnd, key(60));
     QCOMPARE(xPlot->view().zoomX, 98.0 / (2 * 40.0));
@@ -337,7 +342,8 @@ void TestCyclesTab::removingAsksForConfirmationFirst()
     auto selectFirstTwo = [this] {
         const QAbstractItemModel *m = cyclesTable->model();
         cyclesTable->selectionModel()->select(QItemSelection(m->index(0, 0), m->index(1, 2)),
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                              QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
     };
     PromptScript prompts;
     selectFirstTwo();
@@ -365,8 +371,9 @@ void TestCyclesTab::removingAsksForConfirmationFirst()
 TestCyclesTab::Settings TestCyclesTab::readSettings()
 {
     const XYPlotPainter &v = xyPlot->view();
-    Settings s{v.minorGridVisible, v.majorGridVisible, v.axesVisible, v.labelsVisible, v.samplesDiamondsVisible,
-               v.lineWidth, v.plotLineWidth, v.diamondSize, v.bgColor, false};
+    Settings s{
+        v.minorGridVisible, v.majorGridVisible, v.axesVisible, v.labelsVisible, v.samplesDiamondsVisible,
+        v.lineWidth,        v.plotLineWidth,    v.diamondSize, v.bgColor,       false};
     // The tab's video/image choice shows as the menu's check mark.
     onNextMenu([&s](QMenu *menu) {
         s.exportAsVideo = actionNamed(menu, QStringLiteral("Export as video"))->isChecked();
@@ -379,16 +386,17 @@ TestCyclesTab::Settings TestCyclesTab::readSettings()
 void TestCyclesTab::optionsMenuClosedWithoutChoiceChangesNothing()
 {
     const Settings before = readSettings();
-    QVERIFY(before.exportAsVideo);   // a new tab writes videos
+    QVERIFY(before.exportAsVideo); // a new tab writes videos
     QCOMPARE(before.lineWidth, 1);
     bool sawItems = false;
     onNextMenu([&sawItems](QMenu *menu) {
         QStringList texts;
         for (QAction *a : menu->actions())
             texts.append(a->text());
-        sawItems = texts == QStringList{"Show minor grid", "Show major grid", "Show axes", "Show labels",
-                                        "Show samples", "Line width", "Plot line width", "Sample symbol size",
-                                        "Background color", "Export as video"};
+        sawItems = texts == QStringList{"Show minor grid", "Show major grid",    "Show axes",
+                                        "Show labels",     "Show samples",       "Line width",
+                                        "Plot line width", "Sample symbol size", "Background color",
+                                        "Export as video"};
         closeWithoutChoice(menu);
     });
     tab->findChild<QPushButton *>(QStringLiteral("btnOptions"))->click();
@@ -402,7 +410,8 @@ void TestCyclesTab::optionsSpinBoxesApplyWhileTheMenuIsOpen()
     int seenWhileOpen = 0, seenDiamond = 0;
     onNextMenu([&](QMenu *menu) {
         auto *width = qobject_cast<SpinboxAction *>(actionNamed(menu, QStringLiteral("Line width")));
-        auto *diamond = qobject_cast<SpinboxAction *>(actionNamed(menu, QStringLiteral("Sample symbol size")));
+        auto *diamond =
+            qobject_cast<SpinboxAction *>(actionNamed(menu, QStringLiteral("Sample symbol size")));
         if (!width || !diamond) {
             closeWithoutChoice(menu);
             return;
@@ -411,7 +420,7 @@ void TestCyclesTab::optionsSpinBoxesApplyWhileTheMenuIsOpen()
         diamond->spinBox()->setValue(4);
         seenWhileOpen = xyPlot->view().lineWidth;
         seenDiamond = xyPlot->diamondSize;
-        width->spinBox()->setValue(0);   // below the minimum of 1
+        width->spinBox()->setValue(0); // below the minimum of 1
         closeWithoutChoice(menu);
     });
     tab->findChild<QPushButton *>(QStringLiteral("btnOptions"))->click();

@@ -73,17 +73,15 @@ void TestDumpCli::initTestCase()
 void TestDumpCli::svgSeries_data()
 {
     QTest::addColumn<QString>("plant");
-    QTest::addColumn<QStringList>("cycles");   // extra arguments
+    QTest::addColumn<QStringList>("cycles"); // extra arguments
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("progress");
     QTest::newRow("every cycle of a plant given by id")
-        << "1" << QStringList()
-        << QStringList({"00001.svg", "00002.svg", "00003.svg", "00004.svg"})
+        << "1" << QStringList() << QStringList({"00001.svg", "00002.svg", "00003.svg", "00004.svg"})
         << QStringList({"Saving images... 0.0%", "Saving images... 33.3%", "Saving images... 66.7%",
                         "Saving images... 100.0%"});
     QTest::newRow("a range of cycles of a plant given by name")
-        << "Sunflower" << QStringList({"--cycles", "2-3"})
-        << QStringList({"00002.svg", "00003.svg"})
+        << "Sunflower" << QStringList({"--cycles", "2-3"}) << QStringList({"00002.svg", "00003.svg"})
         << QStringList({"Saving images... 50.0%", "Saving images... 100.0%"});
     QTest::newRow("single cycles and repeats")
         << "1" << QStringList({"--cycles", "4,1,4"}) << QStringList({"00001.svg", "00004.svg"})
@@ -99,9 +97,8 @@ void TestDumpCli::svgSeries()
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("obrazy ćwiczenie"));
     QVERIFY(QDir().mkpath(target));
-    const CliRun r = runCli(QStringList({"dump", project, "--plant", plant, "--svg-dir", target,
-                                         "--size", "400x300"})
-                            + cycles);
+    const CliRun r = runCli(
+        QStringList({"dump", project, "--plant", plant, "--svg-dir", target, "--size", "400x300"}) + cycles);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(entries(target), files);
     // Not a terminal: one progress line per picture.
@@ -152,11 +149,16 @@ void TestDumpCli::unwritableTargetsAreRefused_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("relative");
-    QTest::newRow("video in a missing directory") << "--video" << "missing/out.avi";
-    QTest::newRow("video below a plain file") << "--video" << "plain/out.avi";
-    QTest::newRow("video onto a directory") << "--video" << "subdir";
-    QTest::newRow("series into a missing directory") << "--svg-dir" << "missing";
-    QTest::newRow("series into a plain file") << "--svg-dir" << "plain";
+    QTest::newRow("video in a missing directory") << "--video"
+                                                  << "missing/out.avi";
+    QTest::newRow("video below a plain file") << "--video"
+                                              << "plain/out.avi";
+    QTest::newRow("video onto a directory") << "--video"
+                                            << "subdir";
+    QTest::newRow("series into a missing directory") << "--svg-dir"
+                                                     << "missing";
+    QTest::newRow("series into a plain file") << "--svg-dir"
+                                              << "plain";
 }
 
 void TestDumpCli::unwritableTargetsAreRefused()
@@ -185,20 +187,18 @@ void TestDumpCli::badRequestsAreOneLine_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("mentions");
     QTest::newRow("unknown plant") << QStringList({"--plant", "Oak", "--svg-dir", "."}) << "Oak";
-    QTest::newRow("a name two plants share") << QStringList({"--plant", "Bean", "--svg-dir", "."})
-                                             << "plant id";
-    QTest::newRow("a plant without cycles") << QStringList({"--plant", "2", "--svg-dir", "."})
-                                            << "no cycles";
-    QTest::newRow("a cycle beyond the last") << QStringList({"--plant", "1", "--cycles", "3-5",
-                                                             "--svg-dir", "."})
-                                             << "4 cycles";
+    QTest::newRow("a name two plants share")
+        << QStringList({"--plant", "Bean", "--svg-dir", "."}) << "plant id";
+    QTest::newRow("a plant without cycles") << QStringList({"--plant", "2", "--svg-dir", "."}) << "no cycles";
+    QTest::newRow("a cycle beyond the last")
+        << QStringList({"--plant", "1", "--cycles", "3-5", "--svg-dir", "."}) << "4 cycles";
     QTest::newRow("cycle zero") << QStringList({"--plant", "1", "--cycles", "0", "--svg-dir", "."})
                                 << "\"0\"";
     QTest::newRow("both outputs") << QStringList({"--plant", "1", "--svg-dir", ".", "--video", "x.avi"})
                                   << "exactly one";
     QTest::newRow("no output") << QStringList({"--plant", "1"}) << "exactly one";
-    QTest::newRow("a size without x") << QStringList({"--plant", "1", "--svg-dir", ".", "--size", "640"})
-                                      << "--size";
+    QTest::newRow("a size without x")
+        << QStringList({"--plant", "1", "--svg-dir", ".", "--size", "640"}) << "--size";
 }
 
 void TestDumpCli::badRequestsAreOneLine()

@@ -77,7 +77,7 @@ private:
     QString project;
     std::unique_ptr<SamplesModel> samples;
     std::unique_ptr<QSqlTableModel> plants;
-    std::unique_ptr<CyclesTab> tab;   // after the models: goes first
+    std::unique_ptr<CyclesTab> tab; // after the models: goes first
     QTableView *cyclesTable = nullptr;
 
     // What the tab told the main window, and the tab's state at each message.
@@ -148,7 +148,7 @@ void TestDumpTab::selectCycles(int first, int last)
 // Through the options menu, as the user does it.
 void TestDumpTab::setExportAsVideo(bool video)
 {
-    bool current = true;   // the tab starts in video mode
+    bool current = true; // the tab starts in video mode
     if (current == video)
         return;
     bool found = false;
@@ -222,7 +222,8 @@ void TestDumpTab::oneCycleWritesOneSvg()
     const QByteArray svg = readFile(dir->filePath(written));
     QVERIFY(svg.trimmed().endsWith("</svg>"));
     const QSize size = FrameDump::svgPictureSize(plotSize());
-    QVERIFY(svg.contains(QStringLiteral("viewBox=\"0 0 %1 %2\"").arg(size.width()).arg(size.height()).toUtf8()));
+    QVERIFY(
+        svg.contains(QStringLiteral("viewBox=\"0 0 %1 %2\"").arg(size.width()).arg(size.height()).toUtf8()));
     // The proposed name is remembered, not the chosen one.
     QCOMPARE(setting(), proposed);
     QVERIFY(stopButton.isEmpty());
@@ -242,13 +243,13 @@ void TestDumpTab::severalCyclesWriteNumberedSvgs()
     QCOMPARE(prompts.requests.size(), 1);
     QCOMPARE(prompts.requests.first().kind, Prompt::Kind::Directory);
     QCOMPARE(prompts.requests.first().title, QStringLiteral("Select directory to save files"));
-    QCOMPARE(prompts.requests.first().text, QString());   // nothing remembered yet
+    QCOMPARE(prompts.requests.first().text, QString()); // nothing remembered yet
 
     QCOMPARE(svgFiles(out), QStringList({"00002.svg", "00003.svg", "00004.svg"}));
     QCOMPARE(entries(out).size(), 3);
     // Percentages count from row 0: rows 1..3 of 0..3.
-    QCOMPARE(messages, QStringList({"Saving images... 33.3%", "Saving images... 66.7%",
-                                    "Saving images... 100.0%"}));
+    QCOMPARE(messages,
+             QStringList({"Saving images... 33.3%", "Saving images... 66.7%", "Saving images... 100.0%"}));
     QCOMPARE(stopButton, QList<bool>({true, false}));
     QCOMPARE(stopVisibleAtMessage, QList<bool>(3, true));
     QCOMPARE(enabledAtMessage, QList<bool>(3, false));
@@ -309,8 +310,8 @@ void TestDumpTab::stopDuringTheFirstPicture()
     QFETCH(bool, video);
     setExportAsVideo(video);
     PromptScript prompts;
-    const QString out = video ? dir->filePath(QStringLiteral("stopped.avi"))
-                              : dir->filePath(QStringLiteral("stopped"));
+    const QString out =
+        video ? dir->filePath(QStringLiteral("stopped.avi")) : dir->filePath(QStringLiteral("stopped"));
     if (!video)
         QVERIFY(QDir().mkpath(out));
     prompts.answerPath(out);
@@ -327,7 +328,7 @@ void TestDumpTab::stopDuringTheFirstPicture()
     QCOMPARE(messages.last(), QStringLiteral("Aborted"));
     QCOMPARE(stopButton, QList<bool>({true, false}));
     QVERIFY(tab->isEnabled());
-    QVERIFY(prompts.requests.size() == 1);   // no error box
+    QVERIFY(prompts.requests.size() == 1); // no error box
     if (video) {
         const ProbedVideo v = probeVideo(out);
         QVERIFY2(v.ok, qPrintable(v.error));
@@ -352,9 +353,8 @@ void TestDumpTab::cancelledDialogWritesNothing()
     QFETCH(bool, video);
     QFETCH(int, rows);
     setExportAsVideo(video);
-    ProjectDBHelper::instance()->setSetting(QStringLiteral("lastPath"),
-                                            QStringLiteral("/somewhere/else/"));
-    PromptScript prompts;   // no answer: the dialog is cancelled
+    ProjectDBHelper::instance()->setSetting(QStringLiteral("lastPath"), QStringLiteral("/somewhere/else/"));
+    PromptScript prompts; // no answer: the dialog is cancelled
     selectCycles(0, rows - 1);
     clickDump();
     QCOMPARE(prompts.requests.size(), 1);
@@ -407,8 +407,8 @@ void TestDumpTab::buttonAndCliWriteTheSamePictures()
     clickDump();
 
     QProcess p;
-    p.start(cli, {"dump", project, "--plant", "Sunflower", "--cycles", "2-3",
-                  video ? "--video" : "--svg-dir", byCli});
+    p.start(cli, {"dump", project, "--plant", "Sunflower", "--cycles", "2-3", video ? "--video" : "--svg-dir",
+                  byCli});
     QVERIFY(p.waitForFinished(180000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     if (video) {

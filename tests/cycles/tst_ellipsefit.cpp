@@ -16,8 +16,8 @@ constexpr double kPi = 3.141592653589793;
 
 // n points on an ellipse, counter-clockwise with y up, starting on the first
 // semi-axis; noise is a uniform perturbation of each coordinate.
-QVector<QPointF> ellipsePoints(double cx, double cy, double r1, double r2, double axisDegrees,
-                               int n = 40, double noise = 0.01, bool reversed = false)
+QVector<QPointF> ellipsePoints(double cx, double cy, double r1, double r2, double axisDegrees, int n = 40,
+                               double noise = 0.01, bool reversed = false)
 {
     std::mt19937 gen(12345);
     std::uniform_real_distribution<double> dist(-noise, noise);
@@ -54,8 +54,7 @@ QVector<CycleSampleRow> rowsOf(const QVector<QPointF> &pts, qint64 firstDate = 1
 
 // Runs f with the process's standard error sent to a file and returns what
 // was written there.
-template <typename F>
-QByteArray capturedStderr(F &&f)
+template <typename F> QByteArray capturedStderr(F &&f)
 {
     QTemporaryFile file;
     if (!file.open())
@@ -164,8 +163,7 @@ void TestEllipseFit::referenceEllipse()
     const CycleMetrics m = cycleMetrics(rowsOf(pts), 3);
     QVERIFY(!m.fitFailed);
     QCOMPARE(m.number, 3);
-    QVERIFY2(std::abs(m.shape - shape) < 0.01 * 20 / std::max(r1, r2),
-             qPrintable(QString::number(m.shape)));
+    QVERIFY2(std::abs(m.shape - shape) < 0.01 * 20 / std::max(r1, r2), qPrintable(QString::number(m.shape)));
     QVERIFY2(std::abs(m.angle - angle) < 0.5, qPrintable(QString::number(m.angle)));
     const double s = rotationSum(pts, e.centreX, e.centreY);
     QVERIFY2(std::abs(s - sum) < std::abs(sum) * 0.01, qPrintable(QString::number(s)));

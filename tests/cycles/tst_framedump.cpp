@@ -24,12 +24,15 @@ struct Recorder
     QStringList messages;
     QList<QSize> deviceSizes;
     int current = -1;
-    int cancelAfter = -1;   // pictures after which the stop button is pressed
+    int cancelAfter = -1; // pictures after which the stop button is pressed
     int pictures = 0;
 
     void attach(FrameDump &dump)
     {
-        dump.showCycle = [this](int row) { shown.append(row); current = row; };
+        dump.showCycle = [this](int row) {
+            shown.append(row);
+            current = row;
+        };
         dump.render = [this](QPaintDevice *device) {
             deviceSizes.append(QSize(device->width(), device->height()));
             QPainter p(device);
@@ -97,9 +100,9 @@ void TestFrameDump::progressCountsFromRowZero()
     QFETCH(int, row);
     QFETCH(int, last);
     QFETCH(QString, text);
-    QCOMPARE(FrameDump::progressText(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries,
-                                     row, last),
-             text);
+    QCOMPARE(
+        FrameDump::progressText(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, row, last),
+        text);
 }
 
 void TestFrameDump::videoFramesAreMultiplesOf8_data()
@@ -148,12 +151,14 @@ void TestFrameDump::proposedPaths_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("single");
     QTest::addColumn<QString>("series");
-    QTest::newRow("beside the video used last") << "/data/run/cycles.avi" << 2
-                                                << "/data/run/00003.svg" << "/data/run/cycles.avi";
+    QTest::newRow("beside the video used last") << "/data/run/cycles.avi" << 2 << "/data/run/00003.svg"
+                                                << "/data/run/cycles.avi";
     QTest::newRow("inside a directory used last") << "/data/run/" << 0 << "/data/run/00001.svg"
                                                   << "/data/run/";
-    QTest::newRow("nothing remembered") << "" << 4 << "00005.svg" << "";
-    QTest::newRow("a bare name") << "pictures" << 1 << "00002.svg" << "pictures";
+    QTest::newRow("nothing remembered") << "" << 4 << "00005.svg"
+                                        << "";
+    QTest::newRow("a bare name") << "pictures" << 1 << "00002.svg"
+                                 << "pictures";
 }
 
 void TestFrameDump::proposedPaths()
@@ -176,8 +181,8 @@ void TestFrameDump::svgSeriesWritesOnePicturePerRow()
     QCOMPARE(dump.run(2, 4), FrameDump::Result::Completed);
     QCOMPARE(dump.picturesWritten(), 3);
     QCOMPARE(rec.shown, QList<int>({2, 3, 4}));
-    QCOMPARE(rec.messages, QStringList({"Saving images... 50.0%", "Saving images... 75.0%",
-                                        "Saving images... 100.0%"}));
+    QCOMPARE(rec.messages,
+             QStringList({"Saving images... 50.0%", "Saving images... 75.0%", "Saving images... 100.0%"}));
     QCOMPARE(rec.deviceSizes, QList<QSize>(3, QSize(240, 120)));
     QCOMPARE(svgFiles(dir.path()), QStringList({"00003.svg", "00004.svg", "00005.svg"}));
     for (int row = 2; row <= 4; ++row) {
@@ -232,8 +237,7 @@ void TestFrameDump::stopDuringTheFirstPictureKeepsIt()
     QFETCH(bool, video);
     QTemporaryDir dir;
     const QString target = video ? dir.filePath(QStringLiteral("stopped.avi")) : dir.path();
-    FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, target,
-                   QSize(64, 48));
+    FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, target, QSize(64, 48));
     Recorder rec;
     rec.attach(dump);
     rec.cancelAfter = 1;
@@ -275,8 +279,8 @@ void TestFrameDump::videoHoldsEveryPicturePlusFive()
     rec.attach(dump);
     QVERIFY(!dump.open());
     QCOMPARE(dump.run(1, 3), FrameDump::Result::Completed);
-    QCOMPARE(rec.messages, QStringList({"Saving frames... 33.3%", "Saving frames... 66.7%",
-                                        "Saving frames... 100.0%"}));
+    QCOMPARE(rec.messages,
+             QStringList({"Saving frames... 33.3%", "Saving frames... 66.7%", "Saving frames... 100.0%"}));
     QCOMPARE(rec.deviceSizes, QList<QSize>(3, QSize(104, 80)));
     const ProbedVideo v = probeVideo(path);
     QVERIFY2(v.ok, qPrintable(v.error));
@@ -323,16 +327,15 @@ void TestFrameDump::unwritableTargetsFailBeforeAnyPicture()
         QFile plain(dir.filePath(QStringLiteral("plain")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
     }
-    FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries,
-                   dir.filePath(relative), QSize(64, 64));
+    FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, dir.filePath(relative),
+                   QSize(64, 64));
     Recorder rec;
     rec.attach(dump);
     QVERIFY(dump.open());
     QVERIFY(!dump.errorString().isEmpty());
     QCOMPARE(dump.run(0, 2), FrameDump::Result::Failed);
     QCOMPARE(dump.picturesWritten(), 0);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList({"plain"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"plain"}));
 }
 
 void TestFrameDump::pictureThatCannotBeWrittenStopsTheSeries()

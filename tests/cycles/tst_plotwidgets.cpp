@@ -43,7 +43,8 @@ QVector<GeneratedSamples::Sample> sine(int n)
 {
     QVector<GeneratedSamples::Sample> out;
     for (int i = 0; i < n; ++i)
-        out.append({10 * std::cos(i / 10.0), 100 * std::sin(2 * std::numbers::pi * i / 60), i, 1600000000 + 60 * i});
+        out.append(
+            {10 * std::cos(i / 10.0), 100 * std::sin(2 * std::numbers::pi * i / 60), i, 1600000000 + 60 * i});
     return out;
 }
 
@@ -75,7 +76,7 @@ void TestPlotWidgets::renderToTakesTheDeviceSizeAndGivesItBack()
     plot.setMinorGridVisible(false);
     plot.setMajorGridVisible(false);
     plot.setAxesVisible(false);
-    plot.highlightOn = true;   // only the sample at (extent, 0)
+    plot.highlightOn = true; // only the sample at (extent, 0)
     plot.highlightStart = plot.highlightEnd = 0;
 
     QImage image(1024, 768, QImage::Format_ARGB32);
@@ -132,9 +133,10 @@ void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
     plot.changePlotSource(3, 2);
     plot.mafRadiusChange(3);
     plot.setDrawExtrema(ShowExtrema | ShowMaxima);
-    plot.grabFramebuffer();   // paints: the turning points are found
+    plot.grabFramebuffer(); // paints: the turning points are found
     const auto &extrema = plot.view().extrema;
-    const auto max = std::find_if(extrema.cbegin() + 1, extrema.cend(), [](const Extremum &e) { return e.isMaximum; });
+    const auto max =
+        std::find_if(extrema.cbegin() + 1, extrema.cend(), [](const Extremum &e) { return e.isMaximum; });
     QVERIFY(max != extrema.cend());
     const Extremum target = *max;
     QSignalSpy clicked(&plot, &SamplesPlot::pointClicked);

@@ -87,7 +87,7 @@ void TestRenderCli::initTestCase()
 void TestRenderCli::pictureMatchesRenderTo_data()
 {
     QTest::addColumn<QString>("plant");
-    QTest::addColumn<int>("cycle");   // 0: the whole plant
+    QTest::addColumn<int>("cycle"); // 0: the whole plant
     QTest::addColumn<bool>("fit");
     QTest::newRow("the whole plant by name") << "Sunflower" << 0 << false;
     QTest::newRow("the whole plant by id, with the fit") << "1" << 0 << true;
@@ -101,8 +101,13 @@ void TestRenderCli::pictureMatchesRenderTo()
     QFETCH(int, cycle);
     QFETCH(bool, fit);
     const QString out = dir.filePath(QStringLiteral("out.png"));
-    QStringList args{project, QStringLiteral("--plant"), plant, QStringLiteral("--size"), QStringLiteral("500x400"),
-                     QStringLiteral("-o"), out};
+    QStringList args{project,
+                     QStringLiteral("--plant"),
+                     plant,
+                     QStringLiteral("--size"),
+                     QStringLiteral("500x400"),
+                     QStringLiteral("-o"),
+                     out};
     if (cycle > 0)
         args << QStringLiteral("--cycle") << QString::number(cycle);
     if (fit)
@@ -147,7 +152,7 @@ void TestRenderCli::pictureMatchesRenderTo()
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 500; ++x) {
             if (x < 60 && y >= 370)
-                continue;   // corner patch: the window colour of the desktop style
+                continue; // corner patch: the window colour of the desktop style
             differing += a.pixel(x, y) != expected.pixel(x, y);
         }
     QCOMPARE(differing, 0);
@@ -172,11 +177,14 @@ void TestRenderCli::refusesBadArguments_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
     QTest::newRow("an unknown plant") << QStringList{"--plant", "Oak", "-o", "x.png"} << "no plant";
-    QTest::newRow("a name shared by two plants") << QStringList{"--plant", "Bean", "-o", "x.png"} << "2 plants";
-    QTest::newRow("a cycle that does not exist") << QStringList{"--plant", "1", "--cycle", "5", "-o", "x.png"}
-                                                 << "--cycle must be 1 to 4";
-    QTest::newRow("an output of another kind") << QStringList{"--plant", "1", "-o", "x.jpg"} << ".svg or .png";
-    QTest::newRow("a malformed size") << QStringList{"--plant", "1", "--size", "0x10", "-o", "x.png"} << "size";
+    QTest::newRow("a name shared by two plants")
+        << QStringList{"--plant", "Bean", "-o", "x.png"} << "2 plants";
+    QTest::newRow("a cycle that does not exist")
+        << QStringList{"--plant", "1", "--cycle", "5", "-o", "x.png"} << "--cycle must be 1 to 4";
+    QTest::newRow("an output of another kind")
+        << QStringList{"--plant", "1", "-o", "x.jpg"} << ".svg or .png";
+    QTest::newRow("a malformed size")
+        << QStringList{"--plant", "1", "--size", "0x10", "-o", "x.png"} << "size";
 }
 
 void TestRenderCli::refusesBadArguments()

@@ -19,8 +19,7 @@ namespace {
 
 struct Fixture
 {
-    explicit Fixture(const QVector<GeneratedSamples::Sample> &samples, int keyColumn = 3)
-        : model(samples)
+    explicit Fixture(const QVector<GeneratedSamples::Sample> &samples, int keyColumn = 3) : model(samples)
     {
         plot.rows = &model;
         plot.keyColumn = keyColumn;
@@ -41,13 +40,14 @@ struct Fixture
 };
 
 // y = amplitude * sin(2 pi i / period) + uniform noise in [-noise, noise].
-QVector<GeneratedSamples::Sample> noisySine(int n, double period, double amplitude, double noise, quint32 seed)
+QVector<GeneratedSamples::Sample> noisySine(int n, double period, double amplitude, double noise,
+                                            quint32 seed)
 {
     QRandomGenerator rng(seed);
     QVector<GeneratedSamples::Sample> out;
     for (int i = 0; i < n; ++i) {
-        const double y = amplitude * std::sin(2 * std::numbers::pi * i / period)
-                         + noise * (2 * rng.generateDouble() - 1);
+        const double y =
+            amplitude * std::sin(2 * std::numbers::pi * i / period) + noise * (2 * rng.generateDouble() - 1);
         out.append({0, y, i, 1600000000 + 60 * i});
     }
     return out;
@@ -296,7 +296,7 @@ void TestSamplesPlotPainter::rowToOffsetsCentresAndClamps()
     Fixture f(noisySine(101, 50, 10, 0, 1));
     double x = 1, y = 1;
     QVERIFY(f.plot.rowToOffsets(80, x, y));
-    QCOMPARE(x, 0.0);   // at zoom 1 the view cannot move
+    QCOMPARE(x, 0.0); // at zoom 1 the view cannot move
     QCOMPARE(y, 0.0);
     f.plot.zoomX = 10;
     f.plot.zoomY = 2;
@@ -304,7 +304,7 @@ void TestSamplesPlotPainter::rowToOffsetsCentresAndClamps()
     QVERIFY(std::abs(x - 0.3) < 1e-12);
     QVERIFY(std::abs(y - std::clamp(f.model.rows[80].y / (2 * f.plot.maxAbsValue), -0.25, 0.25)) < 1e-12);
     QVERIFY(f.plot.rowToOffsets(100, x, y));
-    QVERIFY(std::abs(x - 0.45) < 1e-12);   // clamped to 0.5 (1 - 1/10)
+    QVERIFY(std::abs(x - 0.45) < 1e-12); // clamped to 0.5 (1 - 1/10)
     QVERIFY(!f.plot.rowToOffsets(500, x, y));
 }
 
@@ -312,16 +312,16 @@ void TestSamplesPlotPainter::wheelAndPanLimits()
 {
     SamplesPlotPainter plot;
     plot.resize(QSize(800, 200));
-    QVERIFY(plot.wheel(-120, false));   // zoom X: reported even when it stays at 1
+    QVERIFY(plot.wheel(-120, false)); // zoom X: reported even when it stays at 1
     QCOMPARE(plot.zoomX, 1.0);
     QVERIFY(!plot.wheel(120, true));
     QCOMPARE(plot.zoomY, 1.25);
     QCOMPARE(plot.zoomX, 1.0);
     plot.pan(-100000, 0);
-    QCOMPARE(plot.offsetX, 0.125);   // an eighth of the range past the end
+    QCOMPARE(plot.offsetX, 0.125); // an eighth of the range past the end
     plot.pan(200000, -100000);
     QCOMPARE(plot.offsetX, -0.125);
-    QVERIFY(std::abs(plot.offsetY + 0.1) < 1e-12);   // dragging up moves the view down
+    QVERIFY(std::abs(plot.offsetY + 0.1) < 1e-12); // dragging up moves the view down
 }
 
 void TestSamplesPlotPainter::emptyStates()

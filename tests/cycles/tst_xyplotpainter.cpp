@@ -19,13 +19,16 @@ QImage paintPicture(XYPlotPainter &plot, const QSize &size, XYPlotPainter::Style
 {
     plot.resize(size);
     QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::magenta);   // anything not painted over shows up
+    image.fill(Qt::magenta); // anything not painted over shows up
     QPainter p(&image);
     plot.paint(p, style);
     return image;
 }
 
-bool isDark(QRgb c) { return qGray(c) < 100; }
+bool isDark(QRgb c)
+{
+    return qGray(c) < 100;
+}
 
 // Centre of the dark pixels inside a rectangle; false when there are none.
 bool darkCentre(const QImage &image, const QRect &area, QPointF &centre)
@@ -141,8 +144,10 @@ void TestXYPlotPainter::samplesSitAtTheirScaledPlaces_data()
     QTest::addColumn<QPointF>("pixel");
     // 800 x 400: scaleX 0.5, so x = extent lies a quarter width (200 px)
     // right of the centre, and y = extent 200 px above it.
-    QTest::newRow("a sample at (extent, 0) lies 200 px right of the centre") << QPointF(10, 0) << QPointF(600, 200);
-    QTest::newRow("a sample at (0, extent) lies 200 px above the centre") << QPointF(0, 10) << QPointF(400, 0);
+    QTest::newRow("a sample at (extent, 0) lies 200 px right of the centre")
+        << QPointF(10, 0) << QPointF(600, 200);
+    QTest::newRow("a sample at (0, extent) lies 200 px above the centre")
+        << QPointF(0, 10) << QPointF(400, 0);
     QTest::newRow("a sample at (-extent/2, -extent/2) lies left of and below the centre")
         << QPointF(-5, -5) << QPointF(300, 300);
 }
@@ -154,7 +159,7 @@ void TestXYPlotPainter::samplesSitAtTheirScaledPlaces()
     // The extent comes from the largest absolute coordinate: 10.
     Fixture f(samplesFrom({sample, QPointF(-10, 0)}));
     f.plot.minorGridVisible = f.plot.majorGridVisible = f.plot.axesVisible = f.plot.labelsVisible = false;
-    f.plot.highlightOn = true;   // draw only the first sample
+    f.plot.highlightOn = true; // draw only the first sample
     f.plot.highlightStart = 0;
     f.plot.highlightEnd = 0;
     const QImage image = paintPicture(f.plot, QSize(800, 400), XYPlotPainter::Style::Print);
@@ -162,7 +167,8 @@ void TestXYPlotPainter::samplesSitAtTheirScaledPlaces()
     QCOMPARE(f.plot.scaleY, 1.0);
 
     QPointF centre;
-    const QRect area = QRect(pixel.toPoint() - QPoint(10, 10), QSize(21, 21)).intersected(QRect(61, 0, 739, 369));
+    const QRect area =
+        QRect(pixel.toPoint() - QPoint(10, 10), QSize(21, 21)).intersected(QRect(61, 0, 739, 369));
     QVERIFY(darkCentre(image, area, centre));
     QVERIFY2(std::abs(centre.x() - pixel.x()) <= 1.0, qPrintable(QString::number(centre.x())));
     // A dot on the top edge is cut in half: its visible centre is lower.
@@ -190,16 +196,16 @@ void TestXYPlotPainter::gridIsAnchoredAtTheOriginAndCoarsened()
         labels.append(QStringLiteral("%1").arg(l.value));
     }
     std::sort(majorPixels.begin(), majorPixels.end());
-    QCOMPARE(majorPixels, (QVector<int>{40, 120, 200, 280, 360}));   // every 80 px from the centre
+    QCOMPARE(majorPixels, (QVector<int>{40, 120, 200, 280, 360})); // every 80 px from the centre
     labels.sort();
     QCOMPARE(labels, (QStringList{"-4", "-8", "0", "4", "8"}));
     int minor = 0;
     for (const auto &l : g.lines)
         minor += !l.major;
-    QCOMPARE(minor, 11);   // every 40 px between -0.1 and 1.1 of the height
+    QCOMPARE(minor, 11); // every 40 px between -0.1 and 1.1 of the height
 
     // The same rule on the vertical lines, and anchored at the origin after a pan.
-    f.plot.offsetX = 0.05;   // 20 px: the lattice moves with the origin
+    f.plot.offsetX = 0.05; // 20 px: the lattice moves with the origin
     const XYPlotPainter::Grid gx = f.plot.grid(true);
     for (const auto &l : gx.lines) {
         if (!l.major || l.value != 0)
@@ -220,7 +226,7 @@ void TestXYPlotPainter::savedPictureHasWhiteBackgroundAndGreyGrid()
     QCOMPARE(countPixels(print, print.rect(), QColor(Qt::magenta).rgb()), 0);
 
     const QImage screen = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Screen);
-    QCOMPARE(screen.pixel(300, 60), QColor(Qt::red).rgb());       // the plot's own background
+    QCOMPARE(screen.pixel(300, 60), QColor(Qt::red).rgb()); // the plot's own background
 }
 
 void TestXYPlotPainter::fewerThanSixRowsShowUnknownIconAndNoEllipse()
@@ -286,7 +292,7 @@ void TestXYPlotPainter::emptyStatesShowTheirMessage()
     // Centred text, nothing else: no strips, no grid.
     QVERIFY(std::abs(ra.center().x() - 200) <= 3);
     QVERIFY(std::abs(rb.center().y() - 150) <= 3);
-    QVERIFY(rb.width() > ra.width());   // "Not enough samples" is the longer text
+    QVERIFY(rb.width() > ra.width()); // "Not enough samples" is the longer text
     QCOMPARE(a.pixel(30, 150), QColor(Qt::white).rgb());
 
     // On screen the message is white on the background colour.
@@ -327,7 +333,7 @@ void TestXYPlotPainter::wheelNeverZoomsOutBelowOneAndOffsetsAreClamped()
 {
     XYPlotPainter plot;
     plot.resize(QSize(400, 400));
-    plot.offsetX = 0.4;   // as set through setOffsetX: kept until a wheel, drag or resize
+    plot.offsetX = 0.4; // as set through setOffsetX: kept until a wheel, drag or resize
     QCOMPARE(plot.offsetX, 0.4);
     plot.wheel(-120);
     QCOMPARE(plot.zoom, 1.0);

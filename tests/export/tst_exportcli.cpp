@@ -93,17 +93,17 @@ void TestExportCli::cyclesSameAsDialog_data()
         << QStringList() << "d.csv" << all << QStringList{"--plant", "1"} << "cycles_semicolon.csv";
     QTest::newRow("plant by name, comma, no headers")
         << QStringList{"rbSepComma", "-cbAddHeaders"} << "d.csv" << all
-        << QStringList{"--plant", "Plant 1", "--sep", "comma", "--no-headers"} << "cycles_comma_noheaders.csv";
-    QTest::newRow("tab separated")
-        << QStringList{"rbSepTab"} << "d.csv" << all << QStringList{"--plant", "1", "--sep", "tab"}
-        << "cycles_tab.csv";
+        << QStringList{"--plant", "Plant 1", "--sep", "comma", "--no-headers"}
+        << "cycles_comma_noheaders.csv";
+    QTest::newRow("tab separated") << QStringList{"rbSepTab"} << "d.csv" << all
+                                   << QStringList{"--plant", "1", "--sep", "tab"} << "cycles_tab.csv";
     QTest::newRow("some columns by their dialog names")
         << QStringList{"-cbStart", "-cbEnd", "-cbMiddle", "-cbLength", "-cbVelocity"} << "d.csv" << all
         << QStringList{"--plant", "1", "--columns", "direction,cycle number,period,shape,angle"}
         << "cycles_some_columns.csv";
     QTest::newRow("no columns at all")
-        << QStringList{"-cbNumber", "-cbStart", "-cbEnd", "-cbMiddle", "-cbPeriod", "-cbLength",
-                       "-cbVelocity", "-cbRatio", "-cbRotation", "-cbHelicity"}
+        << QStringList{"-cbNumber", "-cbStart",    "-cbEnd",   "-cbMiddle",   "-cbPeriod",
+                       "-cbLength", "-cbVelocity", "-cbRatio", "-cbRotation", "-cbHelicity"}
         << "d.csv" << all << QStringList{"--plant", "1", "--columns", ""} << "cycles_no_columns.csv";
     QTest::newRow("spreadsheet table from the extension")
         << QStringList() << "d.xls" << all << QStringList{"--plant", "1"} << "cycles.xls";
@@ -113,9 +113,8 @@ void TestExportCli::cyclesSameAsDialog_data()
     QTest::newRow("chosen cycles are numbered from 1 in the file")
         << QStringList() << "d.csv" << FramePairs{{40, 80}, {80, 83}}
         << QStringList{"--plant", "1", "--cycles", "2,3"} << QString();
-    QTest::newRow("a range of cycles")
-        << QStringList() << "d.csv" << FramePairs{{0, 40}, {40, 80}}
-        << QStringList{"--plant", "1", "--cycles", "1-2"} << QString();
+    QTest::newRow("a range of cycles") << QStringList() << "d.csv" << FramePairs{{0, 40}, {40, 80}}
+                                       << QStringList{"--plant", "1", "--cycles", "1-2"} << QString();
 }
 
 void TestExportCli::cyclesSameAsDialog()
@@ -136,9 +135,11 @@ void TestExportCli::cyclesSameAsDialog()
     const QByteArray fromDialog = readAll(out(dialogFile));
 
     // With --type the command must not need the extension.
-    const QString cliFile = out(cliArgs.contains(QStringLiteral("--type")) ? QStringLiteral("c.out")
-                                                                             : QStringLiteral("c") + dialogFile.mid(1));
-    const CliResult r = runCli(QStringList{QStringLiteral("export-cycles"), m_db, QStringLiteral("-o"), cliFile} + cliArgs);
+    const QString cliFile =
+        out(cliArgs.contains(QStringLiteral("--type")) ? QStringLiteral("c.out")
+                                                       : QStringLiteral("c") + dialogFile.mid(1));
+    const CliResult r =
+        runCli(QStringList{QStringLiteral("export-cycles"), m_db, QStringLiteral("-o"), cliFile} + cliArgs);
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(readAll(cliFile), fromDialog);
@@ -158,15 +159,17 @@ void TestExportCli::samplesSameAsDialog_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("every sample of the plant by default")
-        << QStringList() << "d.csv" << 0 << 83 << QStringList{"--plant", "Plant 1"} << "samples_semicolon.csv";
+        << QStringList() << "d.csv" << 0 << 83 << QStringList{"--plant", "Plant 1"}
+        << "samples_semicolon.csv";
     QTest::newRow("a frame range with the comma separator")
         << QStringList{"rbComma"} << "d.csv" << 78 << 83
         << QStringList{"--plant", "1", "--from-frame", "78", "--to-frame", "83", "--sep", "comma"}
         << "samples_comma.csv";
     QTest::newRow("tab, no headers, some columns")
         << QStringList{"rbTab", "-cbHeaders", "-cbRawY", "-cbDate"} << "d.csv" << 78 << 83
-        << QStringList{"--plant", "1", "--from-frame", "78", "--sep", "tab", "--no-headers",
-                       "--columns", "sample number,Raw X,fixed x,Fixed Y,frame number"}
+        << QStringList{"--plant",      "1",         "--from-frame",
+                       "78",           "--sep",     "tab",
+                       "--no-headers", "--columns", "sample number,Raw X,fixed x,Fixed Y,frame number"}
         << "samples_tab_some.csv";
     QTest::newRow("spreadsheet table")
         << QStringList() << "d.xls" << 78 << 83
@@ -195,7 +198,8 @@ void TestExportCli::samplesSameAsDialog()
     const QByteArray fromDialog = readAll(out(dialogFile));
 
     const QString cliFile = out(QStringLiteral("c") + dialogFile.mid(1));
-    const CliResult r = runCli(QStringList{QStringLiteral("export-samples"), m_db, QStringLiteral("-o"), cliFile} + cliArgs);
+    const CliResult r =
+        runCli(QStringList{QStringLiteral("export-samples"), m_db, QStringLiteral("-o"), cliFile} + cliArgs);
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(readAll(cliFile), fromDialog);
@@ -205,12 +209,13 @@ void TestExportCli::samplesSameAsDialog()
 void TestExportCli::systemLocaleOfTheCommand()
 {
     const QString file = out(QStringLiteral("german.csv"));
-    const CliResult r = runCli({QStringLiteral("export-samples"), m_db, QStringLiteral("--plant"), QStringLiteral("1"),
-                                QStringLiteral("--from-frame"), QStringLiteral("81"), QStringLiteral("--to-frame"),
-                                QStringLiteral("81"), QStringLiteral("--columns"), QStringLiteral("raw X,raw Y"),
-                                QStringLiteral("--no-headers"), QStringLiteral("--sep"), QStringLiteral("comma"),
-                                QStringLiteral("-o"), file},
-                               QStringLiteral("de_DE.UTF-8"));
+    const CliResult r =
+        runCli({QStringLiteral("export-samples"), m_db, QStringLiteral("--plant"), QStringLiteral("1"),
+                QStringLiteral("--from-frame"), QStringLiteral("81"), QStringLiteral("--to-frame"),
+                QStringLiteral("81"), QStringLiteral("--columns"), QStringLiteral("raw X,raw Y"),
+                QStringLiteral("--no-headers"), QStringLiteral("--sep"), QStringLiteral("comma"),
+                QStringLiteral("-o"), file},
+               QStringLiteral("de_DE.UTF-8"));
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(readAll(file), QByteArray("\"1.234,5\",\"12,5\"\n"));
 }
@@ -231,10 +236,10 @@ void TestExportCli::failuresAreOneLine_data()
         << QStringList{"export-cycles", "@DB", "--plant", "1", "-o", "@DIR/missing/out.csv"} << "missing";
     QTest::newRow("an output where a directory stands")
         << QStringList{"export-samples", "@DB", "--plant", "1", "-o", "@DIR/taken.csv"} << "taken.csv";
-    QTest::newRow("a missing project file")
-        << QStringList{"plants", "@DIR/none.db"} << "none.db";
+    QTest::newRow("a missing project file") << QStringList{"plants", "@DIR/none.db"} << "none.db";
     QTest::newRow("an unknown column")
-        << QStringList{"export-samples", "@DB", "--plant", "1", "--columns", "colour", "-o", "@OUT"} << "colour";
+        << QStringList{"export-samples", "@DB", "--plant", "1", "--columns", "colour", "-o", "@OUT"}
+        << "colour";
     QTest::newRow("a file type the extension does not tell")
         << QStringList{"export-samples", "@DB", "--plant", "1", "-o", "@DIR/out.txt"} << "--type";
 }

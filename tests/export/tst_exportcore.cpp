@@ -215,17 +215,13 @@ void TestExportCore::cyclePairsFollowTheCyclesTab_data()
         << QVector<int>{0, 40, 80} << 83 << QVector<int>{0, 1, 2}
         << QList<FramePair>{{0, 40}, {40, 80}, {80, 83}};
     QTest::newRow("a chosen few keep their own ends")
-        << QVector<int>{0, 40, 80} << 83 << QVector<int>{2, 0}
-        << QList<FramePair>{{80, 83}, {0, 40}};
+        << QVector<int>{0, 40, 80} << 83 << QVector<int>{2, 0} << QList<FramePair>{{80, 83}, {0, 40}};
     QTest::newRow("a successor that starts earlier sends the end to the last sample")
-        << QVector<int>{10, 5} << 90 << QVector<int>{0, 1}
-        << QList<FramePair>{{10, 90}, {5, 90}};
+        << QVector<int>{10, 5} << 90 << QVector<int>{0, 1} << QList<FramePair>{{10, 90}, {5, 90}};
     QTest::newRow("a cycle after the last sample stays empty")
-        << QVector<int>{0, 100} << 83 << QVector<int>{1}
-        << QList<FramePair>{{100, 83}};
+        << QVector<int>{0, 100} << 83 << QVector<int>{1} << QList<FramePair>{{100, 83}};
     QTest::newRow("positions outside the list are left out")
-        << QVector<int>{0} << 10 << QVector<int>{-1, 1, 0}
-        << QList<FramePair>{{0, 10}};
+        << QVector<int>{0} << 10 << QVector<int>{-1, 1, 0} << QList<FramePair>{{0, 10}};
 }
 
 void TestExportCore::cyclePairsFollowTheCyclesTab()
@@ -273,7 +269,8 @@ void TestExportCore::correctedFileNames_data()
     QTest::newRow("upper-case extension is replaced") << "data.CSV" << false << "data.csv";
     QTest::newRow("no extension gets one") << "/a/data" << true << "/a/data.xls";
     QTest::newRow("a dot in the directory is left alone") << "/a/v1.2/data" << false << "/a/v1.2/data.csv";
-    QTest::newRow("a dot in a Windows directory is left alone") << "C:\\a.b\\data" << false << "C:\\a.b\\data.csv";
+    QTest::newRow("a dot in a Windows directory is left alone")
+        << "C:\\a.b\\data" << false << "C:\\a.b\\data.csv";
     QTest::newRow("a trailing dot goes") << "/a/data." << false << "/a/data.csv";
     QTest::newRow("only the last extension goes") << "/a/run.7.txt" << true << "/a/run.7.xls";
 }
@@ -283,23 +280,29 @@ void TestExportCore::correctedFileNames()
     QFETCH(QString, path);
     QFETCH(bool, excel);
     QFETCH(QString, expected);
-    QCOMPARE(exportwriter::correctedFileName(path, excel ? ExportFileType::Excel : ExportFileType::Csv), expected);
+    QCOMPARE(exportwriter::correctedFileName(path, excel ? ExportFileType::Excel : ExportFileType::Csv),
+             expected);
 }
 
 void TestExportCore::commandLineLayout()
 {
     ExportLayout l;
     QString error;
-    QVERIFY(!exportwriter::layoutFromOptions(QString(), QStringLiteral("tab"), false, QStringLiteral("x.XLS"), l, error));
+    QVERIFY(!exportwriter::layoutFromOptions(QString(), QStringLiteral("tab"), false, QStringLiteral("x.XLS"),
+                                             l, error));
     QCOMPARE(l.type, ExportFileType::Excel);
     QCOMPARE(l.separator, QStringLiteral("\t"));
     QVERIFY(!l.headers);
-    QVERIFY(!exportwriter::layoutFromOptions(QStringLiteral("csv"), QStringLiteral("comma"), true, QStringLiteral("x.xls"), l, error));
+    QVERIFY(!exportwriter::layoutFromOptions(QStringLiteral("csv"), QStringLiteral("comma"), true,
+                                             QStringLiteral("x.xls"), l, error));
     QCOMPARE(l.type, ExportFileType::Csv);
     QCOMPARE(l.separator, QStringLiteral(","));
-    QVERIFY(exportwriter::layoutFromOptions(QString(), QStringLiteral("comma"), true, QStringLiteral("x.txt"), l, error));
-    QVERIFY(exportwriter::layoutFromOptions(QStringLiteral("ods"), QStringLiteral("comma"), true, QStringLiteral("x.csv"), l, error));
-    QVERIFY(exportwriter::layoutFromOptions(QStringLiteral("csv"), QStringLiteral("pipe"), true, QStringLiteral("x.csv"), l, error));
+    QVERIFY(exportwriter::layoutFromOptions(QString(), QStringLiteral("comma"), true, QStringLiteral("x.txt"),
+                                            l, error));
+    QVERIFY(exportwriter::layoutFromOptions(QStringLiteral("ods"), QStringLiteral("comma"), true,
+                                            QStringLiteral("x.csv"), l, error));
+    QVERIFY(exportwriter::layoutFromOptions(QStringLiteral("csv"), QStringLiteral("pipe"), true,
+                                            QStringLiteral("x.csv"), l, error));
     QVERIFY(error.contains(QStringLiteral("pipe")));
 }
 
@@ -314,12 +317,14 @@ void TestExportCore::columnNames()
     expected[CycStart] = expected[CycShape] = expected[CycDirection] = true;
     QCOMPARE(cols, expected);
     QVERIFY(exportwriter::parseColumns(QStringLiteral("start,colour"), exportwriter::cycleColumnNames(),
-                                       exportwriter::cycleHeaderNames(), cols.data(), CycleColumnCount, error));
+                                       exportwriter::cycleHeaderNames(), cols.data(), CycleColumnCount,
+                                       error));
     QVERIFY(error.contains(QStringLiteral("start")));
 
     SampleColumns s;
     QVERIFY(!exportwriter::parseColumns(QStringLiteral("raw X,Frame No"), exportwriter::sampleColumnNames(),
-                                        exportwriter::sampleHeaderNames(), s.data(), SampleColumnCount, error));
+                                        exportwriter::sampleHeaderNames(), s.data(), SampleColumnCount,
+                                        error));
     QCOMPARE(s, (SampleColumns{false, true, false, false, false, true, false}));
 }
 
@@ -329,8 +334,10 @@ void TestExportCore::fastDateTextMatchesQDateTime_data()
     QTest::addColumn<qint64>("step");
     QTest::addColumn<int>("count");
     // The tests run in Europe/Warsaw.
-    QTest::newRow("across the spring change, every 7 seconds") << qint64(1711846800 - 5000) << qint64(7) << 2000;
-    QTest::newRow("across the autumn change, every 13 seconds") << qint64(1729990800 - 9000) << qint64(13) << 2000;
+    QTest::newRow("across the spring change, every 7 seconds")
+        << qint64(1711846800 - 5000) << qint64(7) << 2000;
+    QTest::newRow("across the autumn change, every 13 seconds")
+        << qint64(1729990800 - 9000) << qint64(13) << 2000;
     QTest::newRow("backwards across the autumn change") << qint64(1729990800 + 9000) << qint64(-11) << 2000;
     QTest::newRow("before 1970") << qint64(-86400 * 400 - 7) << qint64(3599) << 500;
     QTest::newRow("years apart") << qint64(-2000000000) << qint64(40000001) << 200;

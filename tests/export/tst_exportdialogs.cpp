@@ -96,23 +96,25 @@ void TestExportDialogs::cyclesFiles_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("semicolon, headers and every column by default")
-        << QStringList() << "cycles.csv" << "cycles_semicolon.csv";
+    QTest::newRow("semicolon, headers and every column by default") << QStringList() << "cycles.csv"
+                                                                    << "cycles_semicolon.csv";
     QTest::newRow("comma without headers quotes grouped numbers")
-        << QStringList{"rbSepComma", "-cbAddHeaders"} << "cycles.csv" << "cycles_comma_noheaders.csv";
-    QTest::newRow("tab separated with headers")
-        << QStringList{"rbSepTab"} << "cycles.csv" << "cycles_tab.csv";
+        << QStringList{"rbSepComma", "-cbAddHeaders"} << "cycles.csv"
+        << "cycles_comma_noheaders.csv";
+    QTest::newRow("tab separated with headers") << QStringList{"rbSepTab"} << "cycles.csv"
+                                                << "cycles_tab.csv";
     QTest::newRow("a few columns keep their order")
         << QStringList{"-cbStart", "-cbEnd", "-cbMiddle", "-cbLength", "-cbVelocity"} << "cycles.csv"
         << "cycles_some_columns.csv";
     QTest::newRow("every column off gives empty lines")
-        << QStringList{"-cbNumber", "-cbStart", "-cbEnd", "-cbMiddle", "-cbPeriod", "-cbLength",
-                       "-cbVelocity", "-cbRatio", "-cbRotation", "-cbHelicity"}
-        << "cycles.csv" << "cycles_no_columns.csv";
-    QTest::newRow("spreadsheet table with headers on one line")
-        << QStringList() << "cycles.xls" << "cycles.xls";
-    QTest::newRow("spreadsheet table without headers")
-        << QStringList{"-cbAddHeaders"} << "cycles.xls" << "cycles_noheaders.xls";
+        << QStringList{"-cbNumber", "-cbStart",    "-cbEnd",   "-cbMiddle",   "-cbPeriod",
+                       "-cbLength", "-cbVelocity", "-cbRatio", "-cbRotation", "-cbHelicity"}
+        << "cycles.csv"
+        << "cycles_no_columns.csv";
+    QTest::newRow("spreadsheet table with headers on one line") << QStringList() << "cycles.xls"
+                                                                << "cycles.xls";
+    QTest::newRow("spreadsheet table without headers") << QStringList{"-cbAddHeaders"} << "cycles.xls"
+                                                       << "cycles_noheaders.xls";
 }
 
 void TestExportDialogs::cyclesFiles()
@@ -128,7 +130,7 @@ void TestExportDialogs::cyclesFiles()
     button(d, QStringLiteral("btExport"))->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QVERIFY(!d.isVisible());
-    QCOMPARE(prompts.requests.size(), 1);   // only the file dialog
+    QCOMPARE(prompts.requests.size(), 1); // only the file dialog
     compareWithExpected(readAll(out(fileName)), expected);
 }
 
@@ -141,22 +143,27 @@ void TestExportDialogs::samplesFiles_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("all samples of the plant in frame order, defaults")
-        << 0 << 83 << QStringList() << "samples.csv" << "samples_semicolon.csv";
+        << 0 << 83 << QStringList() << "samples.csv"
+        << "samples_semicolon.csv";
     QTest::newRow("comma separator quotes a grouped number")
-        << 78 << 83 << QStringList{"rbComma"} << "samples.csv" << "samples_comma.csv";
+        << 78 << 83 << QStringList{"rbComma"} << "samples.csv"
+        << "samples_comma.csv";
     QTest::newRow("tab without headers, some columns")
         << 78 << 83 << QStringList{"rbTab", "-cbHeaders", "-cbRawY", "-cbDate"} << "samples.csv"
         << "samples_tab_some.csv";
     QTest::newRow("every column off gives empty lines")
         << 80 << 83
         << QStringList{"-cbNumber", "-cbRawX", "-cbRawY", "-cbFixedX", "-cbFixedY", "-cbFrameNo", "-cbDate"}
-        << "samples.csv" << "samples_no_columns.csv";
-    QTest::newRow("spreadsheet table with headers")
-        << 78 << 83 << QStringList() << "samples.xls" << "samples.xls";
+        << "samples.csv"
+        << "samples_no_columns.csv";
+    QTest::newRow("spreadsheet table with headers") << 78 << 83 << QStringList() << "samples.xls"
+                                                    << "samples.xls";
     QTest::newRow("spreadsheet table without headers")
-        << 78 << 83 << QStringList{"-cbHeaders"} << "samples.xls" << "samples_noheaders.xls";
+        << 78 << 83 << QStringList{"-cbHeaders"} << "samples.xls"
+        << "samples_noheaders.xls";
     QTest::newRow("a range without samples leaves only the frame of the table")
-        << 500 << 600 << QStringList() << "samples.xls" << "samples_empty.xls";
+        << 500 << 600 << QStringList() << "samples.xls"
+        << "samples_empty.xls";
 }
 
 void TestExportDialogs::samplesFiles()
@@ -277,7 +284,8 @@ void TestExportDialogs::unwritableTargetKeepsDialogOpen()
         QVERIFY(d->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isHidden());
         QCOMPARE(filePath(*d), target);
         QVERIFY(button(*d, which == 0 ? QStringLiteral("rbSepTab") : QStringLiteral("rbTab"))->isChecked());
-        QVERIFY(button(*d, which == 0 ? QStringLiteral("btExport") : QStringLiteral("btnExport"))->isEnabled());
+        QVERIFY(
+            button(*d, which == 0 ? QStringLiteral("btExport") : QStringLiteral("btnExport"))->isEnabled());
     }
     if (kind == QLatin1String("readonly"))
         QCOMPARE(readAll(target), QByteArray("keep"));
@@ -294,15 +302,20 @@ void TestExportDialogs::fileNameRules_data()
     for (bool cycles : {true, false}) {
         const QByteArray which = cycles ? "cycles: " : "samples: ";
         QTest::newRow(which + "data.txt becomes data.csv, then data.xls for Excel")
-            << cycles << "/tmp/exp/data.txt" << "/tmp/exp/data.csv" << false << "/tmp/exp/data.xls";
+            << cycles << "/tmp/exp/data.txt"
+            << "/tmp/exp/data.csv" << false << "/tmp/exp/data.xls";
         QTest::newRow(which + "data.CSV becomes data.csv")
-            << cycles << "/tmp/exp/data.CSV" << "/tmp/exp/data.csv" << false << "/tmp/exp/data.xls";
+            << cycles << "/tmp/exp/data.CSV"
+            << "/tmp/exp/data.csv" << false << "/tmp/exp/data.xls";
         QTest::newRow(which + "an .xls name selects Excel")
-            << cycles << "/tmp/exp/sheet.xls" << "/tmp/exp/sheet.xls" << true << "/tmp/exp/sheet.csv";
+            << cycles << "/tmp/exp/sheet.xls"
+            << "/tmp/exp/sheet.xls" << true << "/tmp/exp/sheet.csv";
         QTest::newRow(which + "a dotted directory keeps its name")
-            << cycles << "/tmp/v1.2/data" << "/tmp/v1.2/data.csv" << false << "/tmp/v1.2/data.xls";
+            << cycles << "/tmp/v1.2/data"
+            << "/tmp/v1.2/data.csv" << false << "/tmp/v1.2/data.xls";
         QTest::newRow(which + "only the last extension goes")
-            << cycles << "/tmp/run.7.txt" << "/tmp/run.7.csv" << false << "/tmp/run.7.xls";
+            << cycles << "/tmp/run.7.txt"
+            << "/tmp/run.7.csv" << false << "/tmp/run.7.xls";
     }
 }
 
@@ -325,7 +338,8 @@ void TestExportDialogs::fileNameRules()
     const QString select = cycles ? QStringLiteral("btFileSelect") : QStringLiteral("btnSelectFile");
     const QString csv = cycles ? QStringLiteral("cbFTCSV") : QStringLiteral("rbCSV");
     const QString excel = cycles ? QStringLiteral("cbFTExcel") : QStringLiteral("rbExcel");
-    QWidget *separators = d->findChild<QWidget *>(cycles ? QStringLiteral("csvParams") : QStringLiteral("gCsvParams"));
+    QWidget *separators =
+        d->findChild<QWidget *>(cycles ? QStringLiteral("csvParams") : QStringLiteral("gCsvParams"));
 
     chooseFile(*d, prompts, select, chosen);
     QCOMPARE(prompts.requests.size(), 1);

@@ -72,8 +72,9 @@ inline qlonglong addSample(qlonglong plant, double x, double y, int frame, qlong
 
 inline qlonglong addZoom(int start, double width, double hs, double he)
 {
-    return exec(QStringLiteral("insert into zooms (id, startframe, width, starth, endh) values (NULL, ?, ?, ?, ?)"),
-                {start, width, hs, he});
+    return exec(
+        QStringLiteral("insert into zooms (id, startframe, width, starth, endh) values (NULL, ?, ?, ?, ?)"),
+        {start, width, hs, he});
 }
 
 // What became of the next context menu.

@@ -54,7 +54,8 @@ qlonglong addSample(qlonglong plant, double x, double y, int frame)
 void addZoom(int start, double width, double hs, double he)
 {
     QSqlQuery q;
-    q.prepare(QStringLiteral("insert into zooms (id, startframe, width, starth, endh) values (NULL, ?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("insert into zooms (id, startframe, width, starth, endh) values (NULL, ?, ?, ?, ?)"));
     q.addBindValue(start);
     q.addBindValue(width);
     q.addBindValue(hs);
@@ -145,8 +146,7 @@ void TestCorrection::workedExamples_data()
     const QList<ZoomRow> zoomIn{{0, 200, 0, 0}, {50, 100, 0, 0}};
     QTest::newRow("a zoom to half the width halves distances from the centre")
         << zoomIn << 60 << 420.0 << 100.0 << (0.3125 * 0.5 * 200 + 100 - 0.3125 * 100);
-    QTest::newRow("before the zoom change the first width holds")
-        << zoomIn << 49 << 420.0 << 100.0 << 131.25;
+    QTest::newRow("before the zoom change the first width holds") << zoomIn << 49 << 420.0 << 100.0 << 131.25;
 }
 
 void TestCorrection::workedExamples()
@@ -221,7 +221,7 @@ void TestCorrection::periods_data()
 {
     QTest::addColumn<QList<ZoomRow>>("zooms");
     QTest::addColumn<int>("frame");
-    QTest::addColumn<int>("expectedStart");  // start of the period used, -1 for none
+    QTest::addColumn<int>("expectedStart"); // start of the period used, -1 for none
 
     const QList<ZoomRow> three{{10, 200, 0, 0}, {40, 100, 0, 0}, {70, 50, 0, 0}};
     QTest::newRow("frame before the first zoom change has none") << three << 9 << -1;
@@ -269,8 +269,8 @@ void TestCorrection::correctAllWritesEveryPlant()
     const Setup setup{640, 480, 100, 1000};
 
     int written = 0;
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
-                                           setup, &written));
+    QVERIFY(!correction::correctAllSamples(
+        QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()), setup, &written));
     QCOMPARE(written, rows.size());
 
     const auto c = Corrector::create({{0, 200, 0, 300}, {60, 150, 50, 400}}, setup);
@@ -289,8 +289,8 @@ void TestCorrection::correctAllWritesEveryPlant()
         QSqlQuery q(QStringLiteral("delete from zooms"));
     }
     addZoom(0, 200, 0, 0);
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
-                                           setup));
+    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+                                           correction::readZoomRows(QSqlDatabase::database()), setup));
     QVERIFY(std::abs(sampleRow(w).xc.toDouble() - 131.25) < kTol);
 }
 
@@ -312,8 +312,8 @@ void TestCorrection::everySampleOfALargeProjectIsWritten()
     addZoom(100, 90, 100, 200);
     const Setup setup{720, 576, 258, 800};
     int written = 0;
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
-                                           setup, &written));
+    QVERIFY(!correction::correctAllSamples(
+        QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()), setup, &written));
     QCOMPARE(written, 3 * 259);
     const auto c = Corrector::create({{0, 180, 0, 100}, {100, 90, 100, 200}}, setup);
     QSqlQuery q(QStringLiteral("select id, xc, yc from samples"));
@@ -336,7 +336,8 @@ void TestCorrection::borderFrameTakesTheLaterZoom()
     const qlonglong border = addSample(p, 520, 240, 50);
     addZoom(0, 200, 0, 0);
     addZoom(50, 100, 0, 0);
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
+    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+                                           correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}));
     // 200 px right of the centre under the second zoom (k = 0.5): 31.25 mm
     // right of the centre, which is at 100 mm.
@@ -352,7 +353,8 @@ void TestCorrection::equalStartRowIsSkippedInTheDatabase()
     addZoom(0, 200, 0, 0);
     addZoom(30, 400, 0, 0);
     addZoom(30, 100, 0, 0);
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
+    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+                                           correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}));
     // The row of width 400 never applies; whichever order the two rows of
     // start 30 come in, the frame-30 sample ends under one of them, and the
@@ -378,7 +380,8 @@ void TestCorrection::samplesBeforeFirstZoomKeepTheirValues()
     QVERIFY(q.exec());
     addZoom(5, 200, 0, 0);
     int written = -1;
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
+    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+                                           correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}, &written));
     QCOMPARE(written, 1);
     QVERIFY(sampleRow(early).xc.isNull());
@@ -394,19 +397,22 @@ void TestCorrection::nothingWrittenWithoutCameraHeightOrZooms()
     for (int f = 0; f < 5; ++f)
         addSample(p, f, f, f);
     int written = -1;
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
+    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+                                           correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}, &written));
     QCOMPARE(written, 0);
     QCOMPARE(countCorrected(), 0);
 
     addZoom(0, 200, 0, 0);
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
+    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+                                           correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 0}, &written));
     QCOMPARE(written, 0);
     QCOMPARE(countCorrected(), 0);
 
     // The same table with a camera height does correct: the stops above were real.
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
+    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+                                           correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}, &written));
     QCOMPARE(written, 5);
     QCOMPARE(countCorrected(), 5);
@@ -421,7 +427,8 @@ void TestCorrection::clearEmptiesEveryPlant()
         addSample(b, f, f, f);
     }
     addZoom(0, 200, 0, 0);
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()),
+    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+                                           correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}));
     QCOMPARE(countCorrected(), 8);
     int cleared = 0;

@@ -58,7 +58,7 @@ private:
     std::unique_ptr<QSqlTableModel> plants;
     qlonglong plantA = -1;
     qlonglong plantB = -1;
-    QList<qlonglong> idsA;  // ids of plant A's samples, in frame order
+    QList<qlonglong> idsA; // ids of plant A's samples, in frame order
 };
 
 void TestPanel::init()
@@ -124,7 +124,8 @@ void TestPanel::formHasTheNamedChildren()
     QVERIFY(panel->findChild<QTableView *>(QStringLiteral("samplesTable")));
     QVERIFY(panel->findChild<QCheckBox *>(QStringLiteral("cbNEWS")));
     QCOMPARE(panel->windowTitle(), QStringLiteral("Samples Panel"));
-    QCOMPARE(panel->findChild<QToolButton *>(QStringLiteral("tbAddPlant"))->text(), QStringLiteral("Add plant"));
+    QCOMPARE(panel->findChild<QToolButton *>(QStringLiteral("tbAddPlant"))->text(),
+             QStringLiteral("Add plant"));
     QCOMPARE(panel->plantsTable()->maximumHeight(), 150);
     QCOMPARE(panel->samplesTable()->selectionMode(), QAbstractItemView::ContiguousSelection);
     QCOMPARE(panel->samplesTable()->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -150,7 +151,8 @@ void TestPanel::tablesAreSetUpForAProject()
     // The cell editors: real numbers for positions, the date editor, and a
     // frame column that cannot be edited.
     for (int c : {1, 2, 6, 7})
-        QVERIFY2(qobject_cast<ItemDoubleDelegate *>(t->itemDelegateForColumn(c)), qPrintable(QString::number(c)));
+        QVERIFY2(qobject_cast<ItemDoubleDelegate *>(t->itemDelegateForColumn(c)),
+                 qPrintable(QString::number(c)));
     QVERIFY(qobject_cast<ItemNoDelegate *>(t->itemDelegateForColumn(3)));
     QVERIFY(qobject_cast<ItemDatetimeDelegate *>(t->itemDelegateForColumn(4)));
     t->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -191,14 +193,13 @@ void TestPanel::samplesComeInFrameOrder()
 void TestPanel::headers_data()
 {
     QTest::addColumn<bool>("news");
-    QTest::addColumn<QStringList>("texts");  // columns 1, 2, 3, 4, 6, 7
+    QTest::addColumn<QStringList>("texts"); // columns 1, 2, 3, 4, 6, 7
     QTest::newRow("NS-WE off gives plain axis names")
         << false
         << QStringList{"X (px)", "Y (px)", "Frame", "Date&Time", "X corrected (mm)", "Y corrected (mm)"};
     QTest::newRow("NS-WE on names the compass directions")
-        << true
-        << QStringList{"X (W-E) [px]", "Y (N-S) [px]", "Frame", "Date&Time", "X (W-E) corrected [mm]",
-                       "Y (N-S) corrected [mm]"};
+        << true << QStringList{"X (W-E) [px]", "Y (N-S) [px]",           "Frame",
+                               "Date&Time",    "X (W-E) corrected [mm]", "Y (N-S) corrected [mm]"};
 }
 
 void TestPanel::headers()
@@ -476,7 +477,8 @@ void TestPanel::removePlantsAsksFirst()
     QCOMPARE(outcome->entries, QStringList{"Remove selected"});
     QCOMPARE(prompts.requests.size(), 1);
     QCOMPARE(prompts.requests.first().title, QStringLiteral("Confirm deletion"));
-    QCOMPARE(prompts.requests.first().text, QStringLiteral("Are you sure you want to delete selected plants?"));
+    QCOMPARE(prompts.requests.first().text,
+             QStringLiteral("Are you sure you want to delete selected plants?"));
     QCOMPARE(prompts.requests.first().defaultButton, QMessageBox::No);
     QCOMPARE(prompts.requests.first().buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(removed.count(), emitted ? 1 : 0);
@@ -509,7 +511,9 @@ void TestPanel::scrollSlotsMoveTheTable()
     openModels(plantA);
     QTableView *t = panel->samplesTable();
     QCOMPARE(samples->rowCount(), 205);
-    auto rowShown = [t](int row) { return t->viewport()->rect().contains(t->visualRect(t->model()->index(row, 1)).center()); };
+    auto rowShown = [t](int row) {
+        return t->viewport()->rect().contains(t->visualRect(t->model()->index(row, 1)).center());
+    };
     panel->scrollSamplesTableBottom();
     QVERIFY(rowShown(204));
     QVERIFY(!rowShown(0));

@@ -85,7 +85,7 @@ private:
     std::unique_ptr<PromptScript> prompts;
     std::unique_ptr<Helvora> window;
     QPointF originA{100, 50};
-    QMap<int, Stored> samplesA;  // by frame
+    QMap<int, Stored> samplesA; // by frame
     qlonglong plantA = -1;
     qlonglong plantB = -1;
 };
@@ -185,13 +185,17 @@ void TestPanelFollow::followsTheVideoFrameByFrame()
         seekTo(frame);
         const QModelIndexList selected = t->selectionModel()->selectedRows();
         if (samplesA.contains(frame)) {
-            QVERIFY2(selected.size() == 1, qPrintable(QStringLiteral("frame %1: %2 rows selected").arg(frame).arg(selected.size())));
+            QVERIFY2(
+                selected.size() == 1,
+                qPrintable(QStringLiteral("frame %1: %2 rows selected").arg(frame).arg(selected.size())));
             QCOMPARE(t->model()->index(selected.first().row(), 3).data().toInt(), frame);
             // The red marker on the sample's place in the picture.
             const Stored &s = samplesA[frame];
             QCOMPARE(movie()->markerColor(), QColor(Qt::red));
-            QVERIFY2(qAbs(movie()->markerX() - (s.x + originA.x())) < 1e-4, qPrintable(QString::number(frame)));
-            QVERIFY2(qAbs(movie()->markerY() - (s.y + originA.y())) < 1e-4, qPrintable(QString::number(frame)));
+            QVERIFY2(qAbs(movie()->markerX() - (s.x + originA.x())) < 1e-4,
+                     qPrintable(QString::number(frame)));
+            QVERIFY2(qAbs(movie()->markerY() - (s.y + originA.y())) < 1e-4,
+                     qPrintable(QString::number(frame)));
             // Following never moves the video away from the frame shown.
             QCOMPARE(movie()->currentFrame(), frame);
         } else {
@@ -226,10 +230,11 @@ void TestPanelFollow::pickingASampleMovesTheVideoOnlyWithOneRowSelected()
     // Two rows: clicking either of them leaves the video alone.
     for (int frame : {10, 15}) {
         seekTo(30);
-        t->selectionModel()->setCurrentIndex(t->model()->index(rowOfFrame(10), 1), QItemSelectionModel::NoUpdate);
-        t->selectionModel()->select(QItemSelection(t->model()->index(rowOfFrame(10), 0),
-                                                   t->model()->index(rowOfFrame(15), 7)),
-                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        t->selectionModel()->setCurrentIndex(t->model()->index(rowOfFrame(10), 1),
+                                             QItemSelectionModel::NoUpdate);
+        t->selectionModel()->select(
+            QItemSelection(t->model()->index(rowOfFrame(10), 0), t->model()->index(rowOfFrame(15), 7)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCOMPARE(t->selectionModel()->selectedRows().size(), 2);
         clickSampleRow(rowOfFrame(frame));
         QVERIFY2(movie()->currentFrame() == 30, qPrintable(QString::number(frame)));
@@ -265,7 +270,8 @@ void TestPanelFollow::decliningDeletionRemovesNothing()
     const bool yes = answer == QMessageBox::Yes;
     if (plants) {
         QCOMPARE(scalar(QStringLiteral("select count(*) from plants")), plantsBefore - (yes ? 1 : 0));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from samples")), samplesBefore - (yes ? samplesA.size() : 0));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from samples")),
+                 samplesBefore - (yes ? samplesA.size() : 0));
     } else {
         QCOMPARE(scalar(QStringLiteral("select count(*) from plants")), plantsBefore);
         QCOMPARE(scalar(QStringLiteral("select count(*) from samples")), samplesBefore - (yes ? 2 : 0));
@@ -301,7 +307,8 @@ void TestPanelFollow::correctButtonMatchesTheCommand()
     clickButton("rbPointEdit");
     // A click that is still pending when the button is pressed.
     seekTo(25);
-    QTest::mouseClick(movie(), Qt::LeftButton, {}, QPoint(movie()->width() / 2 + 20, movie()->height() / 2 - 10));
+    QTest::mouseClick(movie(), Qt::LeftButton, {},
+                      QPoint(movie()->width() / 2 + 20, movie()->height() / 2 - 10));
     QCOMPARE(scalar(QStringLiteral("select count(*) from samples where frame=25")), 0);
 
     // The frame opens with the stored camera height.

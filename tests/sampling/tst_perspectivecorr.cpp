@@ -97,7 +97,10 @@ private Q_SLOTS:
 
 private:
     void openZooms();
-    QPushButton *button(const char *name) const { return frame->findChild<QPushButton *>(QLatin1String(name)); }
+    QPushButton *button(const char *name) const
+    {
+        return frame->findChild<QPushButton *>(QLatin1String(name));
+    }
     QString makeVideo(const QString &name);
 
     std::unique_ptr<ScratchProject> project;
@@ -135,10 +138,9 @@ QString TestPerspectiveCorr::makeVideo(const QString &name)
     // Odd sizes, so the picture centre falls between pixels.
     const QString path = project->dir.filePath(name);
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  "testsrc=size=321x241:rate=10", "-frames:v", "40", "-c:v", "mjpeg", "-pix_fmt",
-                  "yuvj444p", path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                            "testsrc=size=321x241:rate=10", "-frames:v", "40", "-c:v",
+                                            "mjpeg", "-pix_fmt", "yuvj444p", path});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
         return {};
     return path;
@@ -151,7 +153,8 @@ void TestPerspectiveCorr::formHasTheNamedChildren()
     auto *cam = frame->findChild<QSpinBox *>(QStringLiteral("camHeight"));
     QVERIFY(cam);
     QCOMPARE(cam->maximum(), 999999);
-    QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("Camera height (mm)"));
+    QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("label"))->text(),
+             QStringLiteral("Camera height (mm)"));
     QVERIFY(frame->findChild<QTableView *>(QStringLiteral("zoomsTable")));
     QCOMPARE(button("btnAddZoom")->text(), QStringLiteral("Add zoom change at current frame"));
     QCOMPARE(button("btnClearAll")->text(), QStringLiteral("Clear all fixed values"));
@@ -223,7 +226,7 @@ void TestPerspectiveCorr::removeZoomRows_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
     QTest::addColumn<int>("answer");
-    QTest::addColumn<QList<int>>("remaining");  // start frames left
+    QTest::addColumn<QList<int>>("remaining"); // start frames left
     QTest::newRow("declining removes nothing") << 0 << 1 << int(QMessageBox::No) << QList<int>{0, 10, 20};
     QTest::newRow("one row") << 1 << 1 << int(QMessageBox::Yes) << QList<int>{0, 20};
     QTest::newRow("two rows at once") << 1 << 2 << int(QMessageBox::Yes) << QList<int>{0};
@@ -276,7 +279,8 @@ void TestPerspectiveCorr::zoomMenuNeedsASelection()
     openZooms();
     PromptScript prompts;
     auto outcome = answerNextMenu(QStringLiteral("Remove selected"));
-    emit frame->findChild<QTableView *>(QStringLiteral("zoomsTable"))->customContextMenuRequested(QPoint(5, 5));
+    emit frame->findChild<QTableView *>(QStringLiteral("zoomsTable"))
+        ->customContextMenuRequested(QPoint(5, 5));
     QTest::qWait(20);
     QVERIFY(!outcome->shown);
     QVERIFY(prompts.requests.isEmpty());
@@ -300,13 +304,16 @@ void TestPerspectiveCorr::correctAllWritesPendingEditsFirstAndReloadsAfter()
     QVERIFY(samples.select());
     QVERIFY(samples.setData(samples.index(0, 1), 420.0));
     int syncs = 0;
-    connect(frame.get(), &PerspectiveCorr::syncDb, this, [&] {
-        ++syncs;
-        QSqlDatabase::database().transaction();
-        samples.submitAll();
-        QSqlDatabase::database().commit();
-        samples.select();
-    }, Qt::DirectConnection);
+    connect(
+        frame.get(), &PerspectiveCorr::syncDb, this,
+        [&] {
+            ++syncs;
+            QSqlDatabase::database().transaction();
+            samples.submitAll();
+            QSqlDatabase::database().commit();
+            samples.select();
+        },
+        Qt::DirectConnection);
 
     frame->setVideoSize(640, 480);
     frame->maxFrameChanged(100);
@@ -466,16 +473,32 @@ void TestPerspectiveCorr::cliClearAndButtonClearAgree()
 void TestPerspectiveCorr::cliReportsWhatIsWrong_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("setup");  // what the project lacks
+    QTest::addColumn<QString>("setup"); // what the project lacks
     QTest::addColumn<QString>("message");
-    QTest::newRow("correct: missing project file") << "correct" << "missing" << "no such project file";
-    QTest::newRow("correct: a file that is not a project") << "correct" << "notproject" << "not a Helvora project file";
-    QTest::newRow("correct: the video cannot be opened") << "correct" << "novideo" << "cannot open the project's video";
-    QTest::newRow("correct: no zoom changes") << "correct" << "nozooms" << "has no zoom changes";
-    QTest::newRow("correct: camera height 0") << "correct" << "nocamera" << "camera height is 0";
-    QTest::newRow("correct: a number that is none") << "correct" << "badnumber" << "--width is not a whole number";
-    QTest::newRow("clear: missing project file") << "clear-corrections" << "missing" << "no such project file";
-    QTest::newRow("clear: a file that is not a project") << "clear-corrections" << "notproject" << "not a Helvora project file";
+    QTest::newRow("correct: missing project file") << "correct"
+                                                   << "missing"
+                                                   << "no such project file";
+    QTest::newRow("correct: a file that is not a project") << "correct"
+                                                           << "notproject"
+                                                           << "not a Helvora project file";
+    QTest::newRow("correct: the video cannot be opened") << "correct"
+                                                         << "novideo"
+                                                         << "cannot open the project's video";
+    QTest::newRow("correct: no zoom changes") << "correct"
+                                              << "nozooms"
+                                              << "has no zoom changes";
+    QTest::newRow("correct: camera height 0") << "correct"
+                                              << "nocamera"
+                                              << "camera height is 0";
+    QTest::newRow("correct: a number that is none") << "correct"
+                                                    << "badnumber"
+                                                    << "--width is not a whole number";
+    QTest::newRow("clear: missing project file") << "clear-corrections"
+                                                 << "missing"
+                                                 << "no such project file";
+    QTest::newRow("clear: a file that is not a project") << "clear-corrections"
+                                                         << "notproject"
+                                                         << "not a Helvora project file";
 }
 
 void TestPerspectiveCorr::cliReportsWhatIsWrong()
@@ -497,7 +520,8 @@ void TestPerspectiveCorr::cliReportsWhatIsWrong()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a database at all\n");
     } else if (setup == QLatin1String("novideo")) {
-        ProjectDBHelper::instance()->setSetting(QStringLiteral("videoPath"), project->dir.filePath("gone.avi"));
+        ProjectDBHelper::instance()->setSetting(QStringLiteral("videoPath"),
+                                                project->dir.filePath("gone.avi"));
     } else if (setup == QLatin1String("nozooms")) {
         exec(QStringLiteral("delete from zooms"));
         extra = QStringList{"--width", "640", "--height", "480", "--last-frame", "10"};

@@ -47,7 +47,8 @@ QList<Sample> storedSamples(qint64 plant)
     q.addBindValue(plant);
     q.exec();
     while (q.next())
-        out.append({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toInt(), q.value(3).toLongLong()});
+        out.append(
+            {q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toInt(), q.value(3).toLongLong()});
     return out;
 }
 
@@ -66,7 +67,8 @@ QPointF plantOrigin(qint64 plant)
 
 qint64 seconds(const char *localText)
 {
-    return QDateTime::fromString(QString::fromLatin1(localText), timestamps::DateTimeFormat).toSecsSinceEpoch();
+    return QDateTime::fromString(QString::fromLatin1(localText), timestamps::DateTimeFormat)
+        .toSecsSinceEpoch();
 }
 
 } // namespace
@@ -90,8 +92,9 @@ private:
     template <typename T> T *child(const char *name) const
     {
         T *w = nullptr;
-        for (QObject *scope : {static_cast<QObject *>(tab()), window->findChild<QObject *>(QStringLiteral("samplesPanel")),
-                               static_cast<QObject *>(window.get())}) {
+        for (QObject *scope :
+             {static_cast<QObject *>(tab()), window->findChild<QObject *>(QStringLiteral("samplesPanel")),
+              static_cast<QObject *>(window.get())}) {
             if (!w && scope)
                 w = scope->findChild<T *>(QLatin1String(name));
         }
@@ -209,12 +212,18 @@ private Q_SLOTS:
         const QPointF origin = imagePoint(originPos);
         QVERIFY(qAbs(plantOrigin(plant).x() - origin.x()) < 1e-3);
         QVERIFY(qAbs(plantOrigin(plant).y() - origin.y()) < 1e-3);
-        QVERIFY(origin.y() < kVideoH / 2.0);   // below the middle: y counts upwards
+        QVERIFY(origin.y() < kVideoH / 2.0); // below the middle: y counts upwards
 
         clickButton("rbPointEdit");
         auto *perClick = child<QSpinBox>("framesPerClick");
 
-        struct Click { int frame; QPoint pos; int perClick; int after; };
+        struct Click
+        {
+            int frame;
+            QPoint pos;
+            int perClick;
+            int after;
+        };
         const QList<Click> clicks = {
             {4, {movie()->width() / 2 + 10, movie()->height() / 2 - 50}, 1, 5},
             {10, {movie()->width() / 2 + 30, movie()->height() / 2 - 70}, 3, 13},
@@ -245,9 +254,12 @@ private Q_SLOTS:
             QCOMPARE(rows[i].frame, byFrame[i].frame);
             QVERIFY2(qAbs(rows[i].x - expected.x()) < 1e-2 && qAbs(rows[i].y - expected.y()) < 1e-2,
                      qPrintable(QStringLiteral("frame %1: (%2, %3) instead of (%4, %5)")
-                                    .arg(rows[i].frame).arg(rows[i].x).arg(rows[i].y)
-                                    .arg(expected.x()).arg(expected.y())));
-            QVERIFY(rows[i].y > 0);   // clicked above the origin
+                                    .arg(rows[i].frame)
+                                    .arg(rows[i].x)
+                                    .arg(rows[i].y)
+                                    .arg(expected.x())
+                                    .arg(expected.y())));
+            QVERIFY(rows[i].y > 0); // clicked above the origin
             QCOMPARE(rows[i].date, seconds("2013-05-01 12:00:00") + 90 * qint64(byFrame[i].frame));
         }
         QCOMPARE(timestamps::dateText(rows[0].date), QStringLiteral("2013-05-01 12:06:00"));
@@ -331,9 +343,9 @@ private Q_SLOTS:
     {
         const qint64 plant = addAndSelectPlant();
         QSqlQuery trigger;
-        QVERIFY(trigger.exec(QStringLiteral(
-            "create trigger refuse before insert on samples when new.frame = 3 "
-            "begin select raise(abort, 'frame three is refused'); end")));
+        QVERIFY(
+            trigger.exec(QStringLiteral("create trigger refuse before insert on samples when new.frame = 3 "
+                                        "begin select raise(abort, 'frame three is refused'); end")));
         clickButton("rbPointEdit");
         seekTo(2);
         clickPicture(QPoint(movie()->width() / 2, movie()->height() / 2));
@@ -364,8 +376,8 @@ private Q_SLOTS:
         clickButton("btnSetTimeStamp");
         auto *firstFrame = child<QDateTimeEdit>("firstFrame");
         QVERIFY(firstFrame->isVisible());
-        firstFrame->setDateTime(QDateTime::fromString(QStringLiteral("2013-05-01 08:00:00"),
-                                                      timestamps::DateTimeFormat));
+        firstFrame->setDateTime(
+            QDateTime::fromString(QStringLiteral("2013-05-01 08:00:00"), timestamps::DateTimeFormat));
         child<QTimeEdit>("franeStep")->setTime(QTime(0, 0, 10));
         clickButton("submit");
         QVERIFY(!firstFrame->isVisible());
@@ -390,7 +402,8 @@ private Q_SLOTS:
         QSqlDatabase db = QSqlDatabase::database();
         db.transaction();
         QSqlQuery insert;
-        insert.prepare(QStringLiteral("insert into samples (x, y, frame, date, plantid) values (?, ?, ?, 0, ?)"));
+        insert.prepare(
+            QStringLiteral("insert into samples (x, y, frame, date, plantid) values (?, ?, ?, 0, ?)"));
         for (int i = 0; i < 2500; ++i) {
             insert.addBindValue(double(i));
             insert.addBindValue(double(-i));

@@ -49,7 +49,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("begints");
         QTest::addColumn<QString>("stepts");
         QTest::newRow("nothing stored yet") << QString() << QString();
-        QTest::newRow("month 13 and 61 minutes") << QStringLiteral("2013-13-01 12:00:00") << QStringLiteral("00:61:00");
+        QTest::newRow("month 13 and 61 minutes")
+            << QStringLiteral("2013-13-01 12:00:00") << QStringLiteral("00:61:00");
     }
 
     void malformedOrMissingSettingsLeaveTheEditors()
@@ -73,7 +74,7 @@ private Q_SLOTS:
     {
         QWidget tab;
         auto *popup = new TimestampPopup(&tab);
-        popup->hide();   // created hidden, as the Samples tab does
+        popup->hide(); // created hidden, as the Samples tab does
         tab.resize(600, 400);
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
@@ -82,7 +83,8 @@ private Q_SLOTS:
         QCOMPARE(visibility.size(), 1);
         QCOMPARE(visibility.last().at(0).toBool(), true);
 
-        popup->findChild<QDateTimeEdit *>(QStringLiteral("firstFrame"))->setDateTime(at("2040-03-01 12:00:00"));
+        popup->findChild<QDateTimeEdit *>(QStringLiteral("firstFrame"))
+            ->setDateTime(at("2040-03-01 12:00:00"));
         popup->findChild<QTimeEdit *>(QStringLiteral("franeStep"))->setTime(QTime(1, 0, 0));
         // Dates follow the editors at once, before the pop-up is closed.
         QCOMPARE(timestamps::dateText(popup->frameDate(3)), QStringLiteral("2040-03-01 15:00:00"));

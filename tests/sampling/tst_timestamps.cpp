@@ -36,7 +36,8 @@ qint64 scalar(const QString &sql)
 qint64 insertSample(int frame, int plant, double x = 0, double y = 0)
 {
     QSqlQuery q;
-    q.prepare(QStringLiteral("insert into samples (id, x, y, frame, date, plantid) values (NULL, ?, ?, ?, 0, ?)"));
+    q.prepare(
+        QStringLiteral("insert into samples (id, x, y, frame, date, plantid) values (NULL, ?, ?, ?, 0, ?)"));
     q.addBindValue(x);
     q.addBindValue(y);
     q.addBindValue(frame);
@@ -75,20 +76,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("step");
         QTest::addColumn<int>("frame");
         QTest::addColumn<QString>("date");
-        QTest::newRow("frame 0 is the first-frame time")
-            << "2013-05-01 12:00:00" << "00:01:30" << 0 << "2013-05-01 12:00:00";
+        QTest::newRow("frame 0 is the first-frame time") << "2013-05-01 12:00:00"
+                                                         << "00:01:30" << 0 << "2013-05-01 12:00:00";
         QTest::newRow("frame 4 at 90 s a frame is six minutes later")
-            << "2013-05-01 12:00:00" << "00:01:30" << 4 << "2013-05-01 12:06:00";
-        QTest::newRow("hours of the step count: frame 3 at 1 h")
-            << "2013-05-01 12:00:00" << "01:00:00" << 3 << "2013-05-01 15:00:00";
-        QTest::newRow("a step across midnight changes the day")
-            << "2013-05-01 23:59:00" << "00:00:30" << 4 << "2013-05-02 00:01:00";
+            << "2013-05-01 12:00:00"
+            << "00:01:30" << 4 << "2013-05-01 12:06:00";
+        QTest::newRow("hours of the step count: frame 3 at 1 h") << "2013-05-01 12:00:00"
+                                                                 << "01:00:00" << 3 << "2013-05-01 15:00:00";
+        QTest::newRow("a step across midnight changes the day") << "2013-05-01 23:59:00"
+                                                                << "00:00:30" << 4 << "2013-05-02 00:01:00";
         QTest::newRow("frames are spaced in real time across the spring change")
-            << "2013-03-30 12:00:00" << "01:00:00" << 24 << "2013-03-31 13:00:00";
-        QTest::newRow("a first frame after 2038 does not wrap")
-            << "2040-03-01 12:00:00" << "00:00:10" << 6 << "2040-03-01 12:01:00";
+            << "2013-03-30 12:00:00"
+            << "01:00:00" << 24 << "2013-03-31 13:00:00";
+        QTest::newRow("a first frame after 2038 does not wrap") << "2040-03-01 12:00:00"
+                                                                << "00:00:10" << 6 << "2040-03-01 12:01:00";
         QTest::newRow("a long recording: 30000 frames of almost a day do not wrap")
-            << "2013-01-01 00:00:00" << "23:59:59" << 30000 << "2095-02-19 15:40:00";
+            << "2013-01-01 00:00:00"
+            << "23:59:59" << 30000 << "2095-02-19 15:40:00";
     }
 
     void frameDate()
@@ -198,8 +202,10 @@ private Q_SLOTS:
 
     void removingAPlantTakesItsSamplesAndCycles()
     {
-        exec(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (NULL, 'Plant 1', 0, 0)"));
-        exec(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (NULL, 'Plant 2', 0, 0)"));
+        exec(
+            QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (NULL, 'Plant 1', 0, 0)"));
+        exec(
+            QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (NULL, 'Plant 2', 0, 0)"));
         const qint64 second = scalar(QStringLiteral("select max(id) from plants"));
         const qint64 first = second - 1;
         insertSample(1, int(first));
@@ -216,7 +222,8 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("select count(*) from cycles where plantid=%1").arg(first)), 1);
 
         // SQLite gives the removed highest id to the next plant: it starts clean.
-        exec(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (NULL, 'Plant 2', 0, 0)"));
+        exec(
+            QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (NULL, 'Plant 2', 0, 0)"));
         const qint64 reborn = scalar(QStringLiteral("select max(id) from plants"));
         QCOMPARE(reborn, second);
         QCOMPARE(scalar(QStringLiteral("select count(*) from cycles where plantid=%1").arg(reborn)), 0);

@@ -166,7 +166,8 @@ private Q_SLOTS:
         const QString b = path("b.db");
         QVERIFY(!db->open(b, true));
         QVERIFY2(QFileInfo(a).size() < before / 4, "the old project was not vacuumed");
-        QCOMPARE(QSqlDatabase::connectionNames(), QStringList{QString::fromLatin1(QSqlDatabase::defaultConnection)});
+        QCOMPARE(QSqlDatabase::connectionNames(),
+                 QStringList{QString::fromLatin1(QSqlDatabase::defaultConnection)});
         QCOMPARE(QSqlDatabase::database().databaseName(), b);
     }
 

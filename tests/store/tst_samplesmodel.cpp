@@ -47,9 +47,8 @@ private:
         model.reset();
         QSqlQuery q;
         q.exec(QStringLiteral("delete from samples"));
-        QVERIFY(q.exec(QStringLiteral(
-            "insert into samples (id, x, y, frame, date, plantid, xc, yc) "
-            "values (1, 1.5, -2, -1, 0, 1, NULL, NULL)")));
+        QVERIFY(q.exec(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) "
+                                      "values (1, 1.5, -2, -1, 0, 1, NULL, NULL)")));
         model = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
         model->setEditStrategy(QSqlTableModel::OnManualSubmit);
         model->setTable(QStringLiteral("samples"));
@@ -81,7 +80,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("seconds");
-        QTest::newRow("a summer afternoon in 2013") << QStringLiteral("2013-05-01 12:00:00") << qint64(1367402400);
+        QTest::newRow("a summer afternoon in 2013")
+            << QStringLiteral("2013-05-01 12:00:00") << qint64(1367402400);
         QTest::newRow("a winter day after 2038 does not wrap")
             << QStringLiteral("2040-03-01 12:00:00") << qint64(2214212400);
     }
@@ -220,7 +220,8 @@ private Q_SLOTS:
         plain.setData(plain.index(0, 0), 150000);
         ItemIntegerDelegate delegate;
         QWidget parent;
-        std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, QStyleOptionViewItem(), plain.index(0, 0)));
+        std::unique_ptr<QWidget> editor(
+            delegate.createEditor(&parent, QStyleOptionViewItem(), plain.index(0, 0)));
         auto *box = qobject_cast<QSpinBox *>(editor.get());
         QVERIFY(box);
         delegate.setEditorData(box, plain.index(0, 0));

@@ -23,8 +23,8 @@ struct ProbedVideo
     QString codecType;
     int width = 0;
     int height = 0;
-    QString frameRate;   // "25/1"
-    int frames = -1;     // frames decoded from the whole stream
+    QString frameRate; // "25/1"
+    int frames = -1;   // frames decoded from the whole stream
 };
 
 inline QByteArray runTool(const QString &program, const QStringList &args, QString *error)
@@ -42,12 +42,12 @@ inline QByteArray runTool(const QString &program, const QStringList &args, QStri
 inline ProbedVideo probeVideo(const QString &path)
 {
     ProbedVideo v;
-    const QByteArray json = runTool(
-        QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-         QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-         QStringLiteral("-of"), QStringLiteral("json"), path},
-        &v.error);
+    const QByteArray json =
+        runTool(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-show_format"), QStringLiteral("-show_streams"), QStringLiteral("-of"),
+                 QStringLiteral("json"), path},
+                &v.error);
     if (json.isEmpty())
         return v;
     const QJsonObject root = QJsonDocument::fromJson(json).object();
@@ -71,14 +71,13 @@ inline ProbedVideo probeVideo(const QString &path)
 // Decodes frame `index` (0-based, in display order) to an RGB image.
 inline QImage decodeFrame(const QString &path, int index, int width, int height)
 {
-    const QByteArray raw = runTool(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-         QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(index),
-         QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-         QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
-         QStringLiteral("-")},
-        nullptr);
+    const QByteArray raw = runTool(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                    QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(index),
+                                    QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                                    QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                    QStringLiteral("rgb24"), QStringLiteral("-")},
+                                   nullptr);
     if (raw.size() != qsizetype(width) * height * 3)
         return {};
     QImage image(width, height, QImage::Format_RGB888);
@@ -90,6 +89,6 @@ inline QImage decodeFrame(const QString &path, int index, int width, int height)
 // True when every channel differs by at most tolerance.
 inline bool colourNear(QColor a, QColor b, int tolerance = 24)
 {
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
 }

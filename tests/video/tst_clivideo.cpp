@@ -88,8 +88,8 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         const QJsonObject o = QJsonDocument::fromJson(r.out).object();
         QCOMPARE(o.value("frames").toInt(), clips::oracle(file).size());
-        const QString flags = ffprobe({"-select_streams", "v:0", "-show_entries", "packet=flags",
-                                       "-of", "csv=p=0", file});
+        const QString flags =
+            ffprobe({"-select_streams", "v:0", "-show_entries", "packet=flags", "-of", "csv=p=0", file});
         QCOMPARE(o.value("keyFrames").toInt(), int(flags.count('K')));
         QCOMPARE(o.value("width").toInt(), file.endsWith("mjpeg.avi") ? 322 : 320);
         QCOMPARE(o.value("height").toInt(), 240);
@@ -107,14 +107,14 @@ private Q_SLOTS:
         QFETCH(QString, file);
         const QList<QByteArray> hashes = clips::oracle(file);
         // The tool's decoded pictures, unconverted, one after another.
-        const QString pixFmt = ffprobe({"-select_streams", "v:0", "-show_entries", "stream=pix_fmt",
-                                        "-of", "csv=p=0", file});
+        const QString pixFmt =
+            ffprobe({"-select_streams", "v:0", "-show_entries", "stream=pix_fmt", "-of", "csv=p=0", file});
         const AVPixelFormat fmt = av_get_pix_fmt(pixFmt.toUtf8().constData());
         QVERIFY(fmt != AV_PIX_FMT_NONE);
         const int w = file.endsWith("mjpeg.avi") ? 322 : 320;
         const int h = 240;
-        const QByteArray raw = clips::ffmpeg({"-i", file, "-map", "0:v:0", "-vsync", "passthrough",
-                                              "-f", "rawvideo", "-"});
+        const QByteArray raw =
+            clips::ffmpeg({"-i", file, "-map", "0:v:0", "-vsync", "passthrough", "-f", "rawvideo", "-"});
         const int size = av_image_get_buffer_size(fmt, w, h, 1);
         QCOMPARE(raw.size(), size * hashes.size());
 
@@ -144,8 +144,8 @@ private Q_SLOTS:
             uint8_t *planes[4] = {};
             int strides[4] = {};
             av_image_fill_arrays(planes, strides, picture, fmt, w, h, 1);
-            av_image_copy(frame->data, frame->linesize, const_cast<const uint8_t **>(planes), strides,
-                          fmt, w, h);
+            av_image_copy(frame->data, frame->linesize, const_cast<const uint8_t **>(planes), strides, fmt, w,
+                          h);
             RgbConverter converter;
             const bool failed = converter.convert(frame);
             av_frame_free(&frame);
@@ -156,7 +156,10 @@ private Q_SLOTS:
                 for (int x = 0; x < w; ++x)
                     if (written.pixel(x, y) != expected.pixel(x, y)) {
                         where = QStringLiteral("frame %1 differs first at %2,%3: %4 instead of %5")
-                                    .arg(n).arg(x).arg(y).arg(written.pixel(x, y), 0, 16)
+                                    .arg(n)
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(written.pixel(x, y), 0, 16)
                                     .arg(expected.pixel(x, y), 0, 16);
                         break;
                     }
@@ -174,7 +177,8 @@ private Q_SLOTS:
                                       std::abs(qBlue(c) - t[2])});
                 }
             }
-            QVERIFY2(worst <= 12, qPrintable(QStringLiteral("right edge of frame %1 off by %2").arg(n).arg(worst)));
+            QVERIFY2(worst <= 12,
+                     qPrintable(QStringLiteral("right edge of frame %1 off by %2").arg(n).arg(worst)));
         }
     }
 

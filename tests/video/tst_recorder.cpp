@@ -1,5 +1,5 @@
-#include "videorecorder.h"
 #include "recorderprobe.h"
+#include "videorecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,13 +91,14 @@ void TestVideoRecorder::firstFrameKeepsItsColours()
     }
     const QImage first = decodeFrame(path, 0, w, h);
     QVERIFY(!first.isNull());
-    const QPoint centres[4] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4},
-                               {3 * w / 4, 3 * h / 4}};
+    const QPoint centres[4] = {
+        {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
     for (int i = 0; i < 4; ++i) {
         const QColor got = first.pixelColor(centres[i]);
         QVERIFY2(colourNear(got, quadrant[i]),
                  qPrintable(QStringLiteral("quadrant %1 decoded as %2, painted %3")
-                                .arg(i).arg(got.name(), quadrant[i].name())));
+                                .arg(i)
+                                .arg(got.name(), quadrant[i].name())));
     }
     const QImage last = decodeFrame(path, 6, w, h);
     QVERIFY(!last.isNull());

@@ -28,8 +28,8 @@ private:
     static QList<int> keyFrames(const QString &file)
     {
         QProcess p;
-        p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                            "frame=key_frame", "-of", "csv=p=0", file});
+        p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=key_frame",
+                            "-of", "csv=p=0", file});
         p.waitForFinished(60000);
         QList<int> keys;
         const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
@@ -42,8 +42,8 @@ private:
     static void sendWheel(QWidget *w, int delta)
     {
         const QPointF at(w->width() / 2.0, w->height() / 2.0);
-        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
     }
 
@@ -265,18 +265,22 @@ private Q_SLOTS:
         QCOMPARE(player.currentFrame(), -1);
 
         QVERIFY(!player.changeVideo(path("h264.mp4")));
-        struct Step { Qt::Key key; int frame; };
-        const QList<Step> steps{{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+        struct Step
+        {
+            Qt::Key key;
+            int frame;
+        };
+        const QList<Step> steps{{Qt::Key_Right, 1},   {Qt::Key_Right, 2},    {Qt::Key_Left, 1},
                                 {Qt::Key_PageUp, 11}, {Qt::Key_PageDown, 1}, {Qt::Key_PageDown, 0},
-                                {Qt::Key_End, 99}, {Qt::Key_Left, 98}, {Qt::Key_PageUp, 99},
-                                {Qt::Key_Home, 0}, {Qt::Key_Up, 0}, {Qt::Key_Down, 0}};
+                                {Qt::Key_End, 99},    {Qt::Key_Left, 98},    {Qt::Key_PageUp, 99},
+                                {Qt::Key_Home, 0},    {Qt::Key_Up, 0},       {Qt::Key_Down, 0}};
         for (const Step &s : steps) {
             QTest::keyClick(&player, s.key);
             QCOMPARE(player.currentFrame(), s.frame);
         }
         frames.clear();
-        QTest::keyClick(&player, Qt::Key_Left);   // at frame 0
-        player.seek(0);                          // the current frame
+        QTest::keyClick(&player, Qt::Key_Left); // at frame 0
+        player.seek(0);                         // the current frame
         player.seek(-1);
         player.seek(100);
         QVERIFY(frames.isEmpty());
@@ -304,7 +308,7 @@ private Q_SLOTS:
     void clicksReportImageCoordinates()
     {
         VideoPlayer player;
-        player.resize(500, 240);   // 320x240 video: bars of 90 pixels left and right
+        player.resize(500, 240); // 320x240 video: bars of 90 pixels left and right
         player.show();
         QVERIFY(QTest::qWaitForWindowExposed(&player));
         QVERIFY(!player.changeVideo(path("h264.mkv")));
@@ -313,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(clicks.size(), 1);
         QCOMPARE(clicks.first().at(0).toFloat(), 160.0f);
         QCOMPARE(clicks.first().at(1).toFloat(), 180.0f);
-        QTest::mouseClick(&player, Qt::LeftButton, {}, QPoint(20, 120));   // in a bar
+        QTest::mouseClick(&player, Qt::LeftButton, {}, QPoint(20, 120)); // in a bar
         QTest::mouseClick(&player, Qt::RightButton, {}, QPoint(250, 120));
         QCOMPARE(clicks.size(), 1);
 
@@ -335,7 +339,7 @@ private Q_SLOTS:
     void pictureAndMarkerAreDrawn()
     {
         VideoPlayer player;
-        player.resize(322, 240);   // the picture at its own size, rows of 966 bytes
+        player.resize(322, 240); // the picture at its own size, rows of 966 bytes
         player.show();
         QVERIFY(QTest::qWaitForWindowExposed(&player));
         QVERIFY(!player.changeVideo(path("mjpeg.avi")));

@@ -54,7 +54,7 @@ private Q_SLOTS:
             QCOMPARE(source.currentFrame(), n);
             QVERIFY2(source.pictureMd5() == expected[n], qPrintable(QString("stepped to %1").arg(n)));
         }
-        QVERIFY(source.step());   // nothing after the last frame
+        QVERIFY(source.step()); // nothing after the last frame
         QCOMPARE(source.currentFrame(), expected.size() - 1);
 
         // Every frame, in a shuffled order and then backwards.

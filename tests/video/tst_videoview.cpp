@@ -105,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(gl.y, 150.0 - 150.0 - 10.0);
         // Halves are rounded away from zero.
         v = view(1000, 300);
-        gl = v.markerPosition(1.0, 4.0);   // 300.625 and 2.5
+        gl = v.markerPosition(1.0, 4.0); // 300.625 and 2.5
         QCOMPARE(gl.x, 301.0);
         QCOMPARE(gl.y, 3.0);
     }
@@ -121,7 +121,7 @@ private Q_SLOTS:
         for (int i = 0; i < 100; ++i)
             v.wheel(120);
         QCOMPARE(v.zoom, 20.0f);
-        v.wheel(0);   // anything but a positive delta zooms out
+        v.wheel(0); // anything but a positive delta zooms out
         QCOMPARE(v.zoom, 18.0f);
     }
 

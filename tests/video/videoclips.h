@@ -14,9 +14,9 @@ namespace clips {
 
 struct Clip
 {
-    QString name;         // row name: what kind of video it is
-    QString file;         // file name inside the clip directory
-    QStringList encode;   // ffmpeg arguments after the inputs
+    QString name;       // row name: what kind of video it is
+    QString file;       // file name inside the clip directory
+    QStringList encode; // ffmpeg arguments after the inputs
     bool audioFirst = false;
 };
 
@@ -25,17 +25,21 @@ inline QList<Clip> all()
 {
     const QStringList x264 = {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"};
     return {
-        {"MJPEG in AVI, 322 pixels wide", "mjpeg.avi",
+        {"MJPEG in AVI, 322 pixels wide",
+         "mjpeg.avi",
          {"-c:v", "mjpeg", "-q:v", "5", "-pix_fmt", "yuvj420p"}},
-        {"MPEG-4 part 2 with B-frames in AVI", "mpeg4.avi",
+        {"MPEG-4 part 2 with B-frames in AVI",
+         "mpeg4.avi",
          {"-c:v", "mpeg4", "-bf", "2", "-g", "24", "-q:v", "6"}},
         {"H.264 with B-frames in MP4, key frame every 50", "h264.mp4",
          x264 + QStringList{"-bf", "3", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0"}},
         {"H.264 with B-frames in AVI", "h264.avi",
          x264 + QStringList{"-bf", "3", "-g", "40", "-keyint_min", "40", "-sc_threshold", "0"}},
         {"H.264 in MKV", "h264.mkv", x264 + QStringList{"-g", "30"}},
-        {"AVI whose first stream is audio", "audiofirst.avi",
-         {"-c:v", "mpeg4", "-bf", "1", "-g", "20", "-q:v", "6", "-c:a", "pcm_s16le"}, true},
+        {"AVI whose first stream is audio",
+         "audiofirst.avi",
+         {"-c:v", "mpeg4", "-bf", "1", "-g", "20", "-q:v", "6", "-c:a", "pcm_s16le"},
+         true},
     };
 }
 
@@ -58,17 +62,25 @@ inline QByteArray ffmpeg(const QStringList &args, QString *error = nullptr)
 
 // Makes the clip in dir: `frames` pictures of a moving test pattern,
 // 25 per second, `width` by 240.
-inline bool make(const Clip &c, const QDir &dir, int frames, int width = 320,
-                 QString *error = nullptr)
+inline bool make(const Clip &c, const QDir &dir, int frames, int width = 320, QString *error = nullptr)
 {
     const QString size = QStringLiteral("%1x240").arg(width);
     QStringList args;
     const QString video = QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(size).arg(frames / 25.0);
     if (c.audioFirst)
-        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=440:sample_rate=8000:duration=%1").arg(frames / 25 + 1)
-             << "-f" << "lavfi" << "-i" << video << "-map" << "0:a" << "-map" << "1:v";
+        args << "-f"
+             << "lavfi"
+             << "-i" << QStringLiteral("sine=frequency=440:sample_rate=8000:duration=%1").arg(frames / 25 + 1)
+             << "-f"
+             << "lavfi"
+             << "-i" << video << "-map"
+             << "0:a"
+             << "-map"
+             << "1:v";
     else
-        args << "-f" << "lavfi" << "-i" << video;
+        args << "-f"
+             << "lavfi"
+             << "-i" << video;
     args << "-frames:v" << QString::number(frames);
     args += c.encode;
     args << dir.filePath(c.file);
@@ -78,8 +90,8 @@ inline bool make(const Clip &c, const QDir &dir, int frames, int width = 320,
 // The tool's decode of every picture of the first video stream, in order.
 inline QList<QByteArray> oracle(const QString &file, QString *error = nullptr)
 {
-    const QByteArray out = ffmpeg({"-i", file, "-map", "0:v:0", "-vsync", "passthrough",
-                                   "-f", "framemd5", "-"}, error);
+    const QByteArray out =
+        ffmpeg({"-i", file, "-map", "0:v:0", "-vsync", "passthrough", "-f", "framemd5", "-"}, error);
     QList<QByteArray> hashes;
     for (const QByteArray &line : out.split('\n')) {
         if (line.isEmpty() || line.startsWith('#'))
