@@ -1,10 +1,10 @@
 #include "cycleselection.h"
 
+#include "projectschema.h"
+
 #include <QAbstractItemModel>
 
 namespace {
-constexpr int kSampleFrameColumn = 3;
-constexpr int kCycleFrameColumn = 2;
 
 int frameAt(const QAbstractItemModel *m, int row, int column)
 {
@@ -21,7 +21,7 @@ int sampleRowOfFrame(const QAbstractItemModel *samples, int frame)
 {
     const int n = samples->rowCount();
     for (int r = 0; r < n; ++r)
-        if (frameAt(samples, r, kSampleFrameColumn) == frame)
+        if (frameAt(samples, r, SampleCol::Frame) == frame)
             return r;
     return -1;
 }
@@ -33,10 +33,10 @@ CycleSpan cycleSpan(const QAbstractItemModel *samples, const QAbstractItemModel 
     if (!samples || !cycles || samples->rowCount() <= 0 || cycleRow < 0 || cycleRow >= cycles->rowCount())
         return s;
     const int n = samples->rowCount();
-    const int first = frameAt(samples, 0, kSampleFrameColumn);
-    const int last = frameAt(samples, n - 1, kSampleFrameColumn);
-    s.startFrame = frameAt(cycles, cycleRow, kCycleFrameColumn);
-    const int next = cycleRow + 1 < cycles->rowCount() ? frameAt(cycles, cycleRow + 1, kCycleFrameColumn) : 0;
+    const int first = frameAt(samples, 0, SampleCol::Frame);
+    const int last = frameAt(samples, n - 1, SampleCol::Frame);
+    s.startFrame = frameAt(cycles, cycleRow, CycleCol::Frame);
+    const int next = cycleRow + 1 < cycles->rowCount() ? frameAt(cycles, cycleRow + 1, CycleCol::Frame) : 0;
     s.endFrame = next > s.startFrame ? next : last;
     s.zoom = spanZoom(double(last - first), double(s.endFrame - s.startFrame));
 
@@ -46,14 +46,14 @@ CycleSpan cycleSpan(const QAbstractItemModel *samples, const QAbstractItemModel 
     // nearest sample inside the cycle instead of no sample at all.
     if (s.startRow < 0) {
         for (int r = 0; r < n && s.startRow < 0; ++r)
-            if (frameAt(samples, r, kSampleFrameColumn) >= s.startFrame)
+            if (frameAt(samples, r, SampleCol::Frame) >= s.startFrame)
                 s.startRow = r;
         if (s.startRow < 0)
             s.startRow = n - 1;
     }
     if (s.endRow < 0) {
         for (int r = n - 1; r >= 0 && s.endRow < 0; --r)
-            if (frameAt(samples, r, kSampleFrameColumn) <= s.endFrame)
+            if (frameAt(samples, r, SampleCol::Frame) <= s.endFrame)
                 s.endRow = r;
         if (s.endRow < 0)
             s.endRow = 0;

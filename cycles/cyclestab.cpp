@@ -6,6 +6,7 @@
 #include "cyclesexportdialog.h"
 #include "keysearch.h"
 #include "projectdbhelper.h"
+#include "projectschema.h"
 #include "prompt.h"
 #include "samplesexportdiaglog.h"
 #include "spinboxaction.h"
@@ -22,9 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kSampleX = 1, kSampleY = 2, kSampleFrame = 3, kSampleDate = 4, kSampleXc = 6, kSampleYc = 7;
-constexpr int kCycleId = 0, kCycleFrame = 2;
 
 double asDouble(const QVariant &v)
 {
@@ -102,16 +100,16 @@ bool CyclesTab::openProject()
     cyclesModel->setEditStrategy(QSqlTableModel::OnManualSubmit);
     cyclesModel->setTable(QStringLiteral("cycles"));
     cyclesModel->select();
-    cyclesModel->setHeaderData(kCycleFrame, Qt::Horizontal, tr("First frame of cycle"));
+    cyclesModel->setHeaderData(CycleCol::Frame, Qt::Horizontal, tr("First frame of cycle"));
 
     ui->cyclesTable->setModel(cyclesModel);
-    ui->cyclesTable->hideColumn(1);
-    ui->cyclesTable->hideColumn(0);
-    ui->cyclesTable->sortByColumn(kCycleFrame, Qt::AscendingOrder);
+    ui->cyclesTable->hideColumn(CycleCol::PlantId);
+    ui->cyclesTable->hideColumn(CycleCol::Id);
+    ui->cyclesTable->sortByColumn(CycleCol::Frame, Qt::AscendingOrder);
     connect(ui->cyclesTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &CyclesTab::cyclesSelectionChanged);
-    ui->xPlot->setCyclesModel(cyclesModel, kCycleFrame);
-    ui->yPlot->setCyclesModel(cyclesModel, kCycleFrame);
+    ui->xPlot->setCyclesModel(cyclesModel, CycleCol::Frame);
+    ui->yPlot->setCyclesModel(cyclesModel, CycleCol::Frame);
     connect(cyclesModel, &QAbstractItemModel::dataChanged, this, &CyclesTab::resortCyclesTable);
     return false;
 }
@@ -121,8 +119,8 @@ void CyclesTab::closeProject()
     submitCyclesModel();
     if (cyclesModel) {
         ui->cyclesTable->setModel(nullptr);
-        ui->xPlot->setCyclesModel(nullptr, kCycleFrame);
-        ui->yPlot->setCyclesModel(nullptr, kCycleFrame);
+        ui->xPlot->setCyclesModel(nullptr, CycleCol::Frame);
+        ui->yPlot->setCyclesModel(nullptr, CycleCol::Frame);
         delete cyclesModel;
         cyclesModel = nullptr;
     }
@@ -137,26 +135,26 @@ void CyclesTab::changeModels(SamplesModel *newSamplesModel, QSqlTableModel *newP
     ui->plantsTable->setModel(plantsModel);
 
     if (samplesModel && plantsModel) {
-        ui->xPlot->setModel(samplesModel, kSampleFrame);
-        ui->yPlot->setModel(samplesModel, kSampleFrame);
-        ui->xyPlot->setModel(samplesModel, kSampleFrame);
+        ui->xPlot->setModel(samplesModel, SampleCol::Frame);
+        ui->yPlot->setModel(samplesModel, SampleCol::Frame);
+        ui->xyPlot->setModel(samplesModel, SampleCol::Frame);
         updatePlots();
 
         QTableView *st = ui->samplesTable;
-        st->hideColumn(0);
-        st->hideColumn(5);
+        st->hideColumn(SampleCol::Id);
+        st->hideColumn(SampleCol::PlantId);
         st->setColumnWidth(1, 70);
         st->setColumnWidth(2, 70);
         st->setColumnWidth(3, 50);
         st->setColumnWidth(4, 130);
         st->setColumnWidth(6, 50);
         st->setColumnWidth(7, 50);
-        st->sortByColumn(kSampleFrame, Qt::AscendingOrder);
+        st->sortByColumn(SampleCol::Frame, Qt::AscendingOrder);
 
-        ui->plantsTable->hideColumn(0);
-        ui->plantsTable->hideColumn(2);
-        ui->plantsTable->hideColumn(3);
-        ui->cyclesTable->setItemDelegateForColumn(kCycleFrame, &frameDelegate);
+        ui->plantsTable->hideColumn(PlantCol::Id);
+        ui->plantsTable->hideColumn(PlantCol::XOrigin);
+        ui->plantsTable->hideColumn(PlantCol::YOrigin);
+        ui->cyclesTable->setItemDelegateForColumn(CycleCol::Frame, &frameDelegate);
 
         connect(ui->plantsTable, &QTableView::clicked, this, &CyclesTab::clearHighlights,
                 Qt::UniqueConnection);
@@ -186,7 +184,7 @@ void CyclesTab::plantSelectionChanged(const QModelIndex &curr)
 {
     if (!plantsModel)
         return;
-    currentPlantId = plantsModel->data(plantsModel->index(curr.row(), 0)).toInt();
+    currentPlantId = plantsModel->data(plantsModel->index(curr.row(), PlantCol::Id)).toInt();
     selectPlant(currentPlantId);
 }
 
@@ -230,12 +228,12 @@ void CyclesTab::updatePlots()
     if (!samplesModel)
         return;
     // Corrected positions when the plant has them, pixel positions otherwise.
-    const bool pixels = samplesModel->data(samplesModel->index(0, kSampleXc)).isNull();
-    const int xColumn = pixels ? kSampleX : kSampleXc;
-    const int yColumn = pixels ? kSampleY : kSampleYc;
+    const bool pixels = samplesModel->data(samplesModel->index(0, SampleCol::Xc)).isNull();
+    const int xColumn = pixels ? SampleCol::X : SampleCol::Xc;
+    const int yColumn = pixels ? SampleCol::Y : SampleCol::Yc;
     const bool frameKey = ui->rbFrameKey->isChecked();
     const int keyType = frameKey ? QMetaType::Int : QMetaType::QDateTime;
-    const int keyColumn = frameKey ? kSampleFrame : kSampleDate;
+    const int keyColumn = frameKey ? SampleCol::Frame : SampleCol::Date;
     ui->xPlot->setKeyType(keyType);
     ui->yPlot->setKeyType(keyType);
     ui->xPlot->changePlotSource(keyColumn, xColumn);
@@ -278,9 +276,9 @@ void CyclesTab::clearHighlights()
 int CyclesTab::selectionKeyColumn() const
 {
     if (ui->rbFrameKey->isChecked())
-        return kSampleFrame;
+        return SampleCol::Frame;
     if (ui->rbTimeKey->isChecked())
-        return kSampleDate;
+        return SampleCol::Date;
     return 0;
 }
 
@@ -349,9 +347,9 @@ void CyclesTab::pointClicked(double, int row)
 {
     if (!samplesModel || !cyclesModel)
         return;
-    const int frame = samplesModel->data(samplesModel->index(row, kSampleFrame), Qt::EditRole).toInt();
+    const int frame = samplesModel->data(samplesModel->index(row, SampleCol::Frame), Qt::EditRole).toInt();
     int nearest = 0;
-    if (findKeyRow(cyclesModel, frame, kCycleFrame, &nearest, asDouble) >= 0)
+    if (findKeyRow(cyclesModel, frame, CycleCol::Frame, &nearest, asDouble) >= 0)
         return; // a cycle already starts at this frame
 
     QSqlRecord record = cyclesModel->record(); // fields id, plantid, frame
@@ -361,7 +359,7 @@ void CyclesTab::pointClicked(double, int row)
 
     const int n = cyclesModel->rowCount();
     auto frameAt = [this](int r) {
-        return cyclesModel->data(cyclesModel->index(r, kCycleFrame), Qt::EditRole).toInt();
+        return cyclesModel->data(cyclesModel->index(r, CycleCol::Frame), Qt::EditRole).toInt();
     };
     int position = -1; // append
     if (n > 0 && frame < frameAt(0)) {
@@ -382,7 +380,7 @@ void CyclesTab::pointClicked(double, int row)
     if (position < 0)
         ui->cyclesTable->scrollToBottom();
     else
-        ui->cyclesTable->scrollTo(cyclesModel->index(position, kCycleFrame));
+        ui->cyclesTable->scrollTo(cyclesModel->index(position, CycleCol::Frame));
     ui->xPlot->update();
     ui->yPlot->update();
 }
@@ -400,7 +398,7 @@ void CyclesTab::submitCyclesModel()
         db.rollback();
     }
     applyPlantFilter(cyclesModel);
-    cyclesModel->setSort(kCycleFrame, Qt::AscendingOrder);
+    cyclesModel->setSort(CycleCol::Frame, Qt::AscendingOrder);
     cyclesModel->select();
     fetchAll(cyclesModel);
 }
@@ -413,7 +411,7 @@ void CyclesTab::resortCyclesTable()
     if (cyclesModel && rows == cyclesRowCount) {
         // An edit of existing rows: write it and keep the frame order.
         submitCyclesModel();
-        ui->cyclesTable->sortByColumn(kCycleFrame, Qt::AscendingOrder);
+        ui->cyclesTable->sortByColumn(CycleCol::Frame, Qt::AscendingOrder);
     }
     cyclesRowCount = rows;
 }
@@ -440,16 +438,16 @@ void CyclesTab::exportSelectedCycles()
     if (rows.isEmpty())
         return;
     const int lastSampled =
-        samplesModel->data(samplesModel->index(samplesModel->rowCount() - 1, kSampleFrame), Qt::EditRole)
+        samplesModel->data(samplesModel->index(samplesModel->rowCount() - 1, SampleCol::Frame), Qt::EditRole)
             .toInt();
     QList<QPair<int, int>> pairs;
     for (int i = rows.first(); i < rows.first() + int(rows.size()); ++i) {
-        const int start = cyclesModel->data(cyclesModel->index(i, kCycleFrame), Qt::EditRole).toInt();
+        const int start = cyclesModel->data(cyclesModel->index(i, CycleCol::Frame), Qt::EditRole).toInt();
         // The last cycle has no successor: it runs to the last sampled frame
         // (a missing row must not read as frame 0).
         int end = lastSampled;
         if (i + 1 < cyclesModel->rowCount()) {
-            end = cyclesModel->data(cyclesModel->index(i + 1, kCycleFrame), Qt::EditRole).toInt();
+            end = cyclesModel->data(cyclesModel->index(i + 1, CycleCol::Frame), Qt::EditRole).toInt();
             if (start > end)
                 end = lastSampled;
         }
@@ -477,7 +475,7 @@ void CyclesTab::removeSelectedCyclesAsked()
     QList<QVariant> ids;
     for (int r : rows)
         if (r < cyclesModel->rowCount())
-            ids.append(cyclesModel->data(cyclesModel->index(r, kCycleId)));
+            ids.append(cyclesModel->data(cyclesModel->index(r, CycleCol::Id)));
     QSqlDatabase db = cyclesModel->database();
     db.transaction();
     for (const QVariant &id : std::as_const(ids)) {
@@ -502,10 +500,10 @@ void CyclesTab::samplesTableCtxMenu(QPoint)
     if (menu.exec(QCursor::pos()) != exportAction)
         return;
     const int firstFrame =
-        samplesModel->data(samplesModel->index(rows.first(), kSampleFrame), Qt::EditRole).toInt();
+        samplesModel->data(samplesModel->index(rows.first(), SampleCol::Frame), Qt::EditRole).toInt();
     const int lastRow = rows.first() + int(rows.size()) - 1;
     const int lastFrame =
-        samplesModel->data(samplesModel->index(lastRow, kSampleFrame), Qt::EditRole).toInt();
+        samplesModel->data(samplesModel->index(lastRow, SampleCol::Frame), Qt::EditRole).toInt();
     SamplesExportDiaglog dialog(currentPlantId, firstFrame, lastFrame);
     dialog.exec();
 }

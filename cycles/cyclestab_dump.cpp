@@ -6,6 +6,7 @@
 
 #include "framedump.h"
 #include "projectdbhelper.h"
+#include "projectschema.h"
 #include "prompt.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,7 @@ void CyclesTab::dumpFrame()
         } else {
             dump.showCycle = [this](int row) {
                 ui->cyclesTable->selectRow(row);
-                cyclesSelectionChanged(cyclesModel->index(row, 1));
+                cyclesSelectionChanged(cyclesModel->index(row, CycleCol::PlantId));
                 repaint();
             };
             dump.render = render;

@@ -58,55 +58,6 @@ int lastSampledFrame(int plantId)
     return query.value(0).toInt();
 }
 
-QVector<PlantSummary> readPlants()
-{
-    QVector<PlantSummary> plants;
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select p.id, p.name, "
-                                   "(select count(*) from samples s where s.plantid = p.id), "
-                                   "(select count(*) from cycles c where c.plantid = p.id) "
-                                   "from plants p order by p.id")))
-        return plants;
-    while (query.next()) {
-        PlantSummary p;
-        p.id = query.value(0).toInt();
-        p.name = query.value(1).toString();
-        p.samples = query.value(2).toInt();
-        p.cycles = query.value(3).toInt();
-        plants.append(p);
-    }
-    return plants;
-}
-
-bool resolvePlant(const QString &idOrName, int &plantId, QString &error)
-{
-    const QVector<PlantSummary> plants = readPlants();
-    bool isNumber = false;
-    const int id = idOrName.toInt(&isNumber);
-    if (isNumber) {
-        for (const PlantSummary &p : plants) {
-            if (p.id == id) {
-                plantId = id;
-                return false;
-            }
-        }
-    }
-    int found = 0;
-    for (const PlantSummary &p : plants) {
-        if (p.name == idOrName) {
-            plantId = p.id;
-            ++found;
-        }
-    }
-    if (found == 1)
-        return false;
-    error = found == 0
-                ? QStringLiteral("no plant with id or name \"%1\"").arg(idOrName)
-                : QStringLiteral("%1 plants are named \"%2\"; give the id instead").arg(found).arg(idOrName);
-    return true;
-}
-
 QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame, const QVector<int> &positions)
 {
     QList<FramePair> pairs;

@@ -22,14 +22,6 @@ struct ExportSampleRow
     double yc = 0;
 };
 
-struct PlantSummary
-{
-    int id = 0;
-    QString name;
-    int samples = 0;
-    int cycles = 0;
-};
-
 using FramePair = QPair<int, int>; // first frame, last frame (both included)
 
 namespace exportdata {
@@ -42,13 +34,6 @@ QVector<int> readCycleFrames(int plantId);
 
 // The plant's last sampled frame, or -1 when it has no samples.
 int lastSampledFrame(int plantId);
-
-// Every plant with its numbers of samples and cycles, by id.
-QVector<PlantSummary> readPlants();
-
-// Finds a plant by id (a decimal number naming an existing plant) or else by
-// its exact name. On failure returns false and says why in error.
-bool resolvePlant(const QString &idOrName, int &plantId, QString &error);
 
 // Frame ranges of the cycles at the given positions (0-based, in frame order)
 // of the plant's cycle list: a cycle runs from its first frame to the next

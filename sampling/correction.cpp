@@ -1,6 +1,7 @@
 #include "correction.h"
 
 #include "projectdbhelper.h"
+#include "projectschema.h"
 
 #include <QAbstractItemModel>
 #include <QSqlError>
@@ -79,9 +80,6 @@ bool writeCorrected(const QSqlDatabase &db, const std::vector<Update> &updates)
     return false;
 }
 
-// Columns of table zooms.
-enum ZoomColumn { ZoomStartFrame = 1, ZoomWidth = 2, ZoomStartHeight = 3, ZoomEndHeight = 4 };
-
 } // namespace
 
 std::optional<Corrector> Corrector::create(const QList<ZoomRow> &zooms, const Setup &setup)
@@ -157,8 +155,8 @@ QList<ZoomRow> zoomRowsFromModel(const QAbstractItemModel &model)
     rows.reserve(n);
     for (int r = 0; r < n; ++r) {
         auto cell = [&](int column) { return model.data(model.index(r, column), Qt::EditRole); };
-        rows.append({cell(ZoomStartFrame).toInt(), cell(ZoomWidth).toDouble(),
-                     cell(ZoomStartHeight).toDouble(), cell(ZoomEndHeight).toDouble()});
+        rows.append({cell(ZoomCol::StartFrame).toInt(), cell(ZoomCol::Width).toDouble(),
+                     cell(ZoomCol::StartHeight).toDouble(), cell(ZoomCol::EndHeight).toDouble()});
     }
     return rows;
 }
@@ -169,7 +167,7 @@ QList<ZoomRow> readZoomRows(const QSqlDatabase &db)
     // equal start frames come in the same order in both.
     QSqlTableModel model(nullptr, db);
     model.setTable(QStringLiteral("zooms"));
-    model.setSort(ZoomStartFrame, Qt::AscendingOrder);
+    model.setSort(ZoomCol::StartFrame, Qt::AscendingOrder);
     if (!model.select())
         return {};
     while (model.canFetchMore())

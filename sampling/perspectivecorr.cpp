@@ -1,5 +1,6 @@
 #include "perspectivecorr.h"
 
+#include "projectschema.h"
 #include "prompt.h"
 #include "ui_perspectivecorr.h"
 
@@ -12,9 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-// Columns of the zooms model.
-enum ZoomColumn { ZoomId = 0, ZoomStartFrame = 1, ZoomStartHeight = 3, ZoomEndHeight = 4 };
 
 // Keeps the wait cursor up for the length of a bulk operation.
 struct WaitCursor
@@ -45,9 +43,9 @@ void PerspectiveCorr::setZoomsModel(QSqlTableModel *model)
     ui->zoomsTable->setModel(model);
     if (!model)
         return;
-    ui->zoomsTable->setColumnWidth(ZoomStartHeight, 120);
-    ui->zoomsTable->setColumnWidth(ZoomEndHeight, 120);
-    ui->zoomsTable->setColumnHidden(ZoomId, true);
+    ui->zoomsTable->setColumnWidth(ZoomCol::StartHeight, 120);
+    ui->zoomsTable->setColumnWidth(ZoomCol::EndHeight, 120);
+    ui->zoomsTable->setColumnHidden(ZoomCol::Id, true);
 }
 
 void PerspectiveCorr::setVideoSize(int width, int height)

@@ -1,6 +1,7 @@
 #include "samplespanel.h"
 
 #include "itemdelegates.h"
+#include "projectschema.h"
 #include "prompt.h"
 #include "ui_samplespanel.h"
 
@@ -9,13 +10,6 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
-
-namespace {
-
-// Columns of the samples model.
-enum SampleColumn { SId = 0, SX = 1, SY = 2, SFrame = 3, SDate = 4, SPlant = 5, SXc = 6, SYc = 7 };
-
-} // namespace
 
 SamplesPanel::SamplesPanel(QWidget *parent) : QDockWidget(parent), ui(std::make_unique<Ui::SamplesPanel>())
 {
@@ -72,24 +66,24 @@ void SamplesPanel::changeModels(SamplesModel *sampleModel, QSqlTableModel *plant
         return;
 
     QTableView *t = ui->samplesTable;
-    t->setColumnHidden(SId, true);
-    t->setColumnHidden(SPlant, true);
-    t->setItemDelegateForColumn(SX, doubleDelegate);
-    t->setItemDelegateForColumn(SY, doubleDelegate);
-    t->setItemDelegateForColumn(SFrame, noDelegate);
-    t->setItemDelegateForColumn(SDate, datetimeDelegate);
-    t->setItemDelegateForColumn(SXc, doubleDelegate);
-    t->setItemDelegateForColumn(SYc, doubleDelegate);
-    t->setColumnWidth(SX, 70);
-    t->setColumnWidth(SY, 70);
-    t->setColumnWidth(SFrame, 50);
-    t->setColumnWidth(SDate, 130);
-    t->setColumnWidth(SXc, 50);
-    t->setColumnWidth(SYc, 50);
+    t->setColumnHidden(SampleCol::Id, true);
+    t->setColumnHidden(SampleCol::PlantId, true);
+    t->setItemDelegateForColumn(SampleCol::X, doubleDelegate);
+    t->setItemDelegateForColumn(SampleCol::Y, doubleDelegate);
+    t->setItemDelegateForColumn(SampleCol::Frame, noDelegate);
+    t->setItemDelegateForColumn(SampleCol::Date, datetimeDelegate);
+    t->setItemDelegateForColumn(SampleCol::Xc, doubleDelegate);
+    t->setItemDelegateForColumn(SampleCol::Yc, doubleDelegate);
+    t->setColumnWidth(SampleCol::X, 70);
+    t->setColumnWidth(SampleCol::Y, 70);
+    t->setColumnWidth(SampleCol::Frame, 50);
+    t->setColumnWidth(SampleCol::Date, 130);
+    t->setColumnWidth(SampleCol::Xc, 50);
+    t->setColumnWidth(SampleCol::Yc, 50);
 
     // Sorting makes every later select of the model come in frame order. It
     // reads the table again, so fetch all rows as the tab had them.
-    t->sortByColumn(SFrame, Qt::AscendingOrder);
+    t->sortByColumn(SampleCol::Frame, Qt::AscendingOrder);
     while (sampleModel->canFetchMore())
         sampleModel->fetchMore();
 
@@ -104,12 +98,14 @@ void SamplesPanel::changeHeaders()
     if (!samples)
         return;
     const bool news = ui->cbNEWS->isChecked();
-    samples->setHeaderData(SX, Qt::Horizontal, news ? tr("X (W-E) [px]") : tr("X (px)"));
-    samples->setHeaderData(SY, Qt::Horizontal, news ? tr("Y (N-S) [px]") : tr("Y (px)"));
-    samples->setHeaderData(SFrame, Qt::Horizontal, tr("Frame"));
-    samples->setHeaderData(SDate, Qt::Horizontal, tr("Date&Time"));
-    samples->setHeaderData(SXc, Qt::Horizontal, news ? tr("X (W-E) corrected [mm]") : tr("X corrected (mm)"));
-    samples->setHeaderData(SYc, Qt::Horizontal, news ? tr("Y (N-S) corrected [mm]") : tr("Y corrected (mm)"));
+    samples->setHeaderData(SampleCol::X, Qt::Horizontal, news ? tr("X (W-E) [px]") : tr("X (px)"));
+    samples->setHeaderData(SampleCol::Y, Qt::Horizontal, news ? tr("Y (N-S) [px]") : tr("Y (px)"));
+    samples->setHeaderData(SampleCol::Frame, Qt::Horizontal, tr("Frame"));
+    samples->setHeaderData(SampleCol::Date, Qt::Horizontal, tr("Date&Time"));
+    samples->setHeaderData(SampleCol::Xc, Qt::Horizontal,
+                           news ? tr("X (W-E) corrected [mm]") : tr("X corrected (mm)"));
+    samples->setHeaderData(SampleCol::Yc, Qt::Horizontal,
+                           news ? tr("Y (N-S) corrected [mm]") : tr("Y corrected (mm)"));
 }
 
 void SamplesPanel::rowChanged(QModelIndex idx)
@@ -117,9 +113,9 @@ void SamplesPanel::rowChanged(QModelIndex idx)
     if (!samples || !idx.isValid() || idx.model() != samples || selectedSampleRows() != 1)
         return;
     const int row = idx.row();
-    const float x = samples->data(samples->index(row, SX)).toFloat();
-    const float y = samples->data(samples->index(row, SY)).toFloat();
-    const int frame = samples->data(samples->index(row, SFrame)).toInt();
+    const float x = samples->data(samples->index(row, SampleCol::X)).toFloat();
+    const float y = samples->data(samples->index(row, SampleCol::Y)).toFloat();
+    const int frame = samples->data(samples->index(row, SampleCol::Frame)).toInt();
     emit samplesTablePointSelected(x, y, frame);
 }
 
@@ -132,7 +128,7 @@ void SamplesPanel::selectSamplesTableRowFromFrame(int frame)
     const int n = samples->rowCount();
     int found = -1;
     for (int row = 0; row < n; ++row) {
-        if (samples->data(samples->index(row, SFrame)).toString() == wanted) {
+        if (samples->data(samples->index(row, SampleCol::Frame)).toString() == wanted) {
             found = row;
             break;
         }
@@ -142,8 +138,8 @@ void SamplesPanel::selectSamplesTableRowFromFrame(int frame)
         emit samplesTablePointSelected(0, 0, -1);
         return;
     }
-    const float x = samples->data(samples->index(found, SX)).toFloat();
-    const float y = samples->data(samples->index(found, SY)).toFloat();
+    const float x = samples->data(samples->index(found, SampleCol::X)).toFloat();
+    const float y = samples->data(samples->index(found, SampleCol::Y)).toFloat();
     ui->samplesTable->selectRow(found);
     emit samplesTablePointSelected(x, y, frame);
 }
@@ -168,7 +164,7 @@ void SamplesPanel::samplesTableCtxMenu(QPoint)
     QItemSelectionModel *selection = ui->samplesTable->selectionModel();
     if (!samples || !selection)
         return;
-    const QModelIndexList rows = selection->selectedRows(SId);
+    const QModelIndexList rows = selection->selectedRows(SampleCol::Id);
     if (rows.isEmpty())
         return;
 

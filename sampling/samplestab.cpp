@@ -3,6 +3,7 @@
 #include "keysearch.h"
 #include "perspectivecorr.h"
 #include "projectdbhelper.h"
+#include "projectschema.h"
 #include "prompt.h"
 #include "sampleedits.h"
 #include "timestamppopup.h"
@@ -17,8 +18,6 @@
 #include <QSqlRecord>
 
 namespace {
-
-enum SampleColumn { SId = 0, SX = 1, SY = 2, SFrame = 3, SDate = 4, SPlantId = 5, SXc = 6, SYc = 7 };
 
 QSqlField field(const QString &name, QMetaType::Type type, const QVariant &value)
 {
@@ -130,7 +129,7 @@ bool SamplesTab::openProject(const QString &videoPath)
     samplesModel->setTable(QStringLiteral("samples"));
     // Clicks are placed by a search over frames, so the rows stay in frame
     // order whichever view shows them.
-    samplesModel->setSort(SFrame, Qt::AscendingOrder);
+    samplesModel->setSort(SampleCol::Frame, Qt::AscendingOrder);
     samplesModel->setFilter(QStringLiteral("plantid=0"));
     samplesModel->select();
 
@@ -138,14 +137,14 @@ bool SamplesTab::openProject(const QString &videoPath)
     plantsModel->setEditStrategy(QSqlTableModel::OnFieldChange);
     plantsModel->setTable(QStringLiteral("plants"));
     plantsModel->select();
-    plantsModel->setHeaderData(1, Qt::Horizontal, tr("Name"));
-    plantsModel->setHeaderData(2, Qt::Horizontal, tr("X origin"));
-    plantsModel->setHeaderData(3, Qt::Horizontal, tr("Y origin"));
+    plantsModel->setHeaderData(PlantCol::Name, Qt::Horizontal, tr("Name"));
+    plantsModel->setHeaderData(PlantCol::XOrigin, Qt::Horizontal, tr("X origin"));
+    plantsModel->setHeaderData(PlantCol::YOrigin, Qt::Horizontal, tr("Y origin"));
 
     currentPlant = -1;
     originX = originY = 0;
     if (plantsModel->rowCount() > 0)
-        plantSelectionChanged(plantsModel->index(0, 0));
+        plantSelectionChanged(plantsModel->index(0, PlantCol::Id));
 
     timestampPopup->loadSettings();
 
@@ -161,7 +160,7 @@ bool SamplesTab::openProject(const QString &videoPath)
                                   tr("Plant end height")};
     for (int c = 0; c < zoomHeaders.size(); ++c)
         zoomsModel->setHeaderData(c, Qt::Horizontal, zoomHeaders.at(c));
-    zoomsModel->setSort(1, Qt::AscendingOrder);
+    zoomsModel->setSort(ZoomCol::StartFrame, Qt::AscendingOrder);
     zoomsModel->select();
     perspectiveCorr->setZoomsModel(zoomsModel.get());
     perspectiveCorr->setVideoSize(ui->movieWidget->videoWidth(), ui->movieWidget->videoHeight());
@@ -266,10 +265,10 @@ void SamplesTab::sampleAdd(float x, float y, int plantId, int frame)
     const qint64 date = timestampPopup->frameDate(frame);
 
     int nearest = 0;
-    const int found = findKeyRow(model, frame, SFrame, &nearest, keyAsDouble);
+    const int found = findKeyRow(model, frame, SampleCol::Frame, &nearest, keyAsDouble);
     if (found >= 0) {
-        model->setData(model->index(found, SX), x);
-        model->setData(model->index(found, SY), y);
+        model->setData(model->index(found, SampleCol::X), x);
+        model->setData(model->index(found, SampleCol::Y), y);
         model->setDate(found, date);
         return;
     }
@@ -284,7 +283,7 @@ void SamplesTab::sampleAdd(float x, float y, int plantId, int frame)
     record.append(field(QStringLiteral("yc"), QMetaType::Double, QVariant()));
 
     const int rows = model->rowCount();
-    const int row = sampleedits::insertionRow(model, SFrame, frame, nearest);
+    const int row = sampleedits::insertionRow(model, SampleCol::Frame, frame, nearest);
     if (!model->insertRecord(row, record))
         return;
     // The date goes in as seconds; the model's text setter is for people.
@@ -292,7 +291,7 @@ void SamplesTab::sampleAdd(float x, float y, int plantId, int frame)
     if (row == rows)
         Q_EMIT scrollSamplesTableBottom();
     else
-        Q_EMIT scrollSamplesTableTo(model->index(row, SFrame));
+        Q_EMIT scrollSamplesTableTo(model->index(row, SampleCol::Frame));
 }
 
 void SamplesTab::plantAdd()
@@ -322,7 +321,7 @@ void SamplesTab::plantSelectionChanged(QModelIndex mi)
 {
     if (!plantsModel || !mi.isValid())
         return;
-    currentPlant = plantsModel->index(mi.row(), 0).data(Qt::EditRole).toInt();
+    currentPlant = plantsModel->index(mi.row(), PlantCol::Id).data(Qt::EditRole).toInt();
     readOrigin();
     submitSampleModel();
     ui->movieWidget->clearDecoration();
@@ -331,7 +330,7 @@ void SamplesTab::plantSelectionChanged(QModelIndex mi)
     } else if (ui->rbPointEdit->isChecked()) {
         const int rows = samplesModel ? samplesModel->rowCount() : 0;
         if (rows > 0)
-            ui->movieWidget->seek(samplesModel->index(rows - 1, SFrame).data(Qt::EditRole).toInt());
+            ui->movieWidget->seek(samplesModel->index(rows - 1, SampleCol::Frame).data(Qt::EditRole).toInt());
         else
             ui->movieWidget->zeroFrame();
     }
@@ -365,7 +364,7 @@ void SamplesTab::shiftSamples(float newX, float newY, float oldX, float oldY)
         return;
     QList<qint64> ids;
     for (int row = 0; row < samplesModel->rowCount(); ++row)
-        ids.append(samplesModel->index(row, SId).data(Qt::EditRole).toLongLong());
+        ids.append(samplesModel->index(row, SampleCol::Id).data(Qt::EditRole).toLongLong());
     sampleedits::shiftSamples(samplesModel->database(), ids, oldX - newX, oldY - newY);
     submitSampleModel();
 }

@@ -1,18 +1,19 @@
 #include "projectdbhelper.h"
 
+#include "projectschema.h"
+
 #include <QSqlQuery>
 #include <QStringList>
 
 namespace {
 
-const char *const kSchema[] = {
-    "create table samples (id integer primary key, x real, y real, frame integer, date integer, "
-    "plantid integer, xc real, yc real)",
-    "create table plants (id integer primary key, name text, xorigin real, yorigin real)",
-    "create table cycles (id integer primary key, plantid integer, frame integer)",
-    "create table settings (id integer primary key, name text, val text)",
-    "create table zooms (id integer primary key, startframe int, width real, starth real, endh real)",
-};
+template <std::size_t N> QString createStatement(const char *table, const std::array<ColumnDecl, N> &columns)
+{
+    QStringList parts;
+    for (const ColumnDecl &c : columns)
+        parts.append(QLatin1String(c.name) + QLatin1Char(' ') + QLatin1String(c.type));
+    return QStringLiteral("create table %1 (%2)").arg(QLatin1String(table), parts.join(QStringLiteral(", ")));
+}
 
 } // namespace
 
@@ -80,9 +81,14 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
 
 void ProjectDBHelper::createTables()
 {
+    const QString statements[] = {
+        createStatement("samples", SampleCol::kColumns), createStatement("plants", PlantCol::kColumns),
+        createStatement("cycles", CycleCol::kColumns),   createStatement("settings", SettingCol::kColumns),
+        createStatement("zooms", ZoomCol::kColumns),
+    };
     QSqlQuery query;
-    for (const char *statement : kSchema)
-        query.exec(QString::fromLatin1(statement));
+    for (const QString &statement : statements)
+        query.exec(statement);
     setSetting(QStringLiteral("populated"), QStringLiteral("true"));
 }
 

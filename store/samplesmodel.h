@@ -4,10 +4,10 @@
 #include <QSqlDatabase>
 #include <QSqlTableModel>
 
-// Table model over the samples of a project. The date column (4) holds whole
+// Table model over the samples of a project. The date column holds whole
 // seconds since 1970-01-01 UTC: it reads as local-time text for display and
 // as seconds for editing, and is written as text "yyyy-MM-dd HH:mm:ss".
-// Frame numbers (column 3) never read negative and cannot be set negative.
+// Frame numbers never read negative and cannot be set negative.
 class SamplesModel : public QSqlTableModel
 {
     Q_OBJECT
@@ -22,9 +22,6 @@ public:
     // Sets the date of a row from seconds since the epoch. Unlike the text
     // form this is exact also in the hour that repeats when clocks go back.
     bool setDate(int row, qint64 secs);
-
-    static constexpr int DateColumn = 4;
-    static constexpr int FrameColumn = 3;
 
 private:
     QDateTime epoch;

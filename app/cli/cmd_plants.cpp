@@ -4,6 +4,7 @@
 #include "clicommand.h"
 
 #include "exportdata.h"
+#include "plants.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int run(const QStringList &args)
     if (exportdata::openProject(parser.positionalArguments().first(), error))
         return cli::fail(error);
     cli::out(QStringLiteral("id\tname\tsamples\tcycles"));
-    for (const PlantSummary &p : exportdata::readPlants()) {
+    for (const PlantSummary &p : readPlants()) {
         // A line per plant, whatever odd characters a name holds.
         const QString name = p.name.simplified();
         cli::out(QStringLiteral("%1\t%2\t%3\t%4").arg(p.id).arg(name).arg(p.samples).arg(p.cycles));

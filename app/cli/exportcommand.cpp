@@ -2,6 +2,7 @@
 
 #include "clicommand.h"
 #include "exportdata.h"
+#include "plants.h"
 
 #include <QSaveFile>
 
@@ -53,7 +54,7 @@ int ExportCommand::prepare(const QStringList &headerNames, bool *columns, int co
 
     if (exportdata::openProject(parser.positionalArguments().first(), error))
         return cli::fail(error);
-    if (exportdata::resolvePlant(parser.value(m_plant), plantId, error))
+    if (findPlant(parser.value(m_plant), plantId, error))
         return cli::fail(error);
     return -1;
 }

@@ -2,6 +2,7 @@
 #include "exportdata.h"
 #include "exportfixture.h"
 #include "exportwriter.h"
+#include "plants.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -240,7 +241,7 @@ void TestExportCore::plantsAndResolution()
     QCOMPARE(exportdata::lastSampledFrame(42), -1);
     QCOMPARE(exportdata::cyclePairs(exportdata::readCycleFrames(1), 83), fixture::plantCycles());
 
-    const QVector<PlantSummary> plants = exportdata::readPlants();
+    const QVector<PlantSummary> plants = readPlants();
     QCOMPARE(plants.size(), 2);
     QCOMPARE(plants[0].name, QStringLiteral("Plant 1"));
     QCOMPARE(plants[0].samples, 84);
@@ -250,13 +251,13 @@ void TestExportCore::plantsAndResolution()
 
     int id = 0;
     QString error;
-    QVERIFY(!exportdata::resolvePlant(QStringLiteral("2"), id, error));
+    QVERIFY(!findPlant(QStringLiteral("2"), id, error));
     QCOMPARE(id, 2);
-    QVERIFY(!exportdata::resolvePlant(QStringLiteral("Plant 1"), id, error));
+    QVERIFY(!findPlant(QStringLiteral("Plant 1"), id, error));
     QCOMPARE(id, 1);
-    QVERIFY(exportdata::resolvePlant(QStringLiteral("plant 1"), id, error));
+    QVERIFY(findPlant(QStringLiteral("plant 1"), id, error));
     QVERIFY(error.contains(QStringLiteral("plant 1")));
-    QVERIFY(exportdata::resolvePlant(QStringLiteral("7"), id, error));
+    QVERIFY(findPlant(QStringLiteral("7"), id, error));
 }
 
 void TestExportCore::correctedFileNames_data()

@@ -1,1 +1,0 @@
-target_link_libraries(helvora-cli PRIVATE helvora_samplingcore helvora_videocore)

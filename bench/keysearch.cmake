@@ -1,2 +1,0 @@
-add_executable(bench_keysearch ${CMAKE_CURRENT_LIST_DIR}/bench_keysearch.cpp)
-target_link_libraries(bench_keysearch PRIVATE helvora_store helvora_benchsupport)

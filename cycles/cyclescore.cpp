@@ -1,3 +1,0 @@
-namespace helvora {
-int cyclescoreLinked = 1;
-}

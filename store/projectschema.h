@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+
+// The tables of a project file. Each table's columns are declared here once,
+// in file order: the enumerators are the column numbers that table models and
+// views use, and the same lists make the "create table" statements.
+
+struct ColumnDecl
+{
+    const char *name;
+    const char *type;
+};
+
+// samples: one clicked position of a plant's shoot tip. x and y are video
+// pixels relative to the plant's origin, y upwards; date is whole seconds
+// since 1970-01-01 UTC; xc and yc are the corrected position (NULL until the
+// perspective correction has run).
+namespace SampleCol {
+enum Column : int { Id, X, Y, Frame, Date, PlantId, Xc, Yc, Count };
+inline constexpr std::array<ColumnDecl, Count> kColumns{{{"id", "integer primary key"},
+                                                         {"x", "real"},
+                                                         {"y", "real"},
+                                                         {"frame", "integer"},
+                                                         {"date", "integer"},
+                                                         {"plantid", "integer"},
+                                                         {"xc", "real"},
+                                                         {"yc", "real"}}};
+} // namespace SampleCol
+
+// plants: a name and the origin every sample of the plant is relative to.
+namespace PlantCol {
+enum Column : int { Id, Name, XOrigin, YOrigin, Count };
+inline constexpr std::array<ColumnDecl, Count> kColumns{
+    {{"id", "integer primary key"}, {"name", "text"}, {"xorigin", "real"}, {"yorigin", "real"}}};
+} // namespace PlantCol
+
+// cycles: the frame where one movement cycle of a plant begins.
+namespace CycleCol {
+enum Column : int { Id, PlantId, Frame, Count };
+inline constexpr std::array<ColumnDecl, Count> kColumns{
+    {{"id", "integer primary key"}, {"plantid", "integer"}, {"frame", "integer"}}};
+} // namespace CycleCol
+
+// settings: one value per key (see ProjectDBHelper).
+namespace SettingCol {
+enum Column : int { Id, Name, Value, Count };
+inline constexpr std::array<ColumnDecl, Count> kColumns{
+    {{"id", "integer primary key"}, {"name", "text"}, {"val", "text"}}};
+} // namespace SettingCol
+
+// zooms: from startframe on, the picture is `width` wide in real units, with
+// the camera's height above the tip going from starth to endh.
+namespace ZoomCol {
+enum Column : int { Id, StartFrame, Width, StartHeight, EndHeight, Count };
+inline constexpr std::array<ColumnDecl, Count> kColumns{{{"id", "integer primary key"},
+                                                         {"startframe", "int"},
+                                                         {"width", "real"},
+                                                         {"starth", "real"},
+                                                         {"endh", "real"}}};
+} // namespace ZoomCol

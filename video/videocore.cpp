@@ -1,3 +1,0 @@
-namespace helvora {
-int videocoreLinked = 1;
-}
