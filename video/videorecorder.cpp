@@ -18,13 +18,6 @@ namespace {
 
 constexpr int ioBufferSize = 64 * 1024;
 
-QString ffmpegError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromLocal8Bit(text);
-}
-
 QString trRecorder(const char *text)
 {
     return QCoreApplication::translate("VideoRecorder", text);
@@ -68,38 +61,6 @@ int64_t seekInFile(void *opaque, int64_t offset, int whence)
 
 } // namespace
 
-void VideoRecorder::FormatContextDeleter::operator()(AVFormatContext *c) const
-{
-    avformat_free_context(c);
-}
-
-void VideoRecorder::CodecContextDeleter::operator()(AVCodecContext *c) const
-{
-    avcodec_free_context(&c);
-}
-
-void VideoRecorder::FrameDeleter::operator()(AVFrame *f) const
-{
-    av_frame_free(&f);
-}
-
-void VideoRecorder::PacketDeleter::operator()(AVPacket *p) const
-{
-    av_packet_free(&p);
-}
-
-void VideoRecorder::ScalerDeleter::operator()(SwsContext *s) const
-{
-    sws_freeContext(s);
-}
-
-void VideoRecorder::IoContextDeleter::operator()(AVIOContext *c) const
-{
-    // The buffer may have been replaced by FFmpeg; free the current one.
-    av_freep(&c->buffer);
-    avio_context_free(&c);
-}
-
 VideoRecorder::VideoRecorder(const QString &fileName, int width, int height, int fps, int bitRate)
     : QImage(width, height, QImage::Format_RGB32)
 {
@@ -140,7 +101,7 @@ bool VideoRecorder::open(const QString &fileName, int fps, int bitRate)
     int rc = avformat_alloc_output_context2(&output, nullptr, "avi", nullptr);
     m_output.reset(output);
     if (rc < 0 || !m_output)
-        return fail(trRecorder("The AVI container is not available: %1").arg(ffmpegError(rc)));
+        return fail(trRecorder("The AVI container is not available: %1").arg(ffmpeg::errorText(rc)));
 
     m_encoder = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!m_encoder)
@@ -168,10 +129,10 @@ bool VideoRecorder::open(const QString &fileName, int fps, int bitRate)
         return fail(trRecorder("The H.264 encoder cannot be opened for %1 x %2 pixels: %3")
                         .arg(width())
                         .arg(height())
-                        .arg(ffmpegError(rc)));
+                        .arg(ffmpeg::errorText(rc)));
     rc = avcodec_parameters_from_context(m_stream->codecpar, c);
     if (rc < 0)
-        return fail(trRecorder("The video stream cannot be described: %1").arg(ffmpegError(rc)));
+        return fail(trRecorder("The video stream cannot be described: %1").arg(ffmpeg::errorText(rc)));
     m_stream->time_base = c->time_base;
     m_stream->avg_frame_rate = c->framerate;
 
@@ -209,7 +170,7 @@ bool VideoRecorder::open(const QString &fileName, int fps, int bitRate)
 
     rc = avformat_write_header(m_output.get(), nullptr);
     if (rc < 0)
-        return fail(trRecorder("The video header cannot be written: %1").arg(ffmpegError(rc)));
+        return fail(trRecorder("The video header cannot be written: %1").arg(ffmpeg::errorText(rc)));
     m_headerWritten = true;
 
     const QByteArray name = fileName.toUtf8();
@@ -222,19 +183,19 @@ bool VideoRecorder::encode(AVFrame *frame)
 {
     int rc = avcodec_send_frame(m_codec.get(), frame);
     if (rc < 0)
-        return fail(trRecorder("A frame cannot be encoded: %1").arg(ffmpegError(rc)));
+        return fail(trRecorder("A frame cannot be encoded: %1").arg(ffmpeg::errorText(rc)));
     for (;;) {
         rc = avcodec_receive_packet(m_codec.get(), m_packet.get());
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return false;
         if (rc < 0)
-            return fail(trRecorder("A frame cannot be encoded: %1").arg(ffmpegError(rc)));
+            return fail(trRecorder("A frame cannot be encoded: %1").arg(ffmpeg::errorText(rc)));
         av_packet_rescale_ts(m_packet.get(), m_codec->time_base, m_stream->time_base);
         m_packet->stream_index = m_stream->index;
         // Takes over the packet's data and leaves the packet blank.
         rc = av_interleaved_write_frame(m_output.get(), m_packet.get());
         if (rc < 0)
-            return fail(trRecorder("The video cannot be written: %1").arg(ffmpegError(rc)));
+            return fail(trRecorder("The video cannot be written: %1").arg(ffmpeg::errorText(rc)));
     }
 }
 
@@ -244,7 +205,7 @@ bool VideoRecorder::addFrame()
         return true;
     const int rc = av_frame_make_writable(m_yuvFrame.get());
     if (rc < 0)
-        return fail(trRecorder("A frame cannot be encoded: %1").arg(ffmpegError(rc)));
+        return fail(trRecorder("A frame cannot be encoded: %1").arg(ffmpeg::errorText(rc)));
     const uint8_t *const source[1] = {constBits()};
     const int sourceStride[1] = {int(bytesPerLine())};
     sws_scale(m_scaler.get(), source, sourceStride, 0, height(), m_yuvFrame->data, m_yuvFrame->linesize);
@@ -264,12 +225,12 @@ bool VideoRecorder::finish()
     if (m_headerWritten && !m_failed) {
         const int rc = av_write_trailer(m_output.get());
         if (rc < 0)
-            fail(trRecorder("The video cannot be completed: %1").arg(ffmpegError(rc)));
+            fail(trRecorder("The video cannot be completed: %1").arg(ffmpeg::errorText(rc)));
     }
     if (m_io && !m_failed) {
         avio_flush(m_io.get());
         if (m_io->error < 0)
-            fail(trRecorder("The video cannot be written: %1").arg(ffmpegError(m_io->error)));
+            fail(trRecorder("The video cannot be written: %1").arg(ffmpeg::errorText(m_io->error)));
     }
     if (m_output)
         m_output->pb = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ffmpegptr.h"
+
 #include <QImage>
 #include <QString>
 
@@ -7,13 +9,7 @@
 #include <memory>
 
 struct AVCodec;
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVIOContext;
-struct AVPacket;
 struct AVStream;
-struct SwsContext;
 class QSaveFile;
 
 // Writes a sequence of pictures as an H.264 video in an AVI container.
@@ -58,31 +54,6 @@ public:
     static constexpr int closingFrames = 5;
 
 private:
-    struct FormatContextDeleter
-    {
-        void operator()(AVFormatContext *c) const;
-    };
-    struct CodecContextDeleter
-    {
-        void operator()(AVCodecContext *c) const;
-    };
-    struct FrameDeleter
-    {
-        void operator()(AVFrame *f) const;
-    };
-    struct PacketDeleter
-    {
-        void operator()(AVPacket *p) const;
-    };
-    struct ScalerDeleter
-    {
-        void operator()(SwsContext *s) const;
-    };
-    struct IoContextDeleter
-    {
-        void operator()(AVIOContext *c) const;
-    };
-
     bool open(const QString &fileName, int fps, int bitRate);
     // Sends frame (null drains) and writes every packet the encoder gives out.
     bool encode(AVFrame *frame);
@@ -91,14 +62,14 @@ private:
     // Declared so that destruction releases the container before the I/O
     // context and the I/O context before the file it writes to.
     std::unique_ptr<QSaveFile> m_file;
-    std::unique_ptr<AVIOContext, IoContextDeleter> m_io;
-    std::unique_ptr<AVFormatContext, FormatContextDeleter> m_output;
+    ffmpeg::IoContextPtr m_io;
+    ffmpeg::OutputPtr m_output;
     const AVCodec *m_encoder = nullptr;
-    std::unique_ptr<AVCodecContext, CodecContextDeleter> m_codec;
-    std::unique_ptr<AVFrame, FrameDeleter> m_yuvFrame;
-    std::unique_ptr<AVPacket, PacketDeleter> m_packet;
+    ffmpeg::CodecPtr m_codec;
+    ffmpeg::FramePtr m_yuvFrame;
+    ffmpeg::PacketPtr m_packet;
     int64_t m_frameCounter = 0;
-    std::unique_ptr<SwsContext, ScalerDeleter> m_scaler;
+    ffmpeg::ScalerPtr m_scaler;
     AVStream *m_stream = nullptr; // owned by m_output
 
     bool m_headerWritten = false;

@@ -2,6 +2,7 @@
 #include "videosource.h"
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 }
 
