@@ -61,7 +61,6 @@ Helvora::Helvora(QWidget *parent)
     connect(samplesTab, &SamplesTab::scrollSamplesTableBottom, panel,
             &SamplesPanel::scrollSamplesTableBottom);
     connect(samplesTab, &SamplesTab::scrollSamplesTableTo, panel, &SamplesPanel::scrollSamplesTableTo);
-    connect(samplesTab, &SamplesTab::scrollSamplesTableTop, panel, &SamplesPanel::scrollSamplesTableTop);
     connect(cyclesTab, &CyclesTab::statusMessage, this,
             [this](const QString &msg) { setStatusMessage(msg); });
     connect(cyclesTab, &CyclesTab::setStopBtnVisibility, this, &Helvora::setStopBtnVisibility);

@@ -1,7 +1,5 @@
 #include "colorpickeraction.h"
 
-#include "prompt.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -29,12 +27,4 @@ void ColorPickerAction::setColor(const QColor &color)
 QColor ColorPickerAction::color() const
 {
     return swatch->palette().color(QPalette::Window);
-}
-
-void ColorPickerAction::showDialog()
-{
-    // A cancelled dialog answers with the invalid colour: keep the swatch.
-    const QColor chosen = Prompt::color(nullptr, color());
-    if (chosen.isValid())
-        setColor(chosen);
 }

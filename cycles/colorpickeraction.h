@@ -15,10 +15,6 @@ public:
     void setColor(const QColor &color);
     QColor color() const;
 
-public Q_SLOTS:
-    // Lets the user choose the colour in the colour dialog.
-    void showDialog();
-
 private:
     QWidget *swatch = nullptr; // child of the container, which the action owns
 };

@@ -44,7 +44,6 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void changeModels(SamplesModel *sampleModel, QSqlTableModel *plantsModel);
-    void scrollSamplesTableTop();
     void scrollSamplesTableBottom();
     void scrollSamplesTableTo(QModelIndex idx);
 

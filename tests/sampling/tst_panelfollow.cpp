@@ -32,7 +32,6 @@ constexpr int kFrames = 40;
 struct Stored
 {
     double x, y;
-    int frame;
 };
 
 qlonglong scalar(const QString &sql)
@@ -117,7 +116,7 @@ void TestPanelFollow::init()
     plantB = addPlant(QStringLiteral("Plant 2"), 10, 10);
     samplesA.clear();
     for (int f : {5, 10, 15, 20, 33}) {
-        const Stored s{f * 1.5 - 20, 30 - f * 0.75, f};
+        const Stored s{f * 1.5 - 20, 30 - f * 0.75};
         samplesA.insert(f, s);
         addSample(plantA, s.x, s.y, f);
     }
