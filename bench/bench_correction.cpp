@@ -8,6 +8,7 @@
 #include "correction.h"
 #include "perspectivecorr.h"
 #include "projectdbhelper.h"
+#include "projectschema.h"
 #include "samplesmodel.h"
 
 #include <QApplication>
@@ -97,12 +98,12 @@ int main(int argc, char *argv[])
     QSqlTableModel zooms(nullptr, db);
     zooms.setEditStrategy(QSqlTableModel::OnFieldChange);
     zooms.setTable(QStringLiteral("zooms"));
-    zooms.setSort(1, Qt::AscendingOrder);
+    zooms.setSort(ZoomCol::StartFrame, Qt::AscendingOrder);
     zooms.select();
     SamplesModel samples(nullptr, db);
     samples.setEditStrategy(QSqlTableModel::OnManualSubmit);
     samples.setTable(QStringLiteral("samples"));
-    samples.setSort(3, Qt::AscendingOrder);
+    samples.setSort(SampleCol::Frame, Qt::AscendingOrder);
     samples.setFilter(QStringLiteral("plantid=1 "));
     PerspectiveCorr frame;
     frame.setZoomsModel(&zooms);
@@ -126,7 +127,7 @@ int main(int argc, char *argv[])
         samples.select();
         while (samples.canFetchMore())
             samples.fetchMore();
-        samples.setData(samples.index(i, 1), 1.0 + i);
+        samples.setData(samples.index(i, SampleCol::X), 1.0 + i);
         button.push_back(bench::timeIt([&] { QTest::mouseClick(correctButton, Qt::LeftButton); }));
     }
     QSqlQuery check(QStringLiteral("select count(*) from samples where xc is not null"));
