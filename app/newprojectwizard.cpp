@@ -15,18 +15,23 @@ NewProjectWizard::NewProjectWizard(QWidget *parent) : QWizard(parent)
     addPage(new SelectDbPage(this));
 }
 
-SelectVideoPage::SelectVideoPage(QWidget *parent)
+FilePathPage::FilePathPage(const QString &title, const QString &fieldName, QWidget *parent)
     : QWizardPage(parent), pathField(new QLineEdit(tr("(no file)"), this)),
       selectButton(new QPushButton(tr("Select a file location"), this))
 {
-    setTitle(tr("Select a video file"));
+    setTitle(title);
     pathField->setObjectName(QStringLiteral("pathField"));
     pathField->setEnabled(false);
     selectButton->setObjectName(QStringLiteral("selectButton"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pathField);
     layout->addWidget(selectButton);
-    registerField(QStringLiteral("video*"), pathField);
+    registerField(fieldName, pathField);
+}
+
+SelectVideoPage::SelectVideoPage(QWidget *parent)
+    : FilePathPage(tr("Select a video file"), QStringLiteral("video*"), parent)
+{
     connect(selectButton, &QPushButton::released, this, &SelectVideoPage::selectFile);
 }
 
@@ -44,17 +49,9 @@ void SelectVideoPage::selectFile()
 }
 
 SelectDbPage::SelectDbPage(QWidget *parent)
-    : QWizardPage(parent), pathField(new QLineEdit(tr("(no file)"), this)),
-      selectButton(new QPushButton(tr("Select a file location"), this))
+    : FilePathPage(tr("Select a database file, this file will be also a project file."),
+                   QStringLiteral("db*"), parent)
 {
-    setTitle(tr("Select a database file, this file will be also a project file."));
-    pathField->setObjectName(QStringLiteral("pathField"));
-    pathField->setEnabled(false);
-    selectButton->setObjectName(QStringLiteral("selectButton"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(pathField);
-    layout->addWidget(selectButton);
-    registerField(QStringLiteral("db*"), pathField);
     connect(selectButton, &QPushButton::released, this, &SelectDbPage::selectFile);
 }
 

@@ -16,7 +16,20 @@ public:
     explicit NewProjectWizard(QWidget *parent = nullptr);
 };
 
-class SelectVideoPage : public QWizardPage
+// A wizard page that holds one chosen path: a read-only field, registered as
+// a mandatory wizard field, and a button that lets the user choose the file.
+class FilePathPage : public QWizardPage
+{
+    Q_OBJECT
+
+protected:
+    FilePathPage(const QString &title, const QString &fieldName, QWidget *parent);
+
+    QLineEdit *pathField;
+    QPushButton *selectButton;
+};
+
+class SelectVideoPage : public FilePathPage
 {
     Q_OBJECT
 
@@ -25,13 +38,9 @@ public:
 
 public Q_SLOTS:
     void selectFile();
-
-private:
-    QLineEdit *pathField;
-    QPushButton *selectButton;
 };
 
-class SelectDbPage : public QWizardPage
+class SelectDbPage : public FilePathPage
 {
     Q_OBJECT
 
@@ -40,8 +49,4 @@ public:
 
 public Q_SLOTS:
     void selectFile();
-
-private:
-    QLineEdit *pathField;
-    QPushButton *selectButton;
 };
