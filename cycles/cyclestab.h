@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include "cycleframes.h"
 #include "itemdelegates.h"
 #include "samplesmodel.h"
 
@@ -20,7 +21,8 @@ class CyclesTab;
 // plots, and the plant's movement cycles. A click on a sample (or a turning
 // point) in a time-series plot starts a cycle there; selecting samples or a
 // cycle zooms the plots onto them. The samples and plants models are shared
-// with the Samples tab; the cycles model belongs to this tab.
+// with the Samples tab; the cycles model belongs to this tab. Exports are
+// asked for by signal; the window runs the export dialogs.
 class CyclesTab : public QWidget
 {
     Q_OBJECT
@@ -45,6 +47,12 @@ Q_SIGNALS:
     void statusMessage(QString msg);
     void setStopBtnVisibility(bool visibility);
     void removeSelectedCycles(QModelIndexList indexes);
+    // "Export selected" in the cycles table: the plant and the selected
+    // cycles as (first frame, last frame) ranges.
+    void exportCyclesRequested(int plantId, const QList<FramePair> &cycles);
+    // "Export selected" in the samples table: the plant and the frames of the
+    // first and the last selected sample.
+    void exportSamplesRequested(int plantId, int firstFrame, int lastFrame);
 
 private Q_SLOTS:
     void plotWidgetsVisibilityUpdate();
