@@ -11,7 +11,6 @@
 #include "ui_helvora.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QModelIndex>
-#include <QModelIndexList>
 #include <QPoint>
 #include <QWidget>
 
@@ -34,7 +33,6 @@ public:
 public Q_SLOTS:
     void changeModels(SamplesModel *samplesModel, QSqlTableModel *plantsModel);
     void updateWidgets(bool gainFocus);
-    void updateWidgets() { updateWidgets(true); }
     // Returns true when loading failed.
     bool openProject();
     void closeProject();
@@ -46,7 +44,6 @@ public Q_SLOTS:
 Q_SIGNALS:
     void statusMessage(QString msg);
     void setStopBtnVisibility(bool visibility);
-    void removeSelectedCycles(QModelIndexList indexes);
     // "Export selected" in the cycles table: the plant and the selected
     // cycles as (first frame, last frame) ranges.
     void exportCyclesRequested(int plantId, const QList<FramePair> &cycles);
