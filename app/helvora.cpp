@@ -1,15 +1,16 @@
 #include "helvora.h"
 
+#include "cyclesexportdialog.h"
 #include "cyclestab.h"
 #include "newprojectwizard.h"
 #include "projectdbhelper.h"
 #include "prompt.h"
+#include "samplesexportdiaglog.h"
 #include "samplespanel.h"
 #include "samplestab.h"
 #include "ui_helvora.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>
@@ -64,6 +65,8 @@ Helvora::Helvora(QWidget *parent)
     connect(cyclesTab, &CyclesTab::statusMessage, this,
             [this](const QString &msg) { setStatusMessage(msg); });
     connect(cyclesTab, &CyclesTab::setStopBtnVisibility, this, &Helvora::setStopBtnVisibility);
+    connect(cyclesTab, &CyclesTab::exportCyclesRequested, this, &Helvora::exportCycles);
+    connect(cyclesTab, &CyclesTab::exportSamplesRequested, this, &Helvora::exportSamples);
 
     panel->hide();
 
@@ -88,6 +91,18 @@ void Helvora::setStopBtnVisibility(bool visibility)
 void Helvora::setStatusMessage(QString msg, int timeout)
 {
     ui->statusBar->showMessage(msg, timeout);
+}
+
+void Helvora::exportCycles(int plantId, const QList<FramePair> &cycles)
+{
+    CyclesExportDialog dialog(plantId, cycles);
+    dialog.exec();
+}
+
+void Helvora::exportSamples(int plantId, int firstFrame, int lastFrame)
+{
+    SamplesExportDiaglog dialog(plantId, firstFrame, lastFrame);
+    dialog.exec();
 }
 
 void Helvora::openProject(QString dbPath)

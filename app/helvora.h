@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cycleframes.h"
+
 #include <QMainWindow>
 #include <QSettings>
 
@@ -12,7 +14,8 @@ class NewProjectWizard;
 class QToolButton;
 
 // The main window: two tabs, the samples dock, the File menu with the
-// recently opened projects, and the status bar with its stop button.
+// recently opened projects, and the status bar with its stop button. It runs
+// the export dialogs the Cycles tab asks for.
 class Helvora : public QMainWindow
 {
     Q_OBJECT
@@ -38,6 +41,9 @@ private Q_SLOTS:
     void openProjectFileDialog();
     void tabSwitched(int curr);
     void setStatusMessage(QString msg, int timeout = 1000);
+    // Run the export dialogs modally.
+    void exportCycles(int plantId, const QList<FramePair> &cycles);
+    void exportSamples(int plantId, int firstFrame, int lastFrame);
 
 private:
     // Ownership: the form object and the stop button are owned here; the

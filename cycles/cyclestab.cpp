@@ -3,12 +3,10 @@
 
 #include "colorpickeraction.h"
 #include "cycleselection.h"
-#include "cyclesexportdialog.h"
 #include "keysearch.h"
 #include "projectdbhelper.h"
 #include "projectschema.h"
 #include "prompt.h"
-#include "samplesexportdiaglog.h"
 #include "spinboxaction.h"
 
 #include <QCursor>
@@ -440,21 +438,14 @@ void CyclesTab::exportSelectedCycles()
     const int lastSampled =
         samplesModel->data(samplesModel->index(samplesModel->rowCount() - 1, SampleCol::Frame), Qt::EditRole)
             .toInt();
-    QList<QPair<int, int>> pairs;
-    for (int i = rows.first(); i < rows.first() + int(rows.size()); ++i) {
-        const int start = cyclesModel->data(cyclesModel->index(i, CycleCol::Frame), Qt::EditRole).toInt();
-        // The last cycle has no successor: it runs to the last sampled frame
-        // (a missing row must not read as frame 0).
-        int end = lastSampled;
-        if (i + 1 < cyclesModel->rowCount()) {
-            end = cyclesModel->data(cyclesModel->index(i + 1, CycleCol::Frame), Qt::EditRole).toInt();
-            if (start > end)
-                end = lastSampled;
-        }
-        pairs.append({start, end});
-    }
-    CyclesExportDialog dialog(currentPlantId, pairs);
-    dialog.exec();
+    QVector<int> frames(cyclesModel->rowCount());
+    for (int r = 0; r < frames.size(); ++r)
+        frames[r] = cyclesModel->data(cyclesModel->index(r, CycleCol::Frame), Qt::EditRole).toInt();
+    // As many cycles as rows are selected, from the first selected one on.
+    QVector<int> positions;
+    for (int i = 0; i < int(rows.size()); ++i)
+        positions.append(rows.first() + i);
+    Q_EMIT exportCyclesRequested(currentPlantId, cyclePairs(frames, lastSampled, positions));
 }
 
 void CyclesTab::removeSelectedCyclesAsked()
@@ -504,8 +495,7 @@ void CyclesTab::samplesTableCtxMenu(QPoint)
     const int lastRow = rows.first() + int(rows.size()) - 1;
     const int lastFrame =
         samplesModel->data(samplesModel->index(lastRow, SampleCol::Frame), Qt::EditRole).toInt();
-    SamplesExportDiaglog dialog(currentPlantId, firstFrame, lastFrame);
-    dialog.exec();
+    Q_EMIT exportSamplesRequested(currentPlantId, firstFrame, lastFrame);
 }
 
 void CyclesTab::cancelCurrentAction()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QModelIndex>
-#include <QModelIndexList>
 #include <QPoint>
 #include <QWidget>
 
+#include "cycleframes.h"
 #include "itemdelegates.h"
 #include "samplesmodel.h"
 
@@ -20,7 +20,8 @@ class CyclesTab;
 // plots, and the plant's movement cycles. A click on a sample (or a turning
 // point) in a time-series plot starts a cycle there; selecting samples or a
 // cycle zooms the plots onto them. The samples and plants models are shared
-// with the Samples tab; the cycles model belongs to this tab.
+// with the Samples tab; the cycles model belongs to this tab. Exports are
+// asked for by signal; the window runs the export dialogs.
 class CyclesTab : public QWidget
 {
     Q_OBJECT
@@ -32,7 +33,6 @@ public:
 public Q_SLOTS:
     void changeModels(SamplesModel *samplesModel, QSqlTableModel *plantsModel);
     void updateWidgets(bool gainFocus);
-    void updateWidgets() { updateWidgets(true); }
     // Returns true when loading failed.
     bool openProject();
     void closeProject();
@@ -44,7 +44,12 @@ public Q_SLOTS:
 Q_SIGNALS:
     void statusMessage(QString msg);
     void setStopBtnVisibility(bool visibility);
-    void removeSelectedCycles(QModelIndexList indexes);
+    // "Export selected" in the cycles table: the plant and the selected
+    // cycles as (first frame, last frame) ranges.
+    void exportCyclesRequested(int plantId, const QList<FramePair> &cycles);
+    // "Export selected" in the samples table: the plant and the frames of the
+    // first and the last selected sample.
+    void exportSamplesRequested(int plantId, int firstFrame, int lastFrame);
 
 private Q_SLOTS:
     void plotWidgetsVisibilityUpdate();

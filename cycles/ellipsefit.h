@@ -7,9 +7,9 @@
 #include <complex>
 #include <cstdint>
 
-// Geometry of one movement cycle: the direct least-squares ellipse fit, the
-// rotation sense around the fitted centre, and the values the cycles export
-// writes. Display-free; used by the trajectory plot and the cycles export.
+// Geometry of one movement cycle: the direct least-squares ellipse fit and
+// the rotation sense around the fitted centre. Display-free; used by the
+// trajectory plot and, through cyclemetrics.h, by the cycles export.
 
 struct EllipseParams
 {
@@ -36,31 +36,3 @@ double rotationSum(const QVector<QPointF> &points, double centreX, double centre
 
 // |sum| < 20: Unknown; sum > 0: CW; otherwise CCW.
 RotationDirection rotationDirection(double sum);
-
-// One sample row of a cycle, as the export reads it from the database.
-struct CycleSampleRow
-{
-    double x = 0;
-    double y = 0;
-    qint64 date = 0;
-    bool hasCorrected = false; // false when xc or yc is NULL
-    double xc = 0;
-    double yc = 0;
-};
-
-struct CycleMetrics
-{
-    int number = 0;
-    qint64 start = 0; // seconds since the epoch
-    qint64 end = 0;
-    qint64 middle = 0;
-    qint64 period = 0; // whole minutes
-    double length = 0;
-    double rate = 0;
-    double shape = 1.0;
-    double angle = 0.0; // degrees
-    RotationDirection direction = RotationDirection::Unknown;
-    bool fitFailed = false;
-};
-
-CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "exportdialog.h"
+
 #include <QList>
 #include <QPair>
 
@@ -11,10 +12,10 @@ class CyclesExportDialog;
 }
 
 // Writes the parameters of a set of movement cycles of one plant to a CSV
-// file or to an HTML table that spreadsheet programs open (".xls"). The
-// Cycles tab runs it modally with the plant and the selected cycles as
-// (first frame, last frame) pairs; the dialog reads the samples itself.
-class CyclesExportDialog : public QDialog
+// file or to an HTML table that spreadsheet programs open (".xls"). The main
+// window runs it modally with the plant and the cycles selected in the Cycles
+// tab as (first frame, last frame) pairs; the dialog reads the samples itself.
+class CyclesExportDialog : public ExportDialog
 {
     Q_OBJECT
 
@@ -22,15 +23,10 @@ public:
     CyclesExportDialog(int plantId, const QList<QPair<int, int>> &cycles, QWidget *parent = nullptr);
     ~CyclesExportDialog() override;
 
-Q_SIGNALS:
-    void progress(int val);
-
-private Q_SLOTS:
-    void selectOutputFile();
-    void correctFilename();
-    void doExport();
-
 private:
+    void write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
+               const ProgressFn &progress) override;
+
     std::unique_ptr<Ui::CyclesExportDialog> ui;
     int plantId;
     QList<QPair<int, int>> cycles;

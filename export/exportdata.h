@@ -1,7 +1,8 @@
 #pragma once
 
+#include "cycleframes.h"
+
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -22,8 +23,6 @@ struct ExportSampleRow
     double yc = 0;
 };
 
-using FramePair = QPair<int, int>; // first frame, last frame (both included)
-
 namespace exportdata {
 
 // Samples of one plant with firstFrame <= frame <= lastFrame, in frame order.
@@ -35,13 +34,9 @@ QVector<int> readCycleFrames(int plantId);
 // The plant's last sampled frame, or -1 when it has no samples.
 int lastSampledFrame(int plantId);
 
-// Frame ranges of the cycles at the given positions (0-based, in frame order)
-// of the plant's cycle list: a cycle runs from its first frame to the next
-// cycle's first frame; the last one (or one whose successor starts earlier)
-// runs to the plant's last sampled frame.
-QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame, const QVector<int> &positions);
-// The same for every cycle of the list.
-QList<FramePair> cyclePairs(const QVector<int> &cycleFrames, int lastFrame);
+// Frame ranges of cycles, by the rule of cycleframes.h; with
+// readCycleFrames and lastSampledFrame they give what the Cycles tab exports.
+using ::cyclePairs;
 
 } // namespace exportdata
 

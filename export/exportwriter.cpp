@@ -1,6 +1,6 @@
 #include "exportwriter.h"
 
-#include "ellipsefit.h"
+#include "cyclemetrics.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "exportdialog.h"
 
 #include <memory>
 
@@ -10,9 +10,9 @@ class samplesexportdiaglog;
 
 // Writes the samples of one plant within a range of frames (both ends
 // included) to a CSV file or to an HTML table that spreadsheet programs open
-// (".xls"). The Cycles tab runs it modally; the dialog reads the samples
-// itself.
-class SamplesExportDiaglog : public QDialog
+// (".xls"). The main window runs it modally for the samples selected in the
+// Cycles tab; the dialog reads the samples itself.
+class SamplesExportDiaglog : public ExportDialog
 {
     Q_OBJECT
 
@@ -20,15 +20,10 @@ public:
     SamplesExportDiaglog(int plantId, int firstFrame, int lastFrame, QWidget *parent = nullptr);
     ~SamplesExportDiaglog() override;
 
-Q_SIGNALS:
-    void progress(int val);
-
-private Q_SLOTS:
-    void selectOutputFile();
-    void correctFilename();
-    void doExport();
-
 private:
+    void write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
+               const ProgressFn &progress) override;
+
     std::unique_ptr<Ui::samplesexportdiaglog> ui;
     int plantId;
     int firstFrame;

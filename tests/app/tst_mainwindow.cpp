@@ -1,3 +1,4 @@
+#include "cyclestab.h"
 #include "helvora.h"
 #include "newprojectwizard.h"
 #include "projectdbhelper.h"
@@ -7,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -17,6 +19,7 @@
 #include <QSurfaceFormat>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -285,6 +288,89 @@ private Q_SLOTS:
         QVERIFY(stop->isVisible());
         w.setStopBtnVisibility(false);
         QVERIFY(!stop->isVisible());
+    }
+
+    void theCyclesTabsExportRequestsRunTheDialogs_data()
+    {
+        QTest::addColumn<bool>("cycles");
+        QTest::addColumn<QString>("dialogName");
+        QTest::addColumn<QStringList>("unchecked");
+        QTest::addColumn<QByteArray>("expected");
+        // Plant 1 would give 40 minutes for both.
+        QTest::newRow("cycles 0-4 and 4-9 of plant 2, number and period")
+            << true << "CyclesExportDialog"
+            << QStringList{"cbAddHeaders", "cbStart", "cbEnd",      "cbMiddle",  "cbLength",
+                           "cbVelocity",   "cbRatio", "cbRotation", "cbHelicity"}
+            << QByteArray("1;4\n2;5\n");
+        // Plant 1 has only every other frame, so it would give frame 4 alone.
+        QTest::newRow("samples of plant 2 from frame 3 to 5, frame numbers")
+            << false << "samplesexportdiaglog"
+            << QStringList{"cbHeaders", "cbNumber", "cbRawX", "cbRawY", "cbFixedX", "cbFixedY", "cbDate"}
+            << QByteArray("3\n4\n5\n");
+    }
+
+    void theCyclesTabsExportRequestsRunTheDialogs()
+    {
+        QFETCH(bool, cycles);
+        QFETCH(QString, dialogName);
+        QFETCH(QStringList, unchecked);
+        QFETCH(QByteArray, expected);
+        const QString project = makeProject(cycles ? "cyclesexport.db" : "samplesexport.db");
+        QVERIFY(!project.isEmpty());
+        // Plant 1: frames 0, 2, ..., 18, ten minutes apart; plant 2: frames
+        // 0 to 9, a minute apart.
+        QSqlQuery q;
+        QVERIFY(q.prepare("insert into samples (x, y, frame, date, plantid) values (1, 2, ?, ?, ?)"));
+        auto add = [&q](int plant, int frame, int secondsPerFrame) {
+            q.addBindValue(frame);
+            q.addBindValue(1700000000 + secondsPerFrame * frame);
+            q.addBindValue(plant);
+            return q.exec();
+        };
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(add(1, 2 * i, 600));
+            QVERIFY(add(2, i, 60));
+        }
+        Helvora w;
+        w.show();
+        w.openProject(project);
+        auto *tab = w.findChild<CyclesTab *>("cyclesTab");
+        QVERIFY(tab);
+
+        // The dialog runs modally: it is driven from inside its event loop.
+        const QString out = dir.filePath(cycles ? "cycles.csv" : "samples.csv");
+        QFile::remove(out);
+        PromptScript prompts;
+        prompts.answerPath(out);
+        QString shownName;
+        bool shownModal = false;
+        QTimer::singleShot(0, &w, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            shownName = d->objectName();
+            shownModal = d->isModal();
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+                if (unchecked.contains(b->objectName()))
+                    b->setChecked(false);
+            const QStringList buttons =
+                cycles ? QStringList{"btFileSelect", "btExport"} : QStringList{"btnSelectFile", "btnExport"};
+            for (const QString &name : buttons)
+                if (auto *b = d->findChild<QAbstractButton *>(name))
+                    b->click();
+            if (d->isVisible())
+                d->reject();
+        });
+        if (cycles)
+            Q_EMIT tab->exportCyclesRequested(2, {{0, 4}, {4, 9}});
+        else
+            Q_EMIT tab->exportSamplesRequested(2, 3, 5);
+
+        QCOMPARE(shownName, dialogName);
+        QVERIFY(shownModal);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), expected);
     }
 
     void finishingTheWizardCreatesAndOpensTheProject()

@@ -1,6 +1,6 @@
 // The Cycles tab end to end on a generated project: cycles created by
-// clicking samples, written when leaving the tab, selected, removed; and the
-// plot options menu.
+// clicking samples, written when leaving the tab, selected, removed, asked to
+// be exported; and the plot options menu.
 #include "colorpickeraction.h"
 #include "cyclestab.h"
 #include "projectdbhelper.h"
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlTableModel>
@@ -131,6 +132,10 @@ private Q_SLOTS:
     void selectingACycleHighlightsItsSpan_data();
     void selectingACycleHighlightsItsSpan();
     void removingAsksForConfirmationFirst();
+    void exportingCyclesAsksForTheirFrameRanges_data();
+    void exportingCyclesAsksForTheirFrameRanges();
+    void exportingSamplesAsksForTheirFirstAndLastFrame_data();
+    void exportingSamplesAsksForTheirFirstAndLastFrame();
     void optionsMenuClosedWithoutChoiceChangesNothing();
     void optionsSpinBoxesApplyWhileTheMenuIsOpen();
     void optionsChoicesToggleAndCancelledColourKeepsBackground();
@@ -139,6 +144,7 @@ private:
     void clickFrame(int frame);
     QList<int> shownCycleFrames() const;
     void selectPlantRow(int row);
+    static void selectRows(QTableView *table, const QList<int> &rows);
     struct Settings
     {
         bool minor, major, axes, labels, samples;
@@ -198,6 +204,16 @@ void TestCyclesTab::selectPlantRow(int row)
     auto *plantsTable = tab->findChild<QTableView *>(QStringLiteral("plantsTable"));
     plantsTable->selectionModel()->setCurrentIndex(
         plants->index(row, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TestCyclesTab::selectRows(QTableView *table, const QList<int> &rows)
+{
+    QItemSelection selection;
+    const QAbstractItemModel *m = table->model();
+    for (int r : rows)
+        selection.select(m->index(r, 0), m->index(r, m->columnCount() - 1));
+    table->selectionModel()->select(selection,
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TestCyclesTab::clickFrame(int frame)
@@ -366,6 +382,76 @@ void TestCyclesTab::removingAsksForConfirmationFirst()
     QCOMPARE(prompts.requests.size(), 2);
     QCOMPARE(storedCycleFrames(), QList<int>{60});
     QCOMPARE(shownCycleFrames(), QList<int>{60});
+}
+
+void TestCyclesTab::exportingCyclesAsksForTheirFrameRanges_data()
+{
+    QTest::addColumn<int>("plantRow");
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QList<int>>("selectedRows");
+    QTest::addColumn<int>("plantId");
+    QTest::addColumn<QList<FramePair>>("expected");
+    QTest::newRow("a cycle ends where the next one begins")
+        << 0 << QList<int>{20, 40, 60} << QList<int>{0, 1} << 1 << QList<FramePair>{{20, 40}, {40, 60}};
+    QTest::newRow("the last cycle runs to the last sampled frame")
+        << 0 << QList<int>{20, 40, 60} << QList<int>{1, 2} << 1 << QList<FramePair>{{40, 60}, {60, 98}};
+    QTest::newRow("a gap in the selection: as many cycles from the first selected on")
+        << 0 << QList<int>{20, 40, 60} << QList<int>{0, 2} << 1 << QList<FramePair>{{20, 40}, {40, 60}};
+    QTest::newRow("the cycles of the plant shown")
+        << 1 << QList<int>{3, 6} << QList<int>{0, 1} << 2 << QList<FramePair>{{3, 6}, {6, 9}};
+}
+
+void TestCyclesTab::exportingCyclesAsksForTheirFrameRanges()
+{
+    QFETCH(int, plantRow);
+    QFETCH(QList<int>, clicks);
+    QFETCH(QList<int>, selectedRows);
+    QFETCH(int, plantId);
+    QFETCH(QList<FramePair>, expected);
+    selectPlantRow(plantRow);
+    for (int f : clicks)
+        clickFrame(f);
+    selectRows(cyclesTable, selectedRows);
+    PromptScript prompts;
+    QSignalSpy spy(tab.get(), &CyclesTab::exportCyclesRequested);
+    onNextMenu([](QMenu *menu) { choose(menu, QStringLiteral("Export selected")); });
+    QMetaObject::invokeMethod(tab.get(), "cyclesTableCtxMenu", Q_ARG(QPoint, QPoint(5, 5)));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].toInt(), plantId);
+    QCOMPARE(spy[0][1].value<QList<FramePair>>(), expected);
+    QCOMPARE(prompts.requests.size(), 0); // the tab itself shows nothing
+}
+
+void TestCyclesTab::exportingSamplesAsksForTheirFirstAndLastFrame_data()
+{
+    QTest::addColumn<int>("plantRow");
+    QTest::addColumn<QList<int>>("selectedRows");
+    QTest::addColumn<int>("plantId");
+    QTest::addColumn<int>("firstFrame");
+    QTest::addColumn<int>("lastFrame");
+    QTest::newRow("one sample") << 0 << QList<int>{10} << 1 << 20 << 20;
+    QTest::newRow("a run of samples") << 0 << QList<int>{3, 4, 5, 6} << 1 << 6 << 12;
+    QTest::newRow("a gap in the selection: as many samples from the first selected on")
+        << 0 << QList<int>{2, 5} << 1 << 4 << 6;
+    QTest::newRow("the samples of the plant shown") << 1 << QList<int>{3, 4, 5} << 2 << 3 << 5;
+}
+
+void TestCyclesTab::exportingSamplesAsksForTheirFirstAndLastFrame()
+{
+    QFETCH(int, plantRow);
+    QFETCH(QList<int>, selectedRows);
+    QFETCH(int, plantId);
+    QFETCH(int, firstFrame);
+    QFETCH(int, lastFrame);
+    selectPlantRow(plantRow);
+    selectRows(tab->findChild<QTableView *>(QStringLiteral("samplesTable")), selectedRows);
+    PromptScript prompts;
+    QSignalSpy spy(tab.get(), &CyclesTab::exportSamplesRequested);
+    onNextMenu([](QMenu *menu) { choose(menu, QStringLiteral("Export selected")); });
+    QMetaObject::invokeMethod(tab.get(), "samplesTableCtxMenu", Q_ARG(QPoint, QPoint(5, 5)));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0], (QList<QVariant>{plantId, firstFrame, lastFrame}));
+    QCOMPARE(prompts.requests.size(), 0);
 }
 
 TestCyclesTab::Settings TestCyclesTab::readSettings()

@@ -1,3 +1,4 @@
+#include "cyclemetrics.h"
 #include "ellipsefit.h"
 
 #include <QTemporaryFile>

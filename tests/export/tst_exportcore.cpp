@@ -1,4 +1,4 @@
-#include "ellipsefit.h"
+#include "cyclemetrics.h"
 #include "exportdata.h"
 #include "exportfixture.h"
 #include "exportwriter.h"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ellipsefit.h"
+
+#include <QVector>
+#include <QtGlobal>
+
+// The values the cycles export writes for one movement cycle, computed from
+// the cycle's samples. Display-free; the dialogs and helvora-cli share it.
+
+// One sample row of a cycle, as the export reads it from the database.
+struct CycleSampleRow
+{
+    double x = 0;
+    double y = 0;
+    qint64 date = 0;
+    bool hasCorrected = false; // false when xc or yc is NULL
+    double xc = 0;
+    double yc = 0;
+};
+
+struct CycleMetrics
+{
+    int number = 0;
+    qint64 start = 0; // seconds since the epoch
+    qint64 end = 0;
+    qint64 middle = 0;
+    qint64 period = 0; // whole minutes
+    double length = 0;
+    double rate = 0;
+    double shape = 1.0;
+    double angle = 0.0; // degrees
+    RotationDirection direction = RotationDirection::Unknown;
+    bool fitFailed = false;
+};
+
+CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number);
