@@ -12,9 +12,15 @@ constexpr int kLimit = 100000;
 
 } // namespace
 
+void CellEditorDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                              const QModelIndex &) const
+{
+    editor->setGeometry(option.rect);
+}
+
 // --- real numbers ---------------------------------------------------------
 
-ItemDoubleDelegate::ItemDoubleDelegate(QObject *parent) : QItemDelegate(parent) {}
+ItemDoubleDelegate::ItemDoubleDelegate(QObject *parent) : CellEditorDelegate(parent) {}
 
 QWidget *ItemDoubleDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                           const QModelIndex &) const
@@ -40,15 +46,9 @@ void ItemDoubleDelegate::setModelData(QWidget *editor, QAbstractItemModel *model
     model->setData(index, box->value(), Qt::EditRole);
 }
 
-void ItemDoubleDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                              const QModelIndex &) const
-{
-    editor->setGeometry(option.rect);
-}
-
 // --- date-times -----------------------------------------------------------
 
-ItemDatetimeDelegate::ItemDatetimeDelegate(QObject *parent) : QItemDelegate(parent) {}
+ItemDatetimeDelegate::ItemDatetimeDelegate(QObject *parent) : CellEditorDelegate(parent) {}
 
 QWidget *ItemDatetimeDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                             const QModelIndex &) const
@@ -73,15 +73,9 @@ void ItemDatetimeDelegate::setModelData(QWidget *editor, QAbstractItemModel *mod
     model->setData(index, edit->dateTime().toString(kDateFormat), Qt::EditRole);
 }
 
-void ItemDatetimeDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                                const QModelIndex &) const
-{
-    editor->setGeometry(option.rect);
-}
-
 // --- integers -------------------------------------------------------------
 
-ItemIntegerDelegate::ItemIntegerDelegate(QObject *parent) : QItemDelegate(parent) {}
+ItemIntegerDelegate::ItemIntegerDelegate(QObject *parent) : CellEditorDelegate(parent) {}
 
 QWidget *ItemIntegerDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                            const QModelIndex &) const
@@ -105,12 +99,6 @@ void ItemIntegerDelegate::setModelData(QWidget *editor, QAbstractItemModel *mode
     model->setData(index, box->value(), Qt::EditRole);
 }
 
-void ItemIntegerDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                               const QModelIndex &) const
-{
-    editor->setGeometry(option.rect);
-}
-
 // --- read-only ------------------------------------------------------------
 
 ItemNoDelegate::ItemNoDelegate(QObject *parent) : QItemDelegate(parent) {}
@@ -118,10 +106,4 @@ ItemNoDelegate::ItemNoDelegate(QObject *parent) : QItemDelegate(parent) {}
 QWidget *ItemNoDelegate::createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const
 {
     return nullptr;
-}
-
-void ItemNoDelegate::setEditorData(QWidget *, const QModelIndex &) const {}
-void ItemNoDelegate::setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const {}
-void ItemNoDelegate::updateEditorGeometry(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const
-{
 }
