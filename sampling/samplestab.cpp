@@ -14,17 +14,9 @@
 #include <QFile>
 #include <QSignalBlocker>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlRecord>
 
 namespace {
-
-QSqlField field(const QString &name, QMetaType::Type type, const QVariant &value)
-{
-    QSqlField f(name, QMetaType(type));
-    f.setValue(value);
-    return f;
-}
 
 QList<qint64> idsOf(const QModelIndexList &list)
 {
@@ -273,14 +265,13 @@ void SamplesTab::sampleAdd(float x, float y, int plantId, int frame)
         return;
     }
 
-    QSqlRecord record;
-    record.append(field(QStringLiteral("id"), QMetaType::Int, QVariant()));
-    record.append(field(QStringLiteral("x"), QMetaType::Double, x));
-    record.append(field(QStringLiteral("y"), QMetaType::Double, y));
-    record.append(field(QStringLiteral("frame"), QMetaType::Int, frame));
-    record.append(field(QStringLiteral("plantid"), QMetaType::Int, plantId));
-    record.append(field(QStringLiteral("xc"), QMetaType::Double, QVariant()));
-    record.append(field(QStringLiteral("yc"), QMetaType::Double, QVariant()));
+    // Every column starts NULL: the id comes from the database, the corrected
+    // position from the correction.
+    QSqlRecord record = model->record();
+    record.setValue(SampleCol::X, x);
+    record.setValue(SampleCol::Y, y);
+    record.setValue(SampleCol::Frame, frame);
+    record.setValue(SampleCol::PlantId, plantId);
 
     const int rows = model->rowCount();
     const int row = sampleedits::insertionRow(model, SampleCol::Frame, frame, nearest);
@@ -298,12 +289,10 @@ void SamplesTab::plantAdd()
 {
     if (!projectOpen || !plantsModel)
         return;
-    QSqlRecord record;
-    record.append(field(QStringLiteral("id"), QMetaType::Int, QVariant()));
-    record.append(
-        field(QStringLiteral("name"), QMetaType::QString, tr("Plant %1").arg(plantsModel->rowCount() + 1)));
-    record.append(field(QStringLiteral("xorigin"), QMetaType::Double, 0.0));
-    record.append(field(QStringLiteral("yorigin"), QMetaType::Double, 0.0));
+    QSqlRecord record = plantsModel->record();
+    record.setValue(PlantCol::Name, tr("Plant %1").arg(plantsModel->rowCount() + 1));
+    record.setValue(PlantCol::XOrigin, 0.0);
+    record.setValue(PlantCol::YOrigin, 0.0);
     // The row is written at once, but the model only learns the id SQLite
     // gave it by reading the table again; a click on the row needs that id.
     if (plantsModel->insertRecord(-1, record))
