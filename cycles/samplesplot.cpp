@@ -9,36 +9,32 @@ SamplesPlot::SamplesPlot(QWidget *parent) : QOpenGLWidget(parent)
 {
     setMouseTracking(true);
     setAutoFillBackground(false);
-    core.noModelText = tr("No model");
-    core.noSamplesText = tr("Not enough samples");
 }
 
 void SamplesPlot::setModel(QAbstractItemModel *newModel, int keyColumn)
 {
-    core.maxAbsValue = 0;
     if (model)
         disconnect(model, nullptr, this, nullptr);
     model = newModel;
-    core.keyColumn = keyColumn;
     delete proxy;
     proxy = nullptr;
-    core.rows = nullptr;
+    SamplesPlotPainter::Settings s = core.settings();
+    s.keyColumn = keyColumn;
+    core.setSettings(s);
     if (model) {
         // Pass-through: its rows are the model's rows, in the model's order.
         proxy = new QSortFilterProxyModel(this);
         proxy->setSourceModel(model);
-        core.rows = proxy;
         connect(model, &QAbstractItemModel::dataChanged, this, &SamplesPlot::modelChanged);
-        connect(model, &QObject::destroyed, this, [this] { setModel(nullptr, core.keyColumn); });
-        core.growMaxAbs(model, 0, model->rowCount() - 1);
+        connect(model, &QObject::destroyed, this, [this] { setModel(nullptr, core.settings().keyColumn); });
     }
+    core.setRows(proxy);
     update();
 }
 
 void SamplesPlot::setCyclesModel(QAbstractItemModel *cyclesModel, int frameColumn)
 {
-    core.cycles = cyclesModel;
-    core.cyclesFrameColumn = frameColumn;
+    core.setCycles(cyclesModel, frameColumn);
 }
 
 void SamplesPlot::setKeyType(int type)
@@ -48,14 +44,12 @@ void SamplesPlot::setKeyType(int type)
 
 void SamplesPlot::setHighlightRange(double start, double end)
 {
-    core.highlightStart = start;
-    core.highlightEnd = end;
-    core.highlightEnabled = true;
+    core.setHighlight(start, end);
 }
 
 void SamplesPlot::clearHighlight()
 {
-    core.highlightEnabled = false;
+    core.clearHighlight();
 }
 
 bool SamplesPlot::rowToOffsets(int row, double &xOffset, double &yOffset) const
@@ -65,60 +59,63 @@ bool SamplesPlot::rowToOffsets(int row, double &xOffset, double &yOffset) const
 
 void SamplesPlot::setOffsetX(double offset)
 {
-    core.offsetX = offset;
+    core.setOffsetX(offset);
     update();
 }
 
 void SamplesPlot::setOffsetY(double offset)
 {
-    core.offsetY = offset;
+    core.setOffsetY(offset);
     update();
 }
 
 void SamplesPlot::setZoomX(double zoom)
 {
-    if (zoom < 1e-6)
-        return;
-    core.zoomX = zoom;
-    core.clampOffsetX();
+    core.setZoomX(zoom);
     update();
 }
 
 void SamplesPlot::setZoomY(double zoom)
 {
-    if (zoom < 1e-6)
-        return;
-    core.zoomY = zoom;
+    core.setZoomY(zoom);
     update();
 }
 
 void SamplesPlot::changePlotSource(int keyColumn, int plotColumn)
 {
     if (model) {
-        core.keyColumn = keyColumn;
-        core.plotColumn = plotColumn;
-        core.maxAbsValue = 0;
-        core.growMaxAbs(model, 0, model->rowCount() - 1);
+        changeSettings([&](SamplesPlotPainter::Settings &s) {
+            s.keyColumn = keyColumn;
+            s.plotColumn = plotColumn;
+        });
+        core.recomputeScale();
     }
     update();
 }
 
 void SamplesPlot::setDrawExtrema(ExtremaOptions options)
 {
-    core.extremaOptions = options;
+    changeSettings([options](SamplesPlotPainter::Settings &s) { s.extremaOptions = options; });
     update();
 }
 
 void SamplesPlot::enableHighlighMarker(bool enabled)
 {
-    core.cyclesMarkerEnabled = enabled;
+    changeSettings([enabled](SamplesPlotPainter::Settings &s) { s.cyclesMarkerEnabled = enabled; });
     update();
 }
 
 void SamplesPlot::mafRadiusChange(int radius)
 {
-    core.mafRadius = radius;
+    changeSettings([radius](SamplesPlotPainter::Settings &s) { s.mafRadius = radius; });
     update();
+}
+
+void SamplesPlot::changeSettings(const std::function<void(SamplesPlotPainter::Settings &)> &change)
+{
+    SamplesPlotPainter::Settings s = core.settings();
+    change(s);
+    core.setSettings(s);
 }
 
 void SamplesPlot::modelChanged(const QModelIndex &top, const QModelIndex &bottom)
@@ -128,9 +125,9 @@ void SamplesPlot::modelChanged(const QModelIndex &top, const QModelIndex &bottom
 
 void SamplesPlot::paintGL()
 {
-    if (core.size != size())
+    if (core.size() != size())
         core.resize(size());
-    core.windowColor = palette().color(QPalette::Window);
+    core.setWindowColor(palette().color(QPalette::Window));
     QPainter p(this);
     core.paint(p);
 }
@@ -146,34 +143,23 @@ void SamplesPlot::mouseMoveEvent(QMouseEvent *event)
     if (event->buttons() & Qt::RightButton) {
         core.pan(pos.x() - lastMousePos.x(), pos.y() - lastMousePos.y());
         update();
-        Q_EMIT xOffsetChanged(core.offsetX);
+        Q_EMIT xOffsetChanged(core.offsetX());
     }
     lastMousePos = pos;
-
-    Extremum found;
-    if (core.pick(pos, found)) {
-        const bool changed =
-            !core.hoverActive || found.row != core.hovered.row || found.isMaximum != core.hovered.isMaximum;
-        core.hovered = found;
-        core.hoverActive = true;
-        if (changed)
-            update();
-    } else if (core.hoverActive) {
-        core.hoverActive = false;
+    if (core.hoverAt(pos))
         update();
-    }
 }
 
 void SamplesPlot::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && core.hoverActive)
-        Q_EMIT pointClicked(core.hovered.key, core.hovered.row);
+    if (event->button() == Qt::LeftButton && core.hoverActive())
+        Q_EMIT pointClicked(core.hovered().key, core.hovered().row);
 }
 
 void SamplesPlot::wheelEvent(QWheelEvent *event)
 {
     const bool zoomedX = core.wheel(event->angleDelta().y(), event->modifiers() != Qt::NoModifier);
     if (zoomedX)
-        Q_EMIT xZoomChanged(core.zoomX);
+        Q_EMIT xZoomChanged(core.zoomX());
     update();
 }

@@ -6,6 +6,8 @@
 #include <QOpenGLWidget>
 #include <QPoint>
 
+#include <functional>
+
 class QAbstractItemModel;
 class QSortFilterProxyModel;
 
@@ -59,6 +61,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    void changeSettings(const std::function<void(SamplesPlotPainter::Settings &)> &change);
+
     SamplesPlotPainter core;
     QAbstractItemModel *model = nullptr;
     QSortFilterProxyModel *proxy = nullptr;

@@ -9,29 +9,26 @@
 XYPlot::XYPlot(QWidget *parent) : QOpenGLWidget(parent)
 {
     setMouseTracking(true);
-    core.noModelText = tr("No model");
-    core.noSamplesText = tr("Not enough samples");
     core.resize(size());
 }
 
 void XYPlot::setModel(QAbstractItemModel *newModel, int keyColumn)
 {
-    core.extent = 0;
     if (model)
         disconnect(model, nullptr, this, nullptr);
     model = newModel;
-    core.keyColumn = keyColumn;
     delete proxy;
     proxy = nullptr;
-    core.rows = nullptr;
+    XYPlotPainter::Settings s = core.settings();
+    s.keyColumn = keyColumn;
+    core.setSettings(s);
     if (model) {
         proxy = new QSortFilterProxyModel(this);
         proxy->setSourceModel(model);
-        core.rows = proxy;
         connect(model, &QAbstractItemModel::dataChanged, this, &XYPlot::modelChanged);
-        connect(model, &QObject::destroyed, this, [this] { setModel(nullptr, core.keyColumn); });
-        core.growExtent(model, 0, model->rowCount() - 1);
+        connect(model, &QObject::destroyed, this, [this] { setModel(nullptr, core.settings().keyColumn); });
     }
+    core.setRows(proxy);
     update();
 }
 
@@ -41,96 +38,96 @@ void XYPlot::renderTo(QPaintDevice *device)
     const QSize target(device->width(), device->height());
     resize(target);
     core.resize(target);
+    core.setWindowColor(palette().color(QPalette::Window));
     {
         QPainter p(device);
-        core.windowColor = palette().color(QPalette::Window);
         core.paint(p, XYPlotPainter::Style::Print);
     }
     resize(remembered);
     core.resize(remembered);
 }
 
-void XYPlot::setOffsetX(double offset)
+void XYPlot::setHighlightRange(double start, double end)
 {
-    core.offsetX = offset;
-}
-void XYPlot::setOffsetY(double offset)
-{
-    core.offsetY = offset;
+    core.setHighlight(start, end);
 }
 
-void XYPlot::setZoom(double zoom)
+void XYPlot::clearHighlight()
 {
-    if (zoom >= 1e-6)
-        core.zoom = zoom;
+    core.clearHighlight();
 }
 
 void XYPlot::changePlotSource(int keyColumn, int xColumn, int yColumn)
 {
     if (model) {
-        core.keyColumn = keyColumn;
-        core.xColumn = xColumn;
-        core.yColumn = yColumn;
-        core.extent = 0;
+        XYPlotPainter::Settings s = core.settings();
+        s.keyColumn = keyColumn;
+        s.xColumn = xColumn;
+        s.yColumn = yColumn;
+        core.setSettings(s);
         proxy->sort(keyColumn, Qt::AscendingOrder);
-        core.growExtent(model, 0, model->rowCount() - 1);
+        core.recomputeExtent();
     }
     update();
 }
 
 void XYPlot::setFitEllipse(bool fit)
 {
-    core.fitEnabled = fit;
-    update();
+    changeSettings([fit](XYPlotPainter::Settings &s) { s.fitEnabled = fit; });
 }
+
 void XYPlot::setMinorGridVisible(bool visibility)
 {
-    core.minorGridVisible = visibility;
-    update();
+    changeSettings([visibility](XYPlotPainter::Settings &s) { s.minorGridVisible = visibility; });
 }
+
 void XYPlot::setMajorGridVisible(bool visibility)
 {
-    core.majorGridVisible = visibility;
-    update();
+    changeSettings([visibility](XYPlotPainter::Settings &s) { s.majorGridVisible = visibility; });
 }
+
 void XYPlot::setAxesVisible(bool visibility)
 {
-    core.axesVisible = visibility;
-    update();
+    changeSettings([visibility](XYPlotPainter::Settings &s) { s.axesVisible = visibility; });
 }
+
 void XYPlot::setLabelsVisible(bool visibility)
 {
-    core.labelsVisible = visibility;
-    update();
+    changeSettings([visibility](XYPlotPainter::Settings &s) { s.labelsVisible = visibility; });
 }
+
 void XYPlot::setSamplesDiamondsVisible(bool visibility)
 {
-    core.samplesDiamondsVisible = visibility;
-    update();
+    changeSettings([visibility](XYPlotPainter::Settings &s) { s.samplesDiamondsVisible = visibility; });
 }
+
 void XYPlot::setLineWidth(int lineWidth)
 {
-    core.lineWidth = lineWidth;
-    update();
+    changeSettings([lineWidth](XYPlotPainter::Settings &s) { s.lineWidth = lineWidth; });
 }
+
 void XYPlot::setPlotLineWidth(int lineWidth)
 {
-    core.plotLineWidth = lineWidth;
-    update();
+    changeSettings([lineWidth](XYPlotPainter::Settings &s) { s.plotLineWidth = lineWidth; });
 }
 
 void XYPlot::setDiamondSize(int size)
 {
-    core.diamondSize = size;
-    core.resize(this->size());
-    update();
+    changeSettings([size](XYPlotPainter::Settings &s) { s.diamondSize = size; });
 }
 
 void XYPlot::setBgColor(QColor color)
 {
     // A cancelled colour dialog gives the invalid colour: keep the background.
     if (color.isValid())
-        core.bgColor = color;
+        changeSettings([color](XYPlotPainter::Settings &s) { s.bgColor = color; });
+}
+
+void XYPlot::changeSettings(const std::function<void(XYPlotPainter::Settings &)> &change)
+{
+    XYPlotPainter::Settings s = core.settings();
+    change(s);
+    core.setSettings(s);
     update();
 }
 
@@ -157,9 +154,9 @@ void XYPlot::wheelEvent(QWheelEvent *event)
 
 void XYPlot::paintGL()
 {
-    if (core.size != size())
+    if (core.size() != size())
         core.resize(size());
-    core.windowColor = palette().color(QPalette::Window);
+    core.setWindowColor(palette().color(QPalette::Window));
     QPainter p(this);
     core.paint(p, XYPlotPainter::Style::Screen);
 }

@@ -7,6 +7,8 @@
 #include <QOpenGLWidget>
 #include <QPoint>
 
+#include <functional>
+
 class QAbstractItemModel;
 class QPaintDevice;
 class QSortFilterProxyModel;
@@ -22,28 +24,17 @@ public:
     explicit XYPlot(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model, int keyColumn);
-    // Draws the current picture into the device, taking the device's size for
-    // the time of drawing.
+    // Draws the current picture into the device, at the device's size.
     void renderTo(QPaintDevice *device);
+    // Draws only the samples with keys from start to end; no repaint by itself.
+    void setHighlightRange(double start, double end);
+    // Draws every sample again; no repaint by itself.
+    void clearHighlight();
 
     // The drawing state (settings for the options menu, checks).
     const XYPlotPainter &view() const { return core; }
 
-private:
-    XYPlotPainter core;
-
-public:
-    // Written directly by the Cycles tab; no repaint by themselves.
-    bool &highlightOn = core.highlightOn;
-    double &highlightStart = core.highlightStart;
-    double &highlightEnd = core.highlightEnd;
-    const int &plotLineWidth = core.plotLineWidth;
-    const int &diamondSize = core.diamondSize;
-
 public Q_SLOTS:
-    void setOffsetX(double offset);
-    void setOffsetY(double offset);
-    void setZoom(double zoom);
     void changePlotSource(int keyColumn, int xColumn, int yColumn);
     void setFitEllipse(bool fit);
     void setMinorGridVisible(bool visibility);
@@ -67,6 +58,10 @@ protected:
     void resizeGL(int w, int h) override;
 
 private:
+    // Applies one change to the painter's settings and repaints.
+    void changeSettings(const std::function<void(XYPlotPainter::Settings &)> &change);
+
+    XYPlotPainter core;
     QAbstractItemModel *model = nullptr;
     QSortFilterProxyModel *proxy = nullptr;
     QPoint lastMousePos;

@@ -236,12 +236,13 @@ int runDump(const QStringList &args)
     sorted.sort(kSampleFrame, Qt::AscendingOrder);
     const bool corrected = !samples.data(samples.index(0, kSampleXc)).isNull();
     XYPlotPainter plot;
-    plot.rows = &sorted;
-    plot.keyColumn = kSampleFrame;
-    plot.xColumn = corrected ? kSampleXc : kSampleX;
-    plot.yColumn = corrected ? kSampleYc : kSampleY;
-    plot.fitEnabled = parser.isSet(fitOpt);
-    plot.growExtent(&samples, 0, samples.rowCount() - 1);
+    XYPlotPainter::Settings settings;
+    settings.keyColumn = kSampleFrame;
+    settings.xColumn = corrected ? kSampleXc : kSampleX;
+    settings.yColumn = corrected ? kSampleYc : kSampleY;
+    settings.fitEnabled = parser.isSet(fitOpt);
+    plot.setSettings(settings);
+    plot.setRows(&sorted);
 
     const bool video = parser.isSet(videoOpt);
     const QString target = video ? parser.value(videoOpt) : parser.value(svgOpt);
@@ -253,15 +254,12 @@ int runDump(const QStringList &args)
     FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, target, pictureSize);
     dump.showCycle = [&](int row) {
         const CycleSpan span = cycleSpan(&samples, &cycles, row, kSampleFrame);
-        plot.highlightOn = span.valid;
-        plot.highlightStart = span.startKey;
-        plot.highlightEnd = span.endKey;
+        if (span.valid)
+            plot.setHighlight(span.startKey, span.endKey);
+        else
+            plot.clearHighlight();
     };
-    dump.render = [&](QPaintDevice *device) {
-        plot.resize(QSize(device->width(), device->height()));
-        QPainter painter(device);
-        plot.paint(painter, XYPlotPainter::Style::Print);
-    };
+    dump.render = [&](QPaintDevice *device) { plot.paintPicture(device); };
     dump.progress = [&](const QString &message) { progressLine.show(message); };
     if (dump.open())
         return cli::fail(dump.errorString());

@@ -141,13 +141,14 @@ int run(const QStringList &args)
     // plant has them, frame keys.
     XYPlotPainter plot;
     const bool pixels = samples.data(samples.index(0, 6)).isNull();
-    plot.rows = &proxy;
-    plot.keyColumn = kFrameColumn;
-    plot.xColumn = pixels ? 1 : 6;
-    plot.yColumn = pixels ? 2 : 7;
-    plot.growExtent(&samples, 0, samples.rowCount() - 1);
-    plot.fitEnabled = parser.isSet(fitOpt);
-    plot.windowColor = QGuiApplication::palette().color(QPalette::Window);
+    XYPlotPainter::Settings settings;
+    settings.keyColumn = kFrameColumn;
+    settings.xColumn = pixels ? 1 : 6;
+    settings.yColumn = pixels ? 2 : 7;
+    settings.fitEnabled = parser.isSet(fitOpt);
+    plot.setSettings(settings);
+    plot.setRows(&proxy);
+    plot.setWindowColor(QGuiApplication::palette().color(QPalette::Window));
     if (parser.isSet(cycleOpt)) {
         if (cycle < 1 || cycle > cycles.rowCount())
             return cli::fail(QStringLiteral("plant %1 has %2 cycles; --cycle must be 1 to %2")
@@ -156,9 +157,7 @@ int run(const QStringList &args)
         const CycleSpan span = cycleSpan(&samples, &cycles, cycle - 1, kFrameColumn);
         if (!span.valid)
             return cli::fail(QStringLiteral("cycle %1 has no samples").arg(cycle));
-        plot.highlightOn = true;
-        plot.highlightStart = span.startKey;
-        plot.highlightEnd = span.endKey;
+        plot.setHighlight(span.startKey, span.endKey);
     }
     plot.resize(QSize(width, height));
 

@@ -76,8 +76,7 @@ void TestPlotWidgets::renderToTakesTheDeviceSizeAndGivesItBack()
     plot.setMinorGridVisible(false);
     plot.setMajorGridVisible(false);
     plot.setAxesVisible(false);
-    plot.highlightOn = true; // only the sample at (extent, 0)
-    plot.highlightStart = plot.highlightEnd = 0;
+    plot.setHighlightRange(0, 0); // only the sample at (extent, 0)
 
     QImage image(1024, 768, QImage::Format_ARGB32);
     image.fill(Qt::blue);
@@ -119,7 +118,7 @@ void TestPlotWidgets::cancelledColourKeepsTheBackground()
     XYPlot plot;
     plot.setBgColor(QColor(10, 20, 30));
     plot.setBgColor(QColor());
-    QCOMPARE(plot.view().bgColor, QColor(10, 20, 30));
+    QCOMPARE(plot.view().settings().bgColor, QColor(10, 20, 30));
 }
 
 void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
@@ -134,7 +133,7 @@ void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
     plot.mafRadiusChange(3);
     plot.setDrawExtrema(ShowExtrema | ShowMaxima);
     plot.grabFramebuffer(); // paints: the turning points are found
-    const auto &extrema = plot.view().extrema;
+    const auto &extrema = plot.view().extrema();
     const auto max =
         std::find_if(extrema.cbegin() + 1, extrema.cend(), [](const Extremum &e) { return e.isMaximum; });
     QVERIFY(max != extrema.cend());
@@ -142,7 +141,7 @@ void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
     QSignalSpy clicked(&plot, &SamplesPlot::pointClicked);
     const QPoint at(int(target.x * plot.width()) + 2, int((1 - target.y) * plot.height()) + 1);
     moveMouse(&plot, at);
-    QVERIFY(plot.view().hoverActive);
+    QVERIFY(plot.view().hoverActive());
     releaseLeft(&plot, at);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked[0][0].toDouble(), target.key);
@@ -150,7 +149,7 @@ void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
 
     // Away from every point nothing is hovered and a click reports nothing.
     moveMouse(&plot, QPoint(at.x(), 150));
-    QVERIFY(!plot.view().hoverActive);
+    QVERIFY(!plot.view().hoverActive());
     releaseLeft(&plot, QPoint(at.x(), 150));
     QCOMPARE(clicked.count(), 1);
 }
@@ -167,15 +166,15 @@ void TestPlotWidgets::extremaAloneCannotBePicked()
     plot.mafRadiusChange(3);
     plot.setDrawExtrema(ShowExtrema);
     plot.grabFramebuffer();
-    QVERIFY(plot.view().extrema.size() > 4);
+    QVERIFY(plot.view().extrema().size() > 4);
     QSignalSpy clicked(&plot, &SamplesPlot::pointClicked);
-    for (const Extremum &e : plot.view().extrema) {
+    for (const Extremum &e : plot.view().extrema()) {
         const QPoint at(int(e.x * plot.width()), int((1 - e.y) * plot.height()));
         moveMouse(&plot, at);
         releaseLeft(&plot, at);
     }
     // Samples themselves are not picked in this mode either.
-    const QPoint sample(int(plot.view().extrema[2].x * plot.width()) + 30, 150);
+    const QPoint sample(int(plot.view().extrema()[2].x * plot.width()) + 30, 150);
     moveMouse(&plot, sample);
     releaseLeft(&plot, sample);
     QCOMPARE(clicked.count(), 0);
