@@ -439,7 +439,7 @@ SamplesPlotPainter::Lattice SamplesPlotPainter::valueLattice() const
     return l;
 }
 
-void SamplesPlotPainter::paintGrid(QPainter &p, double keyMin, double range)
+void SamplesPlotPainter::paintGrid(QPainter &p, double keyMin, double range) const
 {
     const double W = m_size.width(), H = m_size.height();
     const QColor orange = QColor::fromRgbF(1.0f, 0.5f, 0.0f);
@@ -482,7 +482,7 @@ void SamplesPlotPainter::paintGrid(QPainter &p, double keyMin, double range)
     p.drawLine(QPointF(keyZero, H), QPointF(keyZero, 0));
 }
 
-void SamplesPlotPainter::paintLabels(QPainter &p, double keyMin, double range)
+void SamplesPlotPainter::paintLabels(QPainter &p, double keyMin, double range) const
 {
     const double W = m_size.width(), H = m_size.height();
     p.setFont(m_font);
@@ -523,154 +523,231 @@ void SamplesPlotPainter::paintLabels(QPainter &p, double keyMin, double range)
 
 void SamplesPlotPainter::paint(QPainter &p)
 {
-    const double W = m_size.width(), H = m_size.height();
-    const QRectF whole(0, 0, W, H);
     p.save();
-    p.fillRect(whole, Qt::white);
-    p.setRenderHint(QPainter::Antialiasing, true);
+    paintBackground(p);
     m_lastFirstRow = m_lastEndRow = 0;
     if (!m_rows || m_rows->rowCount() <= 0) {
         m_extrema.clear();
-        p.setFont(m_font);
-        p.setPen(Qt::black);
-        p.drawText(whole, Qt::AlignCenter, m_rows ? noSamplesText() : noModelText());
+        paintMessage(p);
         p.restore();
         return;
     }
-    const int n = m_rows->rowCount();
-    double keyMin = 0, range = 1;
-    keyRange(keyMin, range);
-    double from = 0, to = 0;
-    visibleKeys(keyMin, range, from, to);
-    int nearFrom = 0, nearTo = n - 1;
-    findKeyRow(m_rows, from, m_settings.keyColumn, &nearFrom, m_valueReader);
-    findKeyRow(m_rows, to, m_settings.keyColumn, &nearTo, m_valueReader);
-    const int first = std::clamp(nearFrom - 2, 0, n);
-    const int end = std::clamp(nearTo + 2, first, n);
-    m_lastFirstRow = first;
-    m_lastEndRow = end;
-    {
-        const int r = std::max(1, m_settings.mafRadius);
-        const int from = std::max(0, std::min(first, std::max(first - 1, r) - r));
-        const int to = std::min(n, std::max(end, std::min(end + 1, n - r) + r));
-        fillCache(from, to);
-    }
+    const ViewRows v = rowsInView();
+    m_lastFirstRow = v.first;
+    m_lastEndRow = v.end;
+    cacheCells(v);
 
-    paintGrid(p, keyMin, range);
-
-    const double density = double(end - first) / W;
-    const double a = m_settings.extremaOptions != 0 ? 0.25 : 1.0;
-
-    // Series, as polylines of equal alpha.
-    QVector<QPointF> pts;
-    QVector<bool> lit;
-    pts.reserve(end - first);
-    lit.reserve(end - first);
-    for (int u = first; u < end; ++u) {
-        const double k = key(u);
-        pts.append(QPointF(viewX(k, keyMin, range) * W, (1 - viewY(value(u))) * H));
-        lit.append(insideHighlight(k));
-    }
-    // Segment i joins rows i - 1 and i and takes the alpha of its end vertex.
-    if (pts.size() >= 2) {
-        int runStart = 0;
-        bool runLit = lit[1];
-        auto flush = [&](int endIndex) {
-            p.setPen(QPen(withAlpha(Qt::black, runLit ? a : a * 0.1), 1));
-            drawSeries(p, pts.constData() + runStart, endIndex - runStart + 1);
-        };
-        for (int i = 2; i < int(pts.size()); ++i) {
-            if (lit[i] != runLit) {
-                flush(i - 1);
-                runStart = i - 1;
-                runLit = lit[i];
-            }
-        }
-        flush(int(pts.size()) - 1);
-    }
-
-    const double rx = m_pointRadius * W;
-    const double ry = m_pointRadius * m_aspect * H;
-    if (density < 0.1) {
-        const double alpha = (1.0 - 10.0 * density) * a;
-        p.setPen(Qt::NoPen);
-        for (int i = 0; i < int(pts.size()); ++i) {
-            p.setBrush(withAlpha(Qt::black, lit[i] ? alpha : alpha * 0.1));
-            p.drawEllipse(pts[i], rx, ry);
-        }
-    }
-
-    if (m_settings.extremaOptions != 0) {
-        const int r = std::max(1, m_settings.mafRadius);
-        const QVector<SmoothPoint> line = computeExtrema(std::max(first - 1, r), std::min(end + 1, n - r));
-        // Runs of segments with one alpha, as polylines.
-        QVector<QPointF> run;
-        double runAlpha = -1;
-        auto flush = [&] {
-            if (runAlpha > 0 && run.size() >= 2) {
-                p.setPen(QPen(withAlpha(Qt::black, runAlpha), 1));
-                drawSeries(p, run.constData(), int(run.size()));
-            }
-        };
-        for (int i = 1; i < int(line.size()); ++i) {
-            const QPointF from(line[i - 1].x * W, (1 - line[i - 1].y) * H);
-            const QPointF to(line[i].x * W, (1 - line[i].y) * H);
-            if (line[i].alpha != runAlpha) {
-                flush();
-                run.clear();
-                run.append(from);
-                runAlpha = line[i].alpha;
-            }
-            run.append(to);
-        }
-        flush();
-        p.setPen(Qt::NoPen);
-        for (const Extremum &e : std::as_const(m_extrema)) {
-            if (e.isMaximum && (m_settings.extremaOptions & ShowMaxima))
-                p.setBrush(QColor::fromRgbF(0, 1, 0, 0.9f));
-            else if (!e.isMaximum && (m_settings.extremaOptions & ShowMinima))
-                p.setBrush(QColor::fromRgbF(0, 0, 1, 0.9f));
-            else
-                continue;
-            p.drawEllipse(QPointF(e.x * W, (1 - e.y) * H), rx, ry);
-        }
-    } else {
-        m_extrema.clear();
-    }
-
-    // Cycle markers. Cycles start at frames; the frames of the rows in view
-    // bound the cycles looked at, and each cycle's frame is found among the
-    // samples' frames, so the marker sits on its sample in either key mode.
-    if (m_settings.cyclesMarkerEnabled && m_cycles && m_cycles->rowCount() > 0 && end > first) {
-        const auto frameOf = [this](int row) {
-            return m_rows->data(m_rows->index(row, SampleCol::Frame), Qt::EditRole).toDouble();
-        };
-        int s = 0, e = m_cycles->rowCount() - 1;
-        findKeyRow(m_cycles, frameOf(first), m_cyclesFrameColumn, &s, m_valueReader);
-        findKeyRow(m_cycles, frameOf(end - 1), m_cyclesFrameColumn, &e, m_valueReader);
-        p.setPen(Qt::NoPen);
-        for (int c = std::max(0, s - 1); c <= std::min(e, m_cycles->rowCount() - 1); ++c) {
-            const QVariant cell = m_cycles->data(m_cycles->index(c, m_cyclesFrameColumn), Qt::EditRole);
-            if (!cell.isValid())
-                continue;
-            const int sampleRow = findKeyRow(m_rows, cell.toInt(), SampleCol::Frame, nullptr, m_valueReader);
-            if (sampleRow < 0)
-                continue;
-            const double k = key(sampleRow);
-            p.setBrush(QColor::fromRgbF(1, 0, 0, insideHighlight(k) ? 0.75f : 0.1f));
-            p.drawEllipse(QPointF(viewX(k, keyMin, range) * W, (1 - viewY(value(sampleRow))) * H), rx, ry);
-        }
-    }
-
-    if (m_hoverActive) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(128, 0, 0), 2, Qt::DashDotLine));
-        p.drawEllipse(QPointF(m_hovered.x * W, (1 - m_hovered.y) * H), 20, 20);
-    }
-
+    paintGrid(p, v.keyMin, v.range);
+    const Series series = seriesOf(v);
+    paintSeries(p, series);
+    paintSampleDots(p, series, v);
+    paintExtrema(p, v);
+    paintCycleMarkers(p, v);
+    paintHover(p);
     p.setRenderHint(QPainter::Antialiasing, false);
-    paintLabels(p, keyMin, range);
+    paintLabels(p, v.keyMin, v.range);
+
     p.restore();
     m_cacheKeys.clear();
     m_cacheValues.clear();
+}
+
+SamplesPlotPainter::ViewRows SamplesPlotPainter::rowsInView() const
+{
+    const int n = m_rows->rowCount();
+    ViewRows v;
+    keyRange(v.keyMin, v.range);
+    double from = 0, to = 0;
+    visibleKeys(v.keyMin, v.range, from, to);
+    int nearFrom = 0, nearTo = n - 1;
+    findKeyRow(m_rows, from, m_settings.keyColumn, &nearFrom, m_valueReader);
+    findKeyRow(m_rows, to, m_settings.keyColumn, &nearTo, m_valueReader);
+    v.first = std::clamp(nearFrom - 2, 0, n);
+    v.end = std::clamp(nearTo + 2, v.first, n);
+    return v;
+}
+
+void SamplesPlotPainter::cacheCells(const ViewRows &v)
+{
+    // The smoothing reaches a radius beyond the rows it is drawn over.
+    const int n = m_rows->rowCount();
+    const int r = std::max(1, m_settings.mafRadius);
+    const int from = std::max(0, std::min(v.first, std::max(v.first - 1, r) - r));
+    const int to = std::min(n, std::max(v.end, std::min(v.end + 1, n - r) + r));
+    fillCache(from, to);
+}
+
+double SamplesPlotPainter::seriesAlpha() const
+{
+    // The samples step back behind the smoothed series when it is shown.
+    return m_settings.extremaOptions != 0 ? 0.25 : 1.0;
+}
+
+double SamplesPlotPainter::dotRadiusX() const
+{
+    return m_pointRadius * double(m_size.width());
+}
+
+double SamplesPlotPainter::dotRadiusY() const
+{
+    return m_pointRadius * m_aspect * double(m_size.height());
+}
+
+void SamplesPlotPainter::paintBackground(QPainter &p) const
+{
+    p.fillRect(QRectF(0, 0, m_size.width(), m_size.height()), Qt::white);
+    p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void SamplesPlotPainter::paintMessage(QPainter &p) const
+{
+    p.setFont(m_font);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(0, 0, m_size.width(), m_size.height()), Qt::AlignCenter,
+               m_rows ? noSamplesText() : noModelText());
+}
+
+SamplesPlotPainter::Series SamplesPlotPainter::seriesOf(const ViewRows &v) const
+{
+    const double W = m_size.width(), H = m_size.height();
+    Series s;
+    s.points.reserve(v.end - v.first);
+    s.lit.reserve(v.end - v.first);
+    for (int u = v.first; u < v.end; ++u) {
+        const double k = key(u);
+        s.points.append(QPointF(viewX(k, v.keyMin, v.range) * W, (1 - viewY(value(u))) * H));
+        s.lit.append(insideHighlight(k));
+    }
+    return s;
+}
+
+void SamplesPlotPainter::paintSeries(QPainter &p, const Series &s) const
+{
+    // Polylines of equal alpha. Segment i joins rows i - 1 and i and takes
+    // the alpha of its end vertex.
+    const QVector<QPointF> &pts = s.points;
+    if (pts.size() < 2)
+        return;
+    const double a = seriesAlpha();
+    int runStart = 0;
+    bool runLit = s.lit[1];
+    auto flush = [&](int endIndex) {
+        p.setPen(QPen(withAlpha(Qt::black, runLit ? a : a * 0.1), 1));
+        drawSeries(p, pts.constData() + runStart, endIndex - runStart + 1);
+    };
+    for (int i = 2; i < int(pts.size()); ++i) {
+        if (s.lit[i] != runLit) {
+            flush(i - 1);
+            runStart = i - 1;
+            runLit = s.lit[i];
+        }
+    }
+    flush(int(pts.size()) - 1);
+}
+
+void SamplesPlotPainter::paintSampleDots(QPainter &p, const Series &s, const ViewRows &v) const
+{
+    // Dots where the samples are sparse, fading out as they crowd together.
+    const double density = double(v.end - v.first) / double(m_size.width());
+    if (density >= 0.1)
+        return;
+    const double alpha = (1.0 - 10.0 * density) * seriesAlpha();
+    const double rx = dotRadiusX(), ry = dotRadiusY();
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < int(s.points.size()); ++i) {
+        p.setBrush(withAlpha(Qt::black, s.lit[i] ? alpha : alpha * 0.1));
+        p.drawEllipse(s.points[i], rx, ry);
+    }
+}
+
+void SamplesPlotPainter::paintExtrema(QPainter &p, const ViewRows &v)
+{
+    if (m_settings.extremaOptions == 0) {
+        m_extrema.clear();
+        return;
+    }
+    const int n = m_rows->rowCount();
+    const int r = std::max(1, m_settings.mafRadius);
+    paintSmoothed(p, computeExtrema(std::max(v.first - 1, r), std::min(v.end + 1, n - r)));
+    paintTurningPoints(p);
+}
+
+void SamplesPlotPainter::paintSmoothed(QPainter &p, const QVector<SmoothPoint> &line) const
+{
+    const double W = m_size.width(), H = m_size.height();
+    // Runs of segments with one alpha, as polylines.
+    QVector<QPointF> run;
+    double runAlpha = -1;
+    auto flush = [&] {
+        if (runAlpha > 0 && run.size() >= 2) {
+            p.setPen(QPen(withAlpha(Qt::black, runAlpha), 1));
+            drawSeries(p, run.constData(), int(run.size()));
+        }
+    };
+    for (int i = 1; i < int(line.size()); ++i) {
+        const QPointF from(line[i - 1].x * W, (1 - line[i - 1].y) * H);
+        const QPointF to(line[i].x * W, (1 - line[i].y) * H);
+        if (line[i].alpha != runAlpha) {
+            flush();
+            run.clear();
+            run.append(from);
+            runAlpha = line[i].alpha;
+        }
+        run.append(to);
+    }
+    flush();
+}
+
+void SamplesPlotPainter::paintTurningPoints(QPainter &p) const
+{
+    const double W = m_size.width(), H = m_size.height();
+    const double rx = dotRadiusX(), ry = dotRadiusY();
+    p.setPen(Qt::NoPen);
+    for (const Extremum &e : m_extrema) {
+        if (e.isMaximum && (m_settings.extremaOptions & ShowMaxima))
+            p.setBrush(QColor::fromRgbF(0, 1, 0, 0.9f));
+        else if (!e.isMaximum && (m_settings.extremaOptions & ShowMinima))
+            p.setBrush(QColor::fromRgbF(0, 0, 1, 0.9f));
+        else
+            continue;
+        p.drawEllipse(QPointF(e.x * W, (1 - e.y) * H), rx, ry);
+    }
+}
+
+void SamplesPlotPainter::paintCycleMarkers(QPainter &p, const ViewRows &v) const
+{
+    // Cycles start at frames; the frames of the rows in view bound the
+    // cycles looked at, and each cycle's frame is found among the samples'
+    // frames, so the marker sits on its sample in either key mode.
+    if (!m_settings.cyclesMarkerEnabled || !m_cycles || m_cycles->rowCount() <= 0 || v.end <= v.first)
+        return;
+    const double W = m_size.width(), H = m_size.height();
+    const double rx = dotRadiusX(), ry = dotRadiusY();
+    const auto frameOf = [this](int row) {
+        return m_rows->data(m_rows->index(row, SampleCol::Frame), Qt::EditRole).toDouble();
+    };
+    int s = 0, e = m_cycles->rowCount() - 1;
+    findKeyRow(m_cycles, frameOf(v.first), m_cyclesFrameColumn, &s, m_valueReader);
+    findKeyRow(m_cycles, frameOf(v.end - 1), m_cyclesFrameColumn, &e, m_valueReader);
+    p.setPen(Qt::NoPen);
+    for (int c = std::max(0, s - 1); c <= std::min(e, m_cycles->rowCount() - 1); ++c) {
+        const QVariant cell = m_cycles->data(m_cycles->index(c, m_cyclesFrameColumn), Qt::EditRole);
+        if (!cell.isValid())
+            continue;
+        const int sampleRow = findKeyRow(m_rows, cell.toInt(), SampleCol::Frame, nullptr, m_valueReader);
+        if (sampleRow < 0)
+            continue;
+        const double k = key(sampleRow);
+        p.setBrush(QColor::fromRgbF(1, 0, 0, insideHighlight(k) ? 0.75f : 0.1f));
+        p.drawEllipse(QPointF(viewX(k, v.keyMin, v.range) * W, (1 - viewY(value(sampleRow))) * H), rx, ry);
+    }
+}
+
+void SamplesPlotPainter::paintHover(QPainter &p) const
+{
+    if (!m_hoverActive)
+        return;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(128, 0, 0), 2, Qt::DashDotLine));
+    p.drawEllipse(QPointF(m_hovered.x * m_size.width(), (1 - m_hovered.y) * m_size.height()), 20, 20);
 }

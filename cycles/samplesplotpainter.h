@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 #include <QVector>
@@ -153,10 +154,41 @@ private:
     double key(int row) const;
     double value(int row) const;
     bool insideHighlight(double k) const;
-    void paintGrid(QPainter &p, double keyMin, double range);
-    void paintLabels(QPainter &p, double keyMin, double range);
     Lattice keyLattice(double range) const;
     Lattice valueLattice() const;
+    double seriesAlpha() const;
+    double dotRadiusX() const;
+    double dotRadiusY() const;
+
+    // What a repaint looks at: the key range and the rows [first, end) in view.
+    struct ViewRows
+    {
+        double keyMin = 0, range = 1;
+        int first = 0, end = 0;
+    };
+    // The samples of the rows in view in pixels, and whether each lies in
+    // the highlight.
+    struct Series
+    {
+        QVector<QPointF> points;
+        QVector<bool> lit;
+    };
+    ViewRows rowsInView() const;
+    void cacheCells(const ViewRows &v);
+    Series seriesOf(const ViewRows &v) const;
+
+    // The steps of paint(), in order.
+    void paintBackground(QPainter &p) const;
+    void paintMessage(QPainter &p) const;
+    void paintGrid(QPainter &p, double keyMin, double range) const;
+    void paintSeries(QPainter &p, const Series &s) const;
+    void paintSampleDots(QPainter &p, const Series &s, const ViewRows &v) const;
+    void paintExtrema(QPainter &p, const ViewRows &v);
+    void paintSmoothed(QPainter &p, const QVector<SmoothPoint> &line) const;
+    void paintTurningPoints(QPainter &p) const;
+    void paintCycleMarkers(QPainter &p, const ViewRows &v) const;
+    void paintHover(QPainter &p) const;
+    void paintLabels(QPainter &p, double keyMin, double range) const;
 
     Settings m_settings;
     const QAbstractItemModel *m_rows = nullptr;

@@ -82,6 +82,23 @@ QVector<QPointF> visibleDots(const QPointF *pts, int count, const QRectF &view)
     return out;
 }
 
+// One smoothed dot, painted once per colour and then copied to every sample
+// of that colour.
+QImage dotImage(const QColor &colour, double diameter)
+{
+    const int side = int(std::ceil(diameter)) + 2;
+    QImage dot(side, side, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    {
+        QPainter dp(&dot);
+        dp.setRenderHint(QPainter::Antialiasing, true);
+        dp.setPen(Qt::NoPen);
+        dp.setBrush(colour);
+        dp.drawEllipse(QPointF(side / 2.0, side / 2.0), diameter / 2, diameter / 2);
+    }
+    return dot;
+}
+
 } // namespace
 
 XYPlotPainter::XYPlotPainter()
@@ -363,137 +380,157 @@ void XYPlotPainter::paintLabels(QPainter &p) const
 
 void XYPlotPainter::paint(QPainter &p, Style style) const
 {
-    const double W = m_size.width();
-    const double H = m_size.height();
-    const bool print = style == Style::Print;
-    const QRectF whole(0, 0, W, H);
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.fillRect(whole, print ? QColor(Qt::white) : QColor(m_settings.bgColor.rgb()));
-
-    const bool noModel = !m_rows;
-    if (noModel || m_rows->rowCount() <= 0) {
-        // Saved pictures have a white background; the message is written in
-        // black there so it can be read.
-        p.setFont(m_font);
-        p.setPen(print ? Qt::black : Qt::white);
-        p.drawText(whole, Qt::AlignCenter, noModel ? noModelText() : noSamplesText());
+    paintBackground(p, style);
+    if (!m_rows || m_rows->rowCount() <= 0) {
+        paintMessage(p, style);
         p.restore();
         return;
     }
-
     // Grid lines sit on whole pixels; only the data is smoothed.
     p.setRenderHint(QPainter::Antialiasing, false);
     paintGrid(p, style);
     p.setRenderHint(QPainter::Antialiasing, true);
 
-    int first = 0, last = -1;
-    const bool any = drawnRows(first, last);
     Fit fitted;
-    if (any) {
-        QVector<QPointF> raw, pts;
-        raw.reserve(last - first + 1);
-        pts.reserve(last - first + 1);
-        for (int u = first; u <= last; ++u) {
-            const QPointF v(cellDouble(u, m_settings.xColumn), cellDouble(u, m_settings.yColumn));
-            raw.append(v);
-            pts.append(QPointF(viewX(v.x()) * W, (1 - viewY(v.y())) * H));
-        }
-
-        // What can be seen, with room for line widths and dots.
-        const double margin = 4.0 + 5.0 * m_settings.diamondSize + m_settings.plotLineWidth;
-        const QRectF view = whole.adjusted(-margin, -margin, margin, margin);
-
-        // Path: runs of segments that share a colour are drawn as one polyline.
-        if (print) {
-            p.setPen(QPen(Qt::black, m_settings.plotLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            drawPath(p, pts.constData(), int(pts.size()), view);
-        } else {
-            int runStart = 0;
-            QRgb runColour = pathColour(first + 1, first, last).rgb();
-            for (int i = 1; i <= int(pts.size()); ++i) {
-                const bool end = i == int(pts.size());
-                const QRgb c = end ? 0 : pathColour(first + i, first, last).rgb();
-                if (end || c != runColour) {
-                    if (i - 1 > runStart) {
-                        p.setPen(QPen(QColor(runColour), m_settings.plotLineWidth, Qt::SolidLine,
-                                      Qt::RoundCap, Qt::RoundJoin));
-                        drawPath(p, pts.constData() + runStart, i - runStart, view);
-                    }
-                    runStart = i - 1;
-                    runColour = c;
-                }
-            }
-        }
-
-        if (m_settings.samplesDiamondsVisible) {
-            if (print) {
-                const int rx = int(std::floor(pointFactor() * W / 2));
-                const int ry = int(std::floor(pointFactor() * m_aspect * H / 2));
-                p.setPen(Qt::NoPen);
-                p.setBrush(Qt::black);
-                for (const QPointF &c : visibleDots(pts.constData(), int(pts.size()), view))
-                    p.drawEllipse(QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry));
-            } else {
-                // Dots are faint at zoom 1 and opaque from zoom 5 on.
-                const double alpha = std::min(1.0, m_zoom / 5.0);
-                const double diameter = W * pointFactor();
-                int runStart = 0;
-                QRgb runColour = pathColour(first, first, last).rgb();
-                for (int i = 1; i <= int(pts.size()); ++i) {
-                    const bool end = i == int(pts.size());
-                    const QRgb c = end ? 0 : pathColour(first + i, first, last).rgb();
-                    if (end || c != runColour) {
-                        QColor colour(runColour);
-                        colour.setAlphaF(float(alpha));
-                        // One smoothed dot is painted once per colour and then
-                        // copied to every sample of that colour.
-                        const int side = int(std::ceil(diameter)) + 2;
-                        QImage dot(side, side, QImage::Format_ARGB32_Premultiplied);
-                        dot.fill(Qt::transparent);
-                        {
-                            QPainter dp(&dot);
-                            dp.setRenderHint(QPainter::Antialiasing, true);
-                            dp.setPen(Qt::NoPen);
-                            dp.setBrush(colour);
-                            dp.drawEllipse(QPointF(side / 2.0, side / 2.0), diameter / 2, diameter / 2);
-                        }
-                        for (const QPointF &c : visibleDots(pts.constData() + runStart, i - runStart, view))
-                            p.drawImage(QPointF(c.x() - side / 2.0, c.y() - side / 2.0), dot);
-                        runStart = i;
-                        runColour = c;
-                    }
-                }
-            }
-        }
-
-        fitted = fit(raw);
-        if (fitted.ok && !print) {
-            const EllipseParams &e = fitted.ellipse;
-            const double ct = std::cos(e.angle), st = std::sin(e.angle);
-            auto toPixel = [&](double x, double y) { return QPointF(viewX(x) * W, (1 - viewY(y)) * H); };
-            QPolygonF curve;
-            for (int k = 0; k <= 100; ++k) {
-                const double t = k * 2.0 * std::numbers::pi / 100.0;
-                const double a = e.semiAxis1 * std::cos(t), b = e.semiAxis2 * std::sin(t);
-                curve.append(toPixel(e.centreX + a * ct - b * st, e.centreY + a * st + b * ct));
-            }
-            p.setPen(QPen(Qt::white, m_settings.plotLineWidth));
-            p.drawPolyline(curve);
-            const QPointF centre = toPixel(e.centreX, e.centreY);
-            p.setPen(QPen(QColor::fromRgbF(0.4f, 0.4f, 1.0f), m_settings.plotLineWidth));
-            p.drawLine(centre, toPixel(e.centreX + e.semiAxis1 * ct, e.centreY + e.semiAxis1 * st));
-            p.setPen(QPen(QColor::fromRgbF(0.4f, 1.0f, 0.4f), m_settings.plotLineWidth));
-            p.drawLine(centre, toPixel(e.centreX - e.semiAxis2 * st, e.centreY + e.semiAxis2 * ct));
-        }
+    int first = 0, last = -1;
+    if (drawnRows(first, last)) {
+        const Trace trace = traceOf(first, last);
+        paintPath(p, style, trace);
+        if (m_settings.samplesDiamondsVisible)
+            paintDots(p, style, trace);
+        fitted = fit(trace.data);
+        if (fitted.ok && style == Style::Screen)
+            paintFit(p, fitted.ellipse);
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
     paintLabels(p);
     if (m_settings.fitEnabled)
-        p.drawImage(QPointF(W - 55, 7), directionIcon(fitted.rotationSum));
+        p.drawImage(QPointF(m_size.width() - 55, 7), directionIcon(fitted.rotationSum));
     p.restore();
+}
+
+void XYPlotPainter::paintBackground(QPainter &p, Style style) const
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.fillRect(QRectF(0, 0, m_size.width(), m_size.height()),
+               style == Style::Print ? QColor(Qt::white) : QColor(m_settings.bgColor.rgb()));
+}
+
+void XYPlotPainter::paintMessage(QPainter &p, Style style) const
+{
+    // Saved pictures have a white background; the message is written in
+    // black there so it can be read.
+    p.setFont(m_font);
+    p.setPen(style == Style::Print ? Qt::black : Qt::white);
+    p.drawText(QRectF(0, 0, m_size.width(), m_size.height()), Qt::AlignCenter,
+               m_rows ? noSamplesText() : noModelText());
+}
+
+XYPlotPainter::Trace XYPlotPainter::traceOf(int first, int last) const
+{
+    const double W = m_size.width();
+    const double H = m_size.height();
+    Trace t;
+    t.first = first;
+    t.last = last;
+    t.data.reserve(last - first + 1);
+    t.pixels.reserve(last - first + 1);
+    for (int u = first; u <= last; ++u) {
+        const QPointF v(cellDouble(u, m_settings.xColumn), cellDouble(u, m_settings.yColumn));
+        t.data.append(v);
+        t.pixels.append(QPointF(viewX(v.x()) * W, (1 - viewY(v.y())) * H));
+    }
+    // What can be seen, with room for line widths and dots.
+    const double margin = 4.0 + 5.0 * m_settings.diamondSize + m_settings.plotLineWidth;
+    t.view = QRectF(0, 0, W, H).adjusted(-margin, -margin, margin, margin);
+    return t;
+}
+
+void XYPlotPainter::paintPath(QPainter &p, Style style, const Trace &t) const
+{
+    const QPointF *pts = t.pixels.constData();
+    const int count = int(t.pixels.size());
+    if (style == Style::Print) {
+        p.setPen(QPen(Qt::black, m_settings.plotLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        drawPath(p, pts, count, t.view);
+        return;
+    }
+    // Runs of segments that share a colour are drawn as one polyline.
+    int runStart = 0;
+    QRgb runColour = pathColour(t.first + 1, t.first, t.last).rgb();
+    for (int i = 1; i <= count; ++i) {
+        const bool end = i == count;
+        const QRgb c = end ? 0 : pathColour(t.first + i, t.first, t.last).rgb();
+        if (end || c != runColour) {
+            if (i - 1 > runStart) {
+                p.setPen(QPen(QColor(runColour), m_settings.plotLineWidth, Qt::SolidLine, Qt::RoundCap,
+                              Qt::RoundJoin));
+                drawPath(p, pts + runStart, i - runStart, t.view);
+            }
+            runStart = i - 1;
+            runColour = c;
+        }
+    }
+}
+
+void XYPlotPainter::paintDots(QPainter &p, Style style, const Trace &t) const
+{
+    const double W = m_size.width();
+    const double H = m_size.height();
+    const QPointF *pts = t.pixels.constData();
+    const int count = int(t.pixels.size());
+    if (style == Style::Print) {
+        const int rx = int(std::floor(pointFactor() * W / 2));
+        const int ry = int(std::floor(pointFactor() * m_aspect * H / 2));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (const QPointF &c : visibleDots(pts, count, t.view))
+            p.drawEllipse(QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry));
+        return;
+    }
+    // Dots are faint at zoom 1 and opaque from zoom 5 on.
+    const double alpha = std::min(1.0, m_zoom / 5.0);
+    const double diameter = W * pointFactor();
+    int runStart = 0;
+    QRgb runColour = pathColour(t.first, t.first, t.last).rgb();
+    for (int i = 1; i <= count; ++i) {
+        const bool end = i == count;
+        const QRgb c = end ? 0 : pathColour(t.first + i, t.first, t.last).rgb();
+        if (end || c != runColour) {
+            QColor colour(runColour);
+            colour.setAlphaF(float(alpha));
+            const QImage dot = dotImage(colour, diameter);
+            const double half = dot.width() / 2.0;
+            for (const QPointF &c : visibleDots(pts + runStart, i - runStart, t.view))
+                p.drawImage(QPointF(c.x() - half, c.y() - half), dot);
+            runStart = i;
+            runColour = c;
+        }
+    }
+}
+
+void XYPlotPainter::paintFit(QPainter &p, const EllipseParams &e) const
+{
+    const double W = m_size.width();
+    const double H = m_size.height();
+    const double ct = std::cos(e.angle), st = std::sin(e.angle);
+    auto toPixel = [&](double x, double y) { return QPointF(viewX(x) * W, (1 - viewY(y)) * H); };
+    QPolygonF curve;
+    for (int k = 0; k <= 100; ++k) {
+        const double t = k * 2.0 * std::numbers::pi / 100.0;
+        const double a = e.semiAxis1 * std::cos(t), b = e.semiAxis2 * std::sin(t);
+        curve.append(toPixel(e.centreX + a * ct - b * st, e.centreY + a * st + b * ct));
+    }
+    p.setPen(QPen(Qt::white, m_settings.plotLineWidth));
+    p.drawPolyline(curve);
+    const QPointF centre = toPixel(e.centreX, e.centreY);
+    p.setPen(QPen(QColor::fromRgbF(0.4f, 0.4f, 1.0f), m_settings.plotLineWidth));
+    p.drawLine(centre, toPixel(e.centreX + e.semiAxis1 * ct, e.centreY + e.semiAxis1 * st));
+    p.setPen(QPen(QColor::fromRgbF(0.4f, 1.0f, 0.4f), m_settings.plotLineWidth));
+    p.drawLine(centre, toPixel(e.centreX - e.semiAxis2 * st, e.centreY + e.semiAxis2 * ct));
 }
 
 void XYPlotPainter::paintPicture(QPaintDevice *device) const

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPointF>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QVector>
@@ -143,12 +145,30 @@ private:
     static constexpr int xLabelWidth = 40;
     static constexpr int xLabelHeight = 30;
 
+    // The drawn rows first..last: their data and pixel positions, and the
+    // area whose contents can be seen.
+    struct Trace
+    {
+        int first = 0, last = -1;
+        QVector<QPointF> data;
+        QVector<QPointF> pixels;
+        QRectF view;
+    };
+
     void clampOffsets();
     double pointFactor() const;
     double cellDouble(int row, int column) const;
     double key(int row) const;
     Fit fit(const QVector<QPointF> &points) const;
+    Trace traceOf(int first, int last) const;
+
+    // The steps of paint(), in order.
+    void paintBackground(QPainter &p, Style style) const;
+    void paintMessage(QPainter &p, Style style) const;
     void paintGrid(QPainter &p, Style style) const;
+    void paintPath(QPainter &p, Style style, const Trace &t) const;
+    void paintDots(QPainter &p, Style style, const Trace &t) const;
+    void paintFit(QPainter &p, const EllipseParams &e) const;
     void paintLabels(QPainter &p) const;
 
     Settings m_settings;
