@@ -1,7 +1,6 @@
 #include "xyplot.h"
 
 #include <QMouseEvent>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QWheelEvent>
@@ -32,19 +31,12 @@ void XYPlot::setModel(QAbstractItemModel *newModel, int keyColumn)
     update();
 }
 
-void XYPlot::renderTo(QPaintDevice *device)
+void XYPlot::renderTo(QPaintDevice *device) const
 {
-    const QSize remembered = size();
-    const QSize target(device->width(), device->height());
-    resize(target);
-    core.resize(target);
-    core.setWindowColor(palette().color(QPalette::Window));
-    {
-        QPainter p(device);
-        core.paint(p, XYPlotPainter::Style::Print);
-    }
-    resize(remembered);
-    core.resize(remembered);
+    // A copy draws, so the picture on screen keeps its size and state.
+    XYPlotPainter picture(core);
+    picture.setWindowColor(palette().color(QPalette::Window));
+    picture.paintPicture(device);
 }
 
 void XYPlot::setHighlightRange(double start, double end)

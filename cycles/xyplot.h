@@ -24,8 +24,9 @@ public:
     explicit XYPlot(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model, int keyColumn);
-    // Draws the current picture into the device, at the device's size.
-    void renderTo(QPaintDevice *device);
+    // Draws the current picture in the saved-picture look into the device,
+    // at the device's size; the widget and its own picture stay as they are.
+    void renderTo(QPaintDevice *device) const;
     // Draws only the samples with keys from start to end; no repaint by itself.
     void setHighlightRange(double start, double end);
     // Draws every sample again; no repaint by itself.

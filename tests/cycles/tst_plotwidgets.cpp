@@ -39,6 +39,20 @@ void wheel(QWidget *w, int delta)
     QApplication::sendEvent(w, &e);
 }
 
+// Counts the resize events a widget receives.
+class ResizeCounter : public QObject
+{
+public:
+    int resizes = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        resizes += event->type() == QEvent::Resize;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QVector<GeneratedSamples::Sample> sine(int n)
 {
     QVector<GeneratedSamples::Sample> out;
@@ -57,6 +71,7 @@ class TestPlotWidgets : public QObject
 private Q_SLOTS:
     void renderToTakesTheDeviceSizeAndGivesItBack();
     void renderToWritesSvg();
+    void renderToLeavesTheWidgetOnScreenAlone();
     void cancelledColourKeepsTheBackground();
     void clickOnAShownMaximumReportsItsKeyAndRow();
     void extremaAloneCannotBePicked();
@@ -111,6 +126,30 @@ void TestPlotWidgets::renderToWritesSvg()
     QVERIFY(text.contains("<svg"));
     QVERIFY(text.contains("polyline"));
     QCOMPARE(plot.size(), QSize(400, 300));
+}
+
+void TestPlotWidgets::renderToLeavesTheWidgetOnScreenAlone()
+{
+    GeneratedSamples model(sine(30));
+    XYPlot plot;
+    plot.resize(300, 200);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.setModel(&model, 3);
+    plot.changePlotSource(3, 1, 2);
+    const QImage before = plot.grabFramebuffer();
+    ResizeCounter counter;
+    plot.installEventFilter(&counter);
+
+    QImage image(1024, 768, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    plot.renderTo(&image);
+    QCOMPARE(counter.resizes, 0);
+    QCOMPARE(plot.view().size(), QSize(300, 200));
+    QCOMPARE(plot.grabFramebuffer(), before);
+    // The picture itself is drawn at the device's size: the origin's axes
+    // cross in its middle.
+    QCOMPARE(image.pixel(512, 100), QColor(Qt::black).rgb());
 }
 
 void TestPlotWidgets::cancelledColourKeepsTheBackground()
