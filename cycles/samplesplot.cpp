@@ -9,27 +9,17 @@ SamplesPlot::SamplesPlot(QWidget *parent) : QOpenGLWidget(parent)
 {
     setMouseTracking(true);
     setAutoFillBackground(false);
+    connect(&link, &PlotModelLink::rowsEdited, this,
+            [this](int top, int bottom) { core.growMaxAbs(link.model(), top, bottom); });
+    connect(&link, &PlotModelLink::modelDestroyed, this,
+            [this] { setModel(nullptr, core.settings().keyColumn); });
 }
 
-void SamplesPlot::setModel(QAbstractItemModel *newModel, int keyColumn)
+void SamplesPlot::setModel(QAbstractItemModel *model, int keyColumn)
 {
-    if (model)
-        disconnect(model, nullptr, this, nullptr);
-    model = newModel;
-    delete proxy;
-    proxy = nullptr;
-    SamplesPlotPainter::Settings s = core.settings();
-    s.keyColumn = keyColumn;
-    core.setSettings(s);
-    if (model) {
-        // Pass-through: its rows are the model's rows, in the model's order.
-        proxy = new QSortFilterProxyModel(this);
-        proxy->setSourceModel(model);
-        connect(model, &QAbstractItemModel::dataChanged, this, &SamplesPlot::modelChanged);
-        connect(model, &QObject::destroyed, this, [this] { setModel(nullptr, core.settings().keyColumn); });
-    }
-    core.setRows(proxy);
-    update();
+    link.setModel(model);
+    changeSettings([keyColumn](SamplesPlotPainter::Settings &s) { s.keyColumn = keyColumn; });
+    core.setRows(link.rows());
 }
 
 void SamplesPlot::setCyclesModel(QAbstractItemModel *cyclesModel, int frameColumn)
@@ -83,7 +73,7 @@ void SamplesPlot::setZoomY(double zoom)
 
 void SamplesPlot::changePlotSource(int keyColumn, int plotColumn)
 {
-    if (model) {
+    if (link.model()) {
         changeSettings([&](SamplesPlotPainter::Settings &s) {
             s.keyColumn = keyColumn;
             s.plotColumn = plotColumn;
@@ -96,19 +86,16 @@ void SamplesPlot::changePlotSource(int keyColumn, int plotColumn)
 void SamplesPlot::setDrawExtrema(ExtremaOptions options)
 {
     changeSettings([options](SamplesPlotPainter::Settings &s) { s.extremaOptions = options; });
-    update();
 }
 
 void SamplesPlot::enableHighlighMarker(bool enabled)
 {
     changeSettings([enabled](SamplesPlotPainter::Settings &s) { s.cyclesMarkerEnabled = enabled; });
-    update();
 }
 
 void SamplesPlot::mafRadiusChange(int radius)
 {
     changeSettings([radius](SamplesPlotPainter::Settings &s) { s.mafRadius = radius; });
-    update();
 }
 
 void SamplesPlot::changeSettings(const std::function<void(SamplesPlotPainter::Settings &)> &change)
@@ -116,11 +103,7 @@ void SamplesPlot::changeSettings(const std::function<void(SamplesPlotPainter::Se
     SamplesPlotPainter::Settings s = core.settings();
     change(s);
     core.setSettings(s);
-}
-
-void SamplesPlot::modelChanged(const QModelIndex &top, const QModelIndex &bottom)
-{
-    core.growMaxAbs(model, top.row(), bottom.row());
+    update();
 }
 
 void SamplesPlot::paintGL()

@@ -9,26 +9,17 @@ XYPlot::XYPlot(QWidget *parent) : QOpenGLWidget(parent)
 {
     setMouseTracking(true);
     core.resize(size());
+    connect(&link, &PlotModelLink::rowsEdited, this,
+            [this](int top, int bottom) { core.growExtent(link.model(), top, bottom); });
+    connect(&link, &PlotModelLink::modelDestroyed, this,
+            [this] { setModel(nullptr, core.settings().keyColumn); });
 }
 
-void XYPlot::setModel(QAbstractItemModel *newModel, int keyColumn)
+void XYPlot::setModel(QAbstractItemModel *model, int keyColumn)
 {
-    if (model)
-        disconnect(model, nullptr, this, nullptr);
-    model = newModel;
-    delete proxy;
-    proxy = nullptr;
-    XYPlotPainter::Settings s = core.settings();
-    s.keyColumn = keyColumn;
-    core.setSettings(s);
-    if (model) {
-        proxy = new QSortFilterProxyModel(this);
-        proxy->setSourceModel(model);
-        connect(model, &QAbstractItemModel::dataChanged, this, &XYPlot::modelChanged);
-        connect(model, &QObject::destroyed, this, [this] { setModel(nullptr, core.settings().keyColumn); });
-    }
-    core.setRows(proxy);
-    update();
+    link.setModel(model);
+    changeSettings([keyColumn](XYPlotPainter::Settings &s) { s.keyColumn = keyColumn; });
+    core.setRows(link.rows());
 }
 
 void XYPlot::renderTo(QPaintDevice *device) const
@@ -51,13 +42,13 @@ void XYPlot::clearHighlight()
 
 void XYPlot::changePlotSource(int keyColumn, int xColumn, int yColumn)
 {
-    if (model) {
-        XYPlotPainter::Settings s = core.settings();
-        s.keyColumn = keyColumn;
-        s.xColumn = xColumn;
-        s.yColumn = yColumn;
-        core.setSettings(s);
-        proxy->sort(keyColumn, Qt::AscendingOrder);
+    if (link.model()) {
+        changeSettings([&](XYPlotPainter::Settings &s) {
+            s.keyColumn = keyColumn;
+            s.xColumn = xColumn;
+            s.yColumn = yColumn;
+        });
+        link.rows()->sort(keyColumn, Qt::AscendingOrder);
         core.recomputeExtent();
     }
     update();
@@ -121,11 +112,6 @@ void XYPlot::changeSettings(const std::function<void(XYPlotPainter::Settings &)>
     change(s);
     core.setSettings(s);
     update();
-}
-
-void XYPlot::modelChanged(const QModelIndex &top, const QModelIndex &bottom)
-{
-    core.growExtent(model, top.row(), bottom.row());
 }
 
 void XYPlot::mouseMoveEvent(QMouseEvent *event)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "plotmodellink.h"
 #include "xyplotpainter.h"
 
 #include <QColor>
-#include <QModelIndex>
 #include <QOpenGLWidget>
 #include <QPoint>
 
@@ -11,7 +11,6 @@
 
 class QAbstractItemModel;
 class QPaintDevice;
-class QSortFilterProxyModel;
 
 // The X-Y trajectory of one plant's shoot tip. Zoom with the wheel, pan by
 // dragging with the right button. renderTo() draws the same picture for
@@ -48,9 +47,6 @@ public Q_SLOTS:
     void setDiamondSize(int size);
     void setBgColor(QColor color);
 
-private Q_SLOTS:
-    void modelChanged(const QModelIndex &top, const QModelIndex &bottom);
-
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -63,7 +59,6 @@ private:
     void changeSettings(const std::function<void(XYPlotPainter::Settings &)> &change);
 
     XYPlotPainter core;
-    QAbstractItemModel *model = nullptr;
-    QSortFilterProxyModel *proxy = nullptr;
+    PlotModelLink link;
     QPoint lastMousePos;
 };
