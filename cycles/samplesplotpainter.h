@@ -69,7 +69,6 @@ public:
     // Rows sorted ascending by key (a pass-through view of the samples model),
     // or null for no model. The value scale is taken from all of them.
     void setRows(const QAbstractItemModel *rows);
-    const QAbstractItemModel *rows() const { return m_rows; }
     // The plant's cycles in frame order, the first frame of each in
     // frameColumn; null for no cycle markers.
     void setCycles(const QAbstractItemModel *cycles, int frameColumn);

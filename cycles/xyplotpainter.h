@@ -63,7 +63,6 @@ public:
     // Rows sorted ascending by the key column, or null for no model. The
     // extent is taken from all of them.
     void setRows(const QAbstractItemModel *rows);
-    const QAbstractItemModel *rows() const { return m_rows; }
     // The extent from every row again, as after setRows().
     void recomputeExtent();
     // Grows the extent with rows [top, bottom] of the source model.
@@ -84,13 +83,11 @@ public:
     double scaleY() const { return m_scaleY; }
     double zoom() const { return m_zoom; }
     double offsetX() const { return m_offsetX; }
-    double offsetY() const { return m_offsetY; }
     // Zooms below 1e-6 are ignored; the offsets are kept within what the new
     // zoom allows.
     void setZoom(double zoom);
-    // Offsets are taken as they are, until the next zoom, drag or resize.
+    // Taken as it is, until the next zoom, drag or resize.
     void setOffsetX(double offset) { m_offsetX = offset; }
-    void setOffsetY(double offset) { m_offsetY = offset; }
     // Wheel step: positive delta zooms in by 1.1, otherwise out by 0.9, never below 1.
     void wheel(int delta);
     // Right-button drag by (dx, dy) pixels.
