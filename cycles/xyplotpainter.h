@@ -42,7 +42,7 @@ public:
         int yColumn = 0;
         int lineWidth = 1;     // grid, axes and label frames
         int plotLineWidth = 1; // path, ellipse and semi-axes
-        int diamondSize = 1;   // sample dots: 5 pixels across per unit at 1000 pixels of width
+        int diamondSize = 1;   // sample dots, about 5 pixels across per unit
         bool majorGridVisible = true;
         bool minorGridVisible = true;
         bool axesVisible = true;
