@@ -82,22 +82,23 @@ void runSeries(const char *label, const QAbstractItemModel *model, Computed *cou
 {
     for (double zoom : {1.0, 50.0}) {
         SamplesPlotPainter plot;
-        plot.rows = model;
-        plot.keyColumn = 3;
-        plot.plotColumn = 1;
-        plot.growMaxAbs(model, 0, model->rowCount() - 1);
+        SamplesPlotPainter::Settings settings;
+        settings.keyColumn = 3;
+        settings.plotColumn = 1;
+        settings.extremaOptions = ShowExtrema | ShowMinima | ShowMaxima;
+        settings.mafRadius = 3;
+        plot.setSettings(settings);
+        plot.setRows(model);
         plot.resize(kSize);
-        plot.zoomX = zoom;
-        plot.offsetX = zoom > 1 ? 0.3 : 0;
-        plot.extremaOptions = ShowExtrema | ShowMinima | ShowMaxima;
-        plot.mafRadius = 3;
+        plot.setZoomX(zoom);
+        plot.setOffsetX(zoom > 1 ? 0.3 : 0);
         if (counter)
             counter->resetCount();
         const double ms = msPerRepaint([&](QPainter &p) { plot.paint(p); }, 5);
         std::printf("%-10s time series, zoom %4.0f: %8.2f ms per repaint", label, zoom, ms);
         if (counter)
             std::printf(", %6lld distinct rows read (view %d..%d)", qlonglong(counter->distinct),
-                        plot.lastFirstRow, plot.lastEndRow);
+                        plot.lastFirstRow(), plot.lastEndRow());
         std::printf("\n");
     }
 }
@@ -116,19 +117,17 @@ void runTrajectory(const char *label, const QAbstractItemModel *source, Computed
     for (const Case c :
          {Case{1.0, false, "whole plant"}, Case{50.0, false, "whole plant"}, Case{1.0, true, "one cycle"}}) {
         XYPlotPainter plot;
-        plot.rows = &proxy;
-        plot.keyColumn = 3;
-        plot.xColumn = 1;
-        plot.yColumn = 2;
-        plot.growExtent(source, 0, source->rowCount() - 1);
+        XYPlotPainter::Settings settings;
+        settings.keyColumn = 3;
+        settings.xColumn = 1;
+        settings.yColumn = 2;
+        settings.fitEnabled = true;
+        plot.setSettings(settings);
+        plot.setRows(&proxy);
         plot.resize(kSize);
-        plot.zoom = c.zoom;
-        plot.fitEnabled = true;
-        if (c.cycle) {
-            plot.highlightOn = true;
-            plot.highlightStart = 50000;
-            plot.highlightEnd = 50232; // about one turn
-        }
+        plot.setZoom(c.zoom);
+        if (c.cycle)
+            plot.setHighlight(50000, 50232); // about one turn
         if (counter)
             counter->resetCount();
         const double ms = msPerRepaint([&](QPainter &p) { plot.paint(p, XYPlotPainter::Style::Screen); }, 3);

@@ -59,18 +59,17 @@ int main(int argc, char *argv[])
     QStandardItemModel model;
     fillSamples(model, samples);
     XYPlotPainter plot;
-    plot.rows = &model;
-    plot.keyColumn = 3;
-    plot.xColumn = 1;
-    plot.yColumn = 2;
-    plot.growExtent(&model, 0, samples - 1);
+    XYPlotPainter::Settings settings;
+    settings.keyColumn = 3;
+    settings.xColumn = 1;
+    settings.yColumn = 2;
+    plot.setSettings(settings);
+    plot.setRows(&model);
     plot.resize(QSize(kWidth, kHeight));
     const int cycles = samples / kFramesPerCycle;
     const auto showCycle = [&](int frame) {
         const int c = frame % cycles;
-        plot.highlightOn = true;
-        plot.highlightStart = c * kFramesPerCycle;
-        plot.highlightEnd = (c + 1) * kFramesPerCycle;
+        plot.setHighlight(c * kFramesPerCycle, (c + 1) * kFramesPerCycle);
     };
 
     QTemporaryDir dir;

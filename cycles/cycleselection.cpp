@@ -10,13 +10,8 @@ int frameAt(const QAbstractItemModel *m, int row, int column)
 {
     return m->data(m->index(row, column), Qt::EditRole).toInt();
 }
-} // namespace
 
-double spanZoom(double range, double span)
-{
-    return span > 1 ? range / (2.0 * span) : range * 0.5;
-}
-
+// The first samples row whose frame is `frame`; -1 when no sample has it.
 int sampleRowOfFrame(const QAbstractItemModel *samples, int frame)
 {
     const int n = samples->rowCount();
@@ -24,6 +19,13 @@ int sampleRowOfFrame(const QAbstractItemModel *samples, int frame)
         if (frameAt(samples, r, SampleCol::Frame) == frame)
             return r;
     return -1;
+}
+
+} // namespace
+
+double spanZoom(double range, double span)
+{
+    return span > 1 ? range / (2.0 * span) : range * 0.5;
 }
 
 CycleSpan cycleSpan(const QAbstractItemModel *samples, const QAbstractItemModel *cycles, int cycleRow,

@@ -22,10 +22,7 @@ struct CycleSpan
     double zoom = 1.0; // zoom X of the time-series plots
 };
 
-// samples: one plant's samples in frame order (frame in column 3);
-// cycles: its cycles in frame order (first frame in column 2).
+// samples: one plant's samples in frame order (SampleCol::Frame);
+// cycles: its cycles in frame order (CycleCol::Frame).
 CycleSpan cycleSpan(const QAbstractItemModel *samples, const QAbstractItemModel *cycles, int cycleRow,
                     int keyColumn);
-
-// The first samples row whose frame is `frame`; -1 when no sample has it.
-int sampleRowOfFrame(const QAbstractItemModel *samples, int frame);

@@ -208,7 +208,7 @@ void CyclesTab::selectPlant(int plantId)
     }
     ui->xPlot->clearHighlight();
     ui->yPlot->clearHighlight();
-    ui->xyPlot->highlightOn = false;
+    ui->xyPlot->clearHighlight();
     for (SamplesPlot *plot : {ui->xPlot, ui->yPlot}) {
         plot->setZoomX(1.0);
         plot->setZoomY(1.0);
@@ -222,7 +222,7 @@ void CyclesTab::updatePlots()
 {
     ui->xPlot->clearHighlight();
     ui->yPlot->clearHighlight();
-    ui->xyPlot->highlightOn = false;
+    ui->xyPlot->clearHighlight();
     if (!samplesModel)
         return;
     // Corrected positions when the plant has them, pixel positions otherwise.
@@ -265,7 +265,7 @@ void CyclesTab::clearHighlights()
 {
     ui->xPlot->clearHighlight();
     ui->yPlot->clearHighlight();
-    ui->xyPlot->highlightOn = false;
+    ui->xyPlot->clearHighlight();
     ui->xPlot->update();
     ui->yPlot->update();
     ui->xyPlot->update();
@@ -311,9 +311,7 @@ void CyclesTab::samplesSelectionChanged()
     }
     ui->xPlot->setHighlightRange(start, end);
     ui->yPlot->setHighlightRange(start, end);
-    ui->xyPlot->highlightStart = start;
-    ui->xyPlot->highlightEnd = end;
-    ui->xyPlot->highlightOn = true;
+    ui->xyPlot->setHighlightRange(start, end);
     ui->xPlot->update();
     ui->yPlot->update();
     ui->xyPlot->update();
@@ -335,9 +333,7 @@ void CyclesTab::cyclesSelectionChanged(const QModelIndex &curr)
     ui->yPlot->setHighlightRange(span.startKey, span.endKey);
     ui->xPlot->setOffsetX((x1 + x2) / 2);
     ui->yPlot->setOffsetX((x1 + x2) / 2);
-    ui->xyPlot->highlightStart = span.startKey;
-    ui->xyPlot->highlightEnd = span.endKey;
-    ui->xyPlot->highlightOn = true;
+    ui->xyPlot->setHighlightRange(span.startKey, span.endKey);
     ui->xyPlot->update();
 }
 
@@ -506,7 +502,7 @@ void CyclesTab::cancelCurrentAction()
 void CyclesTab::showOptions()
 {
     XYPlot *plot = ui->xyPlot;
-    const XYPlotPainter &v = plot->view();
+    const XYPlotPainter::Settings &v = plot->view().settings();
     QMenu menu;
     auto checkable = [&menu](const QString &text, bool checked) {
         QAction *a = menu.addAction(text);

@@ -137,47 +137,65 @@ FrameDump::Result FrameDump::run(const QList<int> &rows)
     Result result = Result::Completed;
     const int lastRow = rows.isEmpty() ? 0 : rows.last();
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const int t = rows.at(i);
-        if (showCycle)
-            showCycle(t);
-        if (m_output == Output::Video) {
-            render(m_recorder.get());
-            if (m_recorder->addFrame()) {
-                fail(m_recorder->errorString());
-                result = Result::Failed;
-                break;
-            }
-        } else {
-            const QString name = m_target + QDir::separator() + seriesFileName(t);
-            QString error;
-            if (writeSvg(name, m_size, render, &error)) {
-                fail(error);
-                result = Result::Failed;
-                break;
-            }
-        }
-        ++m_written;
-        if (progress)
-            progress(progressText(m_output, t, lastRow));
-        if (afterPicture)
-            afterPicture();
-        if (i + 1 == rows.size())
+        const int row = rows.at(i);
+        if (writePicture(row)) {
+            result = Result::Failed;
             break;
-        if (cancelRequested && cancelRequested()) {
-            if (progress)
-                progress(abortedText());
+        }
+        pictureWritten(row, lastRow);
+        // The stop button is looked at between two pictures, not after the last.
+        if (i + 1 < rows.size() && stopRequested()) {
             result = Result::Aborted;
             break;
         }
     }
-    if (m_recorder) {
-        // A stopped dump still gets its closing frames.
-        if (m_recorder->finish() && result != Result::Failed) {
-            fail(m_recorder->errorString());
-            result = Result::Failed;
-        }
-        m_recorder.reset();
+    return closeVideo(result);
+}
+
+bool FrameDump::writePicture(int row)
+{
+    if (showCycle)
+        showCycle(row);
+    if (m_output == Output::Video) {
+        render(m_recorder.get());
+        if (m_recorder->addFrame())
+            return fail(m_recorder->errorString());
+        return false;
     }
+    QString error;
+    if (writeSvg(m_target + QDir::separator() + seriesFileName(row), m_size, render, &error))
+        return fail(error);
+    return false;
+}
+
+void FrameDump::pictureWritten(int row, int lastRow)
+{
+    ++m_written;
+    if (progress)
+        progress(progressText(m_output, row, lastRow));
+    if (afterPicture)
+        afterPicture();
+}
+
+bool FrameDump::stopRequested()
+{
+    if (!cancelRequested || !cancelRequested())
+        return false;
+    if (progress)
+        progress(abortedText());
+    return true;
+}
+
+FrameDump::Result FrameDump::closeVideo(Result result)
+{
+    if (!m_recorder)
+        return result;
+    // A stopped dump still gets its closing frames.
+    if (m_recorder->finish() && result != Result::Failed) {
+        fail(m_recorder->errorString());
+        result = Result::Failed;
+    }
+    m_recorder.reset();
     return result;
 }
 

@@ -76,7 +76,16 @@ public:
                          const std::function<void(QPaintDevice *)> &render, QString *error);
 
 private:
+    // Keeps the first reason of a failure; returns true.
     bool fail(const QString &message);
+    // The steps of run() for one row: show its cycle and write its picture
+    // (true when it failed), count and report it, and look at the stop button.
+    bool writePicture(int row);
+    void pictureWritten(int row, int lastRow);
+    bool stopRequested();
+    // Completes the video, if one is being written; a failure there turns a
+    // completed or stopped dump into a failed one.
+    Result closeVideo(Result result);
 
     Output m_output;
     QString m_target;

@@ -9,36 +9,22 @@ SamplesPlot::SamplesPlot(QWidget *parent) : QOpenGLWidget(parent)
 {
     setMouseTracking(true);
     setAutoFillBackground(false);
-    core.noModelText = tr("No model");
-    core.noSamplesText = tr("Not enough samples");
+    connect(&link, &PlotModelLink::rowsEdited, this,
+            [this](int top, int bottom) { core.growMaxAbs(link.model(), top, bottom); });
+    connect(&link, &PlotModelLink::modelDestroyed, this,
+            [this] { setModel(nullptr, core.settings().keyColumn); });
 }
 
-void SamplesPlot::setModel(QAbstractItemModel *newModel, int keyColumn)
+void SamplesPlot::setModel(QAbstractItemModel *model, int keyColumn)
 {
-    core.maxAbsValue = 0;
-    if (model)
-        disconnect(model, nullptr, this, nullptr);
-    model = newModel;
-    core.keyColumn = keyColumn;
-    delete proxy;
-    proxy = nullptr;
-    core.rows = nullptr;
-    if (model) {
-        // Pass-through: its rows are the model's rows, in the model's order.
-        proxy = new QSortFilterProxyModel(this);
-        proxy->setSourceModel(model);
-        core.rows = proxy;
-        connect(model, &QAbstractItemModel::dataChanged, this, &SamplesPlot::modelChanged);
-        connect(model, &QObject::destroyed, this, [this] { setModel(nullptr, core.keyColumn); });
-        core.growMaxAbs(model, 0, model->rowCount() - 1);
-    }
-    update();
+    link.setModel(model);
+    changeSettings([keyColumn](SamplesPlotPainter::Settings &s) { s.keyColumn = keyColumn; });
+    core.setRows(link.rows());
 }
 
 void SamplesPlot::setCyclesModel(QAbstractItemModel *cyclesModel, int frameColumn)
 {
-    core.cycles = cyclesModel;
-    core.cyclesFrameColumn = frameColumn;
+    core.setCycles(cyclesModel, frameColumn);
 }
 
 void SamplesPlot::setKeyType(int type)
@@ -48,14 +34,12 @@ void SamplesPlot::setKeyType(int type)
 
 void SamplesPlot::setHighlightRange(double start, double end)
 {
-    core.highlightStart = start;
-    core.highlightEnd = end;
-    core.highlightEnabled = true;
+    core.setHighlight(start, end);
 }
 
 void SamplesPlot::clearHighlight()
 {
-    core.highlightEnabled = false;
+    core.clearHighlight();
 }
 
 bool SamplesPlot::rowToOffsets(int row, double &xOffset, double &yOffset) const
@@ -65,72 +49,68 @@ bool SamplesPlot::rowToOffsets(int row, double &xOffset, double &yOffset) const
 
 void SamplesPlot::setOffsetX(double offset)
 {
-    core.offsetX = offset;
+    core.setOffsetX(offset);
     update();
 }
 
 void SamplesPlot::setOffsetY(double offset)
 {
-    core.offsetY = offset;
+    core.setOffsetY(offset);
     update();
 }
 
 void SamplesPlot::setZoomX(double zoom)
 {
-    if (zoom < 1e-6)
-        return;
-    core.zoomX = zoom;
-    core.clampOffsetX();
+    core.setZoomX(zoom);
     update();
 }
 
 void SamplesPlot::setZoomY(double zoom)
 {
-    if (zoom < 1e-6)
-        return;
-    core.zoomY = zoom;
+    core.setZoomY(zoom);
     update();
 }
 
 void SamplesPlot::changePlotSource(int keyColumn, int plotColumn)
 {
-    if (model) {
-        core.keyColumn = keyColumn;
-        core.plotColumn = plotColumn;
-        core.maxAbsValue = 0;
-        core.growMaxAbs(model, 0, model->rowCount() - 1);
+    if (link.model()) {
+        changeSettings([&](SamplesPlotPainter::Settings &s) {
+            s.keyColumn = keyColumn;
+            s.plotColumn = plotColumn;
+        });
+        core.recomputeScale();
     }
     update();
 }
 
 void SamplesPlot::setDrawExtrema(ExtremaOptions options)
 {
-    core.extremaOptions = options;
-    update();
+    changeSettings([options](SamplesPlotPainter::Settings &s) { s.extremaOptions = options; });
 }
 
 void SamplesPlot::enableHighlighMarker(bool enabled)
 {
-    core.cyclesMarkerEnabled = enabled;
-    update();
+    changeSettings([enabled](SamplesPlotPainter::Settings &s) { s.cyclesMarkerEnabled = enabled; });
 }
 
 void SamplesPlot::mafRadiusChange(int radius)
 {
-    core.mafRadius = radius;
-    update();
+    changeSettings([radius](SamplesPlotPainter::Settings &s) { s.mafRadius = radius; });
 }
 
-void SamplesPlot::modelChanged(const QModelIndex &top, const QModelIndex &bottom)
+void SamplesPlot::changeSettings(const std::function<void(SamplesPlotPainter::Settings &)> &change)
 {
-    core.growMaxAbs(model, top.row(), bottom.row());
+    SamplesPlotPainter::Settings s = core.settings();
+    change(s);
+    core.setSettings(s);
+    update();
 }
 
 void SamplesPlot::paintGL()
 {
-    if (core.size != size())
+    if (core.size() != size())
         core.resize(size());
-    core.windowColor = palette().color(QPalette::Window);
+    core.setWindowColor(palette().color(QPalette::Window));
     QPainter p(this);
     core.paint(p);
 }
@@ -146,34 +126,23 @@ void SamplesPlot::mouseMoveEvent(QMouseEvent *event)
     if (event->buttons() & Qt::RightButton) {
         core.pan(pos.x() - lastMousePos.x(), pos.y() - lastMousePos.y());
         update();
-        Q_EMIT xOffsetChanged(core.offsetX);
+        Q_EMIT xOffsetChanged(core.offsetX());
     }
     lastMousePos = pos;
-
-    Extremum found;
-    if (core.pick(pos, found)) {
-        const bool changed =
-            !core.hoverActive || found.row != core.hovered.row || found.isMaximum != core.hovered.isMaximum;
-        core.hovered = found;
-        core.hoverActive = true;
-        if (changed)
-            update();
-    } else if (core.hoverActive) {
-        core.hoverActive = false;
+    if (core.hoverAt(pos))
         update();
-    }
 }
 
 void SamplesPlot::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && core.hoverActive)
-        Q_EMIT pointClicked(core.hovered.key, core.hovered.row);
+    if (event->button() == Qt::LeftButton && core.hoverActive())
+        Q_EMIT pointClicked(core.hovered().key, core.hovered().row);
 }
 
 void SamplesPlot::wheelEvent(QWheelEvent *event)
 {
     const bool zoomedX = core.wheel(event->angleDelta().y(), event->modifiers() != Qt::NoModifier);
     if (zoomedX)
-        Q_EMIT xZoomChanged(core.zoomX);
+        Q_EMIT xZoomChanged(core.zoomX());
     update();
 }

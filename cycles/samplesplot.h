@@ -1,13 +1,14 @@
 #pragma once
 
+#include "plotmodellink.h"
 #include "samplesplotpainter.h"
 
-#include <QModelIndex>
 #include <QOpenGLWidget>
 #include <QPoint>
 
+#include <functional>
+
 class QAbstractItemModel;
-class QSortFilterProxyModel;
 
 // Time-series plot of one coordinate of a plant's samples against frame
 // number or date-time. Zoom with the wheel (with a modifier: vertical zoom),
@@ -48,9 +49,6 @@ Q_SIGNALS:
     void xOffsetChanged(double offset);
     void xZoomChanged(double zoom);
 
-private Q_SLOTS:
-    void modelChanged(const QModelIndex &top, const QModelIndex &bottom);
-
 protected:
     void paintGL() override;
     void resizeGL(int w, int h) override;
@@ -59,8 +57,10 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // Applies one change to the painter's settings and repaints.
+    void changeSettings(const std::function<void(SamplesPlotPainter::Settings &)> &change);
+
     SamplesPlotPainter core;
-    QAbstractItemModel *model = nullptr;
-    QSortFilterProxyModel *proxy = nullptr;
+    PlotModelLink link;
     QPoint lastMousePos;
 };

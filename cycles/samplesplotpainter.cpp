@@ -3,6 +3,7 @@
 #include "keysearch.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPainter>
 #include <QPolygonF>
@@ -24,6 +25,17 @@ QString numberLabel(double v)
 QString dateLabel(double v)
 {
     return QDateTime::fromSecsSinceEpoch(qint64(v)).toString(QStringLiteral("dd-HH:mm:ss"));
+}
+
+// Shown instead of the picture, in the widget's words.
+QString noModelText()
+{
+    return QCoreApplication::translate("SamplesPlot", "No model");
+}
+
+QString noSamplesText()
+{
+    return QCoreApplication::translate("SamplesPlot", "Not enough samples");
 }
 
 QColor withAlpha(QColor c, double alpha)
@@ -91,27 +103,61 @@ void drawSeries(QPainter &p, const QPointF *pts, int count)
 } // namespace
 
 SamplesPlotPainter::SamplesPlotPainter()
-    : valueReader([](const QVariant &v) { return v.toDouble(); }), keyLabel(numberLabel),
-      font(QStringLiteral("Arial"), 9)
+    : m_valueReader([](const QVariant &v) { return v.toDouble(); }), m_keyLabel(numberLabel),
+      m_font(QStringLiteral("Arial"), 9)
 {
 }
 
 void SamplesPlotPainter::setKeyType(int type)
 {
     if (type == 16) {
-        keyLabel = dateLabel;
-        keyLabelWidth = 80;
+        m_keyLabel = dateLabel;
+        m_keyLabelWidth = 80;
     } else {
-        keyLabel = numberLabel;
-        keyLabelWidth = 40;
+        m_keyLabel = numberLabel;
+        m_keyLabelWidth = 40;
     }
+}
+
+void SamplesPlotPainter::setSettings(const Settings &settings)
+{
+    m_settings = settings;
+}
+
+void SamplesPlotPainter::setRows(const QAbstractItemModel *rows)
+{
+    m_rows = rows;
+    recomputeScale();
+}
+
+void SamplesPlotPainter::setCycles(const QAbstractItemModel *cycles, int frameColumn)
+{
+    m_cycles = cycles;
+    m_cyclesFrameColumn = frameColumn;
+}
+
+void SamplesPlotPainter::recomputeScale()
+{
+    m_maxAbsValue = 0;
+    if (m_rows)
+        growMaxAbs(m_rows, 0, m_rows->rowCount() - 1);
+}
+
+void SamplesPlotPainter::setHighlight(double start, double end)
+{
+    m_highlight = PlotHighlight{true, start, end};
+}
+
+void SamplesPlotPainter::clearHighlight()
+{
+    m_highlight.enabled = false;
 }
 
 void SamplesPlotPainter::resize(const QSize &newSize)
 {
-    size = QSize(std::max(1, newSize.width()), std::max(1, newSize.height()));
-    aspect = double(size.width()) / double(size.height());
-    pointRadius = 5.0 / size.width();
+    m_size = QSize(std::max(1, newSize.width()), std::max(1, newSize.height()));
+    m_aspect = double(m_size.width()) / double(m_size.height());
+    m_pointRadius = 5.0 / m_size.width();
 }
 
 void SamplesPlotPainter::growMaxAbs(const QAbstractItemModel *source, int top, int bottom)
@@ -120,57 +166,75 @@ void SamplesPlotPainter::growMaxAbs(const QAbstractItemModel *source, int top, i
         return;
     bottom = std::min(bottom, source->rowCount() - 1);
     for (int r = std::max(0, top); r <= bottom; ++r)
-        maxAbsValue = std::max(
-            maxAbsValue, std::abs(source->data(source->index(r, plotColumn), Qt::DisplayRole).toDouble()));
+        m_maxAbsValue = std::max(
+            m_maxAbsValue,
+            std::abs(source->data(source->index(r, m_settings.plotColumn), Qt::DisplayRole).toDouble()));
+}
+
+void SamplesPlotPainter::setZoomX(double zoom)
+{
+    if (zoom < 1e-6)
+        return;
+    m_zoomX = zoom;
+    clampOffsetX();
+}
+
+void SamplesPlotPainter::setZoomY(double zoom)
+{
+    if (zoom < 1e-6)
+        return;
+    m_zoomY = zoom;
+    clampOffsetY();
 }
 
 void SamplesPlotPainter::clampOffsetX()
 {
-    const double lim = 0.5 * (1.0 - 0.75 / zoomX);
-    offsetX = std::clamp(offsetX, -lim, lim);
+    const double lim = 0.5 * (1.0 - 0.75 / m_zoomX);
+    m_offsetX = std::clamp(m_offsetX, -lim, lim);
 }
 
 void SamplesPlotPainter::clampOffsetY()
 {
-    const double lim = 0.5 * (1.0 - 1.0 / zoomY);
-    offsetY = std::clamp(offsetY, -lim, lim);
+    const double lim = 0.5 * (1.0 - 1.0 / m_zoomY);
+    m_offsetY = std::clamp(m_offsetY, -lim, lim);
 }
 
 void SamplesPlotPainter::fillCache(int from, int to)
 {
-    cacheKeys.clear();
-    cacheValues.clear();
-    cacheBase = from;
-    cacheKeys.reserve(std::max(0, to - from));
-    cacheValues.reserve(std::max(0, to - from));
+    m_cacheKeys.clear();
+    m_cacheValues.clear();
+    m_cacheBase = from;
+    m_cacheKeys.reserve(std::max(0, to - from));
+    m_cacheValues.reserve(std::max(0, to - from));
     for (int r = from; r < to; ++r) {
-        cacheKeys.append(valueReader(rows->data(rows->index(r, keyColumn), Qt::EditRole)));
-        cacheValues.append(rows->data(rows->index(r, plotColumn), Qt::DisplayRole).toDouble());
+        m_cacheKeys.append(m_valueReader(m_rows->data(m_rows->index(r, m_settings.keyColumn), Qt::EditRole)));
+        m_cacheValues.append(
+            m_rows->data(m_rows->index(r, m_settings.plotColumn), Qt::DisplayRole).toDouble());
     }
 }
 
 double SamplesPlotPainter::key(int row) const
 {
-    const int i = row - cacheBase;
-    if (i >= 0 && i < int(cacheKeys.size()))
-        return cacheKeys[i];
-    return valueReader(rows->data(rows->index(row, keyColumn), Qt::EditRole));
+    const int i = row - m_cacheBase;
+    if (i >= 0 && i < int(m_cacheKeys.size()))
+        return m_cacheKeys[i];
+    return m_valueReader(m_rows->data(m_rows->index(row, m_settings.keyColumn), Qt::EditRole));
 }
 
 double SamplesPlotPainter::value(int row) const
 {
-    const int i = row - cacheBase;
-    if (i >= 0 && i < int(cacheValues.size()))
-        return cacheValues[i];
-    return rows->data(rows->index(row, plotColumn), Qt::DisplayRole).toDouble();
+    const int i = row - m_cacheBase;
+    if (i >= 0 && i < int(m_cacheValues.size()))
+        return m_cacheValues[i];
+    return m_rows->data(m_rows->index(row, m_settings.plotColumn), Qt::DisplayRole).toDouble();
 }
 
 bool SamplesPlotPainter::keyRange(double &keyMin, double &range) const
 {
-    if (!rows || rows->rowCount() <= 0)
+    if (!m_rows || m_rows->rowCount() <= 0)
         return false;
     keyMin = key(0);
-    range = key(rows->rowCount() - 1) - keyMin;
+    range = key(m_rows->rowCount() - 1) - keyMin;
     if (!(range > 0)) {
         // One key only: show it in the middle of one key unit.
         keyMin -= 0.5;
@@ -181,24 +245,24 @@ bool SamplesPlotPainter::keyRange(double &keyMin, double &range) const
 
 double SamplesPlotPainter::viewX(double k, double keyMin, double range) const
 {
-    return ((k - keyMin) / range - 0.5 - offsetX) * zoomX + 0.5;
+    return ((k - keyMin) / range - 0.5 - m_offsetX) * m_zoomX + 0.5;
 }
 
 double SamplesPlotPainter::viewY(double v) const
 {
-    const double m = maxAbsValue > 0 ? maxAbsValue : 1.0;
-    return (v / (2.0 * m) - offsetY) * zoomY + 0.5;
+    const double m = m_maxAbsValue > 0 ? m_maxAbsValue : 1.0;
+    return (v / (2.0 * m) - m_offsetY) * m_zoomY + 0.5;
 }
 
 void SamplesPlotPainter::visibleKeys(double keyMin, double range, double &from, double &to) const
 {
-    from = keyMin + range * (offsetX - 0.5 / zoomX + 0.5);
-    to = keyMin + range * (offsetX + 0.5 / zoomX + 0.5);
+    from = keyMin + range * (m_offsetX - 0.5 / m_zoomX + 0.5);
+    to = keyMin + range * (m_offsetX + 0.5 / m_zoomX + 0.5);
 }
 
 bool SamplesPlotPainter::insideHighlight(double k) const
 {
-    return !highlightEnabled || (k >= highlightStart && k <= highlightEnd);
+    return !m_highlight.enabled || (k >= m_highlight.start && k <= m_highlight.end);
 }
 
 bool SamplesPlotPainter::rowToOffsets(int row, double &xOffset, double &yOffset) const
@@ -206,21 +270,21 @@ bool SamplesPlotPainter::rowToOffsets(int row, double &xOffset, double &yOffset)
     double keyMin = 0, range = 1;
     if (!keyRange(keyMin, range))
         return false;
-    const QVariant k = rows->data(rows->index(row, keyColumn), Qt::EditRole);
-    const QVariant v = rows->data(rows->index(row, plotColumn), Qt::DisplayRole);
+    const QVariant k = m_rows->data(m_rows->index(row, m_settings.keyColumn), Qt::EditRole);
+    const QVariant v = m_rows->data(m_rows->index(row, m_settings.plotColumn), Qt::DisplayRole);
     if (!k.isValid() || !v.isValid())
         return false;
-    const double limX = 0.5 * (1.0 - 1.0 / zoomX);
-    const double limY = 0.5 * (1.0 - 1.0 / zoomY);
-    const double m = maxAbsValue > 0 ? maxAbsValue : 1.0;
-    xOffset = std::clamp((valueReader(k) - keyMin) / range - 0.5, -limX, limX);
+    const double limX = 0.5 * (1.0 - 1.0 / m_zoomX);
+    const double limY = 0.5 * (1.0 - 1.0 / m_zoomY);
+    const double m = m_maxAbsValue > 0 ? m_maxAbsValue : 1.0;
+    xOffset = std::clamp((m_valueReader(k) - keyMin) / range - 0.5, -limX, limX);
     yOffset = std::clamp(v.toDouble() / (2.0 * m), -limY, limY);
     return true;
 }
 
 bool SamplesPlotPainter::wheel(int delta, bool modifier)
 {
-    double &z = modifier ? zoomY : zoomX;
+    double &z = modifier ? m_zoomY : m_zoomX;
     z *= delta > 0 ? 1.25 : 0.75;
     if (z < 1.0)
         z = 1.0;
@@ -231,30 +295,31 @@ bool SamplesPlotPainter::wheel(int delta, bool modifier)
 
 void SamplesPlotPainter::pan(int dx, int dy)
 {
-    offsetX -= dx / (zoomX * size.width());
-    offsetY += dy / (zoomY * size.height());
+    m_offsetX -= dx / (m_zoomX * m_size.width());
+    m_offsetY += dy / (m_zoomY * m_size.height());
     clampOffsetX();
     clampOffsetY();
 }
 
 bool SamplesPlotPainter::pick(const QPoint &pos, Extremum &found) const
 {
-    const double W = size.width(), H = size.height();
+    const double W = m_size.width(), H = m_size.height();
     auto pixelDistance = [&](double vx, double vy) {
         return std::hypot(vx * W - pos.x(), (1 - vy) * H - pos.y());
     };
     double best = 20.0;
     bool any = false;
-    if (extremaOptions != 0 && !extrema.isEmpty()) {
+    if (m_settings.extremaOptions != 0 && !m_extrema.isEmpty()) {
         // The list is in ascending view x; look at the neighbours of the
         // pointer's place in it.
         const double px = pos.x() / W;
-        const auto it = std::lower_bound(extrema.cbegin(), extrema.cend(), px,
+        const auto it = std::lower_bound(m_extrema.cbegin(), m_extrema.cend(), px,
                                          [](const Extremum &e, double x) { return e.x < x; });
-        const int index = int(it - extrema.cbegin());
-        for (int i = std::max(0, index - 2); i <= std::min(int(extrema.size()) - 1, index + 1); ++i) {
-            const Extremum &e = extrema[i];
-            const bool shown = e.isMaximum ? (extremaOptions & ShowMaxima) : (extremaOptions & ShowMinima);
+        const int index = int(it - m_extrema.cbegin());
+        for (int i = std::max(0, index - 2); i <= std::min(int(m_extrema.size()) - 1, index + 1); ++i) {
+            const Extremum &e = m_extrema[i];
+            const bool shown = e.isMaximum ? (m_settings.extremaOptions & ShowMaxima)
+                                           : (m_settings.extremaOptions & ShowMinima);
             if (!shown)
                 continue;
             const double d = pixelDistance(e.x, e.y);
@@ -269,10 +334,10 @@ bool SamplesPlotPainter::pick(const QPoint &pos, Extremum &found) const
     double keyMin = 0, range = 1;
     if (!keyRange(keyMin, range))
         return false;
-    const double k = ((pos.x() / W - 0.5) / zoomX + offsetX + 0.5) * range + keyMin;
+    const double k = ((pos.x() / W - 0.5) / m_zoomX + m_offsetX + 0.5) * range + keyMin;
     int p = 0;
-    findKeyRow(rows, k, keyColumn, &p, valueReader);
-    const int n = rows->rowCount();
+    findKeyRow(m_rows, k, m_settings.keyColumn, &p, m_valueReader);
+    const int n = m_rows->rowCount();
     for (int r = std::max(0, p - 2); r <= std::min(n - 1, p + 1); ++r) {
         const double rk = key(r);
         const double vx = viewX(rk, keyMin, range);
@@ -287,11 +352,26 @@ bool SamplesPlotPainter::pick(const QPoint &pos, Extremum &found) const
     return any;
 }
 
+bool SamplesPlotPainter::hoverAt(const QPoint &pos)
+{
+    Extremum found;
+    if (pick(pos, found)) {
+        const bool changed =
+            !m_hoverActive || found.row != m_hovered.row || found.isMaximum != m_hovered.isMaximum;
+        m_hovered = found;
+        m_hoverActive = true;
+        return changed;
+    }
+    const bool changed = m_hoverActive;
+    m_hoverActive = false;
+    return changed;
+}
+
 QVector<SamplesPlotPainter::SmoothPoint> SamplesPlotPainter::computeExtrema(int first, int end)
 {
-    extrema.clear();
+    m_extrema.clear();
     QVector<SmoothPoint> line;
-    const int r = std::max(1, mafRadius);
+    const int r = std::max(1, m_settings.mafRadius);
     double keyMinF = 0, rangeF = 1;
     if (!keyRange(keyMinF, rangeF) || end <= first || first - r < 0)
         return line;
@@ -317,7 +397,7 @@ QVector<SamplesPlotPainter::SmoothPoint> SamplesPlotPainter::computeExtrema(int 
         const double y = viewY(sum / (2 * r));
         const double slope = y - prevY;
         auto record = [&](bool isMax) {
-            extrema.append(Extremum{viewX(kq, keyMin, range), viewY(value(q)), kq, q, isMax});
+            m_extrema.append(Extremum{viewX(kq, keyMin, range), viewY(value(q)), kq, q, isMax});
             last = isMax ? Last::Max : Last::Min;
         };
         if (q == first) {
@@ -332,7 +412,7 @@ QVector<SamplesPlotPainter::SmoothPoint> SamplesPlotPainter::computeExtrema(int 
         }
         if (std::abs(slope) > 0.001)
             remembered = slope;
-        const bool lit = !highlightEnabled || (kq > highlightStart && kq <= highlightEnd);
+        const bool lit = !m_highlight.enabled || (kq > m_highlight.start && kq <= m_highlight.end);
         line.append({x, y, (prevX > -1 && x < 2) ? (lit ? 1.0 : 0.1) : 0.0});
         prevX = x;
         prevY = y;
@@ -340,28 +420,28 @@ QVector<SamplesPlotPainter::SmoothPoint> SamplesPlotPainter::computeExtrema(int 
         lastX = viewX(kq, keyMin, range);
         lastY = viewY(value(q));
     }
-    extrema.append(Extremum{lastX, lastY, lastKey, end, last == Last::Max ? false : true});
+    m_extrema.append(Extremum{lastX, lastY, lastKey, end, last == Last::Max ? false : true});
     return line;
 }
 
 SamplesPlotPainter::Lattice SamplesPlotPainter::keyLattice(double range) const
 {
-    Lattice l{zoomX * kKeyGridUnit / range, 1, 2};
-    coarsen(l.unit * size.width(), keyLabelWidth, l.minor, l.major);
+    Lattice l{m_zoomX * kKeyGridUnit / range, 1, 2};
+    coarsen(l.unit * m_size.width(), m_keyLabelWidth, l.minor, l.major);
     return l;
 }
 
 SamplesPlotPainter::Lattice SamplesPlotPainter::valueLattice() const
 {
-    const double m = maxAbsValue > 0 ? maxAbsValue : 1.0;
-    Lattice l{zoomY * kValueGridUnit / (2.0 * m), 1, 2};
-    coarsen(l.unit * size.height(), valueLabelHeight, l.minor, l.major);
+    const double m = m_maxAbsValue > 0 ? m_maxAbsValue : 1.0;
+    Lattice l{m_zoomY * kValueGridUnit / (2.0 * m), 1, 2};
+    coarsen(l.unit * m_size.height(), valueLabelHeight, l.minor, l.major);
     return l;
 }
 
-void SamplesPlotPainter::paintGrid(QPainter &p, double keyMin, double range)
+void SamplesPlotPainter::paintGrid(QPainter &p, double keyMin, double range) const
 {
-    const double W = size.width(), H = size.height();
+    const double W = m_size.width(), H = m_size.height();
     const QColor orange = QColor::fromRgbF(1.0f, 0.5f, 0.0f);
     const QColor darkRed = QColor::fromRgbF(0.5f, 0.0f, 0.0f);
 
@@ -402,11 +482,11 @@ void SamplesPlotPainter::paintGrid(QPainter &p, double keyMin, double range)
     p.drawLine(QPointF(keyZero, H), QPointF(keyZero, 0));
 }
 
-void SamplesPlotPainter::paintLabels(QPainter &p, double keyMin, double range)
+void SamplesPlotPainter::paintLabels(QPainter &p, double keyMin, double range) const
 {
-    const double W = size.width(), H = size.height();
-    p.setFont(font);
-    p.setBrush(withAlpha(windowColor, 128 / 255.0));
+    const double W = m_size.width(), H = m_size.height();
+    p.setFont(m_font);
+    p.setBrush(withAlpha(m_windowColor, 128 / 255.0));
     p.setPen(Qt::NoPen);
     p.drawRect(QRectF(0, 0, valueLabelWidth, H));
     p.setPen(Qt::black);
@@ -434,163 +514,240 @@ void SamplesPlotPainter::paintLabels(QPainter &p, double keyMin, double range)
         for (int j = jFrom; start + j * kSpacing < 1.1; ++j) {
             const double x = (start + j * kSpacing) * W;
             const double multiple = double(j) * kl.major;
-            p.drawText(QRectF(x - keyLabelWidth / 2.0, H - keyLabelHeight, keyLabelWidth, keyLabelHeight),
-                       Qt::AlignCenter, keyLabel(keyMin + multiple * kKeyGridUnit));
+            p.drawText(QRectF(x - m_keyLabelWidth / 2.0, H - keyLabelHeight, m_keyLabelWidth, keyLabelHeight),
+                       Qt::AlignCenter, m_keyLabel(keyMin + multiple * kKeyGridUnit));
         }
     }
-    p.fillRect(QRectF(0, H - keyLabelHeight, valueLabelWidth, keyLabelHeight), QColor(windowColor.rgb()));
+    p.fillRect(QRectF(0, H - keyLabelHeight, valueLabelWidth, keyLabelHeight), QColor(m_windowColor.rgb()));
 }
 
 void SamplesPlotPainter::paint(QPainter &p)
 {
-    const double W = size.width(), H = size.height();
-    const QRectF whole(0, 0, W, H);
     p.save();
-    p.fillRect(whole, Qt::white);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    lastFirstRow = lastEndRow = 0;
-    if (!rows || rows->rowCount() <= 0) {
-        extrema.clear();
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(whole, Qt::AlignCenter, rows ? noSamplesText : noModelText);
+    paintBackground(p);
+    m_lastFirstRow = m_lastEndRow = 0;
+    if (!m_rows || m_rows->rowCount() <= 0) {
+        m_extrema.clear();
+        paintMessage(p);
         p.restore();
         return;
     }
-    const int n = rows->rowCount();
-    double keyMin = 0, range = 1;
-    keyRange(keyMin, range);
-    double from = 0, to = 0;
-    visibleKeys(keyMin, range, from, to);
-    int nearFrom = 0, nearTo = n - 1;
-    findKeyRow(rows, from, keyColumn, &nearFrom, valueReader);
-    findKeyRow(rows, to, keyColumn, &nearTo, valueReader);
-    const int first = std::clamp(nearFrom - 2, 0, n);
-    const int end = std::clamp(nearTo + 2, first, n);
-    lastFirstRow = first;
-    lastEndRow = end;
-    {
-        const int r = std::max(1, mafRadius);
-        const int from = std::max(0, std::min(first, std::max(first - 1, r) - r));
-        const int to = std::min(n, std::max(end, std::min(end + 1, n - r) + r));
-        fillCache(from, to);
-    }
+    const ViewRows v = rowsInView();
+    m_lastFirstRow = v.first;
+    m_lastEndRow = v.end;
+    cacheCells(v);
 
-    paintGrid(p, keyMin, range);
-
-    const double density = double(end - first) / W;
-    const double a = extremaOptions != 0 ? 0.25 : 1.0;
-
-    // Series, as polylines of equal alpha.
-    QVector<QPointF> pts;
-    QVector<bool> lit;
-    pts.reserve(end - first);
-    lit.reserve(end - first);
-    for (int u = first; u < end; ++u) {
-        const double k = key(u);
-        pts.append(QPointF(viewX(k, keyMin, range) * W, (1 - viewY(value(u))) * H));
-        lit.append(insideHighlight(k));
-    }
-    // Segment i joins rows i - 1 and i and takes the alpha of its end vertex.
-    if (pts.size() >= 2) {
-        int runStart = 0;
-        bool runLit = lit[1];
-        auto flush = [&](int endIndex) {
-            p.setPen(QPen(withAlpha(Qt::black, runLit ? a : a * 0.1), 1));
-            drawSeries(p, pts.constData() + runStart, endIndex - runStart + 1);
-        };
-        for (int i = 2; i < int(pts.size()); ++i) {
-            if (lit[i] != runLit) {
-                flush(i - 1);
-                runStart = i - 1;
-                runLit = lit[i];
-            }
-        }
-        flush(int(pts.size()) - 1);
-    }
-
-    const double rx = pointRadius * W;
-    const double ry = pointRadius * aspect * H;
-    if (density < 0.1) {
-        const double alpha = (1.0 - 10.0 * density) * a;
-        p.setPen(Qt::NoPen);
-        for (int i = 0; i < int(pts.size()); ++i) {
-            p.setBrush(withAlpha(Qt::black, lit[i] ? alpha : alpha * 0.1));
-            p.drawEllipse(pts[i], rx, ry);
-        }
-    }
-
-    if (extremaOptions != 0) {
-        const int r = std::max(1, mafRadius);
-        const QVector<SmoothPoint> line = computeExtrema(std::max(first - 1, r), std::min(end + 1, n - r));
-        // Runs of segments with one alpha, as polylines.
-        QVector<QPointF> run;
-        double runAlpha = -1;
-        auto flush = [&] {
-            if (runAlpha > 0 && run.size() >= 2) {
-                p.setPen(QPen(withAlpha(Qt::black, runAlpha), 1));
-                drawSeries(p, run.constData(), int(run.size()));
-            }
-        };
-        for (int i = 1; i < int(line.size()); ++i) {
-            const QPointF from(line[i - 1].x * W, (1 - line[i - 1].y) * H);
-            const QPointF to(line[i].x * W, (1 - line[i].y) * H);
-            if (line[i].alpha != runAlpha) {
-                flush();
-                run.clear();
-                run.append(from);
-                runAlpha = line[i].alpha;
-            }
-            run.append(to);
-        }
-        flush();
-        p.setPen(Qt::NoPen);
-        for (const Extremum &e : std::as_const(extrema)) {
-            if (e.isMaximum && (extremaOptions & ShowMaxima))
-                p.setBrush(QColor::fromRgbF(0, 1, 0, 0.9f));
-            else if (!e.isMaximum && (extremaOptions & ShowMinima))
-                p.setBrush(QColor::fromRgbF(0, 0, 1, 0.9f));
-            else
-                continue;
-            p.drawEllipse(QPointF(e.x * W, (1 - e.y) * H), rx, ry);
-        }
-    } else {
-        extrema.clear();
-    }
-
-    // Cycle markers. Cycles start at frames; the frames of the rows in view
-    // bound the cycles looked at, and each cycle's frame is found among the
-    // samples' frames, so the marker sits on its sample in either key mode.
-    if (cyclesMarkerEnabled && cycles && cycles->rowCount() > 0 && end > first) {
-        const auto frameOf = [this](int row) {
-            return rows->data(rows->index(row, frameColumn), Qt::EditRole).toDouble();
-        };
-        int s = 0, e = cycles->rowCount() - 1;
-        findKeyRow(cycles, frameOf(first), cyclesFrameColumn, &s, valueReader);
-        findKeyRow(cycles, frameOf(end - 1), cyclesFrameColumn, &e, valueReader);
-        p.setPen(Qt::NoPen);
-        for (int c = std::max(0, s - 1); c <= std::min(e, cycles->rowCount() - 1); ++c) {
-            const QVariant cell = cycles->data(cycles->index(c, cyclesFrameColumn), Qt::EditRole);
-            if (!cell.isValid())
-                continue;
-            const int sampleRow = findKeyRow(rows, cell.toInt(), frameColumn, nullptr, valueReader);
-            if (sampleRow < 0)
-                continue;
-            const double k = key(sampleRow);
-            p.setBrush(QColor::fromRgbF(1, 0, 0, insideHighlight(k) ? 0.75f : 0.1f));
-            p.drawEllipse(QPointF(viewX(k, keyMin, range) * W, (1 - viewY(value(sampleRow))) * H), rx, ry);
-        }
-    }
-
-    if (hoverActive) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(128, 0, 0), 2, Qt::DashDotLine));
-        p.drawEllipse(QPointF(hovered.x * W, (1 - hovered.y) * H), 20, 20);
-    }
-
+    paintGrid(p, v.keyMin, v.range);
+    const Series series = seriesOf(v);
+    paintSeries(p, series);
+    paintSampleDots(p, series, v);
+    paintExtrema(p, v);
+    paintCycleMarkers(p, v);
+    paintHover(p);
     p.setRenderHint(QPainter::Antialiasing, false);
-    paintLabels(p, keyMin, range);
+    paintLabels(p, v.keyMin, v.range);
+
     p.restore();
-    cacheKeys.clear();
-    cacheValues.clear();
+    m_cacheKeys.clear();
+    m_cacheValues.clear();
+}
+
+SamplesPlotPainter::ViewRows SamplesPlotPainter::rowsInView() const
+{
+    const int n = m_rows->rowCount();
+    ViewRows v;
+    keyRange(v.keyMin, v.range);
+    double from = 0, to = 0;
+    visibleKeys(v.keyMin, v.range, from, to);
+    int nearFrom = 0, nearTo = n - 1;
+    findKeyRow(m_rows, from, m_settings.keyColumn, &nearFrom, m_valueReader);
+    findKeyRow(m_rows, to, m_settings.keyColumn, &nearTo, m_valueReader);
+    v.first = std::clamp(nearFrom - 2, 0, n);
+    v.end = std::clamp(nearTo + 2, v.first, n);
+    return v;
+}
+
+void SamplesPlotPainter::cacheCells(const ViewRows &v)
+{
+    // The smoothing reaches a radius beyond the rows it is drawn over.
+    const int n = m_rows->rowCount();
+    const int r = std::max(1, m_settings.mafRadius);
+    const int from = std::max(0, std::min(v.first, std::max(v.first - 1, r) - r));
+    const int to = std::min(n, std::max(v.end, std::min(v.end + 1, n - r) + r));
+    fillCache(from, to);
+}
+
+double SamplesPlotPainter::seriesAlpha() const
+{
+    // The samples step back behind the smoothed series when it is shown.
+    return m_settings.extremaOptions != 0 ? 0.25 : 1.0;
+}
+
+double SamplesPlotPainter::dotRadiusX() const
+{
+    return m_pointRadius * double(m_size.width());
+}
+
+double SamplesPlotPainter::dotRadiusY() const
+{
+    return m_pointRadius * m_aspect * double(m_size.height());
+}
+
+void SamplesPlotPainter::paintBackground(QPainter &p) const
+{
+    p.fillRect(QRectF(0, 0, m_size.width(), m_size.height()), Qt::white);
+    p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void SamplesPlotPainter::paintMessage(QPainter &p) const
+{
+    p.setFont(m_font);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(0, 0, m_size.width(), m_size.height()), Qt::AlignCenter,
+               m_rows ? noSamplesText() : noModelText());
+}
+
+SamplesPlotPainter::Series SamplesPlotPainter::seriesOf(const ViewRows &v) const
+{
+    const double W = m_size.width(), H = m_size.height();
+    Series s;
+    s.points.reserve(v.end - v.first);
+    s.lit.reserve(v.end - v.first);
+    for (int u = v.first; u < v.end; ++u) {
+        const double k = key(u);
+        s.points.append(QPointF(viewX(k, v.keyMin, v.range) * W, (1 - viewY(value(u))) * H));
+        s.lit.append(insideHighlight(k));
+    }
+    return s;
+}
+
+void SamplesPlotPainter::paintSeries(QPainter &p, const Series &s) const
+{
+    // Polylines of equal alpha. Segment i joins rows i - 1 and i and takes
+    // the alpha of its end vertex.
+    const QVector<QPointF> &pts = s.points;
+    if (pts.size() < 2)
+        return;
+    const double a = seriesAlpha();
+    int runStart = 0;
+    bool runLit = s.lit[1];
+    auto flush = [&](int endIndex) {
+        p.setPen(QPen(withAlpha(Qt::black, runLit ? a : a * 0.1), 1));
+        drawSeries(p, pts.constData() + runStart, endIndex - runStart + 1);
+    };
+    for (int i = 2; i < int(pts.size()); ++i) {
+        if (s.lit[i] != runLit) {
+            flush(i - 1);
+            runStart = i - 1;
+            runLit = s.lit[i];
+        }
+    }
+    flush(int(pts.size()) - 1);
+}
+
+void SamplesPlotPainter::paintSampleDots(QPainter &p, const Series &s, const ViewRows &v) const
+{
+    // Dots where the samples are sparse, fading out as they crowd together.
+    const double density = double(v.end - v.first) / double(m_size.width());
+    if (density >= 0.1)
+        return;
+    const double alpha = (1.0 - 10.0 * density) * seriesAlpha();
+    const double rx = dotRadiusX(), ry = dotRadiusY();
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < int(s.points.size()); ++i) {
+        p.setBrush(withAlpha(Qt::black, s.lit[i] ? alpha : alpha * 0.1));
+        p.drawEllipse(s.points[i], rx, ry);
+    }
+}
+
+void SamplesPlotPainter::paintExtrema(QPainter &p, const ViewRows &v)
+{
+    if (m_settings.extremaOptions == 0) {
+        m_extrema.clear();
+        return;
+    }
+    const int n = m_rows->rowCount();
+    const int r = std::max(1, m_settings.mafRadius);
+    paintSmoothed(p, computeExtrema(std::max(v.first - 1, r), std::min(v.end + 1, n - r)));
+    paintTurningPoints(p);
+}
+
+void SamplesPlotPainter::paintSmoothed(QPainter &p, const QVector<SmoothPoint> &line) const
+{
+    const double W = m_size.width(), H = m_size.height();
+    // Runs of segments with one alpha, as polylines.
+    QVector<QPointF> run;
+    double runAlpha = -1;
+    auto flush = [&] {
+        if (runAlpha > 0 && run.size() >= 2) {
+            p.setPen(QPen(withAlpha(Qt::black, runAlpha), 1));
+            drawSeries(p, run.constData(), int(run.size()));
+        }
+    };
+    for (int i = 1; i < int(line.size()); ++i) {
+        const QPointF from(line[i - 1].x * W, (1 - line[i - 1].y) * H);
+        const QPointF to(line[i].x * W, (1 - line[i].y) * H);
+        if (line[i].alpha != runAlpha) {
+            flush();
+            run.clear();
+            run.append(from);
+            runAlpha = line[i].alpha;
+        }
+        run.append(to);
+    }
+    flush();
+}
+
+void SamplesPlotPainter::paintTurningPoints(QPainter &p) const
+{
+    const double W = m_size.width(), H = m_size.height();
+    const double rx = dotRadiusX(), ry = dotRadiusY();
+    p.setPen(Qt::NoPen);
+    for (const Extremum &e : m_extrema) {
+        if (e.isMaximum && (m_settings.extremaOptions & ShowMaxima))
+            p.setBrush(QColor::fromRgbF(0, 1, 0, 0.9f));
+        else if (!e.isMaximum && (m_settings.extremaOptions & ShowMinima))
+            p.setBrush(QColor::fromRgbF(0, 0, 1, 0.9f));
+        else
+            continue;
+        p.drawEllipse(QPointF(e.x * W, (1 - e.y) * H), rx, ry);
+    }
+}
+
+void SamplesPlotPainter::paintCycleMarkers(QPainter &p, const ViewRows &v) const
+{
+    // Cycles start at frames; the frames of the rows in view bound the
+    // cycles looked at, and each cycle's frame is found among the samples'
+    // frames, so the marker sits on its sample in either key mode.
+    if (!m_settings.cyclesMarkerEnabled || !m_cycles || m_cycles->rowCount() <= 0 || v.end <= v.first)
+        return;
+    const double W = m_size.width(), H = m_size.height();
+    const double rx = dotRadiusX(), ry = dotRadiusY();
+    const auto frameOf = [this](int row) {
+        return m_rows->data(m_rows->index(row, SampleCol::Frame), Qt::EditRole).toDouble();
+    };
+    int s = 0, e = m_cycles->rowCount() - 1;
+    findKeyRow(m_cycles, frameOf(v.first), m_cyclesFrameColumn, &s, m_valueReader);
+    findKeyRow(m_cycles, frameOf(v.end - 1), m_cyclesFrameColumn, &e, m_valueReader);
+    p.setPen(Qt::NoPen);
+    for (int c = std::max(0, s - 1); c <= std::min(e, m_cycles->rowCount() - 1); ++c) {
+        const QVariant cell = m_cycles->data(m_cycles->index(c, m_cyclesFrameColumn), Qt::EditRole);
+        if (!cell.isValid())
+            continue;
+        const int sampleRow = findKeyRow(m_rows, cell.toInt(), SampleCol::Frame, nullptr, m_valueReader);
+        if (sampleRow < 0)
+            continue;
+        const double k = key(sampleRow);
+        p.setBrush(QColor::fromRgbF(1, 0, 0, insideHighlight(k) ? 0.75f : 0.1f));
+        p.drawEllipse(QPointF(viewX(k, v.keyMin, v.range) * W, (1 - viewY(value(sampleRow))) * H), rx, ry);
+    }
+}
+
+void SamplesPlotPainter::paintHover(QPainter &p) const
+{
+    if (!m_hoverActive)
+        return;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(128, 0, 0), 2, Qt::DashDotLine));
+    p.drawEllipse(QPointF(m_hovered.x * m_size.width(), (1 - m_hovered.y) * m_size.height()), 20, 20);
 }

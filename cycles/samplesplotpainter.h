@@ -1,8 +1,12 @@
 #pragma once
 
+#include "plothighlight.h"
+#include "projectschema.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 #include <QVector>
@@ -42,102 +46,175 @@ struct Extremum
 class SamplesPlotPainter
 {
 public:
+    // What the user chooses to see.
+    struct Settings
+    {
+        int keyColumn = 0;  // samples column of the keys
+        int plotColumn = 0; // samples column of the values drawn
+        ExtremaOptions extremaOptions = 0;
+        int mafRadius = 1; // half width of the moving average, in rows
+        bool cyclesMarkerEnabled = true;
+    };
+
     SamplesPlotPainter();
 
-    static constexpr int keyLabelHeight = 15;
-    static constexpr int valueLabelHeight = 15;
-    static constexpr int valueLabelWidth = 60;
-    int keyLabelWidth = 40; // 80 for date-time keys
-
-    // Rows sorted ascending by key; a pass-through view of the samples model.
-    const QAbstractItemModel *rows = nullptr;
-    const QAbstractItemModel *cycles = nullptr;
-    int cyclesFrameColumn = 2;
-    int frameColumn = 3; // samples column holding frame numbers (cycles start at frames)
-    int keyColumn = 0;
-    int plotColumn = 0;
-
-    std::function<double(const QVariant &)> valueReader;
-    std::function<QString(double)> keyLabel;
-
-    bool highlightEnabled = false;
-    double highlightStart = 0;
-    double highlightEnd = 0;
-
-    QVector<Extremum> extrema;
-    double aspect = 1.0;
-    double pointRadius = 1.0;
-    QSize size{1, 1};
-
-    double offsetX = 0, offsetY = 0;
-    double zoomX = 1.0, zoomY = 1.0;
-    QFont font;
-    double maxAbsValue = 0;
-    int mafRadius = 1;
-    bool hoverActive = false;
-    Extremum hovered;
-    ExtremaOptions extremaOptions = 0;
-    bool cyclesMarkerEnabled = true;
-    QColor windowColor = QColor(239, 239, 239);
-
-    QString noModelText = QStringLiteral("No model");
-    QString noSamplesText = QStringLiteral("Not enough samples");
-
+    const Settings &settings() const { return m_settings; }
+    // A new plot column takes effect on the value scale with recomputeScale().
+    void setSettings(const Settings &settings);
     // Date-time keys (variant type code 16) or frame numbers (any other code).
     void setKeyType(int type);
-    void resize(const QSize &newSize);
+    // Under the label strips; the widget passes its palette's.
+    void setWindowColor(const QColor &colour) { m_windowColor = colour; }
+
+    // Rows sorted ascending by key (a pass-through view of the samples model),
+    // or null for no model. The value scale is taken from all of them.
+    void setRows(const QAbstractItemModel *rows);
+    // The plant's cycles in frame order, the first frame of each in
+    // frameColumn; null for no cycle markers.
+    void setCycles(const QAbstractItemModel *cycles, int frameColumn);
+    // The value scale from every row again, as after setRows().
+    void recomputeScale();
+    // Widens the value scale with rows [top, bottom] of the source model.
     void growMaxAbs(const QAbstractItemModel *source, int top, int bottom);
-    void clampOffsetX();
-    void clampOffsetY();
+    double maxAbsValue() const { return m_maxAbsValue; }
+
+    void setHighlight(double start, double end);
+    void clearHighlight();
+    const PlotHighlight &highlight() const { return m_highlight; }
+
+    void resize(const QSize &newSize);
+    QSize size() const { return m_size; }
+    double offsetX() const { return m_offsetX; }
+    double offsetY() const { return m_offsetY; }
+    double zoomX() const { return m_zoomX; }
+    double zoomY() const { return m_zoomY; }
+    // Zooms below 1e-6 are ignored; the offset on the zoomed axis is kept
+    // within what the new zoom allows.
+    void setZoomX(double zoom);
+    void setZoomY(double zoom);
+    // Offsets are taken as they are, until the next zoom or drag.
+    void setOffsetX(double offset) { m_offsetX = offset; }
+    void setOffsetY(double offset) { m_offsetY = offset; }
+    // Wheel step: returns true when zoom X changed (or was asked to change).
+    bool wheel(int delta, bool modifier);
+    // Right-button drag by (dx, dy) pixels.
+    void pan(int dx, int dy);
 
     // The key range of the rows; false without rows. A zero range is widened
     // to one key unit around the single key so that scales stay finite.
     bool keyRange(double &keyMin, double &range) const;
     double viewX(double key, double keyMin, double range) const;
     double viewY(double value) const;
-    // Visible key interval.
-    void visibleKeys(double keyMin, double range, double &from, double &to) const;
 
     // Offsets that centre the view on a model row; false for an invalid row.
     bool rowToOffsets(int row, double &xOffset, double &yOffset) const;
 
-    // Wheel step: returns true when zoom X changed (or was asked to change).
-    bool wheel(int delta, bool modifier);
-    // Right-button drag by (dx, dy) pixels.
-    void pan(int dx, int dy);
     // Point under the pointer at pixel pos, or false.
     bool pick(const QPoint &pos, Extremum &found) const;
+    // Marks the point under the pointer at pixel pos (or none); true when the
+    // mark changed and the picture is due for a repaint.
+    bool hoverAt(const QPoint &pos);
+    bool hoverActive() const { return m_hoverActive; }
+    const Extremum &hovered() const { return m_hovered; }
 
-    // Smoothing and turning points over rows [first, end): fills `extrema`,
-    // returns the smoothed polyline with per-point alpha (for drawing).
+    // Turning points found by the last repaint, in ascending view x; the
+    // first and the last record close the list.
+    const QVector<Extremum> &extrema() const { return m_extrema; }
+    // Rows [first, end) read by the last repaint, for checks.
+    int lastFirstRow() const { return m_lastFirstRow; }
+    int lastEndRow() const { return m_lastEndRow; }
+
+    void paint(QPainter &p);
+
+private:
+    static constexpr int keyLabelHeight = 15;
+    static constexpr int valueLabelHeight = 15;
+    static constexpr int valueLabelWidth = 60;
+
     struct SmoothPoint
     {
         double x, y; // view
         double alpha;
     };
-    QVector<SmoothPoint> computeExtrema(int first, int end);
-
-    // Rows [first, end) read by the last repaint, for checks.
-    int lastFirstRow = 0;
-    int lastEndRow = 0;
-
-    void paint(QPainter &p);
-
-private:
-    // Cells of the rows in view, read once per repaint.
-    int cacheBase = 0;
-    QVector<double> cacheKeys, cacheValues;
-    void fillCache(int from, int to);
-    double key(int row) const;
-    double value(int row) const;
-    bool insideHighlight(double k) const;
-    void paintGrid(QPainter &p, double keyMin, double range);
-    void paintLabels(QPainter &p, double keyMin, double range);
     struct Lattice
     {
         double unit;      // view distance per lattice unit
         int minor, major; // lattice multiples
     };
+
+    void clampOffsetX();
+    void clampOffsetY();
+    // Visible key interval.
+    void visibleKeys(double keyMin, double range, double &from, double &to) const;
+    // Smoothing and turning points over rows [first, end): fills the extrema,
+    // returns the smoothed polyline with per-point alpha (for drawing).
+    QVector<SmoothPoint> computeExtrema(int first, int end);
+    void fillCache(int from, int to);
+    double key(int row) const;
+    double value(int row) const;
+    bool insideHighlight(double k) const;
     Lattice keyLattice(double range) const;
     Lattice valueLattice() const;
+    double seriesAlpha() const;
+    double dotRadiusX() const;
+    double dotRadiusY() const;
+
+    // What a repaint looks at: the key range and the rows [first, end) in view.
+    struct ViewRows
+    {
+        double keyMin = 0, range = 1;
+        int first = 0, end = 0;
+    };
+    // The samples of the rows in view in pixels, and whether each lies in
+    // the highlight.
+    struct Series
+    {
+        QVector<QPointF> points;
+        QVector<bool> lit;
+    };
+    ViewRows rowsInView() const;
+    void cacheCells(const ViewRows &v);
+    Series seriesOf(const ViewRows &v) const;
+
+    // The steps of paint(), in order.
+    void paintBackground(QPainter &p) const;
+    void paintMessage(QPainter &p) const;
+    void paintGrid(QPainter &p, double keyMin, double range) const;
+    void paintSeries(QPainter &p, const Series &s) const;
+    void paintSampleDots(QPainter &p, const Series &s, const ViewRows &v) const;
+    void paintExtrema(QPainter &p, const ViewRows &v);
+    void paintSmoothed(QPainter &p, const QVector<SmoothPoint> &line) const;
+    void paintTurningPoints(QPainter &p) const;
+    void paintCycleMarkers(QPainter &p, const ViewRows &v) const;
+    void paintHover(QPainter &p) const;
+    void paintLabels(QPainter &p, double keyMin, double range) const;
+
+    Settings m_settings;
+    const QAbstractItemModel *m_rows = nullptr;
+    const QAbstractItemModel *m_cycles = nullptr;
+    int m_cyclesFrameColumn = CycleCol::Frame;
+    PlotHighlight m_highlight;
+
+    std::function<double(const QVariant &)> m_valueReader;
+    std::function<QString(double)> m_keyLabel;
+    int m_keyLabelWidth = 40; // 80 for date-time keys
+    QFont m_font;
+    QColor m_windowColor = QColor(239, 239, 239);
+
+    QSize m_size{1, 1};
+    double m_aspect = 1.0;
+    double m_pointRadius = 1.0;
+    double m_offsetX = 0, m_offsetY = 0;
+    double m_zoomX = 1.0, m_zoomY = 1.0;
+    double m_maxAbsValue = 0;
+
+    QVector<Extremum> m_extrema;
+    bool m_hoverActive = false;
+    Extremum m_hovered;
+    int m_lastFirstRow = 0;
+    int m_lastEndRow = 0;
+
+    // Cells of the rows in view, read once per repaint.
+    int m_cacheBase = 0;
+    QVector<double> m_cacheKeys, m_cacheValues;
 };

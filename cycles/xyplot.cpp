@@ -1,7 +1,6 @@
 #include "xyplot.h"
 
 #include <QMouseEvent>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QWheelEvent>
@@ -9,134 +8,110 @@
 XYPlot::XYPlot(QWidget *parent) : QOpenGLWidget(parent)
 {
     setMouseTracking(true);
-    core.noModelText = tr("No model");
-    core.noSamplesText = tr("Not enough samples");
     core.resize(size());
+    connect(&link, &PlotModelLink::rowsEdited, this,
+            [this](int top, int bottom) { core.growExtent(link.model(), top, bottom); });
+    connect(&link, &PlotModelLink::modelDestroyed, this,
+            [this] { setModel(nullptr, core.settings().keyColumn); });
 }
 
-void XYPlot::setModel(QAbstractItemModel *newModel, int keyColumn)
+void XYPlot::setModel(QAbstractItemModel *model, int keyColumn)
 {
-    core.extent = 0;
-    if (model)
-        disconnect(model, nullptr, this, nullptr);
-    model = newModel;
-    core.keyColumn = keyColumn;
-    delete proxy;
-    proxy = nullptr;
-    core.rows = nullptr;
-    if (model) {
-        proxy = new QSortFilterProxyModel(this);
-        proxy->setSourceModel(model);
-        core.rows = proxy;
-        connect(model, &QAbstractItemModel::dataChanged, this, &XYPlot::modelChanged);
-        connect(model, &QObject::destroyed, this, [this] { setModel(nullptr, core.keyColumn); });
-        core.growExtent(model, 0, model->rowCount() - 1);
-    }
-    update();
+    link.setModel(model);
+    changeSettings([keyColumn](XYPlotPainter::Settings &s) { s.keyColumn = keyColumn; });
+    core.setRows(link.rows());
 }
 
-void XYPlot::renderTo(QPaintDevice *device)
+void XYPlot::renderTo(QPaintDevice *device) const
 {
-    const QSize remembered = size();
-    const QSize target(device->width(), device->height());
-    resize(target);
-    core.resize(target);
-    {
-        QPainter p(device);
-        core.windowColor = palette().color(QPalette::Window);
-        core.paint(p, XYPlotPainter::Style::Print);
-    }
-    resize(remembered);
-    core.resize(remembered);
+    // A copy draws, so the picture on screen keeps its size and state.
+    XYPlotPainter picture(core);
+    picture.setWindowColor(palette().color(QPalette::Window));
+    picture.paintPicture(device);
 }
 
-void XYPlot::setOffsetX(double offset)
+void XYPlot::setHighlightRange(double start, double end)
 {
-    core.offsetX = offset;
-}
-void XYPlot::setOffsetY(double offset)
-{
-    core.offsetY = offset;
+    core.setHighlight(start, end);
 }
 
-void XYPlot::setZoom(double zoom)
+void XYPlot::clearHighlight()
 {
-    if (zoom >= 1e-6)
-        core.zoom = zoom;
+    core.clearHighlight();
 }
 
 void XYPlot::changePlotSource(int keyColumn, int xColumn, int yColumn)
 {
-    if (model) {
-        core.keyColumn = keyColumn;
-        core.xColumn = xColumn;
-        core.yColumn = yColumn;
-        core.extent = 0;
-        proxy->sort(keyColumn, Qt::AscendingOrder);
-        core.growExtent(model, 0, model->rowCount() - 1);
+    if (link.model()) {
+        changeSettings([&](XYPlotPainter::Settings &s) {
+            s.keyColumn = keyColumn;
+            s.xColumn = xColumn;
+            s.yColumn = yColumn;
+        });
+        link.rows()->sort(keyColumn, Qt::AscendingOrder);
+        core.recomputeExtent();
     }
     update();
 }
 
 void XYPlot::setFitEllipse(bool fit)
 {
-    core.fitEnabled = fit;
-    update();
+    changeSettings([fit](XYPlotPainter::Settings &s) { s.fitEnabled = fit; });
 }
+
 void XYPlot::setMinorGridVisible(bool visibility)
 {
-    core.minorGridVisible = visibility;
-    update();
+    changeSettings([visibility](XYPlotPainter::Settings &s) { s.minorGridVisible = visibility; });
 }
+
 void XYPlot::setMajorGridVisible(bool visibility)
 {
-    core.majorGridVisible = visibility;
-    update();
+    changeSettings([visibility](XYPlotPainter::Settings &s) { s.majorGridVisible = visibility; });
 }
+
 void XYPlot::setAxesVisible(bool visibility)
 {
-    core.axesVisible = visibility;
-    update();
+    changeSettings([visibility](XYPlotPainter::Settings &s) { s.axesVisible = visibility; });
 }
+
 void XYPlot::setLabelsVisible(bool visibility)
 {
-    core.labelsVisible = visibility;
-    update();
+    changeSettings([visibility](XYPlotPainter::Settings &s) { s.labelsVisible = visibility; });
 }
+
 void XYPlot::setSamplesDiamondsVisible(bool visibility)
 {
-    core.samplesDiamondsVisible = visibility;
-    update();
+    changeSettings([visibility](XYPlotPainter::Settings &s) { s.samplesDiamondsVisible = visibility; });
 }
+
 void XYPlot::setLineWidth(int lineWidth)
 {
-    core.lineWidth = lineWidth;
-    update();
+    changeSettings([lineWidth](XYPlotPainter::Settings &s) { s.lineWidth = lineWidth; });
 }
+
 void XYPlot::setPlotLineWidth(int lineWidth)
 {
-    core.plotLineWidth = lineWidth;
-    update();
+    changeSettings([lineWidth](XYPlotPainter::Settings &s) { s.plotLineWidth = lineWidth; });
 }
 
 void XYPlot::setDiamondSize(int size)
 {
-    core.diamondSize = size;
-    core.resize(this->size());
-    update();
+    changeSettings([size](XYPlotPainter::Settings &s) { s.diamondSize = size; });
 }
 
 void XYPlot::setBgColor(QColor color)
 {
     // A cancelled colour dialog gives the invalid colour: keep the background.
     if (color.isValid())
-        core.bgColor = color;
-    update();
+        changeSettings([color](XYPlotPainter::Settings &s) { s.bgColor = color; });
 }
 
-void XYPlot::modelChanged(const QModelIndex &top, const QModelIndex &bottom)
+void XYPlot::changeSettings(const std::function<void(XYPlotPainter::Settings &)> &change)
 {
-    core.growExtent(model, top.row(), bottom.row());
+    XYPlotPainter::Settings s = core.settings();
+    change(s);
+    core.setSettings(s);
+    update();
 }
 
 void XYPlot::mouseMoveEvent(QMouseEvent *event)
@@ -157,9 +132,9 @@ void XYPlot::wheelEvent(QWheelEvent *event)
 
 void XYPlot::paintGL()
 {
-    if (core.size != size())
+    if (core.size() != size())
         core.resize(size());
-    core.windowColor = palette().color(QPalette::Window);
+    core.setWindowColor(palette().color(QPalette::Window));
     QPainter p(this);
     core.paint(p, XYPlotPainter::Style::Screen);
 }

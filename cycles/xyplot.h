@@ -1,15 +1,16 @@
 #pragma once
 
+#include "plotmodellink.h"
 #include "xyplotpainter.h"
 
 #include <QColor>
-#include <QModelIndex>
 #include <QOpenGLWidget>
 #include <QPoint>
 
+#include <functional>
+
 class QAbstractItemModel;
 class QPaintDevice;
-class QSortFilterProxyModel;
 
 // The X-Y trajectory of one plant's shoot tip. Zoom with the wheel, pan by
 // dragging with the right button. renderTo() draws the same picture for
@@ -22,28 +23,18 @@ public:
     explicit XYPlot(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model, int keyColumn);
-    // Draws the current picture into the device, taking the device's size for
-    // the time of drawing.
-    void renderTo(QPaintDevice *device);
+    // Draws the current picture in the saved-picture look into the device,
+    // at the device's size; the widget and its own picture stay as they are.
+    void renderTo(QPaintDevice *device) const;
+    // Draws only the samples with keys from start to end; no repaint by itself.
+    void setHighlightRange(double start, double end);
+    // Draws every sample again; no repaint by itself.
+    void clearHighlight();
 
     // The drawing state (settings for the options menu, checks).
     const XYPlotPainter &view() const { return core; }
 
-private:
-    XYPlotPainter core;
-
-public:
-    // Written directly by the Cycles tab; no repaint by themselves.
-    bool &highlightOn = core.highlightOn;
-    double &highlightStart = core.highlightStart;
-    double &highlightEnd = core.highlightEnd;
-    const int &plotLineWidth = core.plotLineWidth;
-    const int &diamondSize = core.diamondSize;
-
 public Q_SLOTS:
-    void setOffsetX(double offset);
-    void setOffsetY(double offset);
-    void setZoom(double zoom);
     void changePlotSource(int keyColumn, int xColumn, int yColumn);
     void setFitEllipse(bool fit);
     void setMinorGridVisible(bool visibility);
@@ -56,9 +47,6 @@ public Q_SLOTS:
     void setDiamondSize(int size);
     void setBgColor(QColor color);
 
-private Q_SLOTS:
-    void modelChanged(const QModelIndex &top, const QModelIndex &bottom);
-
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -67,7 +55,10 @@ protected:
     void resizeGL(int w, int h) override;
 
 private:
-    QAbstractItemModel *model = nullptr;
-    QSortFilterProxyModel *proxy = nullptr;
+    // Applies one change to the painter's settings and repaints.
+    void changeSettings(const std::function<void(XYPlotPainter::Settings &)> &change);
+
+    XYPlotPainter core;
+    PlotModelLink link;
     QPoint lastMousePos;
 };

@@ -3,6 +3,7 @@
 #include "keysearch.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -15,6 +16,20 @@ namespace {
 // Grid lines beyond this count are not drawn: they would merge into a plain
 // area, and the loop must stay short whatever the data's magnitude.
 constexpr int kMaxGridLines = 4000;
+
+// Data distance of one grid unit at the finest lattice, on both axes.
+constexpr double kGridUnit = 0.5;
+
+// Shown instead of the picture, in the widget's words.
+QString noModelText()
+{
+    return QCoreApplication::translate("XYPlot", "No model");
+}
+
+QString noSamplesText()
+{
+    return QCoreApplication::translate("XYPlot", "Not enough samples");
+}
 
 QColor pathColour(int u, int first, int last)
 {
@@ -67,50 +82,107 @@ QVector<QPointF> visibleDots(const QPointF *pts, int count, const QRectF &view)
     return out;
 }
 
+// One smoothed dot, painted once per colour and then copied to every sample
+// of that colour.
+QImage dotImage(const QColor &colour, double diameter)
+{
+    const int side = int(std::ceil(diameter)) + 2;
+    QImage dot(side, side, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    {
+        QPainter dp(&dot);
+        dp.setRenderHint(QPainter::Antialiasing, true);
+        dp.setPen(Qt::NoPen);
+        dp.setBrush(colour);
+        dp.drawEllipse(QPointF(side / 2.0, side / 2.0), diameter / 2, diameter / 2);
+    }
+    return dot;
+}
+
 } // namespace
 
 XYPlotPainter::XYPlotPainter()
-    : keyConverter([](const QVariant &v) { return v.toDouble(); }), font(QStringLiteral("Arial"), 9),
-      ccwIcon(QStringLiteral(":/data/ccw.png")), cwIcon(QStringLiteral(":/data/cw.png")),
-      unknownIcon(QStringLiteral(":/data/unknown.png"))
+    : m_keyConverter([](const QVariant &v) { return v.toDouble(); }), m_font(QStringLiteral("Arial"), 9),
+      m_ccwIcon(QStringLiteral(":/data/ccw.png")), m_cwIcon(QStringLiteral(":/data/cw.png")),
+      m_unknownIcon(QStringLiteral(":/data/unknown.png"))
 {
-    resize(size);
+    resize(m_size);
+}
+
+void XYPlotPainter::setSettings(const Settings &settings)
+{
+    m_settings = settings;
+}
+
+void XYPlotPainter::setRows(const QAbstractItemModel *rows)
+{
+    m_rows = rows;
+    recomputeExtent();
+}
+
+void XYPlotPainter::recomputeExtent()
+{
+    m_extent = 0;
+    if (m_rows)
+        growExtent(m_rows, 0, m_rows->rowCount() - 1);
+}
+
+void XYPlotPainter::setHighlight(double start, double end)
+{
+    m_highlight = PlotHighlight{true, start, end};
+}
+
+void XYPlotPainter::clearHighlight()
+{
+    m_highlight.enabled = false;
 }
 
 void XYPlotPainter::resize(const QSize &newSize)
 {
-    size = QSize(std::max(1, newSize.width()), std::max(1, newSize.height()));
-    aspect = double(size.width()) / double(size.height());
-    if (size.height() < size.width()) {
-        scaleX = 1.0 / aspect;
-        scaleY = 1.0;
+    m_size = QSize(std::max(1, newSize.width()), std::max(1, newSize.height()));
+    m_aspect = double(m_size.width()) / double(m_size.height());
+    if (m_size.height() < m_size.width()) {
+        m_scaleX = 1.0 / m_aspect;
+        m_scaleY = 1.0;
     } else {
-        scaleX = 1.0;
-        scaleY = aspect;
+        m_scaleX = 1.0;
+        m_scaleY = m_aspect;
     }
-    pointFactor = diamondSize * 5.0 / size.width();
     clampOffsets();
 }
 
 void XYPlotPainter::clampOffsets()
 {
-    const double lim = (1.0 - 0.5 / zoom) / 2.0;
-    offsetX = std::clamp(offsetX, -lim, lim);
-    offsetY = std::clamp(offsetY, -lim, lim);
+    const double lim = (1.0 - 0.5 / m_zoom) / 2.0;
+    m_offsetX = std::clamp(m_offsetX, -lim, lim);
+    m_offsetY = std::clamp(m_offsetY, -lim, lim);
+}
+
+double XYPlotPainter::pointFactor() const
+{
+    return m_settings.diamondSize * 5.0 / m_size.width();
+}
+
+void XYPlotPainter::setZoom(double zoom)
+{
+    if (zoom < 1e-6)
+        return;
+    m_zoom = zoom;
+    clampOffsets();
 }
 
 void XYPlotPainter::wheel(int delta)
 {
-    zoom *= delta > 0 ? 1.1 : 0.9;
-    if (zoom < 1.0)
-        zoom = 1.0;
+    m_zoom *= delta > 0 ? 1.1 : 0.9;
+    if (m_zoom < 1.0)
+        m_zoom = 1.0;
     clampOffsets();
 }
 
 void XYPlotPainter::pan(int dx, int dy)
 {
-    offsetX -= dx / (zoom * size.width());
-    offsetY += dy / (zoom * size.height());
+    m_offsetX -= dx / (m_zoom * m_size.width());
+    m_offsetY += dy / (m_zoom * m_size.height());
     clampOffsets();
 }
 
@@ -120,9 +192,9 @@ void XYPlotPainter::growExtent(const QAbstractItemModel *source, int top, int bo
         return;
     bottom = std::min(bottom, source->rowCount() - 1);
     for (int r = std::max(0, top); r <= bottom; ++r) {
-        const double x = source->data(source->index(r, xColumn), Qt::DisplayRole).toDouble();
-        const double y = source->data(source->index(r, yColumn), Qt::DisplayRole).toDouble();
-        extent = std::max({extent, std::abs(x), std::abs(y)});
+        const double x = source->data(source->index(r, m_settings.xColumn), Qt::DisplayRole).toDouble();
+        const double y = source->data(source->index(r, m_settings.yColumn), Qt::DisplayRole).toDouble();
+        m_extent = std::max({m_extent, std::abs(x), std::abs(y)});
     }
 }
 
@@ -130,46 +202,46 @@ double XYPlotPainter::viewX(double v) const
 {
     // With every sample at the origin there is no data scale; one data unit
     // then stands for the half side of the square so the origin stays centred.
-    const double e = extent > 0 ? extent : 1.0;
-    const double n = 0.5 + v * scaleX / (2.0 * e);
-    return (n - 0.5 - offsetX) * zoom + 0.5;
+    const double e = m_extent > 0 ? m_extent : 1.0;
+    const double n = 0.5 + v * m_scaleX / (2.0 * e);
+    return (n - 0.5 - m_offsetX) * m_zoom + 0.5;
 }
 
 double XYPlotPainter::viewY(double v) const
 {
-    const double e = extent > 0 ? extent : 1.0;
-    const double n = 0.5 + v * scaleY / (2.0 * e);
-    return (n - 0.5 - offsetY) * zoom + 0.5;
+    const double e = m_extent > 0 ? m_extent : 1.0;
+    const double n = 0.5 + v * m_scaleY / (2.0 * e);
+    return (n - 0.5 - m_offsetY) * m_zoom + 0.5;
 }
 
 double XYPlotPainter::cellDouble(int row, int column) const
 {
-    return rows->data(rows->index(row, column), Qt::DisplayRole).toDouble();
+    return m_rows->data(m_rows->index(row, column), Qt::DisplayRole).toDouble();
 }
 
 double XYPlotPainter::key(int row) const
 {
-    return keyConverter(rows->data(rows->index(row, keyColumn), Qt::EditRole));
+    return m_keyConverter(m_rows->data(m_rows->index(row, m_settings.keyColumn), Qt::EditRole));
 }
 
 bool XYPlotPainter::drawnRows(int &first, int &last) const
 {
-    if (!rows)
+    if (!m_rows)
         return false;
-    const int n = rows->rowCount();
+    const int n = m_rows->rowCount();
     if (n <= 0)
         return false;
     double startKey = 0, endKey = 0;
-    if (highlightOn) {
-        startKey = highlightStart;
-        endKey = highlightEnd;
+    if (m_highlight.enabled) {
+        startKey = m_highlight.start;
+        endKey = m_highlight.end;
     } else {
         startKey = key(0);
         endKey = key(n - 1);
     }
     int a = 0, b = n - 1;
-    findKeyRow(rows, startKey, keyColumn, &a, keyConverter);
-    findKeyRow(rows, endKey, keyColumn, &b, keyConverter);
+    findKeyRow(m_rows, startKey, m_settings.keyColumn, &a, m_keyConverter);
+    findKeyRow(m_rows, endKey, m_settings.keyColumn, &b, m_keyConverter);
     first = std::max(a, 0);
     last = std::min(b, n - 1);
     return first <= last;
@@ -178,15 +250,12 @@ bool XYPlotPainter::drawnRows(int &first, int &last) const
 XYPlotPainter::Grid XYPlotPainter::grid(bool xAxis) const
 {
     Grid g;
-    const double e = extent > 0 ? extent : 1.0;
-    const double scale = xAxis ? scaleX : scaleY;
-    const double gridUnit = xAxis ? gridUnitX : gridUnitY;
-    const double pixels = xAxis ? size.width() : size.height();
+    const double e = m_extent > 0 ? m_extent : 1.0;
+    const double scale = xAxis ? m_scaleX : m_scaleY;
+    const double pixels = xAxis ? m_size.width() : m_size.height();
     const double minSpacing = xAxis ? xLabelWidth : yLabelHeight;
-    g.minorStep = xAxis ? minorStepX : minorStepY;
-    g.majorStep = xAxis ? majorStepX : majorStepY;
-    g.unit = zoom * scale * gridUnit / (2.0 * e);
-    g.origin = 0.5 - zoom * (xAxis ? offsetX : offsetY);
+    g.unit = m_zoom * scale * kGridUnit / (2.0 * e);
+    g.origin = 0.5 - m_zoom * (xAxis ? m_offsetX : m_offsetY);
 
     const double s = g.unit * pixels * g.majorStep;
     if (s > 0 && minSpacing > s) {
@@ -203,7 +272,7 @@ XYPlotPainter::Grid XYPlotPainter::grid(bool xAxis) const
         for (int j = jFrom; j <= jTo; ++j) {
             const double pos = g.origin + j * spacing;
             if (pos > -0.1 && pos < 1.1)
-                g.lines.append({pos, major, double(j) * step * gridUnit});
+                g.lines.append({pos, major, double(j) * step * kGridUnit});
         }
     };
     addLines(g.minorStep, false);
@@ -214,19 +283,19 @@ XYPlotPainter::Grid XYPlotPainter::grid(bool xAxis) const
 XYPlotPainter::Fit XYPlotPainter::fit(int first, int last) const
 {
     Fit f;
-    if (!fitEnabled || !rows)
+    if (!m_settings.fitEnabled || !m_rows)
         return f;
     QVector<QPointF> points;
     points.reserve(std::max(0, last - first + 1));
     for (int u = first; u <= last; ++u)
-        points.append(QPointF(cellDouble(u, xColumn), cellDouble(u, yColumn)));
+        points.append(QPointF(cellDouble(u, m_settings.xColumn), cellDouble(u, m_settings.yColumn)));
     return fit(points);
 }
 
 XYPlotPainter::Fit XYPlotPainter::fit(const QVector<QPointF> &points) const
 {
     Fit f;
-    if (!fitEnabled)
+    if (!m_settings.fitEnabled)
         return f;
     ConicCoefficients c;
     if (!fitEllipse(points, c))
@@ -241,28 +310,28 @@ const QImage &XYPlotPainter::directionIcon(double sum) const
 {
     switch (rotationDirection(sum)) {
     case RotationDirection::CW:
-        return cwIcon;
+        return m_cwIcon;
     case RotationDirection::CCW:
-        return ccwIcon;
+        return m_ccwIcon;
     case RotationDirection::Unknown:
         break;
     }
-    return unknownIcon;
+    return m_unknownIcon;
 }
 
 void XYPlotPainter::paintGrid(QPainter &p, Style style) const
 {
-    const double W = size.width();
-    const double H = size.height();
+    const double W = m_size.width();
+    const double H = m_size.height();
     const bool print = style == Style::Print;
     const QColor minorColour = print ? QColor(Qt::lightGray) : QColor::fromRgbF(0.1f, 0.1f, 0.1f);
     const QColor majorColour = print ? QColor(Qt::darkGray) : QColor::fromRgbF(0.2f, 0.2f, 0.2f);
     const Grid gx = grid(true);
     const Grid gy = grid(false);
     for (bool major : {false, true}) {
-        if (major ? !majorGridVisible : !minorGridVisible)
+        if (major ? !m_settings.majorGridVisible : !m_settings.minorGridVisible)
             continue;
-        p.setPen(QPen(major ? majorColour : minorColour, lineWidth));
+        p.setPen(QPen(major ? majorColour : minorColour, m_settings.lineWidth));
         for (const GridLine &l : gx.lines)
             if (l.major == major)
                 p.drawLine(QPointF(l.position * W, 0), QPointF(l.position * W, H));
@@ -270,8 +339,9 @@ void XYPlotPainter::paintGrid(QPainter &p, Style style) const
             if (l.major == major)
                 p.drawLine(QPointF(0, (1 - l.position) * H), QPointF(W, (1 - l.position) * H));
     }
-    if (axesVisible) {
-        p.setPen(QPen(print ? QColor(Qt::black) : QColor::fromRgbF(0.5f, 0.5f, 0.5f), 2 * lineWidth));
+    if (m_settings.axesVisible) {
+        p.setPen(
+            QPen(print ? QColor(Qt::black) : QColor::fromRgbF(0.5f, 0.5f, 0.5f), 2 * m_settings.lineWidth));
         const double y0 = (1 - viewY(0)) * H;
         const double x0 = viewX(0) * W;
         p.drawLine(QPointF(0, y0), QPointF(W, y0));
@@ -281,13 +351,13 @@ void XYPlotPainter::paintGrid(QPainter &p, Style style) const
 
 void XYPlotPainter::paintLabels(QPainter &p) const
 {
-    const int W = size.width();
-    const int H = size.height();
-    p.setFont(font);
+    const int W = m_size.width();
+    const int H = m_size.height();
+    p.setFont(m_font);
     p.setBrush(QColor(255, 255, 255, 128));
-    p.setPen(QPen(Qt::black, lineWidth));
+    p.setPen(QPen(Qt::black, m_settings.lineWidth));
     p.drawRect(QRectF(0, 0, yLabelWidth - 1, H));
-    if (labelsVisible) {
+    if (m_settings.labelsVisible) {
         for (const GridLine &l : grid(false).lines) {
             if (!l.major)
                 continue;
@@ -296,7 +366,7 @@ void XYPlotPainter::paintLabels(QPainter &p) const
         }
     }
     p.drawRect(QRectF(0, H - xLabelHeight, W - 1, xLabelHeight - 1));
-    if (labelsVisible) {
+    if (m_settings.labelsVisible) {
         for (const GridLine &l : grid(true).lines) {
             if (!l.major)
                 continue;
@@ -304,141 +374,169 @@ void XYPlotPainter::paintLabels(QPainter &p) const
             p.drawText(r, Qt::AlignCenter, QStringLiteral("%1").arg(l.value));
         }
     }
-    p.setBrush(windowColor);
+    p.setBrush(m_windowColor);
     p.drawRect(QRectF(0, H - xLabelHeight, yLabelWidth - 1, xLabelHeight - 1));
 }
 
 void XYPlotPainter::paint(QPainter &p, Style style) const
 {
-    const double W = size.width();
-    const double H = size.height();
-    const bool print = style == Style::Print;
-    const QRectF whole(0, 0, W, H);
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.fillRect(whole, print ? QColor(Qt::white) : QColor(bgColor.rgb()));
-
-    const bool noModel = !rows;
-    if (noModel || rows->rowCount() <= 0) {
-        // Saved pictures have a white background; the message is written in
-        // black there so it can be read.
-        p.setFont(font);
-        p.setPen(print ? Qt::black : Qt::white);
-        p.drawText(whole, Qt::AlignCenter, noModel ? noModelText : noSamplesText);
+    paintBackground(p, style);
+    if (!m_rows || m_rows->rowCount() <= 0) {
+        paintMessage(p, style);
         p.restore();
         return;
     }
-
     // Grid lines sit on whole pixels; only the data is smoothed.
     p.setRenderHint(QPainter::Antialiasing, false);
     paintGrid(p, style);
     p.setRenderHint(QPainter::Antialiasing, true);
 
-    int first = 0, last = -1;
-    const bool any = drawnRows(first, last);
     Fit fitted;
-    if (any) {
-        QVector<QPointF> raw, pts;
-        raw.reserve(last - first + 1);
-        pts.reserve(last - first + 1);
-        for (int u = first; u <= last; ++u) {
-            const QPointF v(cellDouble(u, xColumn), cellDouble(u, yColumn));
-            raw.append(v);
-            pts.append(QPointF(viewX(v.x()) * W, (1 - viewY(v.y())) * H));
-        }
-
-        // What can be seen, with room for line widths and dots.
-        const double margin = 4.0 + 5.0 * diamondSize + plotLineWidth;
-        const QRectF view = whole.adjusted(-margin, -margin, margin, margin);
-
-        // Path: runs of segments that share a colour are drawn as one polyline.
-        if (print) {
-            p.setPen(QPen(Qt::black, plotLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            drawPath(p, pts.constData(), int(pts.size()), view);
-        } else {
-            int runStart = 0;
-            QRgb runColour = pathColour(first + 1, first, last).rgb();
-            for (int i = 1; i <= int(pts.size()); ++i) {
-                const bool end = i == int(pts.size());
-                const QRgb c = end ? 0 : pathColour(first + i, first, last).rgb();
-                if (end || c != runColour) {
-                    if (i - 1 > runStart) {
-                        p.setPen(QPen(QColor(runColour), plotLineWidth, Qt::SolidLine, Qt::RoundCap,
-                                      Qt::RoundJoin));
-                        drawPath(p, pts.constData() + runStart, i - runStart, view);
-                    }
-                    runStart = i - 1;
-                    runColour = c;
-                }
-            }
-        }
-
-        if (samplesDiamondsVisible) {
-            if (print) {
-                const int rx = int(std::floor(pointFactor * W / 2));
-                const int ry = int(std::floor(pointFactor * aspect * H / 2));
-                p.setPen(Qt::NoPen);
-                p.setBrush(Qt::black);
-                for (const QPointF &c : visibleDots(pts.constData(), int(pts.size()), view))
-                    p.drawEllipse(QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry));
-            } else {
-                // Dots are faint at zoom 1 and opaque from zoom 5 on.
-                const double alpha = std::min(1.0, zoom / 5.0);
-                const double diameter = W * pointFactor;
-                int runStart = 0;
-                QRgb runColour = pathColour(first, first, last).rgb();
-                for (int i = 1; i <= int(pts.size()); ++i) {
-                    const bool end = i == int(pts.size());
-                    const QRgb c = end ? 0 : pathColour(first + i, first, last).rgb();
-                    if (end || c != runColour) {
-                        QColor colour(runColour);
-                        colour.setAlphaF(float(alpha));
-                        // One smoothed dot is painted once per colour and then
-                        // copied to every sample of that colour.
-                        const int side = int(std::ceil(diameter)) + 2;
-                        QImage dot(side, side, QImage::Format_ARGB32_Premultiplied);
-                        dot.fill(Qt::transparent);
-                        {
-                            QPainter dp(&dot);
-                            dp.setRenderHint(QPainter::Antialiasing, true);
-                            dp.setPen(Qt::NoPen);
-                            dp.setBrush(colour);
-                            dp.drawEllipse(QPointF(side / 2.0, side / 2.0), diameter / 2, diameter / 2);
-                        }
-                        for (const QPointF &c : visibleDots(pts.constData() + runStart, i - runStart, view))
-                            p.drawImage(QPointF(c.x() - side / 2.0, c.y() - side / 2.0), dot);
-                        runStart = i;
-                        runColour = c;
-                    }
-                }
-            }
-        }
-
-        fitted = fit(raw);
-        if (fitted.ok && !print) {
-            const EllipseParams &e = fitted.ellipse;
-            const double ct = std::cos(e.angle), st = std::sin(e.angle);
-            auto toPixel = [&](double x, double y) { return QPointF(viewX(x) * W, (1 - viewY(y)) * H); };
-            QPolygonF curve;
-            for (int k = 0; k <= 100; ++k) {
-                const double t = k * 2.0 * std::numbers::pi / 100.0;
-                const double a = e.semiAxis1 * std::cos(t), b = e.semiAxis2 * std::sin(t);
-                curve.append(toPixel(e.centreX + a * ct - b * st, e.centreY + a * st + b * ct));
-            }
-            p.setPen(QPen(Qt::white, plotLineWidth));
-            p.drawPolyline(curve);
-            const QPointF centre = toPixel(e.centreX, e.centreY);
-            p.setPen(QPen(QColor::fromRgbF(0.4f, 0.4f, 1.0f), plotLineWidth));
-            p.drawLine(centre, toPixel(e.centreX + e.semiAxis1 * ct, e.centreY + e.semiAxis1 * st));
-            p.setPen(QPen(QColor::fromRgbF(0.4f, 1.0f, 0.4f), plotLineWidth));
-            p.drawLine(centre, toPixel(e.centreX - e.semiAxis2 * st, e.centreY + e.semiAxis2 * ct));
-        }
+    int first = 0, last = -1;
+    if (drawnRows(first, last)) {
+        const Trace trace = traceOf(first, last);
+        paintPath(p, style, trace);
+        if (m_settings.samplesDiamondsVisible)
+            paintDots(p, style, trace);
+        fitted = fit(trace.data);
+        if (fitted.ok && style == Style::Screen)
+            paintFit(p, fitted.ellipse);
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
     paintLabels(p);
-    if (fitEnabled)
-        p.drawImage(QPointF(W - 55, 7), directionIcon(fitted.rotationSum));
+    if (m_settings.fitEnabled)
+        p.drawImage(QPointF(m_size.width() - 55, 7), directionIcon(fitted.rotationSum));
     p.restore();
+}
+
+void XYPlotPainter::paintBackground(QPainter &p, Style style) const
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.fillRect(QRectF(0, 0, m_size.width(), m_size.height()),
+               style == Style::Print ? QColor(Qt::white) : QColor(m_settings.bgColor.rgb()));
+}
+
+void XYPlotPainter::paintMessage(QPainter &p, Style style) const
+{
+    // Saved pictures have a white background; the message is written in
+    // black there so it can be read.
+    p.setFont(m_font);
+    p.setPen(style == Style::Print ? Qt::black : Qt::white);
+    p.drawText(QRectF(0, 0, m_size.width(), m_size.height()), Qt::AlignCenter,
+               m_rows ? noSamplesText() : noModelText());
+}
+
+XYPlotPainter::Trace XYPlotPainter::traceOf(int first, int last) const
+{
+    const double W = m_size.width();
+    const double H = m_size.height();
+    Trace t;
+    t.first = first;
+    t.last = last;
+    t.data.reserve(last - first + 1);
+    t.pixels.reserve(last - first + 1);
+    for (int u = first; u <= last; ++u) {
+        const QPointF v(cellDouble(u, m_settings.xColumn), cellDouble(u, m_settings.yColumn));
+        t.data.append(v);
+        t.pixels.append(QPointF(viewX(v.x()) * W, (1 - viewY(v.y())) * H));
+    }
+    // What can be seen, with room for line widths and dots.
+    const double margin = 4.0 + 5.0 * m_settings.diamondSize + m_settings.plotLineWidth;
+    t.view = QRectF(0, 0, W, H).adjusted(-margin, -margin, margin, margin);
+    return t;
+}
+
+void XYPlotPainter::paintPath(QPainter &p, Style style, const Trace &t) const
+{
+    const QPointF *pts = t.pixels.constData();
+    const int count = int(t.pixels.size());
+    if (style == Style::Print) {
+        p.setPen(QPen(Qt::black, m_settings.plotLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        drawPath(p, pts, count, t.view);
+        return;
+    }
+    // Runs of segments that share a colour are drawn as one polyline.
+    int runStart = 0;
+    QRgb runColour = pathColour(t.first + 1, t.first, t.last).rgb();
+    for (int i = 1; i <= count; ++i) {
+        const bool end = i == count;
+        const QRgb c = end ? 0 : pathColour(t.first + i, t.first, t.last).rgb();
+        if (end || c != runColour) {
+            if (i - 1 > runStart) {
+                p.setPen(QPen(QColor(runColour), m_settings.plotLineWidth, Qt::SolidLine, Qt::RoundCap,
+                              Qt::RoundJoin));
+                drawPath(p, pts + runStart, i - runStart, t.view);
+            }
+            runStart = i - 1;
+            runColour = c;
+        }
+    }
+}
+
+void XYPlotPainter::paintDots(QPainter &p, Style style, const Trace &t) const
+{
+    const double W = m_size.width();
+    const double H = m_size.height();
+    const QPointF *pts = t.pixels.constData();
+    const int count = int(t.pixels.size());
+    if (style == Style::Print) {
+        const int rx = int(std::floor(pointFactor() * W / 2));
+        const int ry = int(std::floor(pointFactor() * m_aspect * H / 2));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (const QPointF &c : visibleDots(pts, count, t.view))
+            p.drawEllipse(QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry));
+        return;
+    }
+    // Dots are faint at zoom 1 and opaque from zoom 5 on.
+    const double alpha = std::min(1.0, m_zoom / 5.0);
+    const double diameter = W * pointFactor();
+    int runStart = 0;
+    QRgb runColour = pathColour(t.first, t.first, t.last).rgb();
+    for (int i = 1; i <= count; ++i) {
+        const bool end = i == count;
+        const QRgb c = end ? 0 : pathColour(t.first + i, t.first, t.last).rgb();
+        if (end || c != runColour) {
+            QColor colour(runColour);
+            colour.setAlphaF(float(alpha));
+            const QImage dot = dotImage(colour, diameter);
+            const double half = dot.width() / 2.0;
+            for (const QPointF &c : visibleDots(pts + runStart, i - runStart, t.view))
+                p.drawImage(QPointF(c.x() - half, c.y() - half), dot);
+            runStart = i;
+            runColour = c;
+        }
+    }
+}
+
+void XYPlotPainter::paintFit(QPainter &p, const EllipseParams &e) const
+{
+    const double W = m_size.width();
+    const double H = m_size.height();
+    const double ct = std::cos(e.angle), st = std::sin(e.angle);
+    auto toPixel = [&](double x, double y) { return QPointF(viewX(x) * W, (1 - viewY(y)) * H); };
+    QPolygonF curve;
+    for (int k = 0; k <= 100; ++k) {
+        const double t = k * 2.0 * std::numbers::pi / 100.0;
+        const double a = e.semiAxis1 * std::cos(t), b = e.semiAxis2 * std::sin(t);
+        curve.append(toPixel(e.centreX + a * ct - b * st, e.centreY + a * st + b * ct));
+    }
+    p.setPen(QPen(Qt::white, m_settings.plotLineWidth));
+    p.drawPolyline(curve);
+    const QPointF centre = toPixel(e.centreX, e.centreY);
+    p.setPen(QPen(QColor::fromRgbF(0.4f, 0.4f, 1.0f), m_settings.plotLineWidth));
+    p.drawLine(centre, toPixel(e.centreX + e.semiAxis1 * ct, e.centreY + e.semiAxis1 * st));
+    p.setPen(QPen(QColor::fromRgbF(0.4f, 1.0f, 0.4f), m_settings.plotLineWidth));
+    p.drawLine(centre, toPixel(e.centreX - e.semiAxis2 * st, e.centreY + e.semiAxis2 * ct));
+}
+
+void XYPlotPainter::paintPicture(QPaintDevice *device) const
+{
+    XYPlotPainter sized(*this);
+    sized.resize(QSize(device->width(), device->height()));
+    QPainter p(device);
+    sized.paint(p, Style::Print);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "ellipsefit.h"
+#include "plothighlight.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPointF>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QVector>
@@ -12,6 +15,7 @@
 #include <functional>
 
 class QAbstractItemModel;
+class QPaintDevice;
 class QPainter;
 
 // The trajectory picture of one plant: the path of the shoot tip in the plane,
@@ -21,7 +25,7 @@ class QPainter;
 //
 // Holds everything the picture depends on and paints it on any QPainter, so
 // the on-screen widget, SVG/PNG output and tests share one drawing routine.
-// Rows are read from `rows`, a model sorted ascending by the key column.
+// Rows are read from a model sorted ascending by the key column.
 class XYPlotPainter
 {
 public:
@@ -30,68 +34,64 @@ public:
     // look of saved pictures.
     enum class Style { Screen, Print };
 
+    // What the user chooses to see.
+    struct Settings
+    {
+        int keyColumn = 0; // samples columns of the keys and of the two coordinates
+        int xColumn = 0;
+        int yColumn = 0;
+        int lineWidth = 1;     // grid, axes and label frames
+        int plotLineWidth = 1; // path, ellipse and semi-axes
+        int diamondSize = 1;   // sample dots, about 5 pixels across per unit
+        bool majorGridVisible = true;
+        bool minorGridVisible = true;
+        bool axesVisible = true;
+        bool labelsVisible = true;
+        bool samplesDiamondsVisible = true;
+        bool fitEnabled = false;
+        QColor bgColor = Qt::black;
+    };
+
     XYPlotPainter();
 
-    // Pixel sizes of the label strips; 40 is also the smallest major grid spacing.
-    static constexpr int yLabelWidth = 60;
-    static constexpr int yLabelHeight = 40;
-    static constexpr int xLabelWidth = 40;
-    static constexpr int xLabelHeight = 30;
+    const Settings &settings() const { return m_settings; }
+    // New coordinate columns take effect on the extent with recomputeExtent().
+    void setSettings(const Settings &settings);
+    // Under the corner of the label strips; the widget passes its palette's.
+    void setWindowColor(const QColor &colour) { m_windowColor = colour; }
 
-    const QAbstractItemModel *rows = nullptr; // sorted by keyColumn; null: no model
-    int keyColumn = 0;
-    int xColumn = 0;
-    int yColumn = 0;
-    double extent = 0;
-    std::function<double(const QVariant &)> keyConverter;
+    // Rows sorted ascending by the key column, or null for no model. The
+    // extent is taken from all of them.
+    void setRows(const QAbstractItemModel *rows);
+    // The extent from every row again, as after setRows().
+    void recomputeExtent();
+    // Grows the extent with rows [top, bottom] of the source model.
+    void growExtent(const QAbstractItemModel *source, int top, int bottom);
+    // The largest absolute coordinate: the data half-side of the view at zoom 1.
+    double extent() const { return m_extent; }
 
-    double offsetX = 0;
-    double offsetY = 0;
-    double zoom = 1.0;
-    double aspect = 1.0;
-    double scaleX = 1.0;
-    double scaleY = 1.0;
-    double pointFactor = 0.0;
-    QSize size{1, 1}; // the device size the view factors were computed for
+    // Only the rows with keys from start to end are drawn.
+    void setHighlight(double start, double end);
+    void clearHighlight();
+    const PlotHighlight &highlight() const { return m_highlight; }
 
-    double gridUnitX = 0.5;
-    double gridUnitY = 0.5;
-    int minorStepX = 1, majorStepX = 2;
-    int minorStepY = 1, majorStepY = 2;
-
-    int lineWidth = 1;
-    int plotLineWidth = 1;
-    int diamondSize = 1;
-    bool majorGridVisible = true;
-    bool minorGridVisible = true;
-    bool axesVisible = true;
-    bool labelsVisible = true;
-    bool samplesDiamondsVisible = true;
-    bool fitEnabled = false;
-
-    bool highlightOn = false;
-    double highlightStart = 0;
-    double highlightEnd = 0;
-
-    QColor bgColor = Qt::black;
-    QColor windowColor = QColor(239, 239, 239); // corner patch; the widget passes its palette's
-    QFont font;
-    QImage ccwIcon, cwIcon, unknownIcon;
-
-    QString noModelText = QStringLiteral("No model");
-    QString noSamplesText = QStringLiteral("Not enough samples");
-
-    // Recomputes aspect, scales and point factor for a device of this size and
-    // clamps the offsets.
+    // Recomputes aspect and scales for a device of this size and clamps the
+    // offsets.
     void resize(const QSize &newSize);
-    void clampOffsets();
+    QSize size() const { return m_size; }
+    double scaleX() const { return m_scaleX; }
+    double scaleY() const { return m_scaleY; }
+    double zoom() const { return m_zoom; }
+    double offsetX() const { return m_offsetX; }
+    // Zooms below 1e-6 are ignored; the offsets are kept within what the new
+    // zoom allows.
+    void setZoom(double zoom);
+    // Taken as it is, until the next zoom, drag or resize.
+    void setOffsetX(double offset) { m_offsetX = offset; }
     // Wheel step: positive delta zooms in by 1.1, otherwise out by 0.9, never below 1.
     void wheel(int delta);
     // Right-button drag by (dx, dy) pixels.
     void pan(int dx, int dy);
-
-    // Grows extent with rows [top, bottom] of the source model.
-    void growExtent(const QAbstractItemModel *source, int top, int bottom);
 
     // View position (0..1, y up) of a data value on either axis.
     double viewX(double v) const;
@@ -113,7 +113,7 @@ public:
         double origin = 0; // view position of data value 0
         QVector<GridLine> lines;
     };
-    // Lines of the vertical (x) or horizontal (y) grid over `size`.
+    // Lines of the vertical (x) or horizontal (y) grid over the current size.
     Grid grid(bool xAxis) const;
 
     // Result of the fit over the drawn rows (sum 0 when off or failed).
@@ -124,15 +124,65 @@ public:
         double rotationSum = 0;
     };
     Fit fit(int first, int last) const;
-    Fit fit(const QVector<QPointF> &points) const;
     const QImage &directionIcon(double sum) const;
+    const QImage &cwIcon() const { return m_cwIcon; }
+    const QImage &ccwIcon() const { return m_ccwIcon; }
+    const QImage &unknownIcon() const { return m_unknownIcon; }
 
-    // Paints the whole picture over the painter's window of `size` pixels.
+    // Paints the whole picture over the painter's window of size() pixels.
     void paint(QPainter &p, Style style) const;
+    // Paints the saved-picture look over the whole device, at the device's
+    // size; this painter's own size stays as it is.
+    void paintPicture(QPaintDevice *device) const;
 
 private:
+    // Pixel sizes of the label strips; 40 is also the smallest major grid spacing.
+    static constexpr int yLabelWidth = 60;
+    static constexpr int yLabelHeight = 40;
+    static constexpr int xLabelWidth = 40;
+    static constexpr int xLabelHeight = 30;
+
+    // The drawn rows first..last: their data and pixel positions, and the
+    // area whose contents can be seen.
+    struct Trace
+    {
+        int first = 0, last = -1;
+        QVector<QPointF> data;
+        QVector<QPointF> pixels;
+        QRectF view;
+    };
+
+    void clampOffsets();
+    double pointFactor() const;
     double cellDouble(int row, int column) const;
     double key(int row) const;
+    Fit fit(const QVector<QPointF> &points) const;
+    Trace traceOf(int first, int last) const;
+
+    // The steps of paint(), in order.
+    void paintBackground(QPainter &p, Style style) const;
+    void paintMessage(QPainter &p, Style style) const;
     void paintGrid(QPainter &p, Style style) const;
+    void paintPath(QPainter &p, Style style, const Trace &t) const;
+    void paintDots(QPainter &p, Style style, const Trace &t) const;
+    void paintFit(QPainter &p, const EllipseParams &e) const;
     void paintLabels(QPainter &p) const;
+
+    Settings m_settings;
+    const QAbstractItemModel *m_rows = nullptr;
+    double m_extent = 0;
+    PlotHighlight m_highlight;
+    std::function<double(const QVariant &)> m_keyConverter;
+
+    QSize m_size{1, 1}; // the device size the view factors were computed for
+    double m_aspect = 1.0;
+    double m_scaleX = 1.0;
+    double m_scaleY = 1.0;
+    double m_zoom = 1.0;
+    double m_offsetX = 0;
+    double m_offsetY = 0;
+
+    QColor m_windowColor = QColor(239, 239, 239);
+    QFont m_font;
+    QImage m_ccwIcon, m_cwIcon, m_unknownIcon;
 };

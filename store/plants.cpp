@@ -50,7 +50,7 @@ bool findPlant(const QString &idOrName, int &plantId, QString &error)
         return false;
     }
     error = byName.isEmpty() ? QStringLiteral("no plant with id or name \"%1\"").arg(idOrName)
-                             : QStringLiteral("%1 plants are named \"%2\"; give the id instead")
+                             : QStringLiteral("%1 plants are named \"%2\"; give the plant id instead")
                                    .arg(byName.size())
                                    .arg(idOrName);
     return true;

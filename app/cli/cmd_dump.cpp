@@ -4,83 +4,35 @@
 
 #include "clicommand.h"
 
-#include "cycleselection.h"
 #include "framedump.h"
-#include "projectdbhelper.h"
-#include "samplesmodel.h"
+#include "trajectorycommand.h"
 #include "videorecorder.h"
-#include "xyplotpainter.h"
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
 #include <QPaintDevice>
-#include <QPainter>
 #include <QRegularExpression>
-#include <QSortFilterProxyModel>
-#include <QSqlQuery>
-#include <QSqlTableModel>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
 #include <cstdio>
-#include <memory>
 #include <set>
 
 #include <unistd.h>
 
 namespace {
 
-constexpr int kSampleX = 1, kSampleY = 2, kSampleFrame = 3, kSampleXc = 6, kSampleYc = 7;
-constexpr int kCycleFrame = 2;
-
-// Finds a plant by id or, failing that, by its exact name.
-bool findPlant(const QString &idOrName, int &plantId, QString &error)
-{
-    QSqlQuery q;
-    if (!q.exec(QStringLiteral("select id, name from plants order by id"))) {
-        error = QStringLiteral("cannot read the plants of the project");
-        return false;
-    }
-    bool isNumber = false;
-    const int wantedId = idOrName.toInt(&isNumber);
-    QList<int> byName;
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        if (isNumber && id == wantedId) {
-            plantId = id;
-            return true;
-        }
-        if (q.value(1).toString() == idOrName)
-            byName.append(id);
-    }
-    if (byName.size() == 1) {
-        plantId = byName.first();
-        return true;
-    }
-    error = byName.isEmpty() ? QStringLiteral("no plant with the id or name \"%1\"").arg(idOrName)
-                             : QStringLiteral("%1 plants are named \"%2\"; give the plant id instead")
-                                   .arg(byName.size())
-                                   .arg(idOrName);
-    return false;
-}
-
-void fetchAll(QSqlTableModel &model)
-{
-    while (model.canFetchMore())
-        model.fetchMore();
-}
-
 // "all", or 1-based cycle numbers and ranges: "1,3,5-7". Gives 0-based rows,
-// ascending and without repeats.
+// ascending and without repeats. Returns true when the text is not such a
+// list, with the reason in `error`.
 bool parseCycles(const QString &text, int cycleCount, QList<int> &rows, QString &error)
 {
     if (text == QLatin1String("all")) {
         for (int r = 0; r < cycleCount; ++r)
             rows.append(r);
-        return true;
+        return false;
     }
     static const QRegularExpression item(QStringLiteral("^(\\d+)(?:-(\\d+))?$"));
     std::set<int> chosen;
@@ -89,34 +41,36 @@ bool parseCycles(const QString &text, int cycleCount, QList<int> &rows, QString 
         if (!m.hasMatch()) {
             error = QStringLiteral("--cycles takes \"all\" or numbers and ranges such as 1,3,5-7, not \"%1\"")
                         .arg(text);
-            return false;
+            return true;
         }
         const int from = m.captured(1).toInt();
         const int to = m.captured(2).isEmpty() ? from : m.captured(2).toInt();
         if (from < 1 || to < from) {
             error = QStringLiteral("\"%1\" is not a cycle number or range").arg(part.trimmed());
-            return false;
+            return true;
         }
         if (to > cycleCount) {
             error =
                 QStringLiteral("cycle %1 does not exist: the plant has %2 cycles").arg(to).arg(cycleCount);
-            return false;
+            return true;
         }
         for (int k = from; k <= to; ++k)
             chosen.insert(k - 1);
     }
     rows = QList<int>(chosen.begin(), chosen.end());
-    return true;
+    return false;
 }
 
+// "WIDTHxHEIGHT" with both sides from 16 to 8192. Returns true when the text
+// is not such a size.
 bool parseSize(const QString &text, QSize &size)
 {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
-        return false;
+        return true;
     size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
-    return size.width() >= 16 && size.height() >= 16 && size.width() <= 8192 && size.height() <= 8192;
+    return size.width() < 16 || size.height() < 16 || size.width() > 8192 || size.height() > 8192;
 }
 
 // Progress on standard error: one line rewritten in place on a terminal,
@@ -149,10 +103,9 @@ private:
 
 int runDump(const QStringList &args)
 {
-    QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (.db)."));
-    const QCommandLineOption plantOpt(QStringLiteral("plant"), QStringLiteral("The plant, by id or by name."),
-                                      QStringLiteral("ID_OR_NAME"));
+    TrajectoryCommand command(
+        QStringLiteral("dump"),
+        QStringLiteral("Fit an ellipse to each cycle and show its rotation direction."));
     const QCommandLineOption cyclesOpt(
         QStringLiteral("cycles"),
         QStringLiteral("The cycles to draw: all (default), or cycle numbers and ranges counted "
@@ -170,78 +123,35 @@ int runDump(const QStringList &args)
                                      QStringLiteral("Picture size in pixels (default 800x600); video "
                                                     "frames are raised to multiples of 8."),
                                      QStringLiteral("WxH"), QStringLiteral("800x600"));
-    const QCommandLineOption fitOpt(QStringLiteral("fit"),
-                                    QStringLiteral("Fit an ellipse to each cycle and show its "
-                                                   "rotation direction."));
-    parser.addOptions({plantOpt, cyclesOpt, videoOpt, svgOpt, sizeOpt, fitOpt});
-    const int parsed =
-        cli::parse(parser, QStringLiteral("dump"),
-                   QStringLiteral("Saves a trajectory picture of each cycle of a plant, highlighted as the "
-                                  "Cycles tab shows a selected cycle, as numbered SVG files or as a video. "
-                                  "Progress is reported on standard error."),
-                   args);
+    QCommandLineParser &parser = command.parser;
+    parser.addOptions({command.plantOption(), cyclesOpt, videoOpt, svgOpt, sizeOpt, command.fitOption()});
+    const int parsed = command.begin(
+        args, QStringLiteral("Saves a trajectory picture of each cycle of a plant, highlighted as the "
+                             "Cycles tab shows a selected cycle, as numbered SVG files or as a video. "
+                             "Progress is reported on standard error."));
     if (parsed >= 0)
         return parsed;
 
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 1)
-        return cli::fail(QStringLiteral("dump needs exactly one PROJECT file"));
-    if (!parser.isSet(plantOpt))
-        return cli::fail(QStringLiteral("dump needs --plant ID_OR_NAME"));
     if (parser.isSet(videoOpt) == parser.isSet(svgOpt))
         return cli::fail(QStringLiteral("dump needs exactly one of --video OUT.avi and --svg-dir DIR"));
     QSize size;
-    if (!parseSize(parser.value(sizeOpt), size))
+    if (parseSize(parser.value(sizeOpt), size))
         return cli::fail(QStringLiteral("--size takes WIDTHxHEIGHT between 16 and 8192, not \"%1\"")
                              .arg(parser.value(sizeOpt)));
 
-    const QString projectPath = positional.first();
-    if (!QFileInfo(projectPath).isFile())
-        return cli::fail(QStringLiteral("the project %1 does not exist").arg(projectPath));
-    if (ProjectDBHelper::instance()->open(projectPath, false))
-        return cli::fail(QStringLiteral("%1 cannot be opened as a project").arg(projectPath));
-
-    int plantId = -1;
-    QString error;
-    if (!findPlant(parser.value(plantOpt), plantId, error))
-        return cli::fail(error);
-    const QString filter = QStringLiteral("plantid=%1 ").arg(plantId);
-
-    SamplesModel samples(nullptr, QSqlDatabase::database());
-    samples.setTable(QStringLiteral("samples"));
-    samples.setFilter(filter);
-    samples.setSort(kSampleFrame, Qt::AscendingOrder);
-    if (!samples.select())
-        return cli::fail(QStringLiteral("cannot read the samples of the project"));
-    fetchAll(samples);
-    QSqlTableModel cycles(nullptr, QSqlDatabase::database());
-    cycles.setTable(QStringLiteral("cycles"));
-    cycles.setFilter(filter);
-    cycles.setSort(kCycleFrame, Qt::AscendingOrder);
-    if (!cycles.select())
-        return cli::fail(QStringLiteral("cannot read the cycles of the project"));
-    fetchAll(cycles);
-    if (samples.rowCount() == 0)
-        return cli::fail(QStringLiteral("plant %1 has no samples").arg(parser.value(plantOpt)));
-    if (cycles.rowCount() == 0)
-        return cli::fail(QStringLiteral("plant %1 has no cycles").arg(parser.value(plantOpt)));
+    const int loaded = command.load();
+    if (loaded >= 0)
+        return loaded;
+    PlantTrajectory &trajectory = command.trajectory();
+    const QString plant = parser.value(command.plantOption());
+    if (trajectory.samples().rowCount() == 0)
+        return cli::fail(QStringLiteral("plant %1 has no samples").arg(plant));
+    if (trajectory.cycles().rowCount() == 0)
+        return cli::fail(QStringLiteral("plant %1 has no cycles").arg(plant));
     QList<int> rows;
-    if (!parseCycles(parser.value(cyclesOpt), cycles.rowCount(), rows, error))
+    QString error;
+    if (parseCycles(parser.value(cyclesOpt), trajectory.cycles().rowCount(), rows, error))
         return cli::fail(error);
-
-    // The trajectory as the Cycles tab draws it: frame keys, corrected
-    // positions when the plant has them, otherwise pixel positions.
-    QSortFilterProxyModel sorted;
-    sorted.setSourceModel(&samples);
-    sorted.sort(kSampleFrame, Qt::AscendingOrder);
-    const bool corrected = !samples.data(samples.index(0, kSampleXc)).isNull();
-    XYPlotPainter plot;
-    plot.rows = &sorted;
-    plot.keyColumn = kSampleFrame;
-    plot.xColumn = corrected ? kSampleXc : kSampleX;
-    plot.yColumn = corrected ? kSampleYc : kSampleY;
-    plot.fitEnabled = parser.isSet(fitOpt);
-    plot.growExtent(&samples, 0, samples.rowCount() - 1);
 
     const bool video = parser.isSet(videoOpt);
     const QString target = video ? parser.value(videoOpt) : parser.value(svgOpt);
@@ -251,17 +161,8 @@ int runDump(const QStringList &args)
     av_log_set_level(AV_LOG_ERROR);
     ProgressLine progressLine;
     FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, target, pictureSize);
-    dump.showCycle = [&](int row) {
-        const CycleSpan span = cycleSpan(&samples, &cycles, row, kSampleFrame);
-        plot.highlightOn = span.valid;
-        plot.highlightStart = span.startKey;
-        plot.highlightEnd = span.endKey;
-    };
-    dump.render = [&](QPaintDevice *device) {
-        plot.resize(QSize(device->width(), device->height()));
-        QPainter painter(device);
-        plot.paint(painter, XYPlotPainter::Style::Print);
-    };
+    dump.showCycle = [&](int row) { trajectory.highlightCycle(row); };
+    dump.render = [&](QPaintDevice *device) { trajectory.painter().paintPicture(device); };
     dump.progress = [&](const QString &message) { progressLine.show(message); };
     if (dump.open())
         return cli::fail(dump.errorString());

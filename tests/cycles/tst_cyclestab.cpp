@@ -331,24 +331,24 @@ void TestCyclesTab::selectingACycleHighlightsItsSpan()
     // The last cycle runs to the plant's last sampled frame, 98.
     cyclesTable->selectionModel()->setCurrentIndex(
         cyclesTable->model()->index(1, 2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QVERIFY(xyPlot->highlightOn);
-    QCOMPARE(xyPlot->highlightStart, key(60));
-    QCOMPARE(xyPlot->highlightEnd, key(98));
-    QVERIFY(xPlot->view().highlightEnabled);
-    QCOMPARE(xPlot->view().highlightStart, key(60));
-    QCOMPARE(xPlot->view().highlightEnd, key(98));
-    QCOMPARE(xPlot->view().zoomX, 98.0 / (2 * 38.0)); // the span fills half the width
+    QVERIFY(xyPlot->view().highlight().enabled);
+    QCOMPARE(xyPlot->view().highlight().start, key(60));
+    QCOMPARE(xyPlot->view().highlight().end, key(98));
+    QVERIFY(xPlot->view().highlight().enabled);
+    QCOMPARE(xPlot->view().highlight().start, key(60));
+    QCOMPARE(xPlot->view().highlight().end, key(98));
+    QCOMPARE(xPlot->view().zoomX(), 98.0 / (2 * 38.0)); // the span fills half the width
 
     // An earlier cycle ends where the next begins.
     cyclesTable->selectionModel()->setCurrentIndex(
         cyclesTable->model()->index(0, 2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QCOMPARE(xyPlot->highlightStart, key(20));
-    QCOMPARE(xyPlot->highlightEnd, key(60));
-    QCOMPARE(xPlot->view().zoomX, 98.0 / (2 * 40.0));
+    QCOMPARE(xyPlot->view().highlight().start, key(20));
+    QCOMPARE(xyPlot->view().highlight().end, key(60));
+    QCOMPARE(xPlot->view().zoomX(), 98.0 / (2 * 40.0));
     // Both time-series plots move together.
     auto *yPlot = tab->findChild<SamplesPlot *>(QStringLiteral("yPlot"));
-    QCOMPARE(yPlot->view().zoomX, xPlot->view().zoomX);
-    QCOMPARE(yPlot->view().offsetX, xPlot->view().offsetX);
+    QCOMPARE(yPlot->view().zoomX(), xPlot->view().zoomX());
+    QCOMPARE(yPlot->view().offsetX(), xPlot->view().offsetX());
 }
 
 void TestCyclesTab::removingAsksForConfirmationFirst()
@@ -456,7 +456,7 @@ void TestCyclesTab::exportingSamplesAsksForTheirFirstAndLastFrame()
 
 TestCyclesTab::Settings TestCyclesTab::readSettings()
 {
-    const XYPlotPainter &v = xyPlot->view();
+    const XYPlotPainter::Settings &v = xyPlot->view().settings();
     Settings s{
         v.minorGridVisible, v.majorGridVisible, v.axesVisible, v.labelsVisible, v.samplesDiamondsVisible,
         v.lineWidth,        v.plotLineWidth,    v.diamondSize, v.bgColor,       false};
@@ -504,8 +504,8 @@ void TestCyclesTab::optionsSpinBoxesApplyWhileTheMenuIsOpen()
         }
         width->spinBox()->setValue(3);
         diamond->spinBox()->setValue(4);
-        seenWhileOpen = xyPlot->view().lineWidth;
-        seenDiamond = xyPlot->diamondSize;
+        seenWhileOpen = xyPlot->view().settings().lineWidth;
+        seenDiamond = xyPlot->view().settings().diamondSize;
         width->spinBox()->setValue(0); // below the minimum of 1
         closeWithoutChoice(menu);
     });
@@ -532,8 +532,8 @@ void TestCyclesTab::optionsChoicesToggleAndCancelledColourKeepsBackground()
     pick(QStringLiteral("Export as video"));
     QCOMPARE(readSettings().exportAsVideo, true);
     pick(QStringLiteral("Show major grid"));
-    QCOMPARE(xyPlot->view().majorGridVisible, false);
-    QCOMPARE(xyPlot->view().minorGridVisible, true);
+    QCOMPARE(xyPlot->view().settings().majorGridVisible, false);
+    QCOMPARE(xyPlot->view().settings().minorGridVisible, true);
 
     // Cancelled colour dialog: the background stays.
     pick(QStringLiteral("Background color"));
@@ -541,10 +541,10 @@ void TestCyclesTab::optionsChoicesToggleAndCancelledColourKeepsBackground()
     QCOMPARE(prompts.requests[0].kind, Prompt::Kind::Color);
     QCOMPARE(prompts.requests[0].parent, nullptr);
     QCOMPARE(prompts.requests[0].initialColor, before.bg);
-    QCOMPARE(xyPlot->view().bgColor, before.bg);
+    QCOMPARE(xyPlot->view().settings().bgColor, before.bg);
     prompts.answerColor(QColor(200, 10, 10));
     pick(QStringLiteral("Background color"));
-    QCOMPARE(xyPlot->view().bgColor, QColor(200, 10, 10));
+    QCOMPARE(xyPlot->view().settings().bgColor, QColor(200, 10, 10));
 }
 
 QTEST_MAIN(TestCyclesTab)

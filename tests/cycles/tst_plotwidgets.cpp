@@ -39,6 +39,20 @@ void wheel(QWidget *w, int delta)
     QApplication::sendEvent(w, &e);
 }
 
+// Counts the resize events a widget receives.
+class ResizeCounter : public QObject
+{
+public:
+    int resizes = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        resizes += event->type() == QEvent::Resize;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QVector<GeneratedSamples::Sample> sine(int n)
 {
     QVector<GeneratedSamples::Sample> out;
@@ -57,6 +71,7 @@ class TestPlotWidgets : public QObject
 private Q_SLOTS:
     void renderToTakesTheDeviceSizeAndGivesItBack();
     void renderToWritesSvg();
+    void renderToLeavesTheWidgetOnScreenAlone();
     void cancelledColourKeepsTheBackground();
     void clickOnAShownMaximumReportsItsKeyAndRow();
     void extremaAloneCannotBePicked();
@@ -76,8 +91,7 @@ void TestPlotWidgets::renderToTakesTheDeviceSizeAndGivesItBack()
     plot.setMinorGridVisible(false);
     plot.setMajorGridVisible(false);
     plot.setAxesVisible(false);
-    plot.highlightOn = true; // only the sample at (extent, 0)
-    plot.highlightStart = plot.highlightEnd = 0;
+    plot.setHighlightRange(0, 0); // only the sample at (extent, 0)
 
     QImage image(1024, 768, QImage::Format_ARGB32);
     image.fill(Qt::blue);
@@ -114,12 +128,36 @@ void TestPlotWidgets::renderToWritesSvg()
     QCOMPARE(plot.size(), QSize(400, 300));
 }
 
+void TestPlotWidgets::renderToLeavesTheWidgetOnScreenAlone()
+{
+    GeneratedSamples model(sine(30));
+    XYPlot plot;
+    plot.resize(300, 200);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.setModel(&model, 3);
+    plot.changePlotSource(3, 1, 2);
+    const QImage before = plot.grabFramebuffer();
+    ResizeCounter counter;
+    plot.installEventFilter(&counter);
+
+    QImage image(1024, 768, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    plot.renderTo(&image);
+    QCOMPARE(counter.resizes, 0);
+    QCOMPARE(plot.view().size(), QSize(300, 200));
+    QCOMPARE(plot.grabFramebuffer(), before);
+    // The picture itself is drawn at the device's size: the origin's axes
+    // cross in its middle.
+    QCOMPARE(image.pixel(512, 100), QColor(Qt::black).rgb());
+}
+
 void TestPlotWidgets::cancelledColourKeepsTheBackground()
 {
     XYPlot plot;
     plot.setBgColor(QColor(10, 20, 30));
     plot.setBgColor(QColor());
-    QCOMPARE(plot.view().bgColor, QColor(10, 20, 30));
+    QCOMPARE(plot.view().settings().bgColor, QColor(10, 20, 30));
 }
 
 void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
@@ -134,7 +172,7 @@ void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
     plot.mafRadiusChange(3);
     plot.setDrawExtrema(ShowExtrema | ShowMaxima);
     plot.grabFramebuffer(); // paints: the turning points are found
-    const auto &extrema = plot.view().extrema;
+    const auto &extrema = plot.view().extrema();
     const auto max =
         std::find_if(extrema.cbegin() + 1, extrema.cend(), [](const Extremum &e) { return e.isMaximum; });
     QVERIFY(max != extrema.cend());
@@ -142,7 +180,7 @@ void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
     QSignalSpy clicked(&plot, &SamplesPlot::pointClicked);
     const QPoint at(int(target.x * plot.width()) + 2, int((1 - target.y) * plot.height()) + 1);
     moveMouse(&plot, at);
-    QVERIFY(plot.view().hoverActive);
+    QVERIFY(plot.view().hoverActive());
     releaseLeft(&plot, at);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked[0][0].toDouble(), target.key);
@@ -150,7 +188,7 @@ void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
 
     // Away from every point nothing is hovered and a click reports nothing.
     moveMouse(&plot, QPoint(at.x(), 150));
-    QVERIFY(!plot.view().hoverActive);
+    QVERIFY(!plot.view().hoverActive());
     releaseLeft(&plot, QPoint(at.x(), 150));
     QCOMPARE(clicked.count(), 1);
 }
@@ -167,15 +205,15 @@ void TestPlotWidgets::extremaAloneCannotBePicked()
     plot.mafRadiusChange(3);
     plot.setDrawExtrema(ShowExtrema);
     plot.grabFramebuffer();
-    QVERIFY(plot.view().extrema.size() > 4);
+    QVERIFY(plot.view().extrema().size() > 4);
     QSignalSpy clicked(&plot, &SamplesPlot::pointClicked);
-    for (const Extremum &e : plot.view().extrema) {
+    for (const Extremum &e : plot.view().extrema()) {
         const QPoint at(int(e.x * plot.width()), int((1 - e.y) * plot.height()));
         moveMouse(&plot, at);
         releaseLeft(&plot, at);
     }
     // Samples themselves are not picked in this mode either.
-    const QPoint sample(int(plot.view().extrema[2].x * plot.width()) + 30, 150);
+    const QPoint sample(int(plot.view().extrema()[2].x * plot.width()) + 30, 150);
     moveMouse(&plot, sample);
     releaseLeft(&plot, sample);
     QCOMPARE(clicked.count(), 0);

@@ -139,9 +139,7 @@ void TestRenderCli::pictureMatchesRenderTo()
         QVERIFY(span.valid);
         QCOMPARE(span.startFrame, (cycle - 1) * 10);
         QCOMPARE(span.endFrame, cycle < 4 ? cycle * 10 : 39);
-        plot.highlightOn = true;
-        plot.highlightStart = span.startKey;
-        plot.highlightEnd = span.endKey;
+        plot.setHighlightRange(span.startKey, span.endKey);
     }
     QImage expected(500, 400, QImage::Format_ARGB32);
     expected.fill(Qt::white);

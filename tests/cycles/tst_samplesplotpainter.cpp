@@ -21,15 +21,22 @@ struct Fixture
 {
     explicit Fixture(const QVector<GeneratedSamples::Sample> &samples, int keyColumn = 3) : model(samples)
     {
-        plot.rows = &model;
-        plot.keyColumn = keyColumn;
-        plot.plotColumn = 2;
-        plot.growMaxAbs(&model, 0, model.rowCount() - 1);
+        change([keyColumn](SamplesPlotPainter::Settings &s) {
+            s.keyColumn = keyColumn;
+            s.plotColumn = 2;
+        });
+        plot.setRows(&model);
         plot.resize(QSize(1000, 300));
+    }
+    template <typename Change> void change(Change c)
+    {
+        SamplesPlotPainter::Settings s = plot.settings();
+        c(s);
+        plot.setSettings(s);
     }
     QImage paint()
     {
-        QImage image(plot.size, QImage::Format_ARGB32);
+        QImage image(plot.size(), QImage::Format_ARGB32);
         image.fill(Qt::magenta);
         QPainter p(&image);
         plot.paint(p);
@@ -112,12 +119,14 @@ void TestSamplesPlotPainter::noisySineGivesEachTurningPointOnce()
     QFETCH(double, period);
     const int n = 600;
     Fixture f(noisySine(n, period, 100, 0.5, seed));
-    f.plot.mafRadius = 3;
-    f.plot.extremaOptions = ShowExtrema | ShowMinima | ShowMaxima;
+    f.change([](SamplesPlotPainter::Settings &s) {
+        s.mafRadius = 3;
+        s.extremaOptions = ShowExtrema | ShowMinima | ShowMaxima;
+    });
     f.paint();
     // The first and the last record close the list; the turning points lie between.
-    QVERIFY(f.plot.extrema.size() >= 3);
-    const QVector<Extremum> inner = f.plot.extrema.mid(1, f.plot.extrema.size() - 2);
+    QVERIFY(f.plot.extrema().size() >= 3);
+    const QVector<Extremum> inner = f.plot.extrema().mid(1, f.plot.extrema().size() - 2);
 
     QVector<double> expectedMax, expectedMin;
     for (double t = period / 4; t < n - 4; t += period)
@@ -138,7 +147,7 @@ void TestSamplesPlotPainter::noisySineGivesEachTurningPointOnce()
     // Kinds alternate.
     for (int i = 1; i < int(inner.size()); ++i)
         QVERIFY(inner[i].isMaximum != inner[i - 1].isMaximum);
-    for (const Extremum &e : f.plot.extrema)
+    for (const Extremum &e : f.plot.extrema())
         QCOMPARE(f.model.rows[e.row].frame, e.row);
 }
 
@@ -160,12 +169,14 @@ void TestSamplesPlotPainter::pickingFollowsTheShownKinds()
     QFETCH(bool, pickMax);
     QFETCH(bool, expectFound);
     Fixture f(noisySine(300, 60, 100, 0.5, 7));
-    f.plot.mafRadius = 3;
-    f.plot.extremaOptions = options;
+    f.change([options](SamplesPlotPainter::Settings &s) {
+        s.mafRadius = 3;
+        s.extremaOptions = options;
+    });
     f.paint();
-    const auto target = std::find_if(f.plot.extrema.cbegin() + 1, f.plot.extrema.cend(),
+    const auto target = std::find_if(f.plot.extrema().cbegin() + 1, f.plot.extrema().cend(),
                                      [&](const Extremum &e) { return e.isMaximum == pickMax; });
-    QVERIFY(target != f.plot.extrema.cend());
+    QVERIFY(target != f.plot.extrema().cend());
     const QPoint at(int(target->x * 1000) + 3, int((1 - target->y) * 300) - 2);
     Extremum found;
     QCOMPARE(f.plot.pick(at, found), expectFound);
@@ -194,21 +205,22 @@ void TestSamplesPlotPainter::pickingASampleNearThePointer()
 void TestSamplesPlotPainter::repaintReadsOnlyRowsInView()
 {
     Fixture f(noisySine(100000, 500, 100, 1, 3));
-    f.plot.extremaOptions = ShowExtrema | ShowMaxima | ShowMinima;
-    f.plot.zoomX = 50;
-    f.plot.offsetX = 0.2;
+    f.change(
+        [](SamplesPlotPainter::Settings &s) { s.extremaOptions = ShowExtrema | ShowMaxima | ShowMinima; });
+    f.plot.setZoomX(50);
+    f.plot.setOffsetX(0.2);
     f.model.readRows.clear();
     f.paint();
     // 1/50 of the range is visible: about 2,000 rows around 70% of the keys.
     const int last = 99999;
-    QVERIFY(f.plot.lastFirstRow > 0.69 * last - 10 && f.plot.lastEndRow < 0.71 * last + 10);
+    QVERIFY(f.plot.lastFirstRow() > 0.69 * last - 10 && f.plot.lastEndRow() < 0.71 * last + 10);
     // Apart from the two ends of the key range and the bisection probes,
     // everything read is next to the view.
     int outside = 0;
     for (int r : f.model.readRows)
-        outside += (r < f.plot.lastFirstRow - 10 || r > f.plot.lastEndRow + 10);
+        outside += (r < f.plot.lastFirstRow() - 10 || r > f.plot.lastEndRow() + 10);
     QVERIFY2(outside < 200, qPrintable(QString::number(outside)));
-    QVERIFY(f.plot.lastEndRow - f.plot.lastFirstRow < 2100);
+    QVERIFY(f.plot.lastEndRow() - f.plot.lastFirstRow() < 2100);
 }
 
 void TestSamplesPlotPainter::degenerateSeriesDrawWithoutDividingByZero_data()
@@ -243,7 +255,8 @@ void TestSamplesPlotPainter::degenerateSeriesDrawWithoutDividingByZero()
     QVERIFY2(darkest < 100, qPrintable(QString::number(darkest)));
 
     // Smoothing, zooming and picking over the same rows finish too.
-    f.plot.extremaOptions = ShowExtrema | ShowMaxima | ShowMinima;
+    f.change(
+        [](SamplesPlotPainter::Settings &s) { s.extremaOptions = ShowExtrema | ShowMaxima | ShowMinima; });
     for (int i = 0; i < 3; ++i)
         f.plot.wheel(120, false);
     f.paint();
@@ -270,7 +283,7 @@ void TestSamplesPlotPainter::cycleMarkersSitOnTheirSamplesInBothKeyModes()
         f.plot.setKeyType(16);
     QStandardItemModel cycles;
     addCycles(cycles, {20, 60});
-    f.plot.cycles = &cycles;
+    f.plot.setCycles(&cycles, CycleCol::Frame);
     const QImage image = f.paint();
     double keyMin = 0, range = 1;
     f.plot.keyRange(keyMin, range);
@@ -284,7 +297,7 @@ void TestSamplesPlotPainter::cycleMarkersSitOnTheirSamplesInBothKeyModes()
     const QPoint other(int(f.plot.viewX(keyColumn == 3 ? 40.0 : 1600000000.0 + 480, keyMin, range) * 1000),
                        int((1 - f.plot.viewY(samples[8].y)) * 300));
     QVERIFY(!hasRed(image, other));
-    f.plot.cyclesMarkerEnabled = false;
+    f.change([](SamplesPlotPainter::Settings &s) { s.cyclesMarkerEnabled = false; });
     const QImage off = f.paint();
     const QPoint at(int(f.plot.viewX(keyColumn == 3 ? 20.0 : 1600000240.0, keyMin, range) * 1000),
                     int((1 - f.plot.viewY(samples[4].y)) * 300));
@@ -298,11 +311,11 @@ void TestSamplesPlotPainter::rowToOffsetsCentresAndClamps()
     QVERIFY(f.plot.rowToOffsets(80, x, y));
     QCOMPARE(x, 0.0); // at zoom 1 the view cannot move
     QCOMPARE(y, 0.0);
-    f.plot.zoomX = 10;
-    f.plot.zoomY = 2;
+    f.plot.setZoomX(10);
+    f.plot.setZoomY(2);
     QVERIFY(f.plot.rowToOffsets(80, x, y));
     QVERIFY(std::abs(x - 0.3) < 1e-12);
-    QVERIFY(std::abs(y - std::clamp(f.model.rows[80].y / (2 * f.plot.maxAbsValue), -0.25, 0.25)) < 1e-12);
+    QVERIFY(std::abs(y - std::clamp(f.model.rows[80].y / (2 * f.plot.maxAbsValue()), -0.25, 0.25)) < 1e-12);
     QVERIFY(f.plot.rowToOffsets(100, x, y));
     QVERIFY(std::abs(x - 0.45) < 1e-12); // clamped to 0.5 (1 - 1/10)
     QVERIFY(!f.plot.rowToOffsets(500, x, y));
@@ -313,15 +326,15 @@ void TestSamplesPlotPainter::wheelAndPanLimits()
     SamplesPlotPainter plot;
     plot.resize(QSize(800, 200));
     QVERIFY(plot.wheel(-120, false)); // zoom X: reported even when it stays at 1
-    QCOMPARE(plot.zoomX, 1.0);
+    QCOMPARE(plot.zoomX(), 1.0);
     QVERIFY(!plot.wheel(120, true));
-    QCOMPARE(plot.zoomY, 1.25);
-    QCOMPARE(plot.zoomX, 1.0);
+    QCOMPARE(plot.zoomY(), 1.25);
+    QCOMPARE(plot.zoomX(), 1.0);
     plot.pan(-100000, 0);
-    QCOMPARE(plot.offsetX, 0.125); // an eighth of the range past the end
+    QCOMPARE(plot.offsetX(), 0.125); // an eighth of the range past the end
     plot.pan(200000, -100000);
-    QCOMPARE(plot.offsetX, -0.125);
-    QVERIFY(std::abs(plot.offsetY + 0.1) < 1e-12); // dragging up moves the view down
+    QCOMPARE(plot.offsetX(), -0.125);
+    QVERIFY(std::abs(plot.offsetY() + 0.1) < 1e-12); // dragging up moves the view down
 }
 
 void TestSamplesPlotPainter::emptyStates()
@@ -334,7 +347,7 @@ void TestSamplesPlotPainter::emptyStates()
         plot.paint(p);
     }
     GeneratedSamples empty({});
-    plot.rows = &empty;
+    plot.setRows(&empty);
     QImage b(300, 100, QImage::Format_ARGB32);
     {
         QPainter p(&b);

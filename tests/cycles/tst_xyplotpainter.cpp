@@ -108,11 +108,18 @@ struct Fixture
     {
         proxy.setSourceModel(&model);
         proxy.sort(3);
-        plot.rows = &proxy;
-        plot.keyColumn = 3;
-        plot.xColumn = 1;
-        plot.yColumn = 2;
-        plot.growExtent(&model, 0, model.rowCount() - 1);
+        change([](XYPlotPainter::Settings &s) {
+            s.keyColumn = 3;
+            s.xColumn = 1;
+            s.yColumn = 2;
+        });
+        plot.setRows(&proxy);
+    }
+    template <typename Change> void change(Change c)
+    {
+        XYPlotPainter::Settings s = plot.settings();
+        c(s);
+        plot.setSettings(s);
     }
     GeneratedSamples model;
     QSortFilterProxyModel proxy;
@@ -158,13 +165,13 @@ void TestXYPlotPainter::samplesSitAtTheirScaledPlaces()
     QFETCH(QPointF, pixel);
     // The extent comes from the largest absolute coordinate: 10.
     Fixture f(samplesFrom({sample, QPointF(-10, 0)}));
-    f.plot.minorGridVisible = f.plot.majorGridVisible = f.plot.axesVisible = f.plot.labelsVisible = false;
-    f.plot.highlightOn = true; // draw only the first sample
-    f.plot.highlightStart = 0;
-    f.plot.highlightEnd = 0;
+    f.change([](XYPlotPainter::Settings &s) {
+        s.minorGridVisible = s.majorGridVisible = s.axesVisible = s.labelsVisible = false;
+    });
+    f.plot.setHighlight(0, 0); // draw only the first sample
     const QImage image = paintPicture(f.plot, QSize(800, 400), XYPlotPainter::Style::Print);
-    QCOMPARE(f.plot.scaleX, 0.5);
-    QCOMPARE(f.plot.scaleY, 1.0);
+    QCOMPARE(f.plot.scaleX(), 0.5);
+    QCOMPARE(f.plot.scaleY(), 1.0);
 
     QPointF centre;
     const QRect area =
@@ -205,7 +212,7 @@ void TestXYPlotPainter::gridIsAnchoredAtTheOriginAndCoarsened()
     QCOMPARE(minor, 11); // every 40 px between -0.1 and 1.1 of the height
 
     // The same rule on the vertical lines, and anchored at the origin after a pan.
-    f.plot.offsetX = 0.05; // 20 px: the lattice moves with the origin
+    f.plot.setOffsetX(0.05); // 20 px: the lattice moves with the origin
     const XYPlotPainter::Grid gx = f.plot.grid(true);
     for (const auto &l : gx.lines) {
         if (!l.major || l.value != 0)
@@ -217,7 +224,7 @@ void TestXYPlotPainter::gridIsAnchoredAtTheOriginAndCoarsened()
 void TestXYPlotPainter::savedPictureHasWhiteBackgroundAndGreyGrid()
 {
     Fixture f(samplesFrom({QPointF(10, 0), QPointF(-10, 0)}));
-    f.plot.bgColor = Qt::red;
+    f.change([](XYPlotPainter::Settings &s) { s.bgColor = Qt::red; });
     const QImage print = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Print);
     QCOMPARE(print.pixel(300, 60), QColor(Qt::white).rgb());      // between grid lines
     QCOMPARE(print.pixel(280, 100), QColor(Qt::darkGray).rgb());  // major line, 4 data units right
@@ -232,16 +239,18 @@ void TestXYPlotPainter::savedPictureHasWhiteBackgroundAndGreyGrid()
 void TestXYPlotPainter::fewerThanSixRowsShowUnknownIconAndNoEllipse()
 {
     Fixture f(samplesFrom(circle(5, 4)));
-    f.plot.fitEnabled = true;
-    f.plot.samplesDiamondsVisible = false;
-    QVERIFY(!f.plot.unknownIcon.isNull());
+    f.change([](XYPlotPainter::Settings &s) {
+        s.fitEnabled = true;
+        s.samplesDiamondsVisible = false;
+    });
+    QVERIFY(!f.plot.unknownIcon().isNull());
     const QImage image = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Screen);
     QCOMPARE(f.plot.fit(0, 4).ok, false);
-    QCOMPARE(&f.plot.directionIcon(f.plot.fit(0, 4).rotationSum), &f.plot.unknownIcon);
+    QCOMPARE(&f.plot.directionIcon(f.plot.fit(0, 4).rotationSum), &f.plot.unknownIcon());
     // The ellipse is the only white drawing in the plot area.
     QCOMPARE(countBright(image, QRect(61, 60, 330, 300)), 0);
     // The unknown-direction icon's opaque pixels are at (W - 55, 7).
-    const QImage icon = f.plot.unknownIcon.convertToFormat(QImage::Format_ARGB32);
+    const QImage icon = f.plot.unknownIcon().convertToFormat(QImage::Format_ARGB32);
     int compared = 0;
     for (int y = 0; y < icon.height(); ++y)
         for (int x = 0; x < icon.width(); ++x)
@@ -255,13 +264,13 @@ void TestXYPlotPainter::fewerThanSixRowsShowUnknownIconAndNoEllipse()
 void TestXYPlotPainter::fittedCircleShowsEllipseAndDirection()
 {
     Fixture f(samplesFrom(circle(40, 4)));
-    f.plot.fitEnabled = true;
+    f.change([](XYPlotPainter::Settings &s) { s.fitEnabled = true; });
     const XYPlotPainter::Fit fit = f.plot.fit(0, 39);
     QVERIFY(fit.ok);
     QVERIFY(std::abs(fit.ellipse.centreX - 3) < 1e-6);
     QVERIFY(std::abs(fit.ellipse.centreY + 2) < 1e-6);
     const QImage *one = &f.plot.directionIcon(fit.rotationSum);
-    QVERIFY(one == &f.plot.cwIcon || one == &f.plot.ccwIcon);
+    QVERIFY(one == &f.plot.cwIcon() || one == &f.plot.ccwIcon());
 
     const QImage screen = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Screen);
     QVERIFY(countBright(screen, QRect(61, 60, 330, 300)) > 50);
@@ -271,10 +280,10 @@ void TestXYPlotPainter::fittedCircleShowsEllipseAndDirection()
     QCOMPARE(countAxisBlue(print, QRect(61, 60, 330, 300)), 0);
 
     Fixture reversed(samplesFrom(circle(40, 4, true)));
-    reversed.plot.fitEnabled = true;
+    reversed.change([](XYPlotPainter::Settings &s) { s.fitEnabled = true; });
     const QImage *other = &reversed.plot.directionIcon(reversed.plot.fit(0, 39).rotationSum);
-    QVERIFY(other == &reversed.plot.cwIcon || other == &reversed.plot.ccwIcon);
-    QVERIFY((one == &f.plot.cwIcon) != (other == &reversed.plot.cwIcon));
+    QVERIFY(other == &reversed.plot.cwIcon() || other == &reversed.plot.ccwIcon());
+    QVERIFY((one == &f.plot.cwIcon()) != (other == &reversed.plot.cwIcon()));
 }
 
 void TestXYPlotPainter::emptyStatesShowTheirMessage()
@@ -283,7 +292,7 @@ void TestXYPlotPainter::emptyStatesShowTheirMessage()
     const QImage a = paintPicture(noModel, QSize(400, 300), XYPlotPainter::Style::Print);
     GeneratedSamples empty({});
     XYPlotPainter noRows;
-    noRows.rows = &empty;
+    noRows.setRows(&empty);
     const QImage b = paintPicture(noRows, QSize(400, 300), XYPlotPainter::Style::Print);
     const QRect ra = darkBounds(a, a.rect());
     const QRect rb = darkBounds(b, b.rect());
@@ -304,8 +313,9 @@ void TestXYPlotPainter::emptyStatesShowTheirMessage()
 void TestXYPlotPainter::everySampleAtTheOriginDrawsAtTheCentre()
 {
     Fixture f(samplesFrom({QPointF(0, 0), QPointF(0, 0), QPointF(0, 0)}));
-    QCOMPARE(f.plot.extent, 0.0);
-    f.plot.minorGridVisible = f.plot.majorGridVisible = f.plot.axesVisible = false;
+    QCOMPARE(f.plot.extent(), 0.0);
+    f.change(
+        [](XYPlotPainter::Settings &s) { s.minorGridVisible = s.majorGridVisible = s.axesVisible = false; });
     const QImage image = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Print);
     QPointF centre;
     QVERIFY(darkCentre(image, QRect(61, 0, 339, 369), centre));
@@ -316,14 +326,12 @@ void TestXYPlotPainter::everySampleAtTheOriginDrawsAtTheCentre()
 void TestXYPlotPainter::highlightBeyondTheLastSampleStopsAtTheLastRow()
 {
     Fixture f(samplesFrom({QPointF(1, 1), QPointF(2, 2), QPointF(3, 3), QPointF(4, 4)}, 10));
-    f.plot.highlightOn = true;
-    f.plot.highlightStart = 20;
-    f.plot.highlightEnd = 1e9;
+    f.plot.setHighlight(20, 1e9);
     int first = -1, last = -1;
     QVERIFY(f.plot.drawnRows(first, last));
     QCOMPARE(first, 2);
     QCOMPARE(last, 3);
-    f.plot.highlightOn = false;
+    f.plot.clearHighlight();
     QVERIFY(f.plot.drawnRows(first, last));
     QCOMPARE(first, 0);
     QCOMPARE(last, 3);
@@ -333,15 +341,15 @@ void TestXYPlotPainter::wheelNeverZoomsOutBelowOneAndOffsetsAreClamped()
 {
     XYPlotPainter plot;
     plot.resize(QSize(400, 400));
-    plot.offsetX = 0.4; // as set through setOffsetX: kept until a wheel, drag or resize
-    QCOMPARE(plot.offsetX, 0.4);
+    plot.setOffsetX(0.4); // as set through setOffsetX: kept until a wheel, drag or resize
+    QCOMPARE(plot.offsetX(), 0.4);
     plot.wheel(-120);
-    QCOMPARE(plot.zoom, 1.0);
-    QCOMPARE(plot.offsetX, 0.25);
+    QCOMPARE(plot.zoom(), 1.0);
+    QCOMPARE(plot.offsetX(), 0.25);
     plot.wheel(120);
-    QVERIFY(std::abs(plot.zoom - 1.1) < 1e-12);
+    QVERIFY(std::abs(plot.zoom() - 1.1) < 1e-12);
     plot.pan(-4000, 0);
-    QVERIFY(std::abs(plot.offsetX - (1 - 0.5 / 1.1) / 2) < 1e-12);
+    QVERIFY(std::abs(plot.offsetX() - (1 - 0.5 / 1.1) / 2) < 1e-12);
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,65 @@
+#include "planttrajectory.h"
+
+#include "plants.h"
+#include "projectschema.h"
+
+#include <QSqlDatabase>
+
+namespace {
+
+// Selects the rows of `table` that pass `filter`, in the order of sortColumn,
+// and fetches them all. Returns true when it failed.
+bool selectAll(QSqlTableModel &model, const QString &table, const QString &filter, int sortColumn)
+{
+    model.setTable(table);
+    model.setFilter(filter);
+    model.setSort(sortColumn, Qt::AscendingOrder);
+    if (!model.select())
+        return true;
+    while (model.canFetchMore())
+        model.fetchMore();
+    return false;
+}
+
+} // namespace
+
+PlantTrajectory::PlantTrajectory()
+    : m_samples(nullptr, QSqlDatabase::database()), m_cycles(nullptr, QSqlDatabase::database())
+{
+}
+
+bool PlantTrajectory::load(const QString &idOrName, QString &error)
+{
+    if (findPlant(idOrName, m_plantId, error))
+        return true;
+    const QString filter = QStringLiteral("plantid=%1 ").arg(m_plantId);
+    if (selectAll(m_samples, QStringLiteral("samples"), filter, SampleCol::Frame)) {
+        error = QStringLiteral("cannot read the samples of the project");
+        return true;
+    }
+    if (selectAll(m_cycles, QStringLiteral("cycles"), filter, CycleCol::Frame)) {
+        error = QStringLiteral("cannot read the cycles of the project");
+        return true;
+    }
+    m_sorted.setSourceModel(&m_samples);
+    m_sorted.sort(SampleCol::Frame, Qt::AscendingOrder);
+
+    const bool corrected = !m_samples.data(m_samples.index(0, SampleCol::Xc)).isNull();
+    XYPlotPainter::Settings settings = m_painter.settings();
+    settings.keyColumn = SampleCol::Frame;
+    settings.xColumn = corrected ? SampleCol::Xc : SampleCol::X;
+    settings.yColumn = corrected ? SampleCol::Yc : SampleCol::Y;
+    m_painter.setSettings(settings);
+    m_painter.setRows(&m_sorted);
+    return false;
+}
+
+CycleSpan PlantTrajectory::highlightCycle(int row)
+{
+    const CycleSpan span = cycleSpan(&m_samples, &m_cycles, row, SampleCol::Frame);
+    if (span.valid)
+        m_painter.setHighlight(span.startKey, span.endKey);
+    else
+        m_painter.clearHighlight();
+    return span;
+}
