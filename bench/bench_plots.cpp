@@ -6,6 +6,7 @@
 #include "timing.h"
 
 #include "projectdbhelper.h"
+#include "projectschema.h"
 #include "samplesmodel.h"
 #include "samplesplotpainter.h"
 #include "xyplotpainter.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-// id, x, y, frame, date, plantid, xc, yc: a slow circling drift, computed.
+// A samples table whose cells are computed: a slow circling drift.
 class Computed : public QAbstractTableModel
 {
 public:
@@ -37,7 +38,7 @@ public:
         distinct = 0;
     }
     int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : rows; }
-    int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : 8; }
+    int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : SampleCol::Count; }
     QVariant data(const QModelIndex &i, int role) const override
     {
         if (role != Qt::DisplayRole && role != Qt::EditRole)
@@ -48,13 +49,13 @@ public:
         }
         const int f = i.row();
         switch (i.column()) {
-        case 1:
+        case SampleCol::X:
             return 40 * std::cos(f / 37.0) + f * 0.001;
-        case 2:
+        case SampleCol::Y:
             return 30 * std::sin(f / 37.0) + f * 0.0005;
-        case 3:
+        case SampleCol::Frame:
             return f;
-        case 4:
+        case SampleCol::Date:
             return qint64(1700000000) + 60 * f;
         default:
             return 0;
@@ -83,8 +84,8 @@ void runSeries(const char *label, const QAbstractItemModel *model, Computed *cou
     for (double zoom : {1.0, 50.0}) {
         SamplesPlotPainter plot;
         SamplesPlotPainter::Settings settings;
-        settings.keyColumn = 3;
-        settings.plotColumn = 1;
+        settings.keyColumn = SampleCol::Frame;
+        settings.plotColumn = SampleCol::X;
         settings.extremaOptions = ShowExtrema | ShowMinima | ShowMaxima;
         settings.mafRadius = 3;
         plot.setSettings(settings);
@@ -118,9 +119,9 @@ void runTrajectory(const char *label, const QAbstractItemModel *source, Computed
          {Case{1.0, false, "whole plant"}, Case{50.0, false, "whole plant"}, Case{1.0, true, "one cycle"}}) {
         XYPlotPainter plot;
         XYPlotPainter::Settings settings;
-        settings.keyColumn = 3;
-        settings.xColumn = 1;
-        settings.yColumn = 2;
+        settings.keyColumn = SampleCol::Frame;
+        settings.xColumn = SampleCol::X;
+        settings.yColumn = SampleCol::Y;
         settings.fitEnabled = true;
         plot.setSettings(settings);
         plot.setRows(&proxy);
@@ -162,8 +163,8 @@ int main(int argc, char **argv)
     q.prepare(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) "
                              "values (NULL, ?, ?, ?, ?, 1, NULL, NULL)"));
     for (int f = 0; f < n; ++f) {
-        q.addBindValue(computed.data(computed.index(f, 1), Qt::DisplayRole));
-        q.addBindValue(computed.data(computed.index(f, 2), Qt::DisplayRole));
+        q.addBindValue(computed.data(computed.index(f, SampleCol::X), Qt::DisplayRole));
+        q.addBindValue(computed.data(computed.index(f, SampleCol::Y), Qt::DisplayRole));
         q.addBindValue(f);
         q.addBindValue(qint64(1700000000) + 60 * f);
         q.exec();
@@ -172,7 +173,7 @@ int main(int argc, char **argv)
     SamplesModel samples(nullptr, db);
     samples.setTable(QStringLiteral("samples"));
     samples.setFilter(QStringLiteral("plantid=1 "));
-    samples.setSort(3, Qt::AscendingOrder);
+    samples.setSort(SampleCol::Frame, Qt::AscendingOrder);
     samples.select();
     while (samples.canFetchMore())
         samples.fetchMore();

@@ -4,6 +4,7 @@
 //
 // Usage: bench_recorder [FRAMES] [SAMPLES]  (defaults 250 and 20000)
 
+#include "projectschema.h"
 #include "timing.h"
 #include "videorecorder.h"
 #include "xyplotpainter.h"
@@ -28,16 +29,16 @@ constexpr int kFramesPerCycle = 100;
 // A shoot tip circling on drifting ellipses: one sample per frame.
 void fillSamples(QStandardItemModel &model, int count)
 {
-    model.setColumnCount(8);
+    model.setColumnCount(SampleCol::Count);
     model.setRowCount(count);
     for (int r = 0; r < count; ++r) {
         const double t = 2 * 3.141592653589793 * r / kFramesPerCycle;
         const double drift = r * 0.01;
         const double x = 40 * std::cos(t) + drift;
         const double y = 25 * std::sin(t) + 0.5 * drift;
-        model.setData(model.index(r, 1), x);
-        model.setData(model.index(r, 2), y);
-        model.setData(model.index(r, 3), r);
+        model.setData(model.index(r, SampleCol::X), x);
+        model.setData(model.index(r, SampleCol::Y), y);
+        model.setData(model.index(r, SampleCol::Frame), r);
     }
 }
 
@@ -60,9 +61,9 @@ int main(int argc, char *argv[])
     fillSamples(model, samples);
     XYPlotPainter plot;
     XYPlotPainter::Settings settings;
-    settings.keyColumn = 3;
-    settings.xColumn = 1;
-    settings.yColumn = 2;
+    settings.keyColumn = SampleCol::Frame;
+    settings.xColumn = SampleCol::X;
+    settings.yColumn = SampleCol::Y;
     plot.setSettings(settings);
     plot.setRows(&model);
     plot.resize(QSize(kWidth, kHeight));
