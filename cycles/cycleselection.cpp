@@ -23,6 +23,14 @@ int sampleRowOfFrame(const QAbstractItemModel *samples, int frame)
 
 } // namespace
 
+PositionColumns positionColumns(const QAbstractItemModel *samples)
+{
+    const bool corrected = !samples->data(samples->index(0, SampleCol::Xc)).isNull();
+    if (corrected)
+        return {SampleCol::Xc, SampleCol::Yc};
+    return {SampleCol::X, SampleCol::Y};
+}
+
 double spanZoom(double range, double span)
 {
     return span > 1 ? range / (2.0 * span) : range * 0.5;

@@ -7,6 +7,15 @@ class QAbstractItemModel;
 // one cycle. Display-free, so the frame dump and helvora-cli frame a cycle
 // exactly as the tab does on selection.
 
+// The samples columns a plant's positions are drawn from: the corrected
+// position when the plant's first sample has one, the pixel position otherwise.
+struct PositionColumns
+{
+    int x;
+    int y;
+};
+PositionColumns positionColumns(const QAbstractItemModel *samples);
+
 // range: the whole key range; span: the part to show.
 double spanZoom(double range, double span);
 

@@ -225,10 +225,7 @@ void CyclesTab::updatePlots()
     ui->xyPlot->clearHighlight();
     if (!samplesModel)
         return;
-    // Corrected positions when the plant has them, pixel positions otherwise.
-    const bool pixels = samplesModel->data(samplesModel->index(0, SampleCol::Xc)).isNull();
-    const int xColumn = pixels ? SampleCol::X : SampleCol::Xc;
-    const int yColumn = pixels ? SampleCol::Y : SampleCol::Yc;
+    const auto [xColumn, yColumn] = positionColumns(samplesModel);
     const bool frameKey = ui->rbFrameKey->isChecked();
     const int keyType = frameKey ? QMetaType::Int : QMetaType::QDateTime;
     const int keyColumn = frameKey ? SampleCol::Frame : SampleCol::Date;

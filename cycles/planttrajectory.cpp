@@ -44,11 +44,11 @@ bool PlantTrajectory::load(const QString &idOrName, QString &error)
     m_sorted.setSourceModel(&m_samples);
     m_sorted.sort(SampleCol::Frame, Qt::AscendingOrder);
 
-    const bool corrected = !m_samples.data(m_samples.index(0, SampleCol::Xc)).isNull();
+    const PositionColumns position = positionColumns(&m_samples);
     XYPlotPainter::Settings settings = m_painter.settings();
     settings.keyColumn = SampleCol::Frame;
-    settings.xColumn = corrected ? SampleCol::Xc : SampleCol::X;
-    settings.yColumn = corrected ? SampleCol::Yc : SampleCol::Y;
+    settings.xColumn = position.x;
+    settings.yColumn = position.y;
     m_painter.setSettings(settings);
     m_painter.setRows(&m_sorted);
     return false;
