@@ -1,6 +1,7 @@
 // Times the two exports on a large project: 1,000 cycles of 200 samples each
 // (plant 1) and 100,000 samples (plant 2), written as CSV and as a table.
 
+#include "cycleframes.h"
 #include "exportdata.h"
 #include "exportwriter.h"
 #include "projectdbhelper.h"
@@ -98,7 +99,7 @@ int main(int argc, char *argv[])
             cycleTimes.push_back(bench::timeIt([&] {
                 // As the command does it: pair the cycles, then write.
                 const QList<FramePair> pairs =
-                    exportdata::cyclePairs(exportdata::readCycleFrames(1), exportdata::lastSampledFrame(1));
+                    cyclePairs(exportdata::readCycleFrames(1), exportdata::lastSampledFrame(1));
                 QFile out(dir.filePath(QStringLiteral("cycles.out")));
                 out.open(QIODevice::WriteOnly);
                 exportwriter::writeCycles(out, layout, cycleColumns, 1, pairs, locale);

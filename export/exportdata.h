@@ -34,10 +34,6 @@ QVector<int> readCycleFrames(int plantId);
 // The plant's last sampled frame, or -1 when it has no samples.
 int lastSampledFrame(int plantId);
 
-// Frame ranges of cycles, by the rule of cycleframes.h; with
-// readCycleFrames and lastSampledFrame they give what the Cycles tab exports.
-using ::cyclePairs;
-
 } // namespace exportdata
 
 namespace exportdata {

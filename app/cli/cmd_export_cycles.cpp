@@ -4,6 +4,7 @@
 #include "clicommand.h"
 #include "exportcommand.h"
 
+#include "cycleframes.h"
 #include "exportdata.h"
 #include "exportwriter.h"
 
@@ -73,7 +74,7 @@ int run(const QStringList &args)
     if (parseCycleList(command.parser.value(cycles), int(frames.size()), positions, error))
         return cli::fail(error);
     const QList<FramePair> pairs =
-        exportdata::cyclePairs(frames, exportdata::lastSampledFrame(command.plantId), positions);
+        cyclePairs(frames, exportdata::lastSampledFrame(command.plantId), positions);
 
     return command.write([&](QIODevice &out) {
         exportwriter::writeCycles(out, command.layout, cols, command.plantId, pairs, QLocale::system());

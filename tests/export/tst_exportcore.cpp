@@ -1,3 +1,4 @@
+#include "cycleframes.h"
 #include "cyclemetrics.h"
 #include "exportdata.h"
 #include "exportfixture.h"
@@ -231,7 +232,7 @@ void TestExportCore::cyclePairsFollowTheCyclesTab()
     QFETCH(int, lastFrame);
     QFETCH(QVector<int>, positions);
     QFETCH(QList<FramePair>, expected);
-    QCOMPARE(exportdata::cyclePairs(frames, lastFrame, positions), expected);
+    QCOMPARE(cyclePairs(frames, lastFrame, positions), expected);
 }
 
 void TestExportCore::plantsAndResolution()
@@ -239,7 +240,7 @@ void TestExportCore::plantsAndResolution()
     QCOMPARE(exportdata::readCycleFrames(1), (QVector<int>{0, 40, 80}));
     QCOMPARE(exportdata::lastSampledFrame(1), 83);
     QCOMPARE(exportdata::lastSampledFrame(42), -1);
-    QCOMPARE(exportdata::cyclePairs(exportdata::readCycleFrames(1), 83), fixture::plantCycles());
+    QCOMPARE(cyclePairs(exportdata::readCycleFrames(1), 83), fixture::plantCycles());
 
     const QVector<PlantSummary> plants = readPlants();
     QCOMPARE(plants.size(), 2);
