@@ -1,8 +1,5 @@
 #pragma once
 
-#include "cycleframes.h"
-
-#include <QList>
 #include <QString>
 #include <QVector>
 

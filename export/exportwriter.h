@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cycleframes.h"
 #include "exportdata.h"
 
 #include <QLocale>
