@@ -4,6 +4,7 @@
 #include "cyclestab.h"
 #include "newprojectwizard.h"
 #include "projectdbhelper.h"
+#include "projectstore.h"
 #include "prompt.h"
 #include "samplesexportdiaglog.h"
 #include "samplespanel.h"
@@ -39,7 +40,16 @@ Helvora::Helvora(QWidget *parent)
     connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(ui->actionNewProject, &QAction::triggered, this, &Helvora::newProject);
     connect(ui->actionOpenProject, &QAction::triggered, this, &Helvora::openProjectFileDialog);
-    // Pending sample edits are written before the tabs hear of the switch.
+
+    ProjectStore *store = ProjectDBHelper::instance()->store();
+    connect(ui->actionUndo, &QAction::triggered, this, &Helvora::undo);
+    connect(ui->actionRedo, &QAction::triggered, this, &Helvora::redo);
+    connect(store, &ProjectStore::historyChanged, this, &Helvora::updateUndoActions);
+    connect(store, &ProjectStore::failed, this,
+            [this](const QString &message) { Prompt::critical(this, tr("Database error"), message); });
+    updateUndoActions();
+
+    // Both tabs show the plant's samples as the file holds them.
     connect(ui->tabsWidget, &QTabWidget::currentChanged, samplesTab, &SamplesTab::submitSampleModel);
     connect(ui->tabsWidget, &QTabWidget::currentChanged, this, &Helvora::tabSwitched);
     if (panelToggle) {
@@ -83,6 +93,33 @@ Helvora::Helvora(QWidget *parent)
 
 Helvora::~Helvora() = default;
 
+void Helvora::updateUndoActions()
+{
+    const ProjectStore *store = ProjectDBHelper::instance()->store();
+    ui->actionUndo->setEnabled(store->canUndo());
+    ui->actionRedo->setEnabled(store->canRedo());
+    ui->actionUndo->setText(store->canUndo() ? tr("Undo %1").arg(store->undoText()) : tr("Undo"));
+    ui->actionRedo->setText(store->canRedo() ? tr("Redo %1").arg(store->redoText()) : tr("Redo"));
+}
+
+void Helvora::undo()
+{
+    ProjectStore *store = ProjectDBHelper::instance()->store();
+    const QString text = store->undoText();
+    if (!store->canUndo() || store->undo())
+        return;
+    setStatusMessage(tr("Undone: %1").arg(text), 3000);
+}
+
+void Helvora::redo()
+{
+    ProjectStore *store = ProjectDBHelper::instance()->store();
+    const QString text = store->redoText();
+    if (!store->canRedo() || store->redo())
+        return;
+    setStatusMessage(tr("Redone: %1").arg(text), 3000);
+}
+
 void Helvora::setStopBtnVisibility(bool visibility)
 {
     stopButton->setVisible(visibility);
@@ -120,7 +157,13 @@ void Helvora::openProject(QString dbPath)
                             "opening right file."));
         return;
     }
-    db->createTables();
+    if (db->createTables()) {
+        Prompt::critical(this, tr("Error"),
+                         tr("The project's tables could not be created.") + QLatin1Char('\n') +
+                             db->lastError());
+        db->close();
+        return;
+    }
 
     const QString videoPath = db->getSetting(QStringLiteral("videoPath"));
     if (ui->samplesTab->openProject(videoPath))
@@ -150,8 +193,9 @@ void Helvora::openChosenProject(const QString &dbPath)
     openProject(dbPath);
     // A file that was refused is not a project: never write into it.
     ProjectDBHelper *db = ProjectDBHelper::instance();
-    if (db->isProjectOpen() && db->databasePath() == dbPath)
-        db->setSetting(QStringLiteral("lastPath"), dbPath);
+    if (db->isProjectOpen() && db->databasePath() == dbPath &&
+        db->setSetting(QStringLiteral("lastPath"), dbPath))
+        Prompt::critical(this, tr("Database error"), db->lastError());
 }
 
 void Helvora::openProjectMenuAction()

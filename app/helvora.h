@@ -14,7 +14,8 @@ class NewProjectWizard;
 class QToolButton;
 
 // The main window: two tabs, the samples dock, the File menu with the
-// recently opened projects, and the status bar with its stop button. It runs
+// recently opened projects, the Edit menu with undo and redo, and the status
+// bar with its stop button. It runs
 // the export dialogs the Cycles tab asks for.
 class Helvora : public QMainWindow
 {
@@ -41,6 +42,10 @@ private Q_SLOTS:
     void openProjectFileDialog();
     void tabSwitched(int curr);
     void setStatusMessage(QString msg, int timeout = 1000);
+    // The Edit menu: undo and redo of the open project's edits.
+    void undo();
+    void redo();
+    void updateUndoActions();
     // Run the export dialogs modally.
     void exportCycles(int plantId, const QList<FramePair> &cycles);
     void exportSamples(int plantId, int firstFrame, int lastFrame);

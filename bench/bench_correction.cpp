@@ -9,7 +9,9 @@
 #include "perspectivecorr.h"
 #include "projectdbhelper.h"
 #include "projectschema.h"
+#include "projectstore.h"
 #include "samplesmodel.h"
+#include "storetablemodel.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -84,51 +86,37 @@ int main(int argc, char *argv[])
 
     const correction::Setup setup{1920, 1080, kFrames - 1, 1500};
     const QSqlDatabase db = QSqlDatabase::database();
+    ProjectStore *store = ProjectDBHelper::instance()->store();
 
-    std::vector<double> core, clear, button;
+    std::vector<double> core, clear, undo, button;
     int written = 0;
     for (int i = 0; i < kRuns; ++i) {
         core.push_back(bench::timeIt(
-            [&] { correction::correctAllSamples(db, correction::readZoomRows(db), setup, &written); }));
-        clear.push_back(bench::timeIt([&] { correction::clearAllCorrections(db); }));
+            [&] { correction::correctAllSamples(*store, correction::readZoomRows(db), setup, &written); }));
+        clear.push_back(bench::timeIt([&] { correction::clearAllCorrections(*store); }));
+        undo.push_back(bench::timeIt([&] { store->undo(); }));
+        store->clearHistory();
     }
 
-    // The button as the program has it: the zooms model, the shown plant's
-    // samples with a pending edit, written before and reloaded after.
-    QSqlTableModel zooms(nullptr, db);
-    zooms.setEditStrategy(QSqlTableModel::OnFieldChange);
-    zooms.setTable(QStringLiteral("zooms"));
+    // The button as the program has it: the zooms model and the shown
+    // plant's samples, which follow the store.
+    StoreTableModel zooms(nullptr, store, Table::Zooms);
     zooms.setSort(ZoomCol::StartFrame, Qt::AscendingOrder);
     zooms.select();
     SamplesModel samples(nullptr, db);
-    samples.setEditStrategy(QSqlTableModel::OnManualSubmit);
-    samples.setTable(QStringLiteral("samples"));
-    samples.setSort(SampleCol::Frame, Qt::AscendingOrder);
-    samples.setFilter(QStringLiteral("plantid=1 "));
+    samples.setStore(store);
+    samples.setPlant(1);
+    samples.select();
     PerspectiveCorr frame;
     frame.setZoomsModel(&zooms);
     frame.setVideoSize(setup.videoWidth, setup.videoHeight);
     frame.maxFrameChanged(setup.lastFrame);
     frame.setCameraHeight(int(setup.cameraHeight));
-    QObject::connect(
-        &frame, &PerspectiveCorr::syncDb, &frame,
-        [&samples] {
-            QSqlDatabase conn = samples.database();
-            conn.transaction();
-            samples.submitAll();
-            conn.commit();
-            samples.select();
-            while (samples.canFetchMore())
-                samples.fetchMore();
-        },
-        Qt::DirectConnection);
     auto *correctButton = frame.findChild<QPushButton *>(QStringLiteral("btnCorrectAll"));
     for (int i = 0; i < kRuns; ++i) {
-        samples.select();
-        while (samples.canFetchMore())
-            samples.fetchMore();
         samples.setData(samples.index(i, SampleCol::X), 1.0 + i);
         button.push_back(bench::timeIt([&] { QTest::mouseClick(correctButton, Qt::LeftButton); }));
+        store->clearHistory();
     }
     QSqlQuery check(QStringLiteral("select count(*) from samples where xc is not null"));
     check.next();
@@ -136,11 +124,13 @@ int main(int argc, char *argv[])
     std::printf("correction alone:        median %.3f s, worst %.3f s (%d samples written)\n",
                 bench::percentile(core, 0.5), bench::percentile(core, 1.0), written);
     std::printf(
-        "\"Correct all samples\":   median %.3f s, worst %.3f s (with sync before and %d-row reload after; "
+        "\"Correct all samples\":   median %.3f s, worst %.3f s (with the shown plant's %d rows reloaded; "
         "%d samples corrected)\n",
         bench::percentile(button, 0.5), bench::percentile(button, 1.0), samples.rowCount(),
         check.value(0).toInt());
     std::printf("\"Clear all fixed values\": median %.3f s, worst %.3f s\n", bench::percentile(clear, 0.5),
                 bench::percentile(clear, 1.0));
+    std::printf("undo of the clearing:    median %.3f s, worst %.3f s\n", bench::percentile(undo, 0.5),
+                bench::percentile(undo, 1.0));
     return 0;
 }

@@ -171,12 +171,8 @@ int main(int argc, char **argv)
     }
     db.commit();
     SamplesModel samples(nullptr, db);
-    samples.setTable(QStringLiteral("samples"));
-    samples.setFilter(QStringLiteral("plantid=1 "));
-    samples.setSort(SampleCol::Frame, Qt::AscendingOrder);
+    samples.setPlant(1);
     samples.select();
-    while (samples.canFetchMore())
-        samples.fetchMore();
     runSeries("database", &samples, nullptr);
     runTrajectory("database", &samples, nullptr);
     return 0;

@@ -6,6 +6,7 @@
 #include "keysearch.h"
 #include "projectdbhelper.h"
 #include "projectschema.h"
+#include "projectstore.h"
 #include "prompt.h"
 #include "spinboxaction.h"
 
@@ -25,12 +26,6 @@ namespace {
 double asDouble(const QVariant &v)
 {
     return v.toDouble();
-}
-
-void fetchAll(QSqlTableModel *model)
-{
-    while (model->canFetchMore())
-        model->fetchMore();
 }
 
 QList<int> selectedRowNumbers(const QItemSelectionModel *selection)
@@ -94,9 +89,9 @@ bool CyclesTab::openProject()
     delete cyclesModel;
     cyclesModel = nullptr;
 
-    cyclesModel = new QSqlTableModel(this, QSqlDatabase::database());
-    cyclesModel->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    cyclesModel->setTable(QStringLiteral("cycles"));
+    cyclesModel = new StoreTableModel(this, ProjectDBHelper::instance()->store(), Table::Cycles);
+    applyPlantFilter(cyclesModel);
+    cyclesModel->setSort(CycleCol::Frame, Qt::AscendingOrder);
     cyclesModel->select();
     cyclesModel->setHeaderData(CycleCol::Frame, Qt::Horizontal, tr("First frame of cycle"));
 
@@ -108,13 +103,11 @@ bool CyclesTab::openProject()
             &CyclesTab::cyclesSelectionChanged);
     ui->xPlot->setCyclesModel(cyclesModel, CycleCol::Frame);
     ui->yPlot->setCyclesModel(cyclesModel, CycleCol::Frame);
-    connect(cyclesModel, &QAbstractItemModel::dataChanged, this, &CyclesTab::resortCyclesTable);
     return false;
 }
 
 void CyclesTab::closeProject()
 {
-    submitCyclesModel();
     if (cyclesModel) {
         ui->cyclesTable->setModel(nullptr);
         ui->xPlot->setCyclesModel(nullptr, CycleCol::Frame);
@@ -196,15 +189,14 @@ void CyclesTab::selectPlant(int plantId)
     submitCyclesModel();
     const QString filter = QStringLiteral("plantid=%1 ").arg(plantId);
     if (samplesModel) {
-        samplesModel->setFilter(filter);
-        samplesModel->select();
-        fetchAll(samplesModel);
+        samplesModel->setPlant(plantId);
+        if (!samplesModel->select())
+            Prompt::critical(this, tr("Database error"), samplesModel->lastError().text());
         updatePlots();
     }
     if (cyclesModel) {
         cyclesModel->setFilter(filter);
         cyclesModel->select();
-        fetchAll(cyclesModel);
     }
     ui->xPlot->clearHighlight();
     ui->yPlot->clearHighlight();
@@ -343,32 +335,14 @@ void CyclesTab::pointClicked(double, int row)
     if (findKeyRow(cyclesModel, frame, CycleCol::Frame, &nearest, asDouble) >= 0)
         return; // a cycle already starts at this frame
 
-    QSqlRecord record = cyclesModel->record(); // fields id, plantid, frame
-    record.setNull(QStringLiteral("id"));
-    record.setValue(QStringLiteral("plantid"), currentPlantId);
-    record.setValue(QStringLiteral("frame"), frame);
-
-    const int n = cyclesModel->rowCount();
-    auto frameAt = [this](int r) {
-        return cyclesModel->data(cyclesModel->index(r, CycleCol::Frame), Qt::EditRole).toInt();
-    };
-    int position = -1; // append
-    if (n > 0 && frame < frameAt(0)) {
-        position = 0;
-    } else if (n > 0 && frame < frameAt(n - 1)) {
-        position = std::clamp(nearest, 0, n - 1);
-        while (position < n - 1 && frameAt(position) < frame)
-            ++position;
-        while (position > 0 && frameAt(position - 1) > frame)
-            --position;
-    }
-    // Qt 6 reports the new row's fields in several change signals; none of
-    // them is an edit of an existing cycle, so none may write the table.
-    insertingCycle = true;
-    cyclesModel->insertRecord(position, record);
-    insertingCycle = false;
-    cyclesRowCount = cyclesModel->rowCount();
-    if (position < 0)
+    qint64 id = 0;
+    if (ProjectDBHelper::instance()->store()->addCycle(currentPlantId, frame, &id))
+        return;
+    int position = -1;
+    for (int r = 0; r < cyclesModel->rowCount() && position < 0; ++r)
+        if (cyclesModel->index(r, CycleCol::Id).data(Qt::EditRole).toLongLong() == id)
+            position = r;
+    if (position < 0 || position == cyclesModel->rowCount() - 1)
         ui->cyclesTable->scrollToBottom();
     else
         ui->cyclesTable->scrollTo(cyclesModel->index(position, CycleCol::Frame));
@@ -378,33 +352,14 @@ void CyclesTab::pointClicked(double, int row)
 
 void CyclesTab::submitCyclesModel()
 {
+    // Every edit is in the file already; this shows the plant's cycles as
+    // the file holds them.
     if (!cyclesModel || !cyclesModel->database().isOpen())
         return;
-    QSqlDatabase db = cyclesModel->database();
-    db.transaction();
-    if (cyclesModel->submitAll()) {
-        db.commit();
-    } else {
-        Prompt::critical(this, tr("Database error"), cyclesModel->lastError().text());
-        db.rollback();
-    }
     applyPlantFilter(cyclesModel);
     cyclesModel->setSort(CycleCol::Frame, Qt::AscendingOrder);
-    cyclesModel->select();
-    fetchAll(cyclesModel);
-}
-
-void CyclesTab::resortCyclesTable()
-{
-    const int rows = cyclesModel ? cyclesModel->rowCount() : 0;
-    if (insertingCycle)
-        return;
-    if (cyclesModel && rows == cyclesRowCount) {
-        // An edit of existing rows: write it and keep the frame order.
-        submitCyclesModel();
-        ui->cyclesTable->sortByColumn(CycleCol::Frame, Qt::AscendingOrder);
-    }
-    cyclesRowCount = rows;
+    if (!cyclesModel->select())
+        Prompt::critical(this, tr("Database error"), cyclesModel->lastError().text());
 }
 
 void CyclesTab::cyclesTableCtxMenu(QPoint)
@@ -453,23 +408,11 @@ void CyclesTab::removeSelectedCyclesAsked()
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    // Pending cycles get their ids when written; the table stays in frame
-    // order, so the selected row numbers still name the same cycles.
-    submitCyclesModel();
-    QList<QVariant> ids;
+    QList<qint64> ids;
     for (int r : rows)
         if (r < cyclesModel->rowCount())
-            ids.append(cyclesModel->data(cyclesModel->index(r, CycleCol::Id)));
-    QSqlDatabase db = cyclesModel->database();
-    db.transaction();
-    for (const QVariant &id : std::as_const(ids)) {
-        QSqlQuery query;
-        query.prepare(QStringLiteral("delete from cycles where id=:id"));
-        query.bindValue(QStringLiteral(":id"), id);
-        query.exec();
-    }
-    db.commit();
-    submitCyclesModel();
+            ids.append(cyclesModel->data(cyclesModel->index(r, CycleCol::Id)).toLongLong());
+    ProjectDBHelper::instance()->store()->removeCycles(ids);
 }
 
 void CyclesTab::samplesTableCtxMenu(QPoint)

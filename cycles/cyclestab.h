@@ -7,6 +7,7 @@
 #include "cycleframes.h"
 #include "itemdelegates.h"
 #include "samplesmodel.h"
+#include "storetablemodel.h"
 
 #include <QSqlTableModel>
 
@@ -53,7 +54,6 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void plotWidgetsVisibilityUpdate();
-    void resortCyclesTable();
     void plotExtremaParamChanged();
     void plantSelectionChanged(const QModelIndex &curr);
     void cyclesSelectionChanged(const QModelIndex &curr);
@@ -74,11 +74,9 @@ private:
     std::unique_ptr<Ui::CyclesTab> ui;
     SamplesModel *samplesModel = nullptr;
     QSqlTableModel *plantsModel = nullptr;
-    QSqlTableModel *cyclesModel = nullptr;
+    StoreTableModel *cyclesModel = nullptr; // child
     ItemIntegerDelegate frameDelegate;
     int currentPlantId = -1;
-    int cyclesRowCount = -1;
     bool cancelRequested = false;
     bool exportAsVideo = true;
-    bool insertingCycle = false; // a click is adding a cycle row
 };

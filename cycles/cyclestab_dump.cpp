@@ -45,7 +45,8 @@ void CyclesTab::dumpFrame()
             if (FrameDump::writeSvg(name, FrameDump::svgPictureSize(plot->size()), render, &error))
                 Prompt::critical(this, tr("Export error"), error);
         }
-        project->setSetting(lastPathKey, rememberedPath);
+        if (project->setSetting(lastPathKey, rememberedPath))
+            Prompt::critical(this, tr("Database error"), project->lastError());
         return;
     }
 
@@ -83,5 +84,6 @@ void CyclesTab::dumpFrame()
                 Prompt::critical(this, tr("Export error"), dump.errorString());
         }
     }
-    project->setSetting(lastPathKey, rememberedPath);
+    if (project->setSetting(lastPathKey, rememberedPath))
+        Prompt::critical(this, tr("Database error"), project->lastError());
 }

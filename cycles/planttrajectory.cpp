@@ -33,7 +33,8 @@ bool PlantTrajectory::load(const QString &idOrName, QString &error)
     if (findPlant(idOrName, m_plantId, error))
         return true;
     const QString filter = QStringLiteral("plantid=%1 ").arg(m_plantId);
-    if (selectAll(m_samples, QStringLiteral("samples"), filter, SampleCol::Frame)) {
+    m_samples.setPlant(m_plantId);
+    if (!m_samples.select()) {
         error = QStringLiteral("cannot read the samples of the project");
         return true;
     }

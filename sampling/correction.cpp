@@ -2,6 +2,7 @@
 
 #include "projectdbhelper.h"
 #include "projectschema.h"
+#include "projectstore.h"
 
 #include <QAbstractItemModel>
 #include <QSqlError>
@@ -19,66 +20,6 @@ namespace {
 
 // Below this a width or camera height counts as not entered.
 constexpr double kMinLength = 0.01;
-
-struct Update
-{
-    qlonglong id;
-    Corrected value;
-};
-
-// The statement writing `rows` samples at once.
-QString batchUpdateSql(size_t rows)
-{
-    QString values;
-    values.reserve(int(rows) * 8);
-    for (size_t i = 0; i < rows; ++i)
-        values += i ? QStringLiteral(",(?,?,?)") : QStringLiteral("(?,?,?)");
-    return QStringLiteral("update samples set xc=v.column2, yc=v.column3 from (values %1) as v "
-                          "where samples.id=v.column1")
-        .arg(values);
-}
-
-// Writes the values inside the caller's transaction; true on failure. Rows go
-// in batches, one statement for many samples, which costs far less than a
-// statement per sample; an SQLite too old for UPDATE ... FROM gets one
-// statement per sample.
-bool writeCorrected(const QSqlDatabase &db, const std::vector<Update> &updates)
-{
-    constexpr size_t kBatch = 256;
-    QSqlQuery update(db);
-    size_t prepared = 0;
-    size_t start = 0;
-    for (; start < updates.size(); start += kBatch) {
-        const size_t rows = std::min(kBatch, updates.size() - start);
-        if (rows != prepared) {
-            if (!update.prepare(batchUpdateSql(rows)))
-                break;
-            prepared = rows;
-        }
-        for (size_t i = 0; i < rows; ++i) {
-            const Update &u = updates[start + i];
-            update.bindValue(int(3 * i), u.id);
-            update.bindValue(int(3 * i + 1), u.value.xc);
-            update.bindValue(int(3 * i + 2), u.value.yc);
-        }
-        if (!update.exec())
-            return true;
-    }
-    if (start >= updates.size())
-        return false;
-
-    if (!update.prepare(QStringLiteral("update samples set xc=?, yc=? where id=?")))
-        return true;
-    for (; start < updates.size(); ++start) {
-        const Update &u = updates[start];
-        update.bindValue(0, u.value.xc);
-        update.bindValue(1, u.value.yc);
-        update.bindValue(2, u.id);
-        if (!update.exec())
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -180,7 +121,7 @@ int storedCameraHeight()
     return ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt();
 }
 
-bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup &setup, int *written)
+bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const Setup &setup, int *written)
 {
     if (written)
         *written = 0;
@@ -188,9 +129,10 @@ bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup
     if (!corrector)
         return false;
 
-    std::vector<Update> updates;
+    QList<qint64> ids;
+    QList<QVariant> values;
     {
-        QSqlQuery select(db);
+        QSqlQuery select(store.database());
         select.setForwardOnly(true);
         if (!select.exec(
                 QStringLiteral("select samples.id, samples.x, samples.y, samples.frame, plants.xorigin, "
@@ -203,39 +145,37 @@ bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup
             const int period = corrector->periodFor(frame);
             if (period < 0)
                 continue;
-            updates.push_back(
-                {select.value(0).toLongLong(),
-                 corrector->correct(period, select.value(1).toDouble(), select.value(2).toDouble(), frame,
-                                    select.value(4).toDouble(), select.value(5).toDouble())});
+            const Corrected c =
+                corrector->correct(period, select.value(1).toDouble(), select.value(2).toDouble(), frame,
+                                   select.value(4).toDouble(), select.value(5).toDouble());
+            ids.append(select.value(0).toLongLong());
+            values.append(c.xc);
+            values.append(c.yc);
         }
         if (select.lastError().isValid())
             return true;
     }
-
-    if (!db.transaction())
+    if (store.updateSamples(QObject::tr("correct all samples"), {SampleCol::Xc, SampleCol::Yc}, ids, values))
         return true;
-    if (writeCorrected(db, updates)) {
-        db.rollback();
-        return true;
-    }
-    if (!db.commit()) {
-        db.rollback();
-        return true;
-    }
     if (written)
-        *written = int(updates.size());
+        *written = int(ids.size());
     return false;
 }
 
-bool clearAllCorrections(QSqlDatabase db, int *cleared)
+bool clearAllCorrections(ProjectStore &store, int *cleared)
 {
     if (cleared)
         *cleared = 0;
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("update samples set xc=NULL, yc=NULL")))
+    QSqlQuery count(store.database());
+    if (!count.exec(QStringLiteral("select count(*) from samples where xc is not null or yc is not null")) ||
+        !count.next())
+        return true;
+    const int n = count.value(0).toInt();
+    count.finish();
+    if (store.clearCorrections())
         return true;
     if (cleared)
-        *cleared = query.numRowsAffected();
+        *cleared = n;
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QAbstractItemModel;
+class ProjectStore;
 
 // Perspective correction: turns clicked pixel positions into lengths, allowing
 // for zoom changes during the recording and for the shoot tip coming nearer to
@@ -90,15 +91,17 @@ QList<ZoomRow> readZoomRows(const QSqlDatabase &db);
 // The camera height stored with the project ("camHeight"; 0 when missing).
 int storedCameraHeight();
 
-// Computes xc and yc of every sample of every plant in one pass and one
-// transaction. Samples outside every period keep their values. When nothing
-// can be corrected (see Corrector::create) nothing is written. Returns true on
-// failure (the transaction is rolled back); `written` receives the number of
-// samples updated.
-bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup &setup,
+// Computes xc and yc of every sample of every plant in one pass and writes
+// them as one undoable step of the store. Samples outside every period keep
+// their values. When nothing can be corrected (see Corrector::create)
+// nothing is written. Returns true on failure (nothing is written;
+// store.errorString() tells why unless the samples could not be read);
+// `written` receives the number of samples updated.
+bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const Setup &setup,
                        int *written = nullptr);
 
-// Empties xc and yc of every sample of every plant. Returns true on failure.
-bool clearAllCorrections(QSqlDatabase db, int *cleared = nullptr);
+// Empties xc and yc of every sample of every plant, as one step. Returns true
+// on failure.
+bool clearAllCorrections(ProjectStore &store, int *cleared = nullptr);
 
 } // namespace correction

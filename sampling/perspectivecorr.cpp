@@ -1,13 +1,14 @@
 #include "perspectivecorr.h"
 
+#include "projectdbhelper.h"
 #include "projectschema.h"
+#include "projectstore.h"
 #include "prompt.h"
 #include "ui_perspectivecorr.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QSqlRecord>
 #include <QSqlTableModel>
 
 #include <algorithm>
@@ -95,13 +96,8 @@ void PerspectiveCorr::addNewZoom()
 {
     if (!zooms)
         return;
-    QSqlRecord record = zooms->record();
-    record.setNull(QStringLiteral("id"));
-    record.setValue(QStringLiteral("startframe"), currentFrame);
-    record.setValue(QStringLiteral("width"), 0.0);
-    record.setValue(QStringLiteral("starth"), 0.0);
-    record.setValue(QStringLiteral("endh"), 0.0);
-    zooms->insertRecord(-1, record);
+    // The row starts incomplete: the user types the real width and heights.
+    ProjectDBHelper::instance()->store()->addZoom(currentFrame, 0.0, 0.0, 0.0);
 }
 
 void PerspectiveCorr::zoomsTableCtxMenu(QPoint)
@@ -124,22 +120,14 @@ void PerspectiveCorr::zoomsTableCtxMenu(QPoint)
     if (!zooms)
         return;
 
-    // A model that writes every change at once deletes one row per call.
-    QList<int> rows;
+    QList<qint64> ids;
     for (const QModelIndex &index : selected)
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    for (int row : rows)
-        zooms->removeRow(row);
-    // Deleted rows stay as blank lines until the model reads the table again.
-    zooms->select();
+        ids.append(zooms->index(index.row(), ZoomCol::Id).data(Qt::EditRole).toLongLong());
+    ProjectDBHelper::instance()->store()->removeZooms(ids);
 }
 
 void PerspectiveCorr::correctAll()
 {
-    if (!zooms)
-        return;
-    emit syncDb();
     if (!zooms)
         return;
     while (zooms->canFetchMore())
@@ -148,22 +136,15 @@ void PerspectiveCorr::correctAll()
     const correction::Setup current = setup();
     if (!correction::Corrector::create(rows, current))
         return;
-    {
-        WaitCursor wait;
-        correction::correctAllSamples(zooms->database(), rows, current);
-    }
-    emit syncDb();
+    WaitCursor wait;
+    correction::correctAllSamples(*ProjectDBHelper::instance()->store(), rows, current);
 }
 
 void PerspectiveCorr::clearAll()
 {
-    emit syncDb();
-    const QSqlDatabase db =
-        zooms ? zooms->database()
-              : QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
-    if (db.isOpen()) {
-        WaitCursor wait;
-        correction::clearAllCorrections(db);
-    }
-    emit syncDb();
+    ProjectStore *store = ProjectDBHelper::instance()->store();
+    if (!store->database().isOpen())
+        return;
+    WaitCursor wait;
+    correction::clearAllCorrections(*store);
 }

@@ -81,11 +81,8 @@ void SamplesPanel::changeModels(SamplesModel *sampleModel, QSqlTableModel *plant
     t->setColumnWidth(SampleCol::Xc, 50);
     t->setColumnWidth(SampleCol::Yc, 50);
 
-    // Sorting makes every later select of the model come in frame order. It
-    // reads the table again, so fetch all rows as the tab had them.
+    // The model keeps its rows in frame order.
     t->sortByColumn(SampleCol::Frame, Qt::AscendingOrder);
-    while (sampleModel->canFetchMore())
-        sampleModel->fetchMore();
 
     ui->plantsTable->setColumnHidden(0, true);
     connect(t->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

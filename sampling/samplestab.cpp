@@ -4,8 +4,9 @@
 #include "perspectivecorr.h"
 #include "projectdbhelper.h"
 #include "projectschema.h"
+#include "projectstore.h"
 #include "prompt.h"
-#include "sampleedits.h"
+#include "storetablemodel.h"
 #include "timestamppopup.h"
 #include "timestamps.h"
 #include "ui_samplestab.h"
@@ -27,10 +28,9 @@ QList<qint64> idsOf(const QModelIndexList &list)
     return ids;
 }
 
-void fetchAll(QSqlTableModel *model)
+ProjectStore *store()
 {
-    while (model->canFetchMore())
-        model->fetchMore();
+    return ProjectDBHelper::instance()->store();
 }
 
 } // namespace
@@ -58,8 +58,7 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     connect(perspectiveCorr, &PerspectiveCorr::visibilityChanged, this,
             &SamplesTab::perspectiveCorrVisibilityChanged);
     connect(ui->btnPerspectiveCorr, &QAbstractButton::toggled, perspectiveCorr, &QWidget::setVisible);
-    // Bulk corrections need the pending samples written first and the model
-    // reloaded afterwards, before the frame goes on.
+    // Bulk corrections show in the samples at once.
     connect(perspectiveCorr, &PerspectiveCorr::syncDb, this, &SamplesTab::submitSampleModel,
             Qt::DirectConnection);
 
@@ -106,7 +105,11 @@ bool SamplesTab::openProject(const QString &videoPath)
         QFile file(name);
         if (!name.isEmpty() && file.open(QIODevice::ReadOnly)) {
             file.close();
-            ProjectDBHelper::instance()->setSetting(QStringLiteral("videoPath"), name);
+            ProjectDBHelper *db = ProjectDBHelper::instance();
+            if (db->setSetting(QStringLiteral("videoPath"), name)) {
+                Prompt::critical(this, tr("Database error"), db->lastError());
+                return true;
+            }
             return openProject(name);
         }
         Prompt::critical(this, tr("Error"), tr("No file selected or it could not be read."));
@@ -116,18 +119,13 @@ bool SamplesTab::openProject(const QString &videoPath)
     ui->movieWidget->setFocus();
     const QSqlDatabase db = QSqlDatabase::database();
 
+    // The rows stay in frame order whichever view shows them.
     samplesModel = std::make_unique<SamplesModel>(nullptr, db);
-    samplesModel->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    samplesModel->setTable(QStringLiteral("samples"));
-    // Clicks are placed by a search over frames, so the rows stay in frame
-    // order whichever view shows them.
-    samplesModel->setSort(SampleCol::Frame, Qt::AscendingOrder);
-    samplesModel->setFilter(QStringLiteral("plantid=0"));
+    samplesModel->setStore(store());
+    samplesModel->setPlant(0);
     samplesModel->select();
 
-    plantsModel = std::make_unique<QSqlTableModel>(nullptr, db);
-    plantsModel->setEditStrategy(QSqlTableModel::OnFieldChange);
-    plantsModel->setTable(QStringLiteral("plants"));
+    plantsModel = std::make_unique<StoreTableModel>(nullptr, store(), Table::Plants);
     plantsModel->select();
     plantsModel->setHeaderData(PlantCol::Name, Qt::Horizontal, tr("Name"));
     plantsModel->setHeaderData(PlantCol::XOrigin, Qt::Horizontal, tr("X origin"));
@@ -141,13 +139,15 @@ bool SamplesTab::openProject(const QString &videoPath)
     timestampPopup->loadSettings();
 
     projectOpen = true;
-    fetchAll(samplesModel.get());
     Q_EMIT changeModels(samplesModel.get(), plantsModel.get());
 
-    zoomsModel = std::make_unique<QSqlTableModel>(nullptr, db);
-    zoomsModel->setEditStrategy(QSqlTableModel::OnFieldChange);
-    zoomsModel->setTable(QStringLiteral("zooms"));
-    zoomsModel->select();
+    auto zooms = std::make_unique<StoreTableModel>(nullptr, store(), Table::Zooms);
+    zooms->setRowCheck([](const QSqlRecord &row) {
+        if (row.value(ZoomCol::Width).isNull() || row.value(ZoomCol::Width).toDouble() <= 0)
+            return tr("Incomplete: set the real width");
+        return QString();
+    });
+    zoomsModel = std::move(zooms);
     const QStringList zoomHeaders{tr("Id"), tr("Start frame"), tr("Real width"), tr("Plant start height"),
                                   tr("Plant end height")};
     for (int c = 0; c < zoomHeaders.size(); ++c)
@@ -161,10 +161,8 @@ bool SamplesTab::openProject(const QString &videoPath)
 
 void SamplesTab::closeProject()
 {
-    if (projectOpen) {
-        submitSampleModel();
+    if (projectOpen)
         Q_EMIT changeModels(nullptr, nullptr);
-    }
     perspectiveCorr->setZoomsModel(nullptr);
     samplesModel.reset();
     plantsModel.reset();
@@ -203,7 +201,8 @@ void SamplesTab::perspectiveCorrVisibilityChanged(bool visibility)
         return;
     }
     ui->btnPerspectiveCorr->setChecked(false);
-    db->setSetting(QStringLiteral("camHeight"), QString::number(perspectiveCorr->cameraHeight()));
+    store()->setSettings(tr("set camera height"),
+                         {{QStringLiteral("camHeight"), QString::number(perspectiveCorr->cameraHeight())}});
 }
 
 void SamplesTab::updateWidgets(bool)
@@ -223,6 +222,11 @@ void SamplesTab::videoWidgetClicked(float x, float y)
 {
     if (currentPlant == -1 || ui->rbNoTool->isChecked() || !samplesModel)
         return;
+    // An undo may have moved the origin or taken the plant away.
+    if (!readOrigin()) {
+        currentPlant = -1;
+        return;
+    }
     VideoPlayer *movie = ui->movieWidget;
 
     if (ui->rbPointEdit->isChecked()) {
@@ -238,13 +242,8 @@ void SamplesTab::videoWidgetClicked(float x, float y)
     }
 
     if (ui->rbOriginEdit->isChecked()) {
-        const float oldX = originX;
-        const float oldY = originY;
-        sampleedits::setPlantOrigin(samplesModel->database(), currentPlant, x, y);
-        plantsModel->select();
-        originX = x;
-        originY = y;
-        shiftSamples(x, y, oldX, oldY);
+        // The origin and the samples relative to it move in one step.
+        store()->moveOrigin(currentPlant, x, y);
         decorateOriginOfPlant();
     }
 }
@@ -253,57 +252,38 @@ void SamplesTab::sampleAdd(float x, float y, int plantId, int frame)
 {
     if (!samplesModel)
         return;
-    SamplesModel *model = samplesModel.get();
-    const qint64 date = timestampPopup->frameDate(frame);
-
-    int nearest = 0;
-    const int found = findKeyRow(model, frame, SampleCol::Frame, &nearest, keyAsDouble);
-    if (found >= 0) {
-        model->setData(model->index(found, SampleCol::X), x);
-        model->setData(model->index(found, SampleCol::Y), y);
-        model->setDate(found, date);
+    qint64 id = 0;
+    if (store()->addSample(plantId, frame, x, y, timestampPopup->frameDate(frame), &id))
         return;
-    }
-
-    // Every column starts NULL: the id comes from the database, the corrected
-    // position from the correction.
-    QSqlRecord record = model->record();
-    record.setValue(SampleCol::X, x);
-    record.setValue(SampleCol::Y, y);
-    record.setValue(SampleCol::Frame, frame);
-    record.setValue(SampleCol::PlantId, plantId);
-
-    const int rows = model->rowCount();
-    const int row = sampleedits::insertionRow(model, SampleCol::Frame, frame, nearest);
-    if (!model->insertRecord(row, record))
+    const int row = samplesModel->rowOfId(id);
+    if (row < 0)
         return;
-    // The date goes in as seconds; the model's text setter is for people.
-    model->setDate(row, date);
-    if (row == rows)
+    if (row == samplesModel->rowCount() - 1)
         Q_EMIT scrollSamplesTableBottom();
     else
-        Q_EMIT scrollSamplesTableTo(model->index(row, SampleCol::Frame));
+        Q_EMIT scrollSamplesTableTo(samplesModel->index(row, SampleCol::Frame));
 }
 
 void SamplesTab::plantAdd()
 {
     if (!projectOpen || !plantsModel)
         return;
-    QSqlRecord record = plantsModel->record();
-    record.setValue(PlantCol::Name, tr("Plant %1").arg(plantsModel->rowCount() + 1));
-    record.setValue(PlantCol::XOrigin, 0.0);
-    record.setValue(PlantCol::YOrigin, 0.0);
-    // The row is written at once, but the model only learns the id SQLite
-    // gave it by reading the table again; a click on the row needs that id.
-    if (plantsModel->insertRecord(-1, record))
-        plantsModel->select();
+    store()->addPlant(tr("Plant %1").arg(plantsModel->rowCount() + 1));
 }
 
-void SamplesTab::readOrigin()
+bool SamplesTab::readOrigin()
 {
-    const QPointF origin = sampleedits::plantOrigin(QSqlDatabase::database(), currentPlant);
-    originX = float(origin.x());
-    originY = float(origin.y());
+    originX = originY = 0;
+    if (!plantsModel)
+        return false;
+    for (int row = 0; row < plantsModel->rowCount(); ++row) {
+        if (plantsModel->index(row, PlantCol::Id).data(Qt::EditRole).toInt() == currentPlant) {
+            originX = plantsModel->index(row, PlantCol::XOrigin).data(Qt::EditRole).toFloat();
+            originY = plantsModel->index(row, PlantCol::YOrigin).data(Qt::EditRole).toFloat();
+            return true;
+        }
+    }
+    return false;
 }
 
 void SamplesTab::plantSelectionChanged(QModelIndex mi)
@@ -346,68 +326,33 @@ void SamplesTab::highlightSample(float x, float y, int frame)
     ui->movieWidget->seek(frame);
 }
 
-void SamplesTab::shiftSamples(float newX, float newY, float oldX, float oldY)
-{
-    submitSampleModel();
-    if (!samplesModel)
-        return;
-    QList<qint64> ids;
-    for (int row = 0; row < samplesModel->rowCount(); ++row)
-        ids.append(samplesModel->index(row, SampleCol::Id).data(Qt::EditRole).toLongLong());
-    sampleedits::shiftSamples(samplesModel->database(), ids, oldX - newX, oldY - newY);
-    submitSampleModel();
-}
-
 void SamplesTab::submitSampleModel()
 {
+    // Every edit is in the file already; this shows the current plant's
+    // samples as the file holds them.
     if (!samplesModel)
         return;
-    QSqlDatabase db = samplesModel->database();
-    if (!db.isOpen())
-        return;
-    db.transaction();
-    if (samplesModel->submitAll()) {
-        db.commit();
-    } else {
+    samplesModel->setPlant(currentPlant);
+    if (!samplesModel->select())
         Prompt::critical(this, tr("Database error"), samplesModel->lastError().text());
-        db.rollback();
-    }
-    samplesModel->setFilter(QStringLiteral("plantid=%1 ").arg(currentPlant));
-    samplesModel->select();
-    fetchAll(samplesModel.get());
     ui->movieWidget->clearDecoration();
 }
 
 void SamplesTab::removeSelectedSamples(QModelIndexList list)
 {
-    // Ids are taken before the reload, which may move rows.
-    const QList<qint64> ids = idsOf(list);
-    submitSampleModel();
-    if (!samplesModel)
-        return;
-    sampleedits::removeSamples(samplesModel->database(), ids);
-    submitSampleModel();
+    store()->removeSamples(idsOf(list));
 }
 
 void SamplesTab::fixTimestampForSelectedSamples(QModelIndexList list)
 {
-    const QList<qint64> ids = idsOf(list);
-    submitSampleModel();
-    if (!samplesModel)
-        return;
-    timestamps::fixTimestamps(samplesModel->database(), ids, timestampPopup->firstFrame(),
+    timestamps::fixTimestamps(*store(), idsOf(list), timestampPopup->firstFrame(),
                               timestampPopup->frameStep());
-    submitSampleModel();
 }
 
 void SamplesTab::removeSelectedPlants(QModelIndexList list)
 {
-    const QList<qint64> ids = idsOf(list);
-    submitSampleModel();
-    if (!plantsModel)
+    if (store()->removePlants(idsOf(list)))
         return;
-    sampleedits::removePlants(plantsModel->database(), ids);
     currentPlant = -1;
     submitSampleModel();
-    plantsModel->select();
 }

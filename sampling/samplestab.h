@@ -13,12 +13,13 @@ namespace Ui {
 class SamplesTab;
 }
 class PerspectiveCorr;
+class StoreTableModel;
 class TimestampPopup;
 
 // The Samples tab: the video with its transport bar and the capture tools.
 // It owns the models of the open project (samples, plants, zooms) and hands
 // the first two to the samples panel and the Cycles tab through changeModels.
-// Sample edits stay pending in the samples model until submitSampleModel.
+// Every edit goes to the project's store and is in the file at once.
 class SamplesTab : public QWidget
 {
     Q_OBJECT
@@ -56,10 +57,8 @@ private Q_SLOTS:
     void decorateOriginOfPlant();
 
 private:
-    // Moves every sample of the current plant so that it keeps its place on
-    // the picture when the origin moves from (oldX, oldY) to (newX, newY).
-    void shiftSamples(float newX, float newY, float oldX, float oldY);
-    void readOrigin();
+    // Reads the current plant's origin; false when the plant is gone.
+    bool readOrigin();
     // Puts a pop-up's top-left corner at the bottom-left corner of its button.
     void placeBelow(QWidget *popup, QWidget *button);
 
@@ -67,8 +66,8 @@ private:
     TimestampPopup *timestampPopup = nullptr;   // child
     PerspectiveCorr *perspectiveCorr = nullptr; // child
     std::unique_ptr<SamplesModel> samplesModel;
-    std::unique_ptr<QSqlTableModel> plantsModel;
-    std::unique_ptr<QSqlTableModel> zoomsModel;
+    std::unique_ptr<StoreTableModel> plantsModel;
+    std::unique_ptr<StoreTableModel> zoomsModel;
     int currentPlant = -1;
     float originX = 0;
     float originY = 0;

@@ -1,6 +1,7 @@
 #include "timestamppopup.h"
 
 #include "projectdbhelper.h"
+#include "projectstore.h"
 #include "timestamps.h"
 #include "ui_timestamppopup.h"
 
@@ -50,9 +51,10 @@ void TimestampPopup::loadSettings()
 
 void TimestampPopup::storeSettings() const
 {
-    ProjectDBHelper *db = ProjectDBHelper::instance();
-    db->setSetting(QStringLiteral("begints"), firstFrame().toString(timestamps::DateTimeFormat));
-    db->setSetting(QStringLiteral("stepts"), frameStep().toString(timestamps::StepFormat));
+    ProjectDBHelper::instance()->store()->setSettings(
+        tr("set time stamps"),
+        {{QStringLiteral("begints"), firstFrame().toString(timestamps::DateTimeFormat)},
+         {QStringLiteral("stepts"), frameStep().toString(timestamps::StepFormat)}});
 }
 
 void TimestampPopup::showEvent(QShowEvent *event)

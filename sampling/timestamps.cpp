@@ -1,5 +1,8 @@
 #include "timestamps.h"
 
+#include "projectschema.h"
+#include "projectstore.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -42,46 +45,38 @@ QTime parseStep(const QString &text)
     return QTime::fromString(text, StepFormat);
 }
 
-namespace {
-
-bool frameOf(QSqlQuery &select, qint64 id, qint64 *frame)
-{
-    select.bindValue(0, id);
-    if (!select.exec() || !select.next())
-        return false;
-    *frame = select.value(0).toLongLong();
-    return true;
-}
-
-} // namespace
-
-bool fixTimestamps(QSqlDatabase db, const QList<qint64> &ids, const QDateTime &firstFrame, const QTime &step)
+bool fixTimestamps(ProjectStore &store, const QList<qint64> &ids, const QDateTime &firstFrame,
+                   const QTime &step)
 {
     if (ids.isEmpty())
         return false;
     const qint64 first = firstFrame.toSecsSinceEpoch();
     const qint64 stepSecs = stepSeconds(step);
 
-    db.transaction();
-    {
-        QSqlQuery select(db);
-        select.prepare(QStringLiteral("select frame from samples where id=:id"));
-        QSqlQuery update(db);
-        update.prepare(QStringLiteral("update samples set date=:date where id=:id"));
-
-        qint64 reference = 0;
-        if (frameOf(select, ids.first(), &reference)) {
-            for (const qint64 id : ids) {
-                qint64 frame = 0;
-                if (!frameOf(select, id, &frame))
-                    continue;
-                update.bindValue(0, refixedDate(first, frame, reference, stepSecs));
-                update.bindValue(1, id);
-                update.exec();
-            }
-        }
+    QSqlQuery select(store.database());
+    select.prepare(QStringLiteral("select frame from samples where id=:id"));
+    const auto frameOf = [&select](qint64 id, qint64 *frame) {
+        select.bindValue(0, id);
+        if (!select.exec() || !select.next())
+            return false;
+        *frame = select.value(0).toLongLong();
+        return true;
+    };
+    qint64 reference = 0;
+    if (!frameOf(ids.first(), &reference))
+        return false;
+    QList<qint64> found;
+    QList<QVariant> dates;
+    for (const qint64 id : ids) {
+        qint64 frame = 0;
+        if (!frameOf(id, &frame))
+            continue;
+        found.append(id);
+        dates.append(refixedDate(first, frame, reference, stepSecs));
     }
-    return !db.commit();
+    select.finish();
+    return store.updateSamples(QObject::tr("fix timestamp of %n samples", nullptr, int(found.size())),
+                               {SampleCol::Date}, found, dates);
 }
 
 } // namespace timestamps

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTime>
 
+class ProjectStore;
+
 // Dates of frames. The video carries no usable time, so a frame's date follows
 // from the date-time of the first frame and the time between two frames.
 // Dates are whole seconds since 1970-01-01 00:00:00 UTC in 64 bits, so first
@@ -37,10 +39,11 @@ QString dateText(qint64 secs);
 QDateTime parseFirstFrame(const QString &text);
 QTime parseStep(const QString &text);
 
-// "Fix timestamp": re-dates the samples with the given ids in one
-// transaction on db. The first id is the reference sample. Ids whose row is
-// missing are skipped; with no reference row nothing changes. Returns true
-// when the transaction could not be committed.
-bool fixTimestamps(QSqlDatabase db, const QList<qint64> &ids, const QDateTime &firstFrame, const QTime &step);
+// "Fix timestamp": re-dates the samples with the given ids as one step of
+// the store. The first id is the reference sample. Ids whose row is missing
+// are skipped; with no reference row nothing changes. Returns true on
+// failure (store.errorString()).
+bool fixTimestamps(ProjectStore &store, const QList<qint64> &ids, const QDateTime &firstFrame,
+                   const QTime &step);
 
 } // namespace timestamps

@@ -1,7 +1,9 @@
 #include "projectdbhelper.h"
 
 #include "projectschema.h"
+#include "projectstore.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -24,16 +26,30 @@ ProjectDBHelper *ProjectDBHelper::instance()
     return helper;
 }
 
+ProjectDBHelper::ProjectDBHelper() : m_store(new ProjectStore(this)) {}
+
 ProjectDBHelper::~ProjectDBHelper()
 {
     if (m_db && m_db->isOpen())
         m_db->close();
 }
 
+void ProjectDBHelper::makeDurable()
+{
+    // The rollback journal keeps every committed edit in the project file
+    // itself, so a copy of the file taken while it is open is complete, and
+    // it is deleted after each commit: the project stays one file. A file
+    // that another program left with a write-ahead log is turned back.
+    QSqlQuery query(*m_db);
+    query.exec(QStringLiteral("pragma journal_mode=delete"));
+    query.exec(QStringLiteral("pragma synchronous=full"));
+}
+
 void ProjectDBHelper::closeConnection()
 {
+    m_store->clearHistory();
     if (m_db && m_db->isOpen()) {
-        {
+        if (m_accepted) {
             QSqlQuery vacuum(*m_db);
             vacuum.exec(QStringLiteral("vacuum"));
         }
@@ -66,6 +82,7 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
     const bool populated = getSetting(QStringLiteral("populated")) == QLatin1String("true");
     if (populated) {
         m_accepted = true;
+        makeDurable();
         return false;
     }
     if (newProject) {
@@ -73,23 +90,48 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
         QSqlQuery probe(*m_db);
         if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
             return true;
+        probe.finish();
         m_accepted = true;
+        makeDurable();
         return false;
     }
     return true;
 }
 
-void ProjectDBHelper::createTables()
+bool ProjectDBHelper::createTables()
 {
     const QString statements[] = {
         createStatement("samples", SampleCol::kColumns), createStatement("plants", PlantCol::kColumns),
         createStatement("cycles", CycleCol::kColumns),   createStatement("settings", SettingCol::kColumns),
         createStatement("zooms", ZoomCol::kColumns),
     };
-    QSqlQuery query;
-    for (const QString &statement : statements)
-        query.exec(statement);
-    setSetting(QStringLiteral("populated"), QStringLiteral("true"));
+    if (!m_db || !m_db->isOpen()) {
+        m_lastError = QStringLiteral("No project is open.");
+        return true;
+    }
+    QSqlQuery existing(*m_db);
+    if (!existing.exec(QStringLiteral("select name from sqlite_master where type='table'"))) {
+        m_lastError = existing.lastError().text();
+        return true;
+    }
+    QStringList tables;
+    while (existing.next())
+        tables.append(existing.value(0).toString().toLower());
+    existing.finish();
+    QSqlQuery query(*m_db);
+    for (const QString &statement : statements) {
+        // "create table NAME (...)"
+        const QString name = statement.section(QLatin1Char(' '), 2, 2);
+        if (tables.contains(name))
+            continue;
+        if (!query.exec(statement)) {
+            m_lastError = query.lastError().text();
+            return true;
+        }
+    }
+    if (getSetting(QStringLiteral("populated")) == QLatin1String("true"))
+        return false;
+    return setSetting(QStringLiteral("populated"), QStringLiteral("true"));
 }
 
 QString ProjectDBHelper::getSetting(const QString &name) const
@@ -104,21 +146,28 @@ QString ProjectDBHelper::getSetting(const QString &name) const
     return query.value(0).toString();
 }
 
-void ProjectDBHelper::setSetting(const QString &name, const QString &value)
+bool ProjectDBHelper::setSetting(const QString &name, const QString &value)
 {
-    if (!m_db || !m_db->isOpen())
-        return;
+    if (!m_db || !m_db->isOpen()) {
+        m_lastError = QStringLiteral("No project is open.");
+        return true;
+    }
     QSqlQuery query(*m_db);
     query.prepare(QStringLiteral("replace into settings (id, name, val) values "
                                  "((select id from settings where name=:name), :name2, :value)"));
     query.bindValue(QStringLiteral(":name"), name);
     query.bindValue(QStringLiteral(":name2"), name);
     query.bindValue(QStringLiteral(":value"), value);
-    query.exec();
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return true;
+    }
+    return false;
 }
 
 void ProjectDBHelper::close()
 {
+    m_store->clearHistory();
     if (m_db && m_db->isOpen())
         m_db->close();
     m_db.reset();

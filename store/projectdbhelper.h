@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class ProjectStore;
+
 // Owns the one connection to the open project file. Every other part of the
 // program reaches the project through Qt's default connection, which this
 // object registers; nothing else opens a connection of its own.
@@ -27,13 +29,21 @@ public:
     bool open(const QString &dbPath, bool newProject);
 
     // Creates the missing tables (existing ones keep their rows) and marks the
-    // file as a project file.
-    void createTables();
+    // file as a project file. Returns true on failure (lastError()).
+    bool createTables();
 
     // The value stored under name, or the empty text (also with no connection).
     QString getSetting(const QString &name) const;
-    // Stores value under name, keeping the key's row; ignored with no connection.
-    void setSetting(const QString &name, const QString &value);
+    // Stores value under name, keeping the key's row, outside the undo
+    // history (for what is not part of the measurement: the video's path).
+    // Returns true on failure (lastError()), also with no connection.
+    bool setSetting(const QString &name, const QString &value);
+
+    // The driver's message of the last failed createTables or setSetting.
+    QString lastError() const { return m_lastError; }
+
+    // Where every edit of the open project is written, with its undo history.
+    ProjectStore *store() const { return m_store; }
 
     // Closes the project connection without compacting the file, so that the
     // file can be moved or replaced (tools that write a project use this).
@@ -44,9 +54,13 @@ public:
     QString databasePath() const;
 
 private:
-    ProjectDBHelper() = default;
+    ProjectDBHelper();
     void closeConnection();
+    // Every commit reaches the disk before it returns.
+    void makeDurable();
 
     std::unique_ptr<QSqlDatabase> m_db;
     bool m_accepted = false;
+    QString m_lastError;
+    ProjectStore *m_store = nullptr; // child
 };

@@ -5,6 +5,7 @@
 
 #include "correction.h"
 #include "projectdbhelper.h"
+#include "projectstore.h"
 
 #include <QFileInfo>
 
@@ -30,8 +31,11 @@ int run(const QStringList &args)
     if (ProjectDBHelper::instance()->open(path, false))
         return cli::fail(QStringLiteral("%1: not a Helvora project file").arg(path));
     int cleared = 0;
-    if (correction::clearAllCorrections(QSqlDatabase::database(), &cleared))
-        return cli::fail(QStringLiteral("%1: clearing the corrected positions failed").arg(path));
+    ProjectStore *store = ProjectDBHelper::instance()->store();
+    if (correction::clearAllCorrections(*store, &cleared))
+        return cli::fail(QStringLiteral("%1: %2").arg(path, store->errorString().isEmpty()
+                                                                ? QStringLiteral("cannot read the samples")
+                                                                : store->errorString()));
     cli::out(QStringLiteral("cleared %1 samples").arg(cleared));
     return 0;
 }

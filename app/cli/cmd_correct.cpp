@@ -6,6 +6,7 @@
 
 #include "correction.h"
 #include "projectdbhelper.h"
+#include "projectstore.h"
 #include "videosource.h"
 
 #include <QFileInfo>
@@ -93,8 +94,11 @@ int run(const QStringList &args)
         return cli::fail(QStringLiteral("camera height is 0 (\"camHeight\" of %1)").arg(path));
     }
     int written = 0;
-    if (correction::correctAllSamples(connection, zooms, setup, &written))
-        return cli::fail(QStringLiteral("%1: writing the corrected positions failed").arg(path));
+    ProjectStore *store = db->store();
+    if (correction::correctAllSamples(*store, zooms, setup, &written))
+        return cli::fail(QStringLiteral("%1: %2").arg(path, store->errorString().isEmpty()
+                                                                ? QStringLiteral("cannot read the samples")
+                                                                : store->errorString()));
     cli::out(QStringLiteral("corrected %1 samples").arg(written));
     return 0;
 }

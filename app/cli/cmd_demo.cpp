@@ -7,6 +7,7 @@
 
 #include "correction.h"
 #include "projectdbhelper.h"
+#include "projectstore.h"
 #include "videorecorder.h"
 
 #include <QDateTime>
@@ -164,7 +165,7 @@ bool writeProject(const QString &path, const QList<QPointF> &tips, QString &erro
         setup.videoHeight = kHeight;
         setup.lastFrame = int(tips.size()) - 1;
         setup.cameraHeight = 1000;
-        ok = !correction::correctAllSamples(db, correction::readZoomRows(db), setup);
+        ok = !correction::correctAllSamples(*helper->store(), correction::readZoomRows(db), setup);
     }
     db = QSqlDatabase();
     helper->close();

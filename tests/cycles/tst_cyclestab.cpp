@@ -4,6 +4,7 @@
 #include "colorpickeraction.h"
 #include "cyclestab.h"
 #include "projectdbhelper.h"
+#include "projectstore.h"
 #include "promptscript.h"
 #include "samplesmodel.h"
 #include "samplesplot.h"
@@ -127,7 +128,7 @@ private Q_SLOTS:
     void clickInsertsCycleAtItsSortedPlace();
     void clickOnAFrameThatStartsACycleAddsNothing();
     void appendingScrollsTheTableToTheBottom();
-    void leavingTheTabWritesPendingCycles();
+    void cyclesAreWrittenAtOnceAndUndone();
     void editingACycleFrameResortsAndWritesAtOnce();
     void selectingACycleHighlightsItsSpan_data();
     void selectingACycleHighlightsItsSpan();
@@ -169,8 +170,7 @@ void TestCyclesTab::init()
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(writeProject(dir->filePath(QStringLiteral("p.db"))));
     samples = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
-    samples->setTable(QStringLiteral("samples"));
-    samples->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    samples->setStore(ProjectDBHelper::instance()->store());
     samples->select();
     plants = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
     plants->setTable(QStringLiteral("plants"));
@@ -256,7 +256,7 @@ void TestCyclesTab::clickInsertsCycleAtItsSortedPlace()
     for (int f : clicks)
         clickFrame(f);
     QCOMPARE(shownCycleFrames(), expected);
-    QCOMPARE(storedCycleFrames(), QList<int>()); // still pending
+    QCOMPARE(storedCycleFrames(), expected); // in the file at once
     const QAbstractItemModel *m = cyclesTable->model();
     for (int r = 0; r < m->rowCount(); ++r)
         QCOMPARE(m->data(m->index(r, 1)).toInt(), 1);
@@ -286,14 +286,19 @@ void TestCyclesTab::appendingScrollsTheTableToTheBottom()
     QCOMPARE(bar->value(), bar->maximum());
 }
 
-void TestCyclesTab::leavingTheTabWritesPendingCycles()
+void TestCyclesTab::cyclesAreWrittenAtOnceAndUndone()
 {
     clickFrame(30);
     clickFrame(50);
-    QCOMPARE(storedCycleFrames(), QList<int>());
-    tab->updateWidgets(false);
     QCOMPARE(storedCycleFrames(), (QList<int>{30, 50}));
     QCOMPARE(storedCycleFrames(2), QList<int>());
+    ProjectStore *store = ProjectDBHelper::instance()->store();
+    QCOMPARE(store->undoText(), QStringLiteral("add cycle at frame 50"));
+    QVERIFY(!store->undo());
+    QCOMPARE(storedCycleFrames(), QList<int>{30});
+    QCOMPARE(shownCycleFrames(), QList<int>{30});
+    QVERIFY(!store->redo());
+    QCOMPARE(shownCycleFrames(), (QList<int>{30, 50}));
 }
 
 void TestCyclesTab::editingACycleFrameResortsAndWritesAtOnce()
@@ -371,9 +376,9 @@ void TestCyclesTab::removingAsksForConfirmationFirst()
     QCOMPARE(prompts.requests[0].text, QStringLiteral("Are you sure you want to delete selected cycles?"));
     QCOMPARE(prompts.requests[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(prompts.requests[0].defaultButton, QMessageBox::No);
-    // Answered No: nothing removed, nothing written.
+    // Answered No: nothing removed.
     QCOMPARE(shownCycleFrames(), (QList<int>{20, 40, 60}));
-    QCOMPARE(storedCycleFrames(), QList<int>());
+    QCOMPARE(storedCycleFrames(), (QList<int>{20, 40, 60}));
 
     prompts.answerButton(QMessageBox::Yes);
     selectFirstTwo();

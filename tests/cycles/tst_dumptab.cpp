@@ -5,6 +5,7 @@
 #include "dumpproject.h"
 #include "framedump.h"
 #include "projectdbhelper.h"
+#include "projectstore.h"
 #include "promptscript.h"
 #include "recorderprobe.h"
 #include "samplesmodel.h"
@@ -95,8 +96,7 @@ void TestDumpTab::init()
     QVERIFY(!dumpproject::write(project));
 
     samples = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
-    samples->setTable(QStringLiteral("samples"));
-    samples->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    samples->setStore(ProjectDBHelper::instance()->store());
     QVERIFY(samples->select());
     plants = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
     plants->setTable(QStringLiteral("plants"));

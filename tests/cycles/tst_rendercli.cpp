@@ -120,9 +120,7 @@ void TestRenderCli::pictureMatchesRenderTo()
     // The same picture through the widget, as the Cycles tab shows the plant
     // (and the cycle, when it is selected).
     SamplesModel samples(nullptr, QSqlDatabase::database());
-    samples.setTable(QStringLiteral("samples"));
-    samples.setFilter(QStringLiteral("plantid=1 "));
-    samples.setSort(3, Qt::AscendingOrder);
+    samples.setPlant(1);
     samples.select();
     QSqlTableModel cycles(nullptr, QSqlDatabase::database());
     cycles.setTable(QStringLiteral("cycles"));

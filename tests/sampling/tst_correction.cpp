@@ -1,5 +1,6 @@
 #include "correction.h"
 #include "projectdbhelper.h"
+#include "projectstore.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -269,8 +270,9 @@ void TestCorrection::correctAllWritesEveryPlant()
     const Setup setup{640, 480, 100, 1000};
 
     int written = 0;
-    QVERIFY(!correction::correctAllSamples(
-        QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()), setup, &written));
+    QVERIFY(!correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
+                                           correction::readZoomRows(QSqlDatabase::database()), setup,
+                                           &written));
     QCOMPARE(written, rows.size());
 
     const auto c = Corrector::create({{0, 200, 0, 300}, {60, 150, 50, 400}}, setup);
@@ -289,7 +291,7 @@ void TestCorrection::correctAllWritesEveryPlant()
         QSqlQuery q(QStringLiteral("delete from zooms"));
     }
     addZoom(0, 200, 0, 0);
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+    QVERIFY(!correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
                                            correction::readZoomRows(QSqlDatabase::database()), setup));
     QVERIFY(std::abs(sampleRow(w).xc.toDouble() - 131.25) < kTol);
 }
@@ -312,8 +314,9 @@ void TestCorrection::everySampleOfALargeProjectIsWritten()
     addZoom(100, 90, 100, 200);
     const Setup setup{720, 576, 258, 800};
     int written = 0;
-    QVERIFY(!correction::correctAllSamples(
-        QSqlDatabase::database(), correction::readZoomRows(QSqlDatabase::database()), setup, &written));
+    QVERIFY(!correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
+                                           correction::readZoomRows(QSqlDatabase::database()), setup,
+                                           &written));
     QCOMPARE(written, 3 * 259);
     const auto c = Corrector::create({{0, 180, 0, 100}, {100, 90, 100, 200}}, setup);
     QSqlQuery q(QStringLiteral("select id, xc, yc from samples"));
@@ -336,7 +339,7 @@ void TestCorrection::borderFrameTakesTheLaterZoom()
     const qlonglong border = addSample(p, 520, 240, 50);
     addZoom(0, 200, 0, 0);
     addZoom(50, 100, 0, 0);
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+    QVERIFY(!correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
                                            correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}));
     // 200 px right of the centre under the second zoom (k = 0.5): 31.25 mm
@@ -353,7 +356,7 @@ void TestCorrection::equalStartRowIsSkippedInTheDatabase()
     addZoom(0, 200, 0, 0);
     addZoom(30, 400, 0, 0);
     addZoom(30, 100, 0, 0);
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+    QVERIFY(!correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
                                            correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}));
     // The row of width 400 never applies; whichever order the two rows of
@@ -380,7 +383,7 @@ void TestCorrection::samplesBeforeFirstZoomKeepTheirValues()
     QVERIFY(q.exec());
     addZoom(5, 200, 0, 0);
     int written = -1;
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+    QVERIFY(!correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
                                            correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}, &written));
     QCOMPARE(written, 1);
@@ -397,21 +400,21 @@ void TestCorrection::nothingWrittenWithoutCameraHeightOrZooms()
     for (int f = 0; f < 5; ++f)
         addSample(p, f, f, f);
     int written = -1;
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+    QVERIFY(!correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
                                            correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}, &written));
     QCOMPARE(written, 0);
     QCOMPARE(countCorrected(), 0);
 
     addZoom(0, 200, 0, 0);
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+    QVERIFY(!correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
                                            correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 0}, &written));
     QCOMPARE(written, 0);
     QCOMPARE(countCorrected(), 0);
 
     // The same table with a camera height does correct: the stops above were real.
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+    QVERIFY(!correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
                                            correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}, &written));
     QCOMPARE(written, 5);
@@ -427,12 +430,12 @@ void TestCorrection::clearEmptiesEveryPlant()
         addSample(b, f, f, f);
     }
     addZoom(0, 200, 0, 0);
-    QVERIFY(!correction::correctAllSamples(QSqlDatabase::database(),
+    QVERIFY(!correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
                                            correction::readZoomRows(QSqlDatabase::database()),
                                            Setup{640, 480, 100, 1000}));
     QCOMPARE(countCorrected(), 8);
     int cleared = 0;
-    QVERIFY(!correction::clearAllCorrections(QSqlDatabase::database(), &cleared));
+    QVERIFY(!correction::clearAllCorrections(*ProjectDBHelper::instance()->store(), &cleared));
     QCOMPARE(cleared, 8);
     QCOMPARE(countCorrected(), 0);
     // Positions themselves stay.

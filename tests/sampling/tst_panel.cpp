@@ -1,12 +1,15 @@
 #include "itemdelegates.h"
 #include "panelsupport.h"
+#include "projectstore.h"
 #include "promptscript.h"
 #include "samplesmodel.h"
 #include "samplespanel.h"
+#include "storetablemodel.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -55,7 +58,7 @@ private:
     std::unique_ptr<ScratchProject> project;
     std::unique_ptr<SamplesPanel> panel;
     std::unique_ptr<SamplesModel> samples;
-    std::unique_ptr<QSqlTableModel> plants;
+    std::unique_ptr<StoreTableModel> plants;
     qlonglong plantA = -1;
     qlonglong plantB = -1;
     QList<qlonglong> idsA; // ids of plant A's samples, in frame order
@@ -93,13 +96,10 @@ void TestPanel::openModels(qlonglong plant)
 {
     // As the Samples tab hands them over.
     samples = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
-    samples->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    samples->setTable(QStringLiteral("samples"));
-    samples->setFilter(QStringLiteral("plantid=%1 ").arg(plant));
+    samples->setStore(ProjectDBHelper::instance()->store());
+    samples->setPlant(plant);
     QVERIFY(samples->select());
-    plants = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
-    plants->setEditStrategy(QSqlTableModel::OnFieldChange);
-    plants->setTable(QStringLiteral("plants"));
+    plants = std::make_unique<StoreTableModel>(nullptr, ProjectDBHelper::instance()->store(), Table::Plants);
     QVERIFY(plants->select());
     panel->changeModels(samples.get(), plants.get());
 }
@@ -165,7 +165,7 @@ void TestPanel::tablesAreSetUpForAProject()
     };
     t->edit(samples->index(0, 3));
     QVERIFY(editors().isEmpty());
-    // A position typed into the table stays pending for the Samples tab.
+    // A position typed into the table is in the file at once, as one step.
     t->edit(samples->index(0, 1));
     QCOMPARE(editors().size(), 1);
     QWidget *editor = editors().first();
@@ -174,7 +174,11 @@ void TestPanel::tablesAreSetUpForAProject()
     QTest::keyClick(editor, Qt::Key_Return);
     // The editor commits once the key press has been handled.
     QTRY_COMPARE(samples->data(samples->index(0, 1)).toDouble(), 12.5);
-    QVERIFY(samples->isDirty());
+    QSqlQuery stored(QStringLiteral("select x from samples where id=%1")
+                         .arg(samples->data(samples->index(0, 0)).toLongLong()));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toDouble(), 12.5);
+    QVERIFY(ProjectDBHelper::instance()->store()->canUndo());
 }
 
 void TestPanel::samplesComeInFrameOrder()

@@ -304,11 +304,11 @@ void TestPanelFollow::correctButtonMatchesTheCommand()
 {
     selectPlant(0);
     clickButton("rbPointEdit");
-    // A click that is still pending when the button is pressed.
+    // A click made just before the button is pressed is in the file already.
     seekTo(25);
     QTest::mouseClick(movie(), Qt::LeftButton, {},
                       QPoint(movie()->width() / 2 + 20, movie()->height() / 2 - 10));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from samples where frame=25")), 0);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from samples where frame=25")), 1);
 
     // The frame opens with the stored camera height.
     clickButton("btnPerspectiveCorr");
@@ -317,7 +317,7 @@ void TestPanelFollow::correctButtonMatchesTheCommand()
     QCOMPARE(child<QSpinBox>("camHeight")->value(), 1500);
     clickButton("btnCorrectAll");
 
-    // The pending sample was written first and corrected with the rest.
+    // The new sample was corrected with the rest.
     QCOMPARE(scalar(QStringLiteral("select count(*) from samples where frame=25 and xc is not null")), 1);
     QCOMPARE(scalar(QStringLiteral("select count(*) from samples where xc is null")), 0);
     // The panel shows the corrected values after the reload.

@@ -1,7 +1,9 @@
 #include "panelsupport.h"
 #include "perspectivecorr.h"
+#include "projectstore.h"
 #include "promptscript.h"
 #include "samplesmodel.h"
+#include "storetablemodel.h"
 #include "videosource.h"
 
 #include <QFile>
@@ -85,7 +87,7 @@ private Q_SLOTS:
     void removeZoomRows();
     void zoomMenuNeedsASelection();
 
-    void correctAllWritesPendingEditsFirstAndReloadsAfter();
+    void correctAllShowsAtOnceAndIsOneStep();
     void correctAllStops_data();
     void correctAllStops();
     void clearAllEmptiesEveryPlant();
@@ -105,7 +107,7 @@ private:
 
     std::unique_ptr<ScratchProject> project;
     std::unique_ptr<PerspectiveCorr> frame;
-    std::unique_ptr<QSqlTableModel> zooms;
+    std::unique_ptr<StoreTableModel> zooms;
 };
 
 void TestPerspectiveCorr::init()
@@ -125,9 +127,7 @@ void TestPerspectiveCorr::cleanup()
 void TestPerspectiveCorr::openZooms()
 {
     // As the Samples tab sets the zooms model up.
-    zooms = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
-    zooms->setEditStrategy(QSqlTableModel::OnFieldChange);
-    zooms->setTable(QStringLiteral("zooms"));
+    zooms = std::make_unique<StoreTableModel>(nullptr, ProjectDBHelper::instance()->store(), Table::Zooms);
     zooms->setSort(1, Qt::AscendingOrder);
     QVERIFY(zooms->select());
     frame->setZoomsModel(zooms.get());
@@ -287,7 +287,7 @@ void TestPerspectiveCorr::zoomMenuNeedsASelection()
     QCOMPARE(zooms->rowCount(), 1);
 }
 
-void TestPerspectiveCorr::correctAllWritesPendingEditsFirstAndReloadsAfter()
+void TestPerspectiveCorr::correctAllShowsAtOnceAndIsOneStep()
 {
     const qlonglong plant = addPlant(QStringLiteral("Plant 1"), 100, 0);
     const qlonglong other = addPlant(QStringLiteral("Plant 2"), 0, 0);
@@ -296,33 +296,21 @@ void TestPerspectiveCorr::correctAllWritesPendingEditsFirstAndReloadsAfter()
     addZoom(0, 200, 0, 0);
     openZooms();
 
-    // The current plant's samples with a pending edit, as in the Samples tab.
+    // The current plant's samples, as in the Samples tab, after an edit.
+    ProjectStore *store = ProjectDBHelper::instance()->store();
     SamplesModel samples(nullptr, QSqlDatabase::database());
-    samples.setEditStrategy(QSqlTableModel::OnManualSubmit);
-    samples.setTable(QStringLiteral("samples"));
-    samples.setFilter(QStringLiteral("plantid=%1 ").arg(plant));
+    samples.setStore(store);
+    samples.setPlant(plant);
     QVERIFY(samples.select());
     QVERIFY(samples.setData(samples.index(0, 1), 420.0));
-    int syncs = 0;
-    connect(
-        frame.get(), &PerspectiveCorr::syncDb, this,
-        [&] {
-            ++syncs;
-            QSqlDatabase::database().transaction();
-            samples.submitAll();
-            QSqlDatabase::database().commit();
-            samples.select();
-        },
-        Qt::DirectConnection);
 
     frame->setVideoSize(640, 480);
     frame->maxFrameChanged(100);
     frame->setCameraHeight(1000);
     QTest::mouseClick(button("btnCorrectAll"), Qt::LeftButton);
-    QCOMPARE(syncs, 2);
 
-    // The pending x of 420 was in the file before the correction ran: the
-    // worked example's 131.25.
+    // The edited x of 420 is what the correction read: the worked example's
+    // 131.25.
     QSqlQuery q;
     q.prepare(QStringLiteral("select xc, yc from samples where id=?"));
     q.addBindValue(sample);
@@ -334,9 +322,14 @@ void TestPerspectiveCorr::correctAllWritesPendingEditsFirstAndReloadsAfter()
     QVERIFY(q.exec() && q.next());
     QVERIFY(std::abs(q.value(0).toDouble() - 162.5) < 1e-9);
     QVERIFY(std::abs(q.value(1).toDouble() - 75.0) < 1e-9);
-    // And the model shows the new values after the reload.
+    // The model shows the new values at once, and the whole correction is
+    // one step.
     QVERIFY(std::abs(samples.data(samples.index(0, 6)).toDouble() - 131.25) < 1e-9);
-    QVERIFY(!samples.isDirty());
+    QCOMPARE(store->undoText(), QStringLiteral("correct all samples"));
+    QVERIFY(!store->undo());
+    QCOMPARE(countNull(QStringLiteral("xc")), 2);
+    QVERIFY(samples.data(samples.index(0, 6)).isNull());
+    QCOMPARE(samples.data(samples.index(0, 1)).toDouble(), 420.0);
 }
 
 void TestPerspectiveCorr::correctAllStops_data()
@@ -360,13 +353,10 @@ void TestPerspectiveCorr::correctAllStops()
     if (withZoom)
         addZoom(0, 200, 0, 0);
     openZooms();
-    QSignalSpy sync(frame.get(), &PerspectiveCorr::syncDb);
     frame->setVideoSize(videoWidth, 480);
     frame->maxFrameChanged(10);
     frame->setCameraHeight(camera);
     QTest::mouseClick(button("btnCorrectAll"), Qt::LeftButton);
-    // Pending edits are still written before it gives up.
-    QCOMPARE(sync.count(), 1);
     QCOMPARE(countNull(QStringLiteral("xc")), 5);
     QCOMPARE(countNull(QStringLiteral("yc")), 5);
 }
@@ -382,11 +372,12 @@ void TestPerspectiveCorr::clearAllEmptiesEveryPlant()
     exec(QStringLiteral("update samples set xc=1.5, yc=2.5"));
     QCOMPARE(countNull(QStringLiteral("xc")), 0);
     openZooms();
-    QSignalSpy sync(frame.get(), &PerspectiveCorr::syncDb);
     QTest::mouseClick(button("btnClearAll"), Qt::LeftButton);
-    QCOMPARE(sync.count(), 2);
     QCOMPARE(countNull(QStringLiteral("xc")), 6);
     QCOMPARE(countNull(QStringLiteral("yc")), 6);
+    // One step brings every value back.
+    QVERIFY(!ProjectDBHelper::instance()->store()->undo());
+    QCOMPARE(countNull(QStringLiteral("xc")), 0);
 }
 
 void TestPerspectiveCorr::cliAndButtonGiveIdenticalValues()

@@ -10,6 +10,7 @@
 #include "videoplayer.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QFileInfo>
@@ -237,8 +238,11 @@ private Q_SLOTS:
             QCOMPARE(movie()->currentFrame(), c.after);
             QCOMPARE(child<QSpinBox>("frameNumber")->value(), c.after);
         }
-        // Pending until synchronised, but in frame order in the model.
-        QCOMPARE(scalar(QStringLiteral("select count(*) from samples")), 0);
+        // In the file at once, and in frame order in the model.
+        QCOMPARE(scalar(QStringLiteral("select count(*) from samples")), 4);
+        auto *undo = window->findChild<QAction *>(QStringLiteral("actionUndo"));
+        QVERIFY(undo && undo->isEnabled());
+        QCOMPARE(undo->text(), QStringLiteral("Undo add sample at frame 7"));
         SamplesModel *model = samplesModel();
         QVERIFY(model);
         QCOMPARE(model->rowCount(), 4);
@@ -290,6 +294,23 @@ private Q_SLOTS:
             QVERIFY(qAbs(shifted[i].y + newOrigin.y() - (after[i].y + origin.y())) < 1e-2);
             QVERIFY(qAbs(shifted[i].x - after[i].x) > 1);
         }
+
+        // Undo (Ctrl+Z) takes the origin and its samples back in one step;
+        // Redo (Ctrl+Shift+Z) brings both again.
+        auto *redo = window->findChild<QAction *>(QStringLiteral("actionRedo"));
+        QCOMPARE(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+        QCOMPARE(undo->text(), QStringLiteral("Undo move origin of Plant 1"));
+        undo->trigger();
+        QVERIFY(qAbs(plantOrigin(plant).x() - origin.x()) < 1e-3);
+        const QList<Sample> undone = storedSamples(plant);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(undone[i].x, after[i].x);
+        QCOMPARE(redo->text(), QStringLiteral("Redo move origin of Plant 1"));
+        redo->trigger();
+        QVERIFY(qAbs(plantOrigin(plant).x() - newOrigin.x()) < 1e-3);
+        QCOMPARE(storedSamples(plant)[0].x, shifted[0].x);
+        QVERIFY(prompts->requests.isEmpty());
     }
 
     void clicksWithoutPlantOrToolStoreNothing()
@@ -306,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(movie()->currentFrame(), 0);
     }
 
-    void pendingSamplesAreWrittenOnPlantTabSwitchAndClose()
+    void everyClickIsInTheFileAtOnce()
     {
         const qint64 first = addAndSelectPlant();
         const qint64 second = addAndSelectPlant();
@@ -314,32 +335,29 @@ private Q_SLOTS:
         clickButton("rbPointEdit");
         const QPoint pos(movie()->width() / 2, movie()->height() / 2);
 
-        // Switching plant writes the second plant's click.
         clickPicture(pos);
-        QCOMPARE(storedSamples(second).size(), 0);
+        QCOMPARE(storedSamples(second).size(), 1);
         auto *plants = child<QTableView>("plantsTable");
         QTest::mouseClick(plants->viewport(), Qt::LeftButton, {},
                           plants->visualRect(plants->model()->index(0, 1)).center());
-        QCOMPARE(storedSamples(second).size(), 1);
-
-        // Switching tab writes the first plant's click.
         clickPicture(pos);
-        QCOMPARE(storedSamples(first).size(), 0);
+        QCOMPARE(storedSamples(first).size(), 1);
         auto *tabs = child<QTabWidget>("tabsWidget");
         tabs->setCurrentIndex(1);
-        QCOMPARE(storedSamples(first).size(), 1);
         tabs->setCurrentIndex(0);
-
-        // Closing the window writes what is pending.
         clickPicture(pos);
-        QCOMPARE(storedSamples(first).size(), 1);
+        QCOMPARE(storedSamples(first).size(), 2);
+        // Synchronising has nothing left to write.
+        clickButton("dbSync");
+        QCOMPARE(storedSamples(first).size(), 2);
+        QCOMPARE(samplesModel()->rowCount(), 2);
         window->close();
         window.reset();
         QCOMPARE(storedSamples(first).size(), 2);
         QVERIFY(prompts->requests.isEmpty());
     }
 
-    void failedSubmitReportsTheDriverAndWritesNothing()
+    void aFailedClickReportsTheDriverAndLosesNothingElse()
     {
         const qint64 plant = addAndSelectPlant();
         QSqlQuery trigger;
@@ -350,16 +368,17 @@ private Q_SLOTS:
         seekTo(2);
         clickPicture(QPoint(movie()->width() / 2, movie()->height() / 2));
         clickPicture(QPoint(movie()->width() / 2 + 5, movie()->height() / 2));
-        clickButton("dbSync");
 
         QCOMPARE(prompts->requests.size(), 1);
         const Prompt::Request &r = prompts->requests.first();
         QCOMPARE(r.kind, Prompt::Kind::Critical);
         QCOMPARE(r.title, QStringLiteral("Database error"));
         QVERIFY2(r.text.contains(QStringLiteral("frame three is refused")), qPrintable(r.text));
-        // One transaction: frame 2, which went in first, was rolled back too.
-        QCOMPARE(storedSamples(plant).size(), 0);
-        QCOMPARE(samplesModel()->rowCount(), 0);
+        // Only the refused click is missing: frame 2 stays.
+        const QList<Sample> rows = storedSamples(plant);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().frame, 2);
+        QCOMPARE(samplesModel()->rowCount(), 1);
     }
 
     void fixTimestampRedatesFromTheReferenceSample()

@@ -1,10 +1,9 @@
 #include "projectdbhelper.h"
-#include "sampleedits.h"
+#include "projectstore.h"
 #include "timestamps.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -154,8 +153,8 @@ private Q_SLOTS:
         const qint64 untouched = insertSample(11, 1);
         const qint64 otherPlant = insertSample(10, 2);
 
-        QVERIFY(!timestamps::fixTimestamps(QSqlDatabase::database(), ids, local("2013-05-01 08:00:00"),
-                                           step("00:00:10")));
+        QVERIFY(!timestamps::fixTimestamps(*ProjectDBHelper::instance()->store(), ids,
+                                           local("2013-05-01 08:00:00"), step("00:00:10")));
         for (int i = 0; i < ids.size(); ++i) {
             const qint64 date = scalar(QStringLiteral("select date from samples where id=%1").arg(ids[i]));
             QCOMPARE(timestamps::dateText(date), dates.at(i));
@@ -167,117 +166,9 @@ private Q_SLOTS:
     void fixTimestampWithAMissingReferenceChangesNothing()
     {
         const qint64 id = insertSample(5, 1);
-        QVERIFY(!timestamps::fixTimestamps(QSqlDatabase::database(), {id + 1000, id},
+        QVERIFY(!timestamps::fixTimestamps(*ProjectDBHelper::instance()->store(), {id + 1000, id},
                                            local("2013-05-01 08:00:00"), step("00:00:10")));
         QCOMPARE(scalar(QStringLiteral("select date from samples where id=%1").arg(id)), 0);
-    }
-
-    void insertionRowKeepsFrameOrder_data()
-    {
-        QTest::addColumn<QList<int>>("frames");
-        QTest::addColumn<int>("frame");
-        QTest::addColumn<int>("nearest");
-        QTest::addColumn<int>("row");
-        const QList<int> f{2, 4, 8, 16};
-        QTest::newRow("an empty model appends") << QList<int>{} << 3 << 0 << 0;
-        QTest::newRow("below the first frame goes first") << f << 1 << 3 << 0;
-        QTest::newRow("after the last frame appends") << f << 20 << -1 << 4;
-        QTest::newRow("between, starting below the place") << f << 9 << 0 << 3;
-        QTest::newRow("between, starting above the place") << f << 3 << 3 << 1;
-        QTest::newRow("between, starting past the end") << f << 5 << 5 << 2;
-        QTest::newRow("between, starting before the start") << f << 15 << -1 << 3;
-    }
-
-    void insertionRowKeepsFrameOrder()
-    {
-        QFETCH(QList<int>, frames);
-        QFETCH(int, frame);
-        QFETCH(int, nearest);
-        QFETCH(int, row);
-        QStandardItemModel model(int(frames.size()), 4);
-        for (int i = 0; i < frames.size(); ++i)
-            model.setData(model.index(i, 3), frames[i]);
-        QCOMPARE(sampleedits::insertionRow(&model, 3, frame, nearest), row);
-    }
-
-    void removingAPlantTakesItsSamplesAndCycles()
-    {
-        exec(
-            QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (NULL, 'Plant 1', 0, 0)"));
-        exec(
-            QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (NULL, 'Plant 2', 0, 0)"));
-        const qint64 second = scalar(QStringLiteral("select max(id) from plants"));
-        const qint64 first = second - 1;
-        insertSample(1, int(first));
-        insertSample(1, int(second));
-        insertSample(2, int(second));
-        exec(QStringLiteral("insert into cycles (plantid, frame) values (%1, 1)").arg(first));
-        exec(QStringLiteral("insert into cycles (plantid, frame) values (%1, 2)").arg(second));
-
-        sampleedits::removePlants(QSqlDatabase::database(), {second});
-        QCOMPARE(scalar(QStringLiteral("select count(*) from plants")), 1);
-        QCOMPARE(scalar(QStringLiteral("select count(*) from samples where plantid=%1").arg(second)), 0);
-        QCOMPARE(scalar(QStringLiteral("select count(*) from samples where plantid=%1").arg(first)), 1);
-        QCOMPARE(scalar(QStringLiteral("select count(*) from cycles where plantid=%1").arg(second)), 0);
-        QCOMPARE(scalar(QStringLiteral("select count(*) from cycles where plantid=%1").arg(first)), 1);
-
-        // SQLite gives the removed highest id to the next plant: it starts clean.
-        exec(
-            QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (NULL, 'Plant 2', 0, 0)"));
-        const qint64 reborn = scalar(QStringLiteral("select max(id) from plants"));
-        QCOMPARE(reborn, second);
-        QCOMPARE(scalar(QStringLiteral("select count(*) from cycles where plantid=%1").arg(reborn)), 0);
-    }
-
-    void shiftingMovesOnlyTheListedSamples()
-    {
-        const qint64 a = insertSample(1, 1, 10.5, -3.25);
-        const qint64 b = insertSample(2, 1, 0, 0);
-        sampleedits::shiftSamples(QSqlDatabase::database(), {a}, 4.0f, -1.5f);
-        QSqlQuery q(QStringLiteral("select x, y from samples where id=%1").arg(a));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toDouble(), 14.5);
-        QCOMPARE(q.value(1).toDouble(), -4.75);
-        QSqlQuery r(QStringLiteral("select x, y from samples where id=%1").arg(b));
-        QVERIFY(r.next());
-        QCOMPARE(r.value(0).toDouble(), 0.0);
-    }
-
-    void originIsReadAndWritten()
-    {
-        exec(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (7, 'P', 0, 0)"));
-        sampleedits::setPlantOrigin(QSqlDatabase::database(), 7, 12.5f, 40.0f);
-        QCOMPARE(sampleedits::plantOrigin(QSqlDatabase::database(), 7), QPointF(12.5, 40.0));
-        QCOMPARE(sampleedits::plantOrigin(QSqlDatabase::database(), 8), QPointF(0, 0));
-    }
-
-    void largeRemovalsCompactTheFile_data()
-    {
-        QTest::addColumn<int>("removed");
-        QTest::addColumn<bool>("compacted");
-        QTest::newRow("1000 samples leave the freed pages") << 1000 << false;
-        QTest::newRow("1001 samples compact the file") << 1001 << true;
-    }
-
-    void largeRemovalsCompactTheFile()
-    {
-        QFETCH(int, removed);
-        QFETCH(bool, compacted);
-        QSqlDatabase db = QSqlDatabase::database();
-        QList<qint64> ids;
-        db.transaction();
-        for (int i = 0; i < 3000; ++i) {
-            const qint64 id = insertSample(i, 1, i, i);
-            if (i < removed)
-                ids.append(id);
-        }
-        db.commit();
-        exec(QStringLiteral("vacuum"));
-        QCOMPARE(scalar(QStringLiteral("pragma freelist_count")), 0);
-
-        QCOMPARE(sampleedits::removeSamples(db, ids), compacted);
-        QCOMPARE(scalar(QStringLiteral("select count(*) from samples")), 3000 - removed);
-        QCOMPARE(scalar(QStringLiteral("pragma freelist_count")) == 0, compacted);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "itemdelegates.h"
 #include "projectdbhelper.h"
+#include "projectstore.h"
 #include "samplesmodel.h"
 
 #include <QDateTimeEdit>
@@ -50,9 +51,8 @@ private:
         QVERIFY(q.exec(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) "
                                       "values (1, 1.5, -2, -1, 0, 1, NULL, NULL)")));
         model = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
-        model->setEditStrategy(QSqlTableModel::OnManualSubmit);
-        model->setTable(QStringLiteral("samples"));
-        model->setFilter(QStringLiteral("plantid=1 "));
+        model->setStore(ProjectDBHelper::instance()->store());
+        model->setPlant(1);
         QVERIFY(model->select());
         QCOMPARE(model->rowCount(), 1);
     }
@@ -93,9 +93,7 @@ private Q_SLOTS:
         QVERIFY(model->setData(cell(Date), text));
         QCOMPARE(cell(Date).data(Qt::EditRole).toLongLong(), seconds);
         QCOMPARE(cell(Date).data(Qt::DisplayRole).toString(), text);
-        // Manual submit: the file changes only on submit.
-        QCOMPARE(stored(1, "date").toLongLong(), 0);
-        QVERIFY(model->submitAll());
+        // Written at once.
         QCOMPARE(stored(1, "date").toLongLong(), seconds);
     }
 
@@ -130,7 +128,6 @@ private Q_SLOTS:
         QVERIFY(!model->setData(cell(Frame), -1));
         QCOMPARE(cell(Frame).data(Qt::EditRole).toInt(), 5);
         QVERIFY(model->setData(cell(Frame), 0));
-        QVERIFY(model->submitAll());
         QCOMPARE(stored(1, "frame").toInt(), 0);
     }
 
@@ -139,7 +136,6 @@ private Q_SLOTS:
         QCOMPARE(cell(X).data().toDouble(), 1.5);
         QVERIFY(cell(Xc).data(Qt::EditRole).isNull());
         QVERIFY(model->setData(cell(Y), 7.25));
-        QVERIFY(model->submitAll());
         QCOMPARE(stored(1, "y").toDouble(), 7.25);
     }
 
@@ -153,7 +149,6 @@ private Q_SLOTS:
         delegate.setEditorData(box, cell(Xc));
         QCOMPARE(box->value(), 0.0);
         delegate.setModelData(box, model.get(), cell(Xc));
-        QVERIFY(model->submitAll());
         const QVariant v = stored(1, "xc");
         QVERIFY(!v.isNull());
         QCOMPARE(v.toDouble(), 0.0);

@@ -1,0 +1,693 @@
+#include "projectstore.h"
+
+#include "projectschema.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+// Above this many listed rows, the rows are read with one pass over the
+// table instead of one query each.
+constexpr int kScanAbove = 256;
+
+QList<int> allColumns(Table table)
+{
+    QList<int> columns;
+    for (int c = 0; c < columnCount(table); ++c)
+        columns.append(c);
+    return columns;
+}
+
+QString columnsText(Table table, const QList<int> &columns)
+{
+    QStringList names;
+    for (int c : columns)
+        names.append(QLatin1String(columnName(table, c)));
+    return names.join(QLatin1Char(','));
+}
+
+bool sqlFailed(const QSqlQuery &query, QString *error)
+{
+    *error = query.lastError().text();
+    return true;
+}
+
+// Appends to `rows` (a Delete block of every column) the rows of `table`
+// that `where` selects, in id order.
+bool readRows(QSqlDatabase &db, Table table, const QString &where, const QVariantList &binds,
+              RowChanges &rows, QString *error)
+{
+    rows.table = table;
+    rows.kind = RowChanges::Delete;
+    rows.columns = allColumns(table);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select %1 from %2 where %3 order by id")
+                      .arg(columnsText(table, rows.columns), QLatin1String(tableName(table)), where));
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, binds.at(i));
+    if (!query.exec())
+        return sqlFailed(query, error);
+    const int width = int(rows.columns.size());
+    while (query.next()) {
+        rows.ids.append(query.value(0).toLongLong());
+        for (int c = 0; c < width; ++c)
+            rows.before.append(query.value(c));
+    }
+    if (query.lastError().isValid())
+        return sqlFailed(query, error);
+    return false;
+}
+
+// The rows of `table` with the listed ids, every column.
+bool readRowsById(QSqlDatabase &db, Table table, const QList<qint64> &ids, RowChanges &rows, QString *error)
+{
+    rows.table = table;
+    rows.kind = RowChanges::Delete;
+    rows.columns = allColumns(table);
+    for (const qint64 id : ids) {
+        RowChanges one;
+        if (readRows(db, table, QStringLiteral("id=?"), {id}, one, error))
+            return true;
+        rows.ids.append(one.ids);
+        rows.before.append(one.before);
+    }
+    return false;
+}
+
+// Reads the present values of `columns` of the listed rows into an Update
+// block; rows that no longer exist are left out.
+bool readForUpdate(QSqlDatabase &db, Table table, const QList<int> &columns, const QList<qint64> &ids,
+                   RowChanges &rows, QList<int> *kept, QString *error)
+{
+    rows.table = table;
+    rows.kind = RowChanges::Update;
+    rows.columns = columns;
+    const int width = int(columns.size());
+    const QString select = QStringLiteral("select id,%1 from %2")
+                               .arg(columnsText(table, columns), QLatin1String(tableName(table)));
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (ids.size() > kScanAbove) {
+        if (!query.exec(select))
+            return sqlFailed(query, error);
+        QHash<qint64, QList<QVariant>> present;
+        present.reserve(ids.size());
+        while (query.next()) {
+            QList<QVariant> values;
+            for (int c = 0; c < width; ++c)
+                values.append(query.value(c + 1));
+            present.insert(query.value(0).toLongLong(), values);
+        }
+        if (query.lastError().isValid())
+            return sqlFailed(query, error);
+        for (int i = 0; i < ids.size(); ++i) {
+            const auto it = present.constFind(ids.at(i));
+            if (it == present.constEnd())
+                continue;
+            rows.ids.append(ids.at(i));
+            rows.before.append(*it);
+            kept->append(i);
+        }
+        return false;
+    }
+    if (!query.prepare(select + QStringLiteral(" where id=?")))
+        return sqlFailed(query, error);
+    for (int i = 0; i < ids.size(); ++i) {
+        query.bindValue(0, ids.at(i));
+        if (!query.exec())
+            return sqlFailed(query, error);
+        if (!query.next())
+            continue;
+        rows.ids.append(ids.at(i));
+        for (int c = 0; c < width; ++c)
+            rows.before.append(query.value(c + 1));
+        kept->append(i);
+    }
+    return false;
+}
+
+// The id SQLite would give the next row: one above the largest.
+bool nextId(QSqlDatabase &db, Table table, qint64 *id, QString *error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(
+            QStringLiteral("select coalesce(max(id), 0) + 1 from %1").arg(QLatin1String(tableName(table)))) ||
+        !query.next())
+        return sqlFailed(query, error);
+    *id = query.value(0).toLongLong();
+    return false;
+}
+
+RowChanges insertBlock(Table table, qint64 id, const QList<QVariant> &values)
+{
+    RowChanges rows;
+    rows.table = table;
+    rows.kind = RowChanges::Insert;
+    rows.columns = allColumns(table);
+    rows.ids = {id};
+    rows.after = values;
+    return rows;
+}
+
+QString plantName(QSqlDatabase &db, qint64 plantId)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("select name from plants where id=?"));
+    query.bindValue(0, plantId);
+    if (query.exec() && query.next())
+        return query.value(0).toString();
+    return QString::number(plantId);
+}
+
+// The frame column of a row (startframe for zoom changes), or -1.
+int frameOf(QSqlDatabase &db, Table table, qint64 id)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("select %1 from %2 where id=?")
+                      .arg(QLatin1String(table == Table::Zooms ? "startframe" : "frame"),
+                           QLatin1String(tableName(table))));
+    query.bindValue(0, id);
+    if (query.exec() && query.next())
+        return query.value(0).toInt();
+    return -1;
+}
+
+} // namespace
+
+ProjectStore::ProjectStore(QObject *parent, const QString &connection)
+    : QObject(parent), m_connection(connection)
+{
+}
+
+QSqlDatabase ProjectStore::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool ProjectStore::fail(const QString &what, const QString &reason)
+{
+    m_error = tr("Could not %1: %2").arg(what, reason);
+    Q_EMIT failed(m_error);
+    return true;
+}
+
+bool ProjectStore::perform(const QString &text, const Builder &build)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return fail(text, tr("no project is open"));
+    if (!db.transaction())
+        return fail(text, db.lastError().text());
+    ChangeSet changes;
+    QString error;
+    if (build(db, changes, &error) || applyChanges(db, changes, &error)) {
+        db.rollback();
+        return fail(text, error);
+    }
+    if (!db.commit()) {
+        error = db.lastError().text();
+        db.rollback();
+        return fail(text, error);
+    }
+    bool any = false;
+    for (const RowChanges &block : std::as_const(changes))
+        any = any || !block.ids.isEmpty();
+    if (!any)
+        return false;
+    record(text, changes);
+    Q_EMIT changed(changes);
+    return false;
+}
+
+void ProjectStore::record(const QString &text, const ChangeSet &changes)
+{
+    if (m_groupDepth > 0 && m_groupStarted && m_done == int(m_steps.size()) && m_done > 0) {
+        m_steps.back().changes.append(changes);
+    } else {
+        m_steps.resize(m_done);
+        m_steps.push_back({m_groupDepth > 0 ? m_groupText : text, changes});
+        m_done = int(m_steps.size());
+        m_groupStarted = m_groupDepth > 0;
+    }
+    Q_EMIT historyChanged();
+}
+
+void ProjectStore::beginGroup(const QString &text)
+{
+    if (m_groupDepth++ == 0) {
+        m_groupText = text;
+        m_groupStarted = false;
+    }
+}
+
+void ProjectStore::endGroup()
+{
+    if (m_groupDepth > 0 && --m_groupDepth == 0)
+        m_groupStarted = false;
+}
+
+QString ProjectStore::undoText() const
+{
+    return canUndo() ? m_steps.at(m_done - 1).text : QString();
+}
+
+QString ProjectStore::redoText() const
+{
+    return canRedo() ? m_steps.at(m_done).text : QString();
+}
+
+bool ProjectStore::replay(const ChangeSet &changes, const QString &what)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return fail(what, tr("no project is open"));
+    if (!db.transaction())
+        return fail(what, db.lastError().text());
+    QString error;
+    if (applyChanges(db, changes, &error)) {
+        db.rollback();
+        return fail(what, error);
+    }
+    if (!db.commit()) {
+        error = db.lastError().text();
+        db.rollback();
+        return fail(what, error);
+    }
+    Q_EMIT changed(changes);
+    return false;
+}
+
+bool ProjectStore::undo()
+{
+    if (!canUndo())
+        return false;
+    const Step &step = m_steps.at(m_done - 1);
+    if (replay(invertedChanges(step.changes), tr("undo %1").arg(step.text)))
+        return true;
+    --m_done;
+    m_groupStarted = false;
+    Q_EMIT historyChanged();
+    return false;
+}
+
+bool ProjectStore::redo()
+{
+    if (!canRedo())
+        return false;
+    const Step &step = m_steps.at(m_done);
+    if (replay(step.changes, tr("redo %1").arg(step.text)))
+        return true;
+    ++m_done;
+    Q_EMIT historyChanged();
+    return false;
+}
+
+void ProjectStore::clearHistory()
+{
+    m_steps.clear();
+    m_done = 0;
+    m_groupDepth = 0;
+    m_groupStarted = false;
+    m_error.clear();
+    Q_EMIT historyChanged();
+}
+
+bool ProjectStore::addSample(qint64 plantId, int frame, double x, double y, qint64 date, qint64 *id)
+{
+    bool moved = false;
+    qint64 stored = 0;
+    const auto build = [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        QSqlQuery query(db);
+        query.prepare(
+            QStringLiteral("select id from samples where plantid=? and frame=? order by id limit 1"));
+        query.bindValue(0, plantId);
+        query.bindValue(1, frame);
+        if (!query.exec())
+            return sqlFailed(query, error);
+        if (query.next()) {
+            moved = true;
+            stored = query.value(0).toLongLong();
+            RowChanges rows;
+            QList<int> kept;
+            if (readForUpdate(db, Table::Samples, {SampleCol::X, SampleCol::Y, SampleCol::Date}, {stored},
+                              rows, &kept, error))
+                return true;
+            rows.after = {x, y, date};
+            changes.append(rows);
+            return false;
+        }
+        if (nextId(db, Table::Samples, &stored, error))
+            return true;
+        QList<QVariant> values(SampleCol::Count);
+        values[SampleCol::Id] = stored;
+        values[SampleCol::X] = x;
+        values[SampleCol::Y] = y;
+        values[SampleCol::Frame] = frame;
+        values[SampleCol::Date] = date;
+        values[SampleCol::PlantId] = plantId;
+        values[SampleCol::Xc] = QVariant(QMetaType(QMetaType::Double));
+        values[SampleCol::Yc] = QVariant(QMetaType(QMetaType::Double));
+        changes.append(insertBlock(Table::Samples, stored, values));
+        return false;
+    };
+    // The text names what happened, which is known only inside; it is
+    // settled before the step is recorded.
+    QSqlDatabase db = database();
+    {
+        QSqlQuery probe(db);
+        probe.prepare(QStringLiteral("select 1 from samples where plantid=? and frame=? limit 1"));
+        probe.bindValue(0, plantId);
+        probe.bindValue(1, frame);
+        moved = probe.exec() && probe.next();
+    }
+    const QString text =
+        moved ? tr("move sample at frame %1").arg(frame) : tr("add sample at frame %1").arg(frame);
+    if (perform(text, build))
+        return true;
+    if (id)
+        *id = stored;
+    return false;
+}
+
+bool ProjectStore::setValue(Table table, qint64 id, int column, const QVariant &value)
+{
+    QString text;
+    switch (table) {
+    case Table::Samples: {
+        QSqlDatabase db = database();
+        text = tr("edit %1 of sample at frame %2")
+                   .arg(QLatin1String(columnName(table, column)))
+                   .arg(frameOf(db, Table::Samples, id));
+        break;
+    }
+    case Table::Plants:
+        text = column == PlantCol::Name ? tr("rename plant") : tr("edit plant");
+        break;
+    case Table::Cycles:
+        text = tr("edit cycle");
+        break;
+    case Table::Zooms:
+        text = tr("edit zoom change");
+        break;
+    case Table::Settings:
+        text = tr("edit setting");
+        break;
+    }
+    if (column <= 0 || column >= columnCount(table))
+        return fail(text, tr("no such column"));
+    return perform(text, [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        RowChanges rows;
+        QList<int> kept;
+        if (readForUpdate(db, table, {column}, {id}, rows, &kept, error))
+            return true;
+        if (rows.ids.isEmpty()) {
+            *error = tr("the row is no longer in the project file");
+            return true;
+        }
+        if (rows.before.first() == value && rows.before.first().typeId() == value.typeId())
+            return false;
+        rows.after = {value};
+        changes.append(rows);
+        return false;
+    });
+}
+
+bool ProjectStore::setSampleValue(qint64 id, int column, const QVariant &value)
+{
+    return setValue(Table::Samples, id, column, value);
+}
+
+bool ProjectStore::setPlantValue(qint64 id, int column, const QVariant &value)
+{
+    return setValue(Table::Plants, id, column, value);
+}
+
+bool ProjectStore::setCycleValue(qint64 id, int column, const QVariant &value)
+{
+    return setValue(Table::Cycles, id, column, value);
+}
+
+bool ProjectStore::setZoomValue(qint64 id, int column, const QVariant &value)
+{
+    return setValue(Table::Zooms, id, column, value);
+}
+
+bool ProjectStore::removeSamples(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return false;
+    QString text = tr("remove %n samples", nullptr, int(ids.size()));
+    if (ids.size() == 1) {
+        QSqlDatabase db = database();
+        text = tr("remove sample at frame %1").arg(frameOf(db, Table::Samples, ids.first()));
+    }
+    const bool failed = perform(text, [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        RowChanges rows;
+        if (readRowsById(db, Table::Samples, ids, rows, error))
+            return true;
+        changes.append(rows);
+        return false;
+    });
+    if (failed || ids.size() <= CompactAbove)
+        return failed;
+    QSqlQuery vacuum(database());
+    if (!vacuum.exec(QStringLiteral("vacuum")))
+        fail(tr("compact the project file"), vacuum.lastError().text());
+    return false;
+}
+
+bool ProjectStore::updateSamples(const QString &text, const QList<int> &columns, const QList<qint64> &ids,
+                                 const QList<QVariant> &values)
+{
+    const int width = int(columns.size());
+    if (values.size() != ids.size() * width)
+        return fail(text, tr("the values do not match the samples"));
+    return perform(text, [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        RowChanges rows;
+        QList<int> kept;
+        if (readForUpdate(db, Table::Samples, columns, ids, rows, &kept, error))
+            return true;
+        rows.after.reserve(rows.before.size());
+        for (int i : std::as_const(kept))
+            for (int c = 0; c < width; ++c)
+                rows.after.append(values.at(i * width + c));
+        changes.append(rows);
+        return false;
+    });
+}
+
+bool ProjectStore::clearCorrections()
+{
+    return perform(tr("clear all corrections"), [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        RowChanges rows;
+        rows.table = Table::Samples;
+        rows.kind = RowChanges::Update;
+        rows.columns = {SampleCol::Xc, SampleCol::Yc};
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(
+                QStringLiteral("select id, xc, yc from samples where xc is not null or yc is not null "
+                               "order by id")))
+            return sqlFailed(query, error);
+        const QVariant null(QMetaType(QMetaType::Double));
+        while (query.next()) {
+            rows.ids.append(query.value(0).toLongLong());
+            rows.before.append(query.value(1));
+            rows.before.append(query.value(2));
+            rows.after.append(null);
+            rows.after.append(null);
+        }
+        if (query.lastError().isValid())
+            return sqlFailed(query, error);
+        changes.append(rows);
+        return false;
+    });
+}
+
+bool ProjectStore::addPlant(const QString &name, qint64 *id)
+{
+    qint64 stored = 0;
+    if (perform(tr("add plant %1").arg(name), [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+            if (nextId(db, Table::Plants, &stored, error))
+                return true;
+            changes.append(insertBlock(Table::Plants, stored, {stored, name, 0.0, 0.0}));
+            return false;
+        }))
+        return true;
+    if (id)
+        *id = stored;
+    return false;
+}
+
+bool ProjectStore::moveOrigin(qint64 plantId, double x, double y)
+{
+    QSqlDatabase db = database();
+    const QString text = tr("move origin of %1").arg(plantName(db, plantId));
+    return perform(text, [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        RowChanges plant;
+        QList<int> kept;
+        if (readForUpdate(db, Table::Plants, {PlantCol::XOrigin, PlantCol::YOrigin}, {plantId}, plant, &kept,
+                          error))
+            return true;
+        if (plant.ids.isEmpty()) {
+            *error = tr("the plant is no longer in the project file");
+            return true;
+        }
+        // Positions are single floats, as they were when clicked.
+        const float newX = float(x);
+        const float newY = float(y);
+        const float dx = plant.before.at(0).toFloat() - newX;
+        const float dy = plant.before.at(1).toFloat() - newY;
+        plant.after = {newX, newY};
+
+        RowChanges samples;
+        samples.table = Table::Samples;
+        samples.kind = RowChanges::Update;
+        samples.columns = {SampleCol::X, SampleCol::Y};
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("select id, x, y from samples where plantid=? order by id"));
+        query.bindValue(0, plantId);
+        if (!query.exec())
+            return sqlFailed(query, error);
+        while (query.next()) {
+            samples.ids.append(query.value(0).toLongLong());
+            samples.before.append(query.value(1));
+            samples.before.append(query.value(2));
+            samples.after.append(query.value(1).toFloat() + dx);
+            samples.after.append(query.value(2).toFloat() + dy);
+        }
+        if (query.lastError().isValid())
+            return sqlFailed(query, error);
+        changes.append(plant);
+        changes.append(samples);
+        return false;
+    });
+}
+
+bool ProjectStore::removePlants(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return false;
+    QSqlDatabase db = database();
+    const QString text = ids.size() == 1 ? tr("remove plant %1").arg(plantName(db, ids.first()))
+                                         : tr("remove %n plants", nullptr, int(ids.size()));
+    return perform(text, [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        RowChanges samples, cycles, plants;
+        for (const qint64 id : ids) {
+            if (readRows(db, Table::Samples, QStringLiteral("plantid=?"), {id}, samples, error) ||
+                readRows(db, Table::Cycles, QStringLiteral("plantid=?"), {id}, cycles, error))
+                return true;
+        }
+        if (readRowsById(db, Table::Plants, ids, plants, error))
+            return true;
+        changes.append(samples);
+        changes.append(cycles);
+        changes.append(plants);
+        return false;
+    });
+}
+
+bool ProjectStore::addCycle(qint64 plantId, int frame, qint64 *id)
+{
+    qint64 stored = 0;
+    if (perform(tr("add cycle at frame %1").arg(frame),
+                [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+                    if (nextId(db, Table::Cycles, &stored, error))
+                        return true;
+                    changes.append(insertBlock(Table::Cycles, stored, {stored, plantId, frame}));
+                    return false;
+                }))
+        return true;
+    if (id)
+        *id = stored;
+    return false;
+}
+
+bool ProjectStore::removeCycles(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return false;
+    QSqlDatabase db = database();
+    const QString text = ids.size() == 1
+                             ? tr("remove cycle at frame %1").arg(frameOf(db, Table::Cycles, ids.first()))
+                             : tr("remove %n cycles", nullptr, int(ids.size()));
+    return perform(text, [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        RowChanges rows;
+        if (readRowsById(db, Table::Cycles, ids, rows, error))
+            return true;
+        changes.append(rows);
+        return false;
+    });
+}
+
+bool ProjectStore::addZoom(int startFrame, double width, double startHeight, double endHeight, qint64 *id)
+{
+    qint64 stored = 0;
+    if (perform(tr("add zoom change at frame %1").arg(startFrame),
+                [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+                    if (nextId(db, Table::Zooms, &stored, error))
+                        return true;
+                    changes.append(insertBlock(Table::Zooms, stored,
+                                               {stored, startFrame, width, startHeight, endHeight}));
+                    return false;
+                }))
+        return true;
+    if (id)
+        *id = stored;
+    return false;
+}
+
+bool ProjectStore::removeZooms(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return false;
+    QSqlDatabase db = database();
+    const QString text =
+        ids.size() == 1 ? tr("remove zoom change at frame %1").arg(frameOf(db, Table::Zooms, ids.first()))
+                        : tr("remove %n zoom changes", nullptr, int(ids.size()));
+    return perform(text, [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        RowChanges rows;
+        if (readRowsById(db, Table::Zooms, ids, rows, error))
+            return true;
+        changes.append(rows);
+        return false;
+    });
+}
+
+bool ProjectStore::setSettings(const QString &text, const QList<QPair<QString, QString>> &values)
+{
+    return perform(text, [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        qint64 next = 0;
+        if (nextId(db, Table::Settings, &next, error))
+            return true;
+        for (const auto &[name, value] : values) {
+            RowChanges rows;
+            if (readRows(db, Table::Settings, QStringLiteral("name=?"), {name}, rows, error))
+                return true;
+            if (rows.ids.isEmpty()) {
+                changes.append(insertBlock(Table::Settings, next, {next, name, value}));
+                ++next;
+                continue;
+            }
+            // The first row of that name is the one read back.
+            const qint64 id = rows.ids.first();
+            const QVariant old = rows.before.at(SettingCol::Value);
+            if (old.toString() == value && !old.isNull())
+                continue;
+            RowChanges update;
+            update.table = Table::Settings;
+            update.kind = RowChanges::Update;
+            update.columns = {SettingCol::Value};
+            update.ids = {id};
+            update.before = {old};
+            update.after = {value};
+            changes.append(update);
+        }
+        return false;
+    });
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "rowchanges.h"
+
+#include <QObject>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The one place where edits of a project are written. Every method runs one
+// user action as one transaction that is committed before it returns, so the
+// edit is in the file at once; on failure nothing of that action is applied,
+// everything done before stays, the method returns true and failed() carries
+// the driver's message. Each successful action becomes one step of the undo
+// history, which belongs to the open project: clearHistory() when another
+// opens.
+//
+// Lives on the window's thread; work done in other threads hands its results
+// here. After every write (an action, an undo or a redo) changed() tells the
+// models which rows changed and how.
+class ProjectStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Works on the named connection (Qt's default one unless told otherwise).
+    explicit ProjectStore(QObject *parent = nullptr,
+                          const QString &connection = QLatin1String(QSqlDatabase::defaultConnection));
+
+    QSqlDatabase database() const;
+    // The message of the last failure.
+    QString errorString() const { return m_error; }
+
+    // Samples. addSample stores a sample of the plant on the frame, or moves
+    // the one already there.
+    bool addSample(qint64 plantId, int frame, double x, double y, qint64 date, qint64 *id = nullptr);
+    bool setSampleValue(qint64 id, int column, const QVariant &value);
+    bool removeSamples(const QList<qint64> &ids);
+    // One bulk step: sets `columns` of each listed sample to the values given
+    // row after row (values.size() == ids.size() * columns.size()).
+    bool updateSamples(const QString &text, const QList<int> &columns, const QList<qint64> &ids,
+                       const QList<QVariant> &values);
+    // Empties the corrected positions of every sample.
+    bool clearCorrections();
+
+    // Plants. moveOrigin shifts the plant's samples so that they keep their
+    // place on the picture, in the same step.
+    bool addPlant(const QString &name, qint64 *id = nullptr);
+    bool setPlantValue(qint64 id, int column, const QVariant &value);
+    bool moveOrigin(qint64 plantId, double x, double y);
+    // Removes the plants with their samples and cycles.
+    bool removePlants(const QList<qint64> &ids);
+
+    bool addCycle(qint64 plantId, int frame, qint64 *id = nullptr);
+    bool setCycleValue(qint64 id, int column, const QVariant &value);
+    bool removeCycles(const QList<qint64> &ids);
+
+    bool addZoom(int startFrame, double width, double startHeight, double endHeight, qint64 *id = nullptr);
+    bool setZoomValue(qint64 id, int column, const QVariant &value);
+    bool removeZooms(const QList<qint64> &ids);
+
+    // Project settings that belong to the measurement (time stamps, camera
+    // height): one undoable step for all the given name-value pairs.
+    bool setSettings(const QString &text, const QList<QPair<QString, QString>> &values);
+
+    // A cell of any table, for the table views' editors.
+    bool setValue(Table table, qint64 id, int column, const QVariant &value);
+
+    // Actions between beginGroup and endGroup make one step named `text`.
+    void beginGroup(const QString &text);
+    void endGroup();
+
+    bool canUndo() const { return m_done > 0; }
+    bool canRedo() const { return m_done < int(m_steps.size()); }
+    // What the next undo or redo does, e.g. "add sample at frame 120".
+    QString undoText() const;
+    QString redoText() const;
+    bool undo();
+    bool redo();
+    void clearHistory();
+
+    // Removing more samples than this at once compacts the file afterwards.
+    static constexpr int CompactAbove = 1000;
+
+Q_SIGNALS:
+    void changed(const ChangeSet &changes);
+    void historyChanged();
+    // An action, undo or redo failed; `message` names it and gives the reason.
+    void failed(const QString &message);
+
+private:
+    using Builder = std::function<bool(QSqlDatabase &, ChangeSet &, QString *)>;
+    // Runs build (which reads the rows as they are and says what changes)
+    // and writes the changes, in one transaction.
+    bool perform(const QString &text, const Builder &build);
+    bool fail(const QString &what, const QString &reason);
+    void record(const QString &text, const ChangeSet &changes);
+    bool replay(const ChangeSet &changes, const QString &what);
+
+    QString m_connection;
+    QString m_error;
+    struct Step
+    {
+        QString text;
+        ChangeSet changes;
+    };
+    std::vector<Step> m_steps;
+    int m_done = 0;
+    int m_groupDepth = 0;
+    QString m_groupText;
+    bool m_groupStarted = false;
+};
