@@ -254,6 +254,12 @@ void Helvora::newProject()
 {
     delete wizard;
     wizard = new NewProjectWizard(this);
+    // Finish makes the project and opens it here; the window is enabled only
+    // when the project and its video opened.
+    wizard->setOpener([this](const QString &dbPath) {
+        openProject(dbPath);
+        return !ui->centralWidget->isEnabled();
+    });
     wizard->restart();
     wizard->show();
     connect(wizard, &QWizard::accepted, this, &Helvora::newProjectAccepted);
@@ -261,19 +267,10 @@ void Helvora::newProject()
 
 void Helvora::newProjectAccepted()
 {
-    if (!wizard)
-        return;
-    const QString video = wizard->field(QStringLiteral("video")).toString();
-    const QString dbPath = wizard->field(QStringLiteral("db")).toString();
-    wizard->deleteLater();
+    // Finishing the wizard made the project and opened it.
+    if (wizard)
+        wizard->deleteLater();
     wizard = nullptr;
-
-    ProjectDBHelper *db = ProjectDBHelper::instance();
-    if (db->open(dbPath, true))
-        return;
-    db->createTables();
-    db->setSetting(QStringLiteral("videoPath"), video);
-    openProject(dbPath);
 }
 
 void Helvora::tabSwitched(int curr)

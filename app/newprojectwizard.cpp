@@ -1,18 +1,79 @@
 #include "newprojectwizard.h"
 
+#include "newprojectfile.h"
+#include "projectdbhelper.h"
 #include "prompt.h"
+#include "videosource.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-NewProjectWizard::NewProjectWizard(QWidget *parent) : QWizard(parent)
+namespace {
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+NewProjectWizard::NewProjectWizard(QWidget *parent)
+    : QWizard(parent),
+      opener([](const QString &dbPath) { return ProjectDBHelper::instance()->open(dbPath, false); })
 {
     setWindowTitle(tr("New project"));
     addPage(new SelectVideoPage(this));
     addPage(new SelectDbPage(this));
+}
+
+void NewProjectWizard::setOpener(Opener newOpener)
+{
+    opener = std::move(newOpener);
+}
+
+bool NewProjectWizard::validateCurrentPage()
+{
+    if (!QWizard::validateCurrentPage())
+        return false;
+    // Finish makes the project; Next only moves on.
+    return nextId() != -1 || !createProject();
+}
+
+bool NewProjectWizard::createProject()
+{
+    const QString video = field(QStringLiteral("video")).toString();
+    const QString dbPath = field(QStringLiteral("db")).toString();
+    // Making the project closes the one open now; after a failure it is
+    // opened again.
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    const QString previous = db->isProjectOpen() ? db->databasePath() : QString();
+    const auto reopenPrevious = [&] {
+        if (!previous.isEmpty() && QFileInfo::exists(previous))
+            opener(previous);
+    };
+
+    NewProjectFile file(dbPath, video);
+    QString error;
+    if (file.write(&error)) {
+        Prompt::critical(this, tr("Error"),
+                         tr("The project %1 could not be created: %2.").arg(shown(dbPath), error));
+        reopenPrevious();
+        return true;
+    }
+    if (opener(dbPath)) {
+        QString message = tr("The new project %1 could not be opened and was not kept.").arg(shown(dbPath));
+        if (file.rollback(&error))
+            message += QLatin1Char(' ') + tr("Putting the previous file back failed: %1.").arg(error);
+        Prompt::critical(this, tr("Error"), message);
+        reopenPrevious();
+        return true;
+    }
+    if (file.keep(&error))
+        Prompt::critical(this, tr("Error"), tr("The new project is open, but %1.").arg(error));
+    return false;
 }
 
 FilePathPage::FilePathPage(const QString &title, const QString &fieldName, QWidget *parent)
@@ -39,13 +100,21 @@ void SelectVideoPage::selectFile()
 {
     const QString path = Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."),
                                               tr("Video (*.avi);;All files (*.*)"));
-    QFile file(path);
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        file.close();
-        pathField->setText(path);
+    if (path.isEmpty()) {
+        Prompt::critical(this, tr("Error"), tr("No file selected or it could not be read"));
         return;
     }
-    Prompt::critical(this, tr("Error"), tr("No file selected or it could not be read"));
+    // The video is opened now, as the project will open it, so that a file
+    // that is not a readable video is refused before the project is made.
+    VideoSource source;
+    const VideoSource::OpenResult result = source.open(path);
+    if (result != VideoSource::OpenResult::Ok) {
+        Prompt::critical(
+            this, tr("Error"),
+            tr("%1 cannot be used as the video: %2.").arg(shown(path), VideoSource::describe(result)));
+        return;
+    }
+    pathField->setText(path);
 }
 
 SelectDbPage::SelectDbPage(QWidget *parent)
@@ -69,12 +138,12 @@ void SelectDbPage::selectFile()
             path += QLatin1String(".db");
             confirmed = !QFileInfo::exists(path);
         }
-        QFile file(path);
-        if (confirmed && !QFileInfo(path).isDir() && file.open(QIODevice::ReadWrite)) {
-            file.close();
-            // The project is created later in a fresh database at this path.
-            ok = file.remove();
-        }
+        // Nothing is written at the chosen name here: Finish makes the project
+        // beside it and only then moves it over a file that is there. Only
+        // the folder is tried now.
+        const QFileInfo info(path);
+        QString error;
+        ok = confirmed && (!info.exists() || info.isFile()) && !NewProjectFile::checkFolder(path, &error);
     }
     if (ok) {
         pathField->setText(path);
