@@ -38,11 +38,11 @@ QString batchUpdateSql(size_t rows)
         .arg(values);
 }
 
-// Writes the values inside the caller's transaction; true on failure. Rows go
-// in batches, one statement for many samples, which costs far less than a
-// statement per sample; an SQLite too old for UPDATE ... FROM gets one
-// statement per sample.
-bool writeCorrected(const QSqlDatabase &db, const std::vector<Update> &updates)
+// Writes the values inside the caller's transaction; true on failure, with the
+// statement's error in error. Rows go in batches, one statement for many
+// samples, which costs far less than a statement per sample; an SQLite too
+// old for UPDATE ... FROM gets one statement per sample.
+bool writeCorrected(const QSqlDatabase &db, const std::vector<Update> &updates, QSqlError *error)
 {
     constexpr size_t kBatch = 256;
     QSqlQuery update(db);
@@ -61,21 +61,27 @@ bool writeCorrected(const QSqlDatabase &db, const std::vector<Update> &updates)
             update.bindValue(int(3 * i + 1), u.value.xc);
             update.bindValue(int(3 * i + 2), u.value.yc);
         }
-        if (!update.exec())
+        if (!update.exec()) {
+            *error = update.lastError();
             return true;
+        }
     }
     if (start >= updates.size())
         return false;
 
-    if (!update.prepare(QStringLiteral("update samples set xc=?, yc=? where id=?")))
+    if (!update.prepare(QStringLiteral("update samples set xc=?, yc=? where id=?"))) {
+        *error = update.lastError();
         return true;
+    }
     for (; start < updates.size(); ++start) {
         const Update &u = updates[start];
         update.bindValue(0, u.value.xc);
         update.bindValue(1, u.value.yc);
         update.bindValue(2, u.id);
-        if (!update.exec())
+        if (!update.exec()) {
+            *error = update.lastError();
             return true;
+        }
     }
     return false;
 }
@@ -180,10 +186,41 @@ int storedCameraHeight()
     return ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt();
 }
 
-bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup &setup, int *written)
+bool checkZoomRows(const QList<ZoomRow> &zooms, const Setup &setup, QString *error)
+{
+    for (const ZoomRow &z : zooms) {
+        QString fault;
+        if (!(z.width > 0))
+            fault = QStringLiteral("the real width %1 is not above 0").arg(z.width);
+        else if (!(z.startHeight < setup.cameraHeight))
+            fault = QStringLiteral("the plant start height %1 reaches the camera height %2")
+                        .arg(z.startHeight)
+                        .arg(setup.cameraHeight);
+        else if (!(z.endHeight < setup.cameraHeight))
+            fault = QStringLiteral("the plant end height %1 reaches the camera height %2")
+                        .arg(z.endHeight)
+                        .arg(setup.cameraHeight);
+        if (fault.isEmpty())
+            continue;
+        if (error)
+            *error = QStringLiteral("Zoom change at frame %1: %2").arg(z.startFrame).arg(fault);
+        return true;
+    }
+    return false;
+}
+
+bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup &setup, int *written,
+                       QString *error)
 {
     if (written)
         *written = 0;
+    if (checkZoomRows(zooms, setup, error))
+        return true;
+    const auto failed = [error](const QString &what, const QSqlError &e) {
+        if (error)
+            *error = e.isValid() ? QStringLiteral("%1: %2").arg(what, e.databaseText()) : what;
+        return true;
+    };
     const std::optional<Corrector> corrector = Corrector::create(zooms, setup);
     if (!corrector)
         return false;
@@ -195,7 +232,7 @@ bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup
         if (!select.exec(
                 QStringLiteral("select samples.id, samples.x, samples.y, samples.frame, plants.xorigin, "
                                "plants.yorigin from samples,plants where samples.plantid=plants.id")))
-            return true;
+            return failed(QStringLiteral("reading the samples failed"), select.lastError());
         while (select.next()) {
             if (select.isNull(3))
                 continue;
@@ -209,18 +246,21 @@ bool correctAllSamples(QSqlDatabase db, const QList<ZoomRow> &zooms, const Setup
                                     select.value(4).toDouble(), select.value(5).toDouble())});
         }
         if (select.lastError().isValid())
-            return true;
+            return failed(QStringLiteral("reading the samples failed"), select.lastError());
     }
 
+    const QString writing = QStringLiteral("writing the corrected positions failed");
     if (!db.transaction())
-        return true;
-    if (writeCorrected(db, updates)) {
+        return failed(writing, db.lastError());
+    QSqlError writeError;
+    if (writeCorrected(db, updates, &writeError)) {
         db.rollback();
-        return true;
+        return failed(writing, writeError);
     }
     if (!db.commit()) {
+        const QSqlError commitError = db.lastError();
         db.rollback();
-        return true;
+        return failed(writing, commitError);
     }
     if (written)
         *written = int(updates.size());

@@ -146,12 +146,18 @@ void PerspectiveCorr::correctAll()
         zooms->fetchMore();
     const QList<correction::ZoomRow> rows = correction::zoomRowsFromModel(*zooms);
     const correction::Setup current = setup();
-    if (!correction::Corrector::create(rows, current))
+    // Without zoom rows, a video or a first width it stops silently; zoom rows
+    // that cannot be used are named.
+    if (!correction::Corrector::create(rows, current) && !correction::checkZoomRows(rows, current, nullptr))
         return;
+    QString error;
+    bool failed = false;
     {
         WaitCursor wait;
-        correction::correctAllSamples(zooms->database(), rows, current);
+        failed = correction::correctAllSamples(zooms->database(), rows, current, nullptr, &error);
     }
+    if (failed)
+        Prompt::critical(this, tr("Error"), error);
     emit syncDb();
 }
 

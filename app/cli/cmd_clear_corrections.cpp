@@ -4,9 +4,6 @@
 #include "clicommand.h"
 
 #include "correction.h"
-#include "projectdbhelper.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -24,11 +21,8 @@ int run(const QStringList &args)
         return cli::fail(QStringLiteral("clear-corrections: give exactly one PROJECT"));
     const QString path = parser.positionalArguments().first();
 
-    // SQLite would create a missing file; a project must exist already.
-    if (!QFileInfo(path).isFile())
-        return cli::fail(QStringLiteral("%1: no such project file").arg(path));
-    if (ProjectDBHelper::instance()->open(path, false))
-        return cli::fail(QStringLiteral("%1: not a Helvora project file").arg(path));
+    if (cli::openProject(path))
+        return 1;
     int cleared = 0;
     if (correction::clearAllCorrections(QSqlDatabase::database(), &cleared))
         return cli::fail(QStringLiteral("%1: clearing the corrected positions failed").arg(path));
