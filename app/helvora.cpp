@@ -154,7 +154,8 @@ void Helvora::openProject(QString dbPath)
     if (db->open(dbPath, false)) {
         Prompt::critical(this, tr("Error"),
                          tr("An error occurred during opening of projects database. Make sure you are "
-                            "opening right file."));
+                            "opening right file.") +
+                             QLatin1Char('\n') + db->errorString());
         return;
     }
     if (db->createTables()) {

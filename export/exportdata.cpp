@@ -59,25 +59,3 @@ int lastSampledFrame(int plantId)
 }
 
 } // namespace exportdata
-
-#include "projectdbhelper.h"
-
-#include <QFileInfo>
-
-namespace exportdata {
-
-bool openProject(const QString &path, QString &error)
-{
-    // SQLite would create a missing file; a typing error must not leave one.
-    if (!QFileInfo(path).isFile()) {
-        error = QStringLiteral("no project file %1").arg(path);
-        return true;
-    }
-    if (ProjectDBHelper::instance()->open(path, false)) {
-        error = QStringLiteral("%1 is not a project file").arg(path);
-        return true;
-    }
-    return false;
-}
-
-} // namespace exportdata

@@ -32,11 +32,3 @@ QVector<int> readCycleFrames(int plantId);
 int lastSampledFrame(int plantId);
 
 } // namespace exportdata
-
-namespace exportdata {
-
-// Opens an existing project file as the program's connection. Returns true
-// on failure with the reason in error; never creates a file.
-bool openProject(const QString &path, QString &error);
-
-} // namespace exportdata

@@ -121,10 +121,41 @@ int storedCameraHeight()
     return ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt();
 }
 
-bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const Setup &setup, int *written)
+bool checkZoomRows(const QList<ZoomRow> &zooms, const Setup &setup, QString *error)
+{
+    for (const ZoomRow &z : zooms) {
+        QString fault;
+        if (!(z.width > 0))
+            fault = QStringLiteral("the real width %1 is not above 0").arg(z.width);
+        else if (!(z.startHeight < setup.cameraHeight))
+            fault = QStringLiteral("the plant start height %1 reaches the camera height %2")
+                        .arg(z.startHeight)
+                        .arg(setup.cameraHeight);
+        else if (!(z.endHeight < setup.cameraHeight))
+            fault = QStringLiteral("the plant end height %1 reaches the camera height %2")
+                        .arg(z.endHeight)
+                        .arg(setup.cameraHeight);
+        if (fault.isEmpty())
+            continue;
+        if (error)
+            *error = QStringLiteral("Zoom change at frame %1: %2").arg(z.startFrame).arg(fault);
+        return true;
+    }
+    return false;
+}
+
+bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const Setup &setup, int *written,
+                       QString *error)
 {
     if (written)
         *written = 0;
+    if (checkZoomRows(zooms, setup, error))
+        return true;
+    const auto failed = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return true;
+    };
     const std::optional<Corrector> corrector = Corrector::create(zooms, setup);
     if (!corrector)
         return false;
@@ -137,7 +168,7 @@ bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const S
         if (!select.exec(
                 QStringLiteral("select samples.id, samples.x, samples.y, samples.frame, plants.xorigin, "
                                "plants.yorigin from samples,plants where samples.plantid=plants.id")))
-            return true;
+            return failed(QStringLiteral("reading the samples failed: %1").arg(select.lastError().databaseText()));
         while (select.next()) {
             if (select.isNull(3))
                 continue;
@@ -153,27 +184,33 @@ bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const S
             values.append(c.yc);
         }
         if (select.lastError().isValid())
-            return true;
+            return failed(QStringLiteral("reading the samples failed: %1").arg(select.lastError().databaseText()));
     }
     if (store.updateSamples(QObject::tr("correct all samples"), {SampleCol::Xc, SampleCol::Yc}, ids, values))
-        return true;
+        return failed(store.errorString());
     if (written)
         *written = int(ids.size());
     return false;
 }
 
-bool clearAllCorrections(ProjectStore &store, int *cleared)
+bool clearAllCorrections(ProjectStore &store, int *cleared, QString *error)
 {
     if (cleared)
         *cleared = 0;
     QSqlQuery count(store.database());
     if (!count.exec(QStringLiteral("select count(*) from samples where xc is not null or yc is not null")) ||
-        !count.next())
+        !count.next()) {
+        if (error)
+            *error = QStringLiteral("reading the samples failed: %1").arg(count.lastError().databaseText());
         return true;
+    }
     const int n = count.value(0).toInt();
     count.finish();
-    if (store.clearCorrections())
+    if (store.clearCorrections()) {
+        if (error)
+            *error = store.errorString();
         return true;
+    }
     if (cleared)
         *cleared = n;
     return false;

@@ -91,17 +91,24 @@ QList<ZoomRow> readZoomRows(const QSqlDatabase &db);
 // The camera height stored with the project ("camHeight"; 0 when missing).
 int storedCameraHeight();
 
+// Whether every zoom row can be corrected with: a real width above 0 and
+// plant heights below the camera height. The zooms table may hold rows the
+// user is still filling in; only correcting needs them complete. Returns true
+// when a row cannot be used, with the reason in error, naming the row by its
+// start frame ("Zoom change at frame 120: ...").
+bool checkZoomRows(const QList<ZoomRow> &zooms, const Setup &setup, QString *error);
+
 // Computes xc and yc of every sample of every plant in one pass and writes
 // them as one undoable step of the store. Samples outside every period keep
-// their values. When nothing can be corrected (see Corrector::create)
-// nothing is written. Returns true on failure (nothing is written;
-// store.errorString() tells why unless the samples could not be read);
-// `written` receives the number of samples updated.
+// their values. Zoom rows that checkZoomRows refuses are a failure; when
+// nothing can be corrected otherwise (see Corrector::create) nothing is
+// written either. Returns true on failure (nothing is written), with the
+// reason in error; `written` receives the number of samples updated.
 bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const Setup &setup,
-                       int *written = nullptr);
+                       int *written = nullptr, QString *error = nullptr);
 
 // Empties xc and yc of every sample of every plant, as one step. Returns true
-// on failure.
-bool clearAllCorrections(ProjectStore &store, int *cleared = nullptr);
+// on failure, with the reason in error.
+bool clearAllCorrections(ProjectStore &store, int *cleared = nullptr, QString *error = nullptr);
 
 } // namespace correction

@@ -134,10 +134,24 @@ void PerspectiveCorr::correctAll()
         zooms->fetchMore();
     const QList<correction::ZoomRow> rows = correction::zoomRowsFromModel(*zooms);
     const correction::Setup current = setup();
-    if (!correction::Corrector::create(rows, current))
+    // Without zoom rows, a video or a first width it stops silently; zoom rows
+    // that cannot be used are named.
+    if (!correction::Corrector::create(rows, current) && !correction::checkZoomRows(rows, current, nullptr))
         return;
-    WaitCursor wait;
-    correction::correctAllSamples(*ProjectDBHelper::instance()->store(), rows, current);
+    QString error;
+    if (correction::checkZoomRows(rows, current, &error)) {
+        Prompt::critical(this, tr("Error"), error);
+        return;
+    }
+    ProjectStore *store = ProjectDBHelper::instance()->store();
+    bool failed = false;
+    {
+        WaitCursor wait;
+        failed = correction::correctAllSamples(*store, rows, current, nullptr, &error);
+    }
+    // A write the store refused is shown by the window already.
+    if (failed && error != store->errorString())
+        Prompt::critical(this, tr("Error"), error);
 }
 
 void PerspectiveCorr::clearAll()

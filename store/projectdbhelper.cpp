@@ -2,7 +2,9 @@
 
 #include "projectschema.h"
 #include "projectstore.h"
+#include "projectvalidation.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -62,6 +64,7 @@ void ProjectDBHelper::closeConnection()
 bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
 {
     closeConnection();
+    m_error.clear();
 
     // Unregister every connection Qt still knows of, so no handle to the
     // previous file survives the switch.
@@ -72,30 +75,60 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
         names = QSqlDatabase::connectionNames();
     }
 
+    // A refused file is closed as it is: no vacuum, nothing written.
+    const auto refuse = [this](const QString &reason) {
+        m_error = reason;
+        if (m_db)
+            m_db->close();
+        m_db.reset();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+        return true;
+    };
+
+    // Opening a FIFO or a device would wait for a writer or read a stream;
+    // SQLite would create a missing file.
+    const QFileInfo info(dbPath);
+    if (info.exists() && !info.isFile())
+        return refuse(info.isDir() ? QStringLiteral("a directory, not a project file")
+                                   : QStringLiteral("not a regular file"));
+    if (!newProject && !info.exists())
+        return refuse(QStringLiteral("no such project file"));
+
     m_db = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE")));
     m_db->setDatabaseName(dbPath);
+    // Another program's lock is reported after a short wait.
+    m_db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
     if (!m_db->open())
-        return true;
+        return refuse(m_db->lastError().databaseText());
 
-    // SQLite opens any file lazily; a file that is not a database only shows
-    // up on the first statement, which the settings read below makes.
-    const bool populated = getSetting(QStringLiteral("populated")) == QLatin1String("true");
-    if (populated) {
-        m_accepted = true;
-        makeDurable();
-        return false;
-    }
-    if (newProject) {
-        // A new project must be a usable SQLite file, not just a path.
+    // SQLite opens any file lazily; a file that is not a database, or one that
+    // another connection holds locked, only shows up on the first statement.
+    QSqlError first;
+    {
         QSqlQuery probe(*m_db);
         if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
-            return true;
-        probe.finish();
+            first = probe.lastError();
+    }
+    if (first.isValid()) {
+        const int code = first.nativeErrorCode().toInt() & 0xff;
+        if (code == 5 || code == 6) // SQLITE_BUSY, SQLITE_LOCKED
+            return refuse(
+                QStringLiteral("The project is locked by another program (%1)").arg(first.databaseText()));
+        return refuse(QStringLiteral("not a Helvora project file (%1)").arg(first.databaseText()));
+    }
+    if (newProject) {
         m_accepted = true;
         makeDurable();
         return false;
     }
-    return true;
+    if (getSetting(QStringLiteral("populated")) != QLatin1String("true"))
+        return refuse(QStringLiteral("not a Helvora project file (no \"populated\" setting)"));
+    QString invalid;
+    if (validateProject(*m_db, &invalid))
+        return refuse(invalid);
+    m_accepted = true;
+    makeDurable();
+    return false;
 }
 
 bool ProjectDBHelper::createTables()

@@ -24,9 +24,14 @@ public:
     ~ProjectDBHelper() override;
 
     // Makes dbPath the project connection. An existing project must carry the
-    // "populated" mark; a new one (newProject) may be any SQLite file, even a
-    // missing or empty one. Returns true on failure.
+    // "populated" mark and pass validateProject (projectvalidation.h); a new
+    // one (newProject) may be any SQLite file, even a missing or empty one.
+    // Returns true on failure, with the reason in errorString(); a refused
+    // file is closed without a write.
     bool open(const QString &dbPath, bool newProject);
+    // Why the last open() failed, e.g. "The project is locked by another
+    // program (database is locked)" or a cell validateProject refused.
+    QString errorString() const { return m_error; }
 
     // Creates the missing tables (existing ones keep their rows) and marks the
     // file as a project file. Returns true on failure (lastError()).
@@ -61,6 +66,7 @@ private:
 
     std::unique_ptr<QSqlDatabase> m_db;
     bool m_accepted = false;
-    QString m_lastError;
+    QString m_error;     // why open() failed
+    QString m_lastError; // why createTables() or setSetting() failed
     ProjectStore *m_store = nullptr; // child
 };

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 // The tables of a project file. Each table's columns are declared here once,
 // in file order: the enumerators are the column numbers that table models and
-// views use, and the same lists make the "create table" statements.
+// views use, and the same lists make the "create table" statements and say
+// what a file must hold to be opened (kProjectTables below).
 
 struct ColumnDecl
 {
@@ -59,3 +61,18 @@ inline constexpr std::array<ColumnDecl, Count> kColumns{{{"id", "integer primary
                                                          {"starth", "real"},
                                                          {"endh", "real"}}};
 } // namespace ZoomCol
+
+// Every table a project file must have, with the columns each must have. A
+// file may hold more tables and columns than these (later versions of the
+// format add them); they are left alone.
+struct TableDecl
+{
+    const char *name;
+    std::span<const ColumnDecl> columns;
+};
+
+inline constexpr std::array<TableDecl, 5> kProjectTables{{{"samples", SampleCol::kColumns},
+                                                          {"plants", PlantCol::kColumns},
+                                                          {"cycles", CycleCol::kColumns},
+                                                          {"settings", SettingCol::kColumns},
+                                                          {"zooms", ZoomCol::kColumns}}};

@@ -1,5 +1,7 @@
 #include "clicommand.h"
 
+#include "projectdbhelper.h"
+
 #include <QTextStream>
 
 #include <cstdio>
@@ -53,6 +55,15 @@ int parse(QCommandLineParser &parser, const QString &command, const QString &des
         return 0;
     }
     return -1;
+}
+
+bool openProject(const QString &path)
+{
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    if (!db->open(path, false))
+        return false;
+    fail(QStringLiteral("%1: %2").arg(path, db->errorString()));
+    return true;
 }
 
 bool toInt(const QString &text, const QString &what, int &value)

@@ -40,6 +40,11 @@ void out(const QString &line);
 int parse(QCommandLineParser &parser, const QString &command, const QString &description,
           const QStringList &args);
 
+// Opens the existing project file at path as the program's connection, with
+// the same checks as the window's File > Open project. On failure reports the
+// file and the reason as one line and returns true.
+bool openProject(const QString &path);
+
 // Parses a decimal integer option value; on failure reports which value is at
 // fault and returns false.
 bool toInt(const QString &text, const QString &what, int &value);

@@ -7,8 +7,6 @@
 #include "projectdbhelper.h"
 #include "projectstore.h"
 
-#include <QFileInfo>
-
 namespace {
 
 int run(const QStringList &args)
@@ -25,17 +23,12 @@ int run(const QStringList &args)
         return cli::fail(QStringLiteral("clear-corrections: give exactly one PROJECT"));
     const QString path = parser.positionalArguments().first();
 
-    // SQLite would create a missing file; a project must exist already.
-    if (!QFileInfo(path).isFile())
-        return cli::fail(QStringLiteral("%1: no such project file").arg(path));
-    if (ProjectDBHelper::instance()->open(path, false))
-        return cli::fail(QStringLiteral("%1: not a Helvora project file").arg(path));
+    if (cli::openProject(path))
+        return 1;
     int cleared = 0;
-    ProjectStore *store = ProjectDBHelper::instance()->store();
-    if (correction::clearAllCorrections(*store, &cleared))
-        return cli::fail(QStringLiteral("%1: %2").arg(path, store->errorString().isEmpty()
-                                                                ? QStringLiteral("cannot read the samples")
-                                                                : store->errorString()));
+    QString error;
+    if (correction::clearAllCorrections(*ProjectDBHelper::instance()->store(), &cleared, &error))
+        return cli::fail(QStringLiteral("%1: %2").arg(path, error));
     cli::out(QStringLiteral("cleared %1 samples").arg(cleared));
     return 0;
 }

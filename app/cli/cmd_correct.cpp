@@ -9,8 +9,6 @@
 #include "projectstore.h"
 #include "videosource.h"
 
-#include <QFileInfo>
-
 namespace {
 
 int run(const QStringList &args)
@@ -58,12 +56,9 @@ int run(const QStringList &args)
         !cli::toInt(parser.value(camera), QStringLiteral("--camera-height"), cameraHeight))
         return 1;
 
-    // SQLite would create a missing file; a project must exist already.
-    if (!QFileInfo(path).isFile())
-        return cli::fail(QStringLiteral("%1: no such project file").arg(path));
+    if (cli::openProject(path))
+        return 1;
     ProjectDBHelper *db = ProjectDBHelper::instance();
-    if (db->open(path, false))
-        return cli::fail(QStringLiteral("%1: not a Helvora project file").arg(path));
 
     if (!sizeGiven) {
         const QString videoPath = db->getSetting(QStringLiteral("videoPath"));
@@ -86,19 +81,19 @@ int run(const QStringList &args)
     // The program's button stops silently here; a script should hear why.
     if (zooms.isEmpty())
         return cli::fail(QStringLiteral("%1: the project has no zoom changes").arg(path));
-    if (!correction::Corrector::create(zooms, setup)) {
-        if (setup.videoWidth == 0)
-            return cli::fail(QStringLiteral("video width is 0"));
-        if (qAbs(zooms.first().width) < 0.01)
-            return cli::fail(QStringLiteral("%1: the first zoom change has no real width").arg(path));
+    if (setup.videoWidth == 0)
+        return cli::fail(QStringLiteral("video width is 0"));
+    if (setup.cameraHeight == 0)
         return cli::fail(QStringLiteral("camera height is 0 (\"camHeight\" of %1)").arg(path));
-    }
+    // Rows that cannot be used are named by correctAllSamples; a first width
+    // above 0 but too small to scale by is the one thing left that corrects
+    // nothing.
+    if (!correction::Corrector::create(zooms, setup) && !correction::checkZoomRows(zooms, setup, nullptr))
+        return cli::fail(QStringLiteral("%1: the first zoom change has no real width").arg(path));
     int written = 0;
-    ProjectStore *store = db->store();
-    if (correction::correctAllSamples(*store, zooms, setup, &written))
-        return cli::fail(QStringLiteral("%1: %2").arg(path, store->errorString().isEmpty()
-                                                                ? QStringLiteral("cannot read the samples")
-                                                                : store->errorString()));
+    QString error;
+    if (correction::correctAllSamples(*db->store(), zooms, setup, &written, &error))
+        return cli::fail(QStringLiteral("%1: %2").arg(path, error));
     cli::out(QStringLiteral("corrected %1 samples").arg(written));
     return 0;
 }

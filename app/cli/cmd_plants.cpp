@@ -3,7 +3,6 @@
 
 #include "clicommand.h"
 
-#include "exportdata.h"
 #include "plants.h"
 
 namespace {
@@ -21,9 +20,8 @@ int run(const QStringList &args)
     if (parser.positionalArguments().size() != 1)
         return cli::fail(QStringLiteral("plants: give exactly one PROJECT"));
 
-    QString error;
-    if (exportdata::openProject(parser.positionalArguments().first(), error))
-        return cli::fail(error);
+    if (cli::openProject(parser.positionalArguments().first()))
+        return 1;
     cli::out(QStringLiteral("id\tname\tsamples\tcycles"));
     for (const PlantSummary &p : readPlants()) {
         // A line per plant, whatever odd characters a name holds.

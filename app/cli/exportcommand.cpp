@@ -1,7 +1,6 @@
 #include "exportcommand.h"
 
 #include "clicommand.h"
-#include "exportdata.h"
 #include "plants.h"
 
 #include <QSaveFile>
@@ -52,8 +51,8 @@ int ExportCommand::prepare(const QStringList &headerNames, bool *columns, int co
                                                               headerNames, columns, columnCount, error))
         return cli::fail(error);
 
-    if (exportdata::openProject(parser.positionalArguments().first(), error))
-        return cli::fail(error);
+    if (cli::openProject(parser.positionalArguments().first()))
+        return 1;
     if (findPlant(parser.value(m_plant), plantId, error))
         return cli::fail(error);
     return -1;

@@ -1,9 +1,6 @@
 #include "trajectorycommand.h"
 
 #include "clicommand.h"
-#include "projectdbhelper.h"
-
-#include <QFileInfo>
 
 TrajectoryCommand::TrajectoryCommand(const QString &name, const QString &fitText)
     : m_name(name), m_plant(QStringLiteral("plant"), QStringLiteral("The plant, by id or by name."),
@@ -28,10 +25,8 @@ int TrajectoryCommand::begin(const QStringList &args, const QString &description
 int TrajectoryCommand::load()
 {
     const QString project = parser.positionalArguments().first();
-    if (!QFileInfo(project).isFile())
-        return cli::fail(QStringLiteral("no such project file: %1").arg(project));
-    if (ProjectDBHelper::instance()->open(project, false))
-        return cli::fail(QStringLiteral("cannot open project %1").arg(project));
+    if (cli::openProject(project))
+        return 1;
     m_trajectory.emplace();
     QString error;
     if (m_trajectory->load(parser.value(m_plant), error))

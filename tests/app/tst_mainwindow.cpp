@@ -126,13 +126,17 @@ private Q_SLOTS:
     void aFileThatIsNotAProjectIsRefused_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("an empty file") << QByteArray();
-        QTest::newRow("a text file") << QByteArray("hello\n").repeated(100);
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("an empty file")
+            << QByteArray() << "not a Helvora project file (no \"populated\" setting)";
+        QTest::newRow("a text file") << QByteArray("hello\n").repeated(100)
+                                     << "not a Helvora project file (file is not a database)";
     }
 
     void aFileThatIsNotAProjectIsRefused()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         const QString bad = dir.filePath("bad.db");
         {
             QFile f(bad);
@@ -149,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(prompts.requests.at(1).title, QStringLiteral("Error"));
         QCOMPARE(prompts.requests.at(1).text,
                  QStringLiteral("An error occurred during opening of projects database. Make sure you "
-                                "are opening right file."));
+                                "are opening right file.\n") +
+                     reason);
         QCOMPARE(w.windowTitle(), QStringLiteral("Helvora"));
         QVERIFY(!w.findChild<QWidget *>("centralWidget")->isEnabled());
         QVERIFY(storedRecent().isEmpty());

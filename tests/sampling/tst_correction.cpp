@@ -104,6 +104,8 @@ private Q_SLOTS:
     void equalStartRowIsSkippedInTheDatabase();
     void samplesBeforeFirstZoomKeepTheirValues();
     void nothingWrittenWithoutCameraHeightOrZooms();
+    void unusableZoomRowsAreRefused_data();
+    void unusableZoomRowsAreRefused();
     void clearEmptiesEveryPlant();
     void zoomRowsComeInStartFrameOrder();
     void cameraHeightComesFromTheSettings();
@@ -406,10 +408,14 @@ void TestCorrection::nothingWrittenWithoutCameraHeightOrZooms()
     QCOMPARE(written, 0);
     QCOMPARE(countCorrected(), 0);
 
+    // A plant of height 0 reaches a camera at height 0.
     addZoom(0, 200, 0, 0);
-    QVERIFY(!correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
-                                           correction::readZoomRows(QSqlDatabase::database()),
-                                           Setup{640, 480, 100, 0}, &written));
+    QString error;
+    QVERIFY(correction::correctAllSamples(*ProjectDBHelper::instance()->store(),
+                                          correction::readZoomRows(QSqlDatabase::database()),
+                                          Setup{640, 480, 100, 0}, &written, &error));
+    QCOMPARE(error,
+             QStringLiteral("Zoom change at frame 0: the plant start height 0 reaches the camera height 0"));
     QCOMPARE(written, 0);
     QCOMPARE(countCorrected(), 0);
 
@@ -419,6 +425,52 @@ void TestCorrection::nothingWrittenWithoutCameraHeightOrZooms()
                                            Setup{640, 480, 100, 1000}, &written));
     QCOMPARE(written, 5);
     QCOMPARE(countCorrected(), 5);
+}
+
+void TestCorrection::unusableZoomRowsAreRefused_data()
+{
+    QTest::addColumn<QList<ZoomRow>>("zooms");
+    QTest::addColumn<QString>("error"); // empty: the rows are usable
+
+    QTest::newRow("complete rows below the camera")
+        << QList<ZoomRow>{{0, 200, 0, 999.5}, {40, 0.5, 999.5, 0}} << QString();
+    QTest::newRow("a later row without a real width")
+        << QList<ZoomRow>{{0, 200, 0, 0}, {120, 0, 0, 0}}
+        << "Zoom change at frame 120: the real width 0 is not above 0";
+    QTest::newRow("a negative real width")
+        << QList<ZoomRow>{{7, -5, 0, 0}} << "Zoom change at frame 7: the real width -5 is not above 0";
+    QTest::newRow("a start height at the camera")
+        << QList<ZoomRow>{{0, 200, 1000, 0}}
+        << "Zoom change at frame 0: the plant start height 1000 reaches the camera height 1000";
+    QTest::newRow("an end height above the camera")
+        << QList<ZoomRow>{{0, 200, 0, 10}, {50, 200, 10, 1200.5}}
+        << "Zoom change at frame 50: the plant end height 1200.5 reaches the camera height 1000";
+    QTest::newRow("the first unusable row is named")
+        << QList<ZoomRow>{{0, 200, 0, 0}, {30, 200, 0, 1000}, {60, 0, 0, 0}}
+        << "Zoom change at frame 30: the plant end height 1000 reaches the camera height 1000";
+}
+
+void TestCorrection::unusableZoomRowsAreRefused()
+{
+    QFETCH(QList<ZoomRow>, zooms);
+    QFETCH(QString, error);
+    const Setup setup{640, 480, 100, 1000};
+    const qlonglong p = addPlant(10, 10);
+    for (int f = 0; f < 100; f += 10)
+        addSample(p, f, f, f);
+
+    QString checked;
+    QCOMPARE(correction::checkZoomRows(zooms, setup, &checked), !error.isEmpty());
+    QCOMPARE(checked, error);
+    // Correct all, the button's and helvora-cli's operation, refuses the same
+    // rows before writing anything.
+    int written = -1;
+    QString refused;
+    QCOMPARE(correction::correctAllSamples(*ProjectDBHelper::instance()->store(), zooms, setup, &written, &refused),
+             !error.isEmpty());
+    QCOMPARE(refused, error);
+    QCOMPARE(countCorrected(), error.isEmpty() ? 10 : 0);
+    QCOMPARE(written, countCorrected());
 }
 
 void TestCorrection::clearEmptiesEveryPlant()

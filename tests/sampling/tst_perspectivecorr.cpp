@@ -336,27 +336,45 @@ void TestPerspectiveCorr::correctAllStops_data()
 {
     QTest::addColumn<int>("camera");
     QTest::addColumn<int>("videoWidth");
-    QTest::addColumn<bool>("withZoom");
-    QTest::newRow("camera height 0") << 0 << 640 << true;
-    QTest::newRow("empty zoom table") << 1000 << 640 << false;
-    QTest::newRow("no video width") << 1000 << 0 << true;
+    QTest::addColumn<QString>("zoom");    // startframe, width, starth, endh, or none
+    QTest::addColumn<QString>("message"); // the error shown; empty: it stops silently
+    QTest::newRow("camera height 0")
+        << 0 << 640 << "0,200,0,0"
+        << "Zoom change at frame 0: the plant start height 0 reaches the camera height 0";
+    QTest::newRow("a zoom row without real width")
+        << 1000 << 640 << "0,NULL,0,0"
+        << "Zoom change at frame 0: the real width 0 is not above 0";
+    QTest::newRow("a plant as tall as the camera")
+        << 1000 << 640 << "0,200,10,1000"
+        << "Zoom change at frame 0: the plant end height 1000 reaches the camera height 1000";
+    QTest::newRow("empty zoom table") << 1000 << 640 << ""
+                                      << "";
+    QTest::newRow("no video width") << 1000 << 0 << "0,200,0,0"
+                                    << "";
 }
 
 void TestPerspectiveCorr::correctAllStops()
 {
     QFETCH(int, camera);
     QFETCH(int, videoWidth);
-    QFETCH(bool, withZoom);
+    QFETCH(QString, zoom);
+    QFETCH(QString, message);
     const qlonglong plant = addPlant(QStringLiteral("Plant 1"), 100, 0);
     for (int f = 0; f < 5; ++f)
         addSample(plant, f, f, f);
-    if (withZoom)
-        addZoom(0, 200, 0, 0);
+    if (!zoom.isEmpty())
+        exec(QStringLiteral("insert into zooms (startframe, width, starth, endh) values (%1)").arg(zoom));
     openZooms();
+    PromptScript prompts;
     frame->setVideoSize(videoWidth, 480);
     frame->maxFrameChanged(10);
     frame->setCameraHeight(camera);
     QTest::mouseClick(button("btnCorrectAll"), Qt::LeftButton);
+    QCOMPARE(prompts.requests.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(prompts.requests.at(0).kind, Prompt::Kind::Critical);
+        QCOMPARE(prompts.requests.at(0).text, message);
+    }
     QCOMPARE(countNull(QStringLiteral("xc")), 5);
     QCOMPARE(countNull(QStringLiteral("yc")), 5);
 }
@@ -484,6 +502,14 @@ void TestPerspectiveCorr::cliReportsWhatIsWrong_data()
     QTest::newRow("correct: a number that is none") << "correct"
                                                     << "badnumber"
                                                     << "--width is not a whole number";
+    QTest::newRow("correct: a zoom row without real width")
+        << "correct"
+        << "zerowidth"
+        << "Zoom change at frame 0: the real width 0 is not above 0";
+    QTest::newRow("correct: a plant as tall as the camera")
+        << "correct"
+        << "tallplant"
+        << "Zoom change at frame 0: the plant start height 1000 reaches the camera height 1000";
     QTest::newRow("clear: missing project file") << "clear-corrections"
                                                  << "missing"
                                                  << "no such project file";
@@ -518,6 +544,10 @@ void TestPerspectiveCorr::cliReportsWhatIsWrong()
         extra = QStringList{"--width", "640", "--height", "480", "--last-frame", "10"};
     } else if (setup == QLatin1String("nocamera")) {
         ProjectDBHelper::instance()->setSetting(QStringLiteral("camHeight"), QStringLiteral("0"));
+        extra = QStringList{"--width", "640", "--height", "480", "--last-frame", "10"};
+    } else if (setup == QLatin1String("zerowidth") || setup == QLatin1String("tallplant")) {
+        exec(setup == QLatin1String("zerowidth") ? QStringLiteral("update zooms set width=NULL")
+                                                 : QStringLiteral("update zooms set starth=1000"));
         extra = QStringList{"--width", "640", "--height", "480", "--last-frame", "10"};
     } else if (setup == QLatin1String("badnumber")) {
         extra = QStringList{"--width", "wide", "--height", "480", "--last-frame", "10"};

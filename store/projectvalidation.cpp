@@ -1,0 +1,187 @@
+#include "projectvalidation.h"
+
+#include "projectschema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+namespace {
+
+// What a cell must hold for the program to read it as it does.
+enum class Rule {
+    Frame,          // a whole number from 0 to 2^31 - 1 (frames are read as int)
+    Number,         // an integer or a real
+    OptionalNumber, // an integer, a real or empty
+    Date,           // seconds since 1970 that a date of the years 1 to 9999 shows
+};
+
+struct CellRule
+{
+    const char *table;
+    int column;
+    Rule rule;
+};
+
+// Column by column in file order, so that a row with several faults is
+// reported by its first column.
+constexpr CellRule kCellRules[] = {
+    {"samples", SampleCol::X, Rule::Number},          {"samples", SampleCol::Y, Rule::Number},
+    {"samples", SampleCol::Frame, Rule::Frame},       {"samples", SampleCol::Date, Rule::Date},
+    {"samples", SampleCol::Xc, Rule::OptionalNumber}, {"samples", SampleCol::Yc, Rule::OptionalNumber},
+    {"cycles", CycleCol::Frame, Rule::Frame},
+};
+
+// 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC.
+constexpr qint64 kFirstDate = -62135596800;
+constexpr qint64 kLastDate = 253402300799;
+
+const TableDecl &tableDecl(const char *table)
+{
+    for (const TableDecl &t : kProjectTables) {
+        if (qstrcmp(t.name, table) == 0)
+            return t;
+    }
+    Q_UNREACHABLE();
+}
+
+QString columnName(const CellRule &r)
+{
+    return QLatin1String(tableDecl(r.table).columns[std::size_t(r.column)].name);
+}
+
+// An SQL expression that is true when the cell breaks the rule. Reading the
+// columns is most of the cost, so a comparison does what it can: a value is
+// a number when it lies between minus and plus infinity (NULL < numbers <
+// text < blobs in SQLite's order), and the unary plus keeps the column's
+// declared type from converting anything.
+QString faultSql(const CellRule &r)
+{
+    const QString c = QLatin1Char('"') + columnName(r) + QLatin1Char('"');
+    const QString numbers = QStringLiteral("-9e999 and 9e999");
+    switch (r.rule) {
+    case Rule::Frame:
+        return QStringLiteral("typeof(%1) <> 'integer' or (+%1 between 0 and 2147483647) is not 1").arg(c);
+    case Rule::Number:
+        return QStringLiteral("(+%1 between %2) is not 1").arg(c, numbers);
+    case Rule::OptionalNumber:
+        return QStringLiteral("(+%1 between %2) is 0").arg(c, numbers);
+    case Rule::Date:
+        return QStringLiteral("(+%1 between %2 and %3) is not 1").arg(c).arg(kFirstDate).arg(kLastDate);
+    }
+    return QString();
+}
+
+// What is wrong with a cell that breaks the rule, given SQLite's type of it.
+QString faultText(Rule rule, const QString &type)
+{
+    const bool numeric = type == QLatin1String("integer") || type == QLatin1String("real");
+    if (type == QLatin1String("null"))
+        return QStringLiteral("empty");
+    switch (rule) {
+    case Rule::Frame:
+        return type == QLatin1String("integer") ? QStringLiteral("not between 0 and 2147483647")
+                                                : QStringLiteral("not a whole number");
+    case Rule::Date:
+        return numeric ? QStringLiteral("not a date between the years 1 and 9999")
+                       : QStringLiteral("not a number");
+    case Rule::Number:
+    case Rule::OptionalNumber:
+        break;
+    }
+    return QStringLiteral("not a number");
+}
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return true;
+}
+
+bool readFailed(QString *error, const char *table, const QSqlQuery &query)
+{
+    return fail(error, QStringLiteral("Table %1 cannot be read: %2")
+                           .arg(quoted(QLatin1String(table)), query.lastError().databaseText()));
+}
+
+bool checkTables(const QSqlDatabase &db, QString *error)
+{
+    for (const TableDecl &t : kProjectTables) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("pragma table_info(\"%1\")").arg(QLatin1String(t.name))))
+            return readFailed(error, t.name, query);
+        QStringList present;
+        while (query.next())
+            present.append(query.value(1).toString());
+        if (present.isEmpty())
+            return fail(error, QStringLiteral("Table %1 is missing").arg(quoted(QLatin1String(t.name))));
+        for (const ColumnDecl &c : t.columns) {
+            // SQLite's names are case-insensitive.
+            if (!present.contains(QLatin1String(c.name), Qt::CaseInsensitive))
+                return fail(error, QStringLiteral("Table %1 has no column %2")
+                                       .arg(quoted(QLatin1String(t.name)), quoted(QLatin1String(c.name))));
+        }
+    }
+    return false;
+}
+
+// One statement per table finds its faulty row with the lowest id; SQLite
+// walks the table in id order and stops there.
+bool checkCells(const QSqlDatabase &db, const char *table, QString *error)
+{
+    std::vector<CellRule> rules;
+    for (const CellRule &r : kCellRules) {
+        if (qstrcmp(r.table, table) == 0)
+            rules.push_back(r);
+    }
+    QStringList selected{QStringLiteral("id")};
+    QStringList faults;
+    for (const CellRule &r : rules) {
+        const QString fault = faultSql(r);
+        selected << QStringLiteral("(%1)").arg(fault)
+                 << QStringLiteral("typeof(%1)").arg(quoted(columnName(r)));
+        faults << QStringLiteral("(%1)").arg(fault);
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select %1 from \"%2\" where %3 order by id limit 1")
+                        .arg(selected.join(QStringLiteral(", ")), QLatin1String(table),
+                             faults.join(QStringLiteral(" or ")))))
+        return readFailed(error, table, query);
+    if (!query.next())
+        return query.lastError().isValid() ? readFailed(error, table, query) : false;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (query.value(int(1 + 2 * i)).toInt() == 0)
+            continue;
+        const QVariant id = query.value(0);
+        return fail(error, QStringLiteral("Table %1, row %2, column %3: %4")
+                               .arg(quoted(QLatin1String(table)),
+                                    id.isNull() ? QStringLiteral("without id") : id.toString(),
+                                    quoted(columnName(rules[i])),
+                                    faultText(rules[i].rule, query.value(int(2 + 2 * i)).toString())));
+    }
+    return false;
+}
+
+} // namespace
+
+bool validateProject(const QSqlDatabase &db, QString *error)
+{
+    if (checkTables(db, error))
+        return true;
+    for (const char *table : {"samples", "cycles"}) {
+        if (checkCells(db, table, error))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Checks that the project file on db can be read as this program reads it:
+// every table and column of projectschema.h's kProjectTables is there (more
+// are fine), and the cells the program reads as numbers hold them. Frames of
+// samples and cycles are whole numbers from 0 to 2^31 - 1; a sample's x, y and
+// date are numbers, the date within the years 1 to 9999; its corrected
+// position xc, yc is a number or empty (not corrected yet). Reads only, with
+// one statement per table, so that large projects are checked at once.
+//
+// Returns true when the file is refused, with the first fault in error, e.g.
+//   Table "zooms" is missing
+//   Table "samples" has no column "xc"
+//   Table "samples", row 12, column "frame": not a whole number
+// where the row is the one with the lowest id among the faulty ones.
+bool validateProject(const QSqlDatabase &db, QString *error);

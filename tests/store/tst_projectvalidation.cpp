@@ -1,0 +1,320 @@
+// Projects are checked when they are opened: ProjectDBHelper::open refuses a
+// file the program would misread, and so does every helvora-cli command that
+// reads a project, with the same one-line reason and without a write.
+
+#include "projectdbhelper.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+struct Cli
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Cli runCli(const QStringList &args)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("HELVORA_CLI"), args);
+    Cli r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Holds another connection's exclusive lock on a file for its lifetime, as a
+// second program writing the project would.
+class ForeignLock
+{
+public:
+    explicit ForeignLock(const QString &path)
+    {
+        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) == SQLITE_OK)
+            m_locked = sqlite3_exec(m_db, "pragma locking_mode=exclusive; begin exclusive", nullptr, nullptr,
+                                    nullptr) == SQLITE_OK;
+    }
+    ~ForeignLock()
+    {
+        sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    ForeignLock(const ForeignLock &) = delete;
+    ForeignLock &operator=(const ForeignLock &) = delete;
+    bool locked() const { return m_locked; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_locked = false;
+};
+
+} // namespace
+
+class TestProjectValidation : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    // A small valid project: plant 1 with samples 1 to 3 (frames 0 to 2, the
+    // first not corrected yet), cycles 1 and 2 and one zoom change; then
+    // `statements` (separated by ';') change it.
+    QString project(const QString &name, const QString &statements)
+    {
+        const QString path = dir.filePath(name + QStringLiteral(".db"));
+        QFile::remove(path);
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        if (db->open(path, true))
+            return QString();
+        db->createTables();
+        QStringList sql{
+            "insert into plants (id, name, xorigin, yorigin) values (1, 'Plant 1', 100, 50)",
+            "insert into samples (id, x, y, frame, date, plantid, xc, yc) values "
+            "(1, 1.5, 2.5, 0, 1711836000, 1, NULL, NULL), (2, 3.5, 4.5, 1, 1711836060, 1, 0.5, 0.25), "
+            "(3, 5.5, 6.5, 2, 1711836120, 1, 0.75, 0.5)",
+            "insert into cycles (id, plantid, frame) values (1, 1, 0), (2, 1, 2)",
+            "insert into zooms (id, startframe, width, starth, endh) values (1, 0, 200, 0, 10)"};
+        sql += statements.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString &s : std::as_const(sql)) {
+            QSqlQuery q;
+            if (!q.exec(s)) {
+                qWarning() << s << q.lastError().text();
+                return QString();
+            }
+        }
+        db->close();
+        return path;
+    }
+
+private Q_SLOTS:
+    void refusedProjects_data()
+    {
+        QTest::addColumn<QString>("statements");
+        QTest::addColumn<QString>("reason");
+
+        const auto cell = [](const char *table, int row, const char *column, const char *fault) {
+            return QStringLiteral("Table \"%1\", row %2, column \"%3\": %4")
+                .arg(QLatin1String(table))
+                .arg(row)
+                .arg(QLatin1String(column), QLatin1String(fault));
+        };
+        QTest::newRow("sample frame empty")
+            << "update samples set frame=NULL where id=2" << cell("samples", 2, "frame", "empty");
+        QTest::newRow("sample frame text") << "update samples set frame='12b' where id=2"
+                                           << cell("samples", 2, "frame", "not a whole number");
+        QTest::newRow("sample frame real")
+            << "update samples set frame=2.5 where id=3" << cell("samples", 3, "frame", "not a whole number");
+        QTest::newRow("sample frame negative") << "update samples set frame=-1 where id=1"
+                                               << cell("samples", 1, "frame", "not between 0 and 2147483647");
+        QTest::newRow("sample frame past 32 bits")
+            << "update samples set frame=2147483648 where id=2"
+            << cell("samples", 2, "frame", "not between 0 and 2147483647");
+        QTest::newRow("cycle frame text") << "update cycles set frame='start' where id=2"
+                                          << cell("cycles", 2, "frame", "not a whole number");
+        QTest::newRow("cycle frame empty")
+            << "update cycles set frame=NULL where id=1" << cell("cycles", 1, "frame", "empty");
+        QTest::newRow("cycle frame past 32 bits")
+            << "update cycles set frame=4294967296 where id=1"
+            << cell("cycles", 1, "frame", "not between 0 and 2147483647");
+        QTest::newRow("x empty") << "update samples set x=NULL where id=3"
+                                 << cell("samples", 3, "x", "empty");
+        QTest::newRow("y text") << "update samples set y='north' where id=2"
+                                << cell("samples", 2, "y", "not a number");
+        QTest::newRow("date empty") << "update samples set date=NULL where id=1"
+                                    << cell("samples", 1, "date", "empty");
+        QTest::newRow("date text") << "update samples set date='2024-03-30 22:00' where id=3"
+                                   << cell("samples", 3, "date", "not a number");
+        QTest::newRow("date past the year 9999")
+            << "update samples set date=253402300800 where id=2"
+            << cell("samples", 2, "date", "not a date between the years 1 and 9999");
+        QTest::newRow("xc text") << "update samples set xc='n/a' where id=3"
+                                 << cell("samples", 3, "xc", "not a number");
+        QTest::newRow("yc blob") << "update samples set yc=x'00ff' where id=2"
+                                 << cell("samples", 2, "yc", "not a number");
+        QTest::newRow("the lowest faulty row is named")
+            << "update samples set y='b' where id=3; update samples set date='a' where id=2"
+            << cell("samples", 2, "date", "not a number");
+        QTest::newRow("a row's first faulty column is named")
+            << "update samples set xc='c', frame=NULL where id=2" << cell("samples", 2, "frame", "empty");
+        QTest::newRow("a missing table") << "drop table zooms"
+                                         << "Table \"zooms\" is missing";
+        QTest::newRow("a missing column") << "alter table samples drop column xc"
+                                          << "Table \"samples\" has no column \"xc\"";
+        QTest::newRow("a missing cycles column") << "alter table cycles rename column frame to start"
+                                                 << "Table \"cycles\" has no column \"frame\"";
+    }
+
+    // Refused by the program's open and by a command that would write to it.
+    void refusedProjects()
+    {
+        QFETCH(QString, statements);
+        QFETCH(QString, reason);
+        const QString path = project(QStringLiteral("refused"), statements);
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = fileHash(path);
+
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        QVERIFY(db->open(path, false));
+        QCOMPARE(db->errorString(), reason);
+        QVERIFY(!db->isProjectOpen());
+
+        const Cli r = runCli({QStringLiteral("clear-corrections"), path});
+        QVERIFY(r.exitCode > 0);
+        QCOMPARE(r.err, QStringLiteral("helvora-cli: %1: %2\n").arg(path, reason));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(fileHash(path), before);
+    }
+
+    void everyCommandRefuses_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("output"); // must not appear
+        QTest::newRow("plants") << QStringList{"plants", "@DB"} << QString();
+        QTest::newRow("export-cycles")
+            << QStringList{"export-cycles", "@DB", "--plant", "1", "-o", "@DIR/c.csv"} << "c.csv";
+        QTest::newRow("export-samples")
+            << QStringList{"export-samples", "@DB", "--plant", "1", "-o", "@DIR/s.csv"} << "s.csv";
+        QTest::newRow("render") << QStringList{"render", "@DB", "--plant", "1", "-o", "@DIR/r.svg"}
+                                << "r.svg";
+        QTest::newRow("dump") << QStringList{"dump", "@DB", "--plant", "1", "--svg-dir", "@DIR/pictures"}
+                              << "pictures";
+        QTest::newRow("correct") << QStringList{"correct",  "@DB", "--width",      "640",
+                                                "--height", "480", "--last-frame", "10"}
+                                 << QString();
+        QTest::newRow("clear-corrections") << QStringList{"clear-corrections", "@DB"} << QString();
+    }
+
+    void everyCommandRefuses()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, output);
+        const QString path = project(QStringLiteral("every"), "update samples set x='left' where id=2");
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = fileHash(path);
+        for (QString &a : args) {
+            a.replace(QStringLiteral("@DB"), path);
+            a.replace(QStringLiteral("@DIR"), dir.path());
+        }
+        const Cli r = runCli(args);
+        QVERIFY(r.exitCode > 0);
+        QCOMPARE(r.err,
+                 QStringLiteral("helvora-cli: %1: Table \"samples\", row 2, column \"x\": not a number\n")
+                     .arg(path));
+        QCOMPARE(fileHash(path), before);
+        if (!output.isEmpty())
+            QVERIFY(!QFile::exists(dir.filePath(output)));
+    }
+
+    void laterAdditionsAndUncorrectedSamplesOpen()
+    {
+        const QString path = project(QStringLiteral("later"),
+                                     "alter table samples add column note text;"
+                                     "alter table zooms add column lens text;"
+                                     "create table markers (id integer primary key, frame integer);"
+                                     "insert into markers (frame) values (NULL);"
+                                     "update samples set xc=NULL, yc=NULL where id=2;"
+                                     "update samples set date=1711836120.5, frame=2147483647 where id=3;"
+                                     "insert into zooms (id, startframe) values (2, 50)");
+        QVERIFY(!path.isEmpty());
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        QVERIFY2(!db->open(path, false), qPrintable(db->errorString()));
+        QVERIFY(db->isProjectOpen());
+        QVERIFY(db->errorString().isEmpty());
+        db->close();
+
+        const Cli r = runCli({QStringLiteral("plants"), path});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("id\tname\tsamples\tcycles\n1\tPlant 1\t3\t2\n"));
+    }
+
+    void aLockedProjectSaysSo()
+    {
+        const QString path = project(QStringLiteral("locked"), QString());
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = fileHash(path);
+        const QString reason =
+            QStringLiteral("The project is locked by another program (database is locked)");
+        {
+            ForeignLock lock(path);
+            QVERIFY(lock.locked());
+            ProjectDBHelper *db = ProjectDBHelper::instance();
+            QVERIFY(db->open(path, false));
+            QCOMPARE(db->errorString(), reason);
+            const Cli r = runCli({QStringLiteral("plants"), path});
+            QVERIFY(r.exitCode > 0);
+            QCOMPARE(r.err, QStringLiteral("helvora-cli: %1: %2\n").arg(path, reason));
+        }
+        // The lock was all that stood in the way.
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!ProjectDBHelper::instance()->open(path, false));
+        ProjectDBHelper::instance()->close();
+    }
+
+    void whatIsNoFileIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a FIFO") << "fifo"
+                                << "not a regular file";
+        QTest::newRow("a device") << "device"
+                                  << "not a regular file";
+        QTest::newRow("a directory") << "directory"
+                                     << "a directory, not a project file";
+        QTest::newRow("a missing file") << "missing"
+                                        << "no such project file";
+    }
+
+    void whatIsNoFileIsRefusedAtOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QString path = dir.filePath(kind);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("device"))
+            path = QStringLiteral("/dev/null");
+        else if (kind == QLatin1String("directory"))
+            QVERIFY(QDir(dir.path()).mkpath(kind));
+
+        // Opening a FIFO for reading would wait for a writer: a refusal at
+        // all is the check that nothing waited.
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        QVERIFY(db->open(path, false));
+        QCOMPARE(db->errorString(), reason);
+        const Cli r = runCli({QStringLiteral("plants"), path});
+        QVERIFY(r.exitCode > 0);
+        QCOMPARE(r.err, QStringLiteral("helvora-cli: %1: %2\n").arg(path, reason));
+        if (kind == QLatin1String("missing"))
+            QVERIFY(!QFile::exists(path));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProjectValidation)
+#include "tst_projectvalidation.moc"
