@@ -20,23 +20,28 @@ struct ExportSampleRow
     double yc = 0;
 };
 
+// Each read returns true when the query failed (a missing table or column,
+// a locked or damaged file), with the driver's message in *error; the result
+// is empty then. An export must not mistake that for a plant without data.
 namespace exportdata {
 
 // Samples of one plant with firstFrame <= frame <= lastFrame, in frame order.
-QVector<ExportSampleRow> readSamples(int plantId, int firstFrame, int lastFrame);
+bool readSamples(int plantId, int firstFrame, int lastFrame, QVector<ExportSampleRow> &rows,
+                 QString *error = nullptr);
 
 // First frames of the plant's cycles, in frame order.
-QVector<int> readCycleFrames(int plantId);
+bool readCycleFrames(int plantId, QVector<int> &frames, QString *error = nullptr);
 
-// The plant's last sampled frame, or -1 when it has no samples.
-int lastSampledFrame(int plantId);
+// The plant's last sampled frame, -1 when it has no samples.
+bool lastSampledFrame(int plantId, int &frame, QString *error = nullptr);
 
 } // namespace exportdata
 
 namespace exportdata {
 
 // Opens an existing project file as the program's connection. Returns true
-// on failure with the reason in error; never creates a file.
+// on failure with the reason in error; never creates a file, and refuses
+// anything but a regular file (a FIFO would block the open).
 bool openProject(const QString &path, QString &error);
 
 } // namespace exportdata

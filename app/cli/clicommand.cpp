@@ -1,5 +1,9 @@
 #include "clicommand.h"
 
+#include "filecheck.h"
+#include "projectdbhelper.h"
+
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -64,6 +68,26 @@ bool toInt(const QString &text, const QString &what, int &value)
         return false;
     }
     return true;
+}
+
+QStringList projectInputs(const QString &project)
+{
+    QStringList inputs{project};
+    const QString video = ProjectDBHelper::instance()->getSetting(QStringLiteral("videoPath"));
+    if (!video.isEmpty())
+        inputs.append(video);
+    return inputs;
+}
+
+int checkProject(const QString &project)
+{
+    // SQLite would create a missing file; a project must exist already.
+    if (!QFileInfo::exists(project))
+        return fail(QStringLiteral("%1: no such project file").arg(project));
+    QString error;
+    if (fileio::checkInputFile(project, &error))
+        return fail(error);
+    return -1;
 }
 
 } // namespace cli

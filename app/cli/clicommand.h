@@ -40,6 +40,14 @@ void out(const QString &line);
 int parse(QCommandLineParser &parser, const QString &command, const QString &description,
           const QStringList &args);
 
+// The files a command that opened the project reads and must never write
+// over: the project file and the project's video, when it names one.
+QStringList projectInputs(const QString &project);
+
+// Refuses a project path that is missing or not a regular file (a FIFO would
+// block the open). Returns -1 to go on, otherwise the exit code after one line.
+int checkProject(const QString &project);
+
 // Parses a decimal integer option value; on failure reports which value is at
 // fault and returns false.
 bool toInt(const QString &text, const QString &what, int &value);

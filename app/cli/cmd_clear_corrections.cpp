@@ -6,8 +6,6 @@
 #include "correction.h"
 #include "projectdbhelper.h"
 
-#include <QFileInfo>
-
 namespace {
 
 int run(const QStringList &args)
@@ -24,9 +22,8 @@ int run(const QStringList &args)
         return cli::fail(QStringLiteral("clear-corrections: give exactly one PROJECT"));
     const QString path = parser.positionalArguments().first();
 
-    // SQLite would create a missing file; a project must exist already.
-    if (!QFileInfo(path).isFile())
-        return cli::fail(QStringLiteral("%1: no such project file").arg(path));
+    if (const int refused = cli::checkProject(path); refused >= 0)
+        return refused;
     if (ProjectDBHelper::instance()->open(path, false))
         return cli::fail(QStringLiteral("%1: not a Helvora project file").arg(path));
     int cleared = 0;

@@ -8,8 +8,6 @@
 #include "projectdbhelper.h"
 #include "videosource.h"
 
-#include <QFileInfo>
-
 namespace {
 
 int run(const QStringList &args)
@@ -57,9 +55,8 @@ int run(const QStringList &args)
         !cli::toInt(parser.value(camera), QStringLiteral("--camera-height"), cameraHeight))
         return 1;
 
-    // SQLite would create a missing file; a project must exist already.
-    if (!QFileInfo(path).isFile())
-        return cli::fail(QStringLiteral("%1: no such project file").arg(path));
+    if (const int refused = cli::checkProject(path); refused >= 0)
+        return refused;
     ProjectDBHelper *db = ProjectDBHelper::instance();
     if (db->open(path, false))
         return cli::fail(QStringLiteral("%1: not a Helvora project file").arg(path));
@@ -68,9 +65,10 @@ int run(const QStringList &args)
         const QString videoPath = db->getSetting(QStringLiteral("videoPath"));
         VideoSource video;
         if (videoPath.isEmpty() || video.open(videoPath) != VideoSource::OpenResult::Ok)
-            return cli::fail(QStringLiteral("%1: cannot open the project's video (give --width, --height "
-                                            "and --last-frame)")
-                                 .arg(videoPath.isEmpty() ? QStringLiteral("videoPath") : videoPath));
+            return cli::fail(
+                QStringLiteral("%1: cannot open the project's video (give --width, --height "
+                               "and --last-frame)")
+                    .arg(videoPath.isEmpty() ? QStringLiteral("videoPath") : video.errorString()));
         if (!parser.isSet(width))
             setup.videoWidth = video.width();
         if (!parser.isSet(height))

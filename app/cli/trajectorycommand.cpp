@@ -1,9 +1,8 @@
 #include "trajectorycommand.h"
 
 #include "clicommand.h"
+#include "filecheck.h"
 #include "projectdbhelper.h"
-
-#include <QFileInfo>
 
 TrajectoryCommand::TrajectoryCommand(const QString &name, const QString &fitText)
     : m_name(name), m_plant(QStringLiteral("plant"), QStringLiteral("The plant, by id or by name."),
@@ -28,8 +27,8 @@ int TrajectoryCommand::begin(const QStringList &args, const QString &description
 int TrajectoryCommand::load()
 {
     const QString project = parser.positionalArguments().first();
-    if (!QFileInfo(project).isFile())
-        return cli::fail(QStringLiteral("no such project file: %1").arg(project));
+    if (const int refused = cli::checkProject(project); refused >= 0)
+        return refused;
     if (ProjectDBHelper::instance()->open(project, false))
         return cli::fail(QStringLiteral("cannot open project %1").arg(project));
     m_trajectory.emplace();
@@ -40,5 +39,13 @@ int TrajectoryCommand::load()
     XYPlotPainter::Settings settings = plot.settings();
     settings.fitEnabled = parser.isSet(m_fit);
     plot.setSettings(settings);
+    return -1;
+}
+
+int TrajectoryCommand::checkOutput(const QString &path) const
+{
+    QString error;
+    if (fileio::checkOutputPath(path, cli::projectInputs(parser.positionalArguments().first()), &error))
+        return cli::fail(error);
     return -1;
 }
