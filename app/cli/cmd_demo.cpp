@@ -20,6 +20,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cmath>
 #include <random>
 
@@ -231,6 +235,8 @@ int runDemo(const QStringList &args)
         tips << QPointF(p.x() + noise(random), p.y() + noise(random));
     }
 
+    // The encoder's own chatter would bury the one line of a failure.
+    av_log_set_level(AV_LOG_QUIET);
     {
         VideoRecorder video(videoPath, kWidth, kHeight, 25, 800000);
         for (int f = 0; f < frames && !video.failed(); ++f) {

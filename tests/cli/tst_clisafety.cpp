@@ -132,6 +132,9 @@ void TestCliSafety::initTestCase()
     for (const char *fifo : {"pipe.png", "pipe.mp4", "pipe.db"})
         QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QLatin1String(fifo))).constData(), 0600), 0);
     QVERIFY(dir.mkdir(QStringLiteral("folder.mp4")));
+    QVERIFY(dir.mkdir(QStringLiteral("series")));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("series/00001.svg"))).constData(), 0600),
+             0);
 }
 
 // @DB the project, @VIDEO its video, @DIR the test folder, @OUT dir.
@@ -198,6 +201,8 @@ void TestCliSafety::specialOutputsAreLeftAlone_data()
         << QStringList{"export-samples", "@DB", "--plant", "1", "--type", "csv", "-o", "@DIR/folder.mp4"}
         << "@DIR/folder.mp4";
     QTest::newRow("render into a FIFO") << QStringList{"render", "@DB", "--plant", "1", "-o", fifo} << fifo;
+    QTest::newRow("an SVG series onto a FIFO")
+        << QStringList{"dump", "@DB", "--plant", "1", "--svg-dir", "@DIR/series"} << "@DIR/series/00001.svg";
 }
 
 void TestCliSafety::specialOutputsAreLeftAlone()
@@ -274,11 +279,13 @@ void TestCliSafety::fullDiskKeepsTheOldFile()
     const Run r = runCli(expand(args, out.path()), 1024);
     QVERIFY2(r.finished, "the command blocked");
     QVERIFY(r.exitCode > 0);
-    // The frame dump reports progress on standard error before it fails.
-    const QList<QByteArray> lines = r.err.trimmed().split('\n');
-    QVERIFY2(lines.last().startsWith("helvora-cli: ") && r.err.count("helvora-cli: ") == 1,
+    // Only the frame dump reports progress on standard error before it fails.
+    QList<QByteArray> lines = r.err.trimmed().split('\n');
+    if (args.first() == QLatin1String("dump"))
+        lines.removeIf([](const QByteArray &line) { return line.startsWith("Saving frames"); });
+    QVERIFY2(lines.size() == 1 && lines.first().startsWith("helvora-cli: ") &&
+                 lines.first().contains("File too large"),
              r.err.constData());
-    QVERIFY2(lines.last().contains("File too large"), r.err.constData());
     const QByteArray oldHash = QCryptographicHash::hash(old, QCryptographicHash::Sha256).toHex();
     for (const QString &name : targets)
         QCOMPARE(hashOf(out.filePath(name)), oldHash);
