@@ -98,8 +98,11 @@ int main(int argc, char *argv[])
             double cpu = cpuSeconds();
             cycleTimes.push_back(bench::timeIt([&] {
                 // As the command does it: pair the cycles, then write.
-                const QList<FramePair> pairs =
-                    cyclePairs(exportdata::readCycleFrames(1), exportdata::lastSampledFrame(1));
+                QVector<int> frames;
+                int lastFrame = -1;
+                exportdata::readCycleFrames(1, frames);
+                exportdata::lastSampledFrame(1, lastFrame);
+                const QList<FramePair> pairs = cyclePairs(frames, lastFrame);
                 QFile out(dir.filePath(QStringLiteral("cycles.out")));
                 out.open(QIODevice::WriteOnly);
                 exportwriter::writeCycles(out, layout, cycleColumns, 1, pairs, locale);

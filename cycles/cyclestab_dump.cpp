@@ -32,6 +32,10 @@ void CyclesTab::dumpFrame()
     std::sort(rows.begin(), rows.end());
     XYPlot *plot = ui->xyPlot;
     const auto render = [plot](QPaintDevice *device) { plot->renderTo(device); };
+    // Never written over: the project and its video.
+    QStringList inputs{project->databasePath()};
+    if (const QString video = project->getSetting(QStringLiteral("videoPath")); !video.isEmpty())
+        inputs.append(video);
 
     if (rows.size() == 1) {
         // One cycle: the plot as it is shown now, whatever "Export as video" says.
@@ -42,7 +46,7 @@ void CyclesTab::dumpFrame()
             if (!name.endsWith(QLatin1String(".svg")))
                 name += QLatin1String(".svg");
             QString error;
-            if (FrameDump::writeSvg(name, FrameDump::svgPictureSize(plot->size()), render, &error))
+            if (FrameDump::writeSvg(name, FrameDump::svgPictureSize(plot->size()), render, &error, inputs))
                 Prompt::critical(this, tr("Export error"), error);
         }
         if (project->setSetting(lastPathKey, rememberedPath))
@@ -60,6 +64,7 @@ void CyclesTab::dumpFrame()
         FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, chosen,
                        video ? FrameDump::videoFrameSize(plot->size())
                              : FrameDump::svgPictureSize(plot->size()));
+        dump.inputs = inputs;
         if (dump.open()) {
             Prompt::critical(this, tr("Export error"), dump.errorString());
         } else {

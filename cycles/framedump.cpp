@@ -1,11 +1,12 @@
 #include "framedump.h"
 
+#include "filecheck.h"
+#include "safefile.h"
 #include "videorecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QSvgGenerator>
 
@@ -71,17 +72,16 @@ QString FrameDump::abortedText()
 }
 
 bool FrameDump::writeSvg(const QString &fileName, const QSize &size,
-                         const std::function<void(QPaintDevice *)> &render, QString *error)
+                         const std::function<void(QPaintDevice *)> &render, QString *error,
+                         const QStringList &inputs)
 {
     // Written through a temporary file, so a picture is either complete or
     // absent, and an older file of the same name stays until the new one is.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = trTab("The file %1 cannot be written: %2")
-                         .arg(QDir::toNativeSeparators(fileName), file.errorString());
+    if (fileio::checkOutputPath(fileName, inputs, error))
         return true;
-    }
+    fileio::SafeFile file(fileName);
+    if (file.begin(error))
+        return true;
     {
         QSvgGenerator generator;
         generator.setOutputDevice(&file);
@@ -89,13 +89,7 @@ bool FrameDump::writeSvg(const QString &fileName, const QSize &size,
         generator.setViewBox(QRect(QPoint(0, 0), size));
         render(&generator);
     }
-    if (!file.commit()) {
-        if (error)
-            *error = trTab("The file %1 cannot be written: %2")
-                         .arg(QDir::toNativeSeparators(fileName), file.errorString());
-        return true;
-    }
-    return false;
+    return file.commit(error);
 }
 
 bool FrameDump::open()
@@ -105,6 +99,9 @@ bool FrameDump::open()
     if (m_size.width() <= 0 || m_size.height() <= 0)
         return fail(trTab("The picture size is not valid."));
     if (m_output == Output::Video) {
+        QString error;
+        if (fileio::checkOutputPath(m_target, inputs, &error))
+            return fail(error);
         m_recorder = std::make_unique<VideoRecorder>(m_target, m_size.width(), m_size.height(), videoFps,
                                                      videoBitRate);
         if (m_recorder->failed()) {
@@ -163,7 +160,7 @@ bool FrameDump::writePicture(int row)
         return false;
     }
     QString error;
-    if (writeSvg(m_target + QDir::separator() + seriesFileName(row), m_size, render, &error))
+    if (writeSvg(m_target + QDir::separator() + seriesFileName(row), m_size, render, &error, inputs))
         return fail(error);
     return false;
 }

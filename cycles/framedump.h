@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -44,10 +45,13 @@ public:
     std::function<void()> afterPicture;
     // Polled after each picture but the last one.
     std::function<bool()> cancelRequested;
+    // Files the dump reads (the project, its video): never written over.
+    QStringList inputs;
 
     // Prepares the target: creates the video recorder, or checks that the
-    // directory exists. Returns true on failure (see errorString); nothing is
-    // written then.
+    // directory exists. A video target that is not a regular file or is one
+    // of the inputs is refused. Returns true on failure (see errorString);
+    // nothing is written then.
     bool open();
     // Writes the pictures of rows first..last. Completes the video when done,
     // stopped or failed, unless it failed while opening.
@@ -70,10 +74,12 @@ public:
     static QString progressText(Output output, int row, int lastRow);
     static QString abortedText();
 
-    // Writes one SVG picture of `size` to fileName, completely or not at all.
+    // Writes one SVG picture of `size` to fileName, completely or not at all;
+    // a name that is not a regular file or is one of inputs is refused.
     // Returns true on failure, with the reason in *error.
     static bool writeSvg(const QString &fileName, const QSize &size,
-                         const std::function<void(QPaintDevice *)> &render, QString *error);
+                         const std::function<void(QPaintDevice *)> &render, QString *error,
+                         const QStringList &inputs = {});
 
 private:
     // Keeps the first reason of a failure; returns true.

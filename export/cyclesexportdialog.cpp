@@ -13,13 +13,13 @@ CyclesExportDialog::CyclesExportDialog(int plantId, const QList<QPair<int, int>>
 
 CyclesExportDialog::~CyclesExportDialog() = default;
 
-void CyclesExportDialog::write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
-                               const ProgressFn &progress)
+bool CyclesExportDialog::write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
+                               const ProgressFn &progress, QString *error)
 {
     const CycleColumns columns{ui->cbNumber->isChecked(),   ui->cbStart->isChecked(),
                                ui->cbEnd->isChecked(),      ui->cbMiddle->isChecked(),
                                ui->cbPeriod->isChecked(),   ui->cbLength->isChecked(),
                                ui->cbVelocity->isChecked(), ui->cbRatio->isChecked(),
                                ui->cbRotation->isChecked(), ui->cbHelicity->isChecked()};
-    exportwriter::writeCycles(out, layout, columns, plantId, cycles, locale, progress);
+    return exportwriter::writeCycles(out, layout, columns, plantId, cycles, locale, progress, error);
 }

@@ -24,8 +24,8 @@ public:
     ~CyclesExportDialog() override;
 
 private:
-    void write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
-               const ProgressFn &progress) override;
+    bool write(QIODevice &out, const ExportLayout &layout, const QLocale &locale, const ProgressFn &progress,
+               QString *error) override;
 
     std::unique_ptr<Ui::CyclesExportDialog> ui;
     int plantId;

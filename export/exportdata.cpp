@@ -1,22 +1,41 @@
 #include "exportdata.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace exportdata {
+namespace {
 
-QVector<ExportSampleRow> readSamples(int plantId, int firstFrame, int lastFrame)
+// A failed statement, or a read that stopped early: true, with the driver's
+// message in *error.
+bool queryFailed(const QSqlQuery &query, const QString &what, QString *error)
 {
-    QVector<ExportSampleRow> rows;
+    if (!query.lastError().isValid())
+        return false;
+    if (error)
+        *error = QStringLiteral("cannot read %1: %2").arg(what, query.lastError().text());
+    return true;
+}
+
+} // namespace
+
+bool readSamples(int plantId, int firstFrame, int lastFrame, QVector<ExportSampleRow> &rows, QString *error)
+{
+    rows.clear();
+    const QString what = QStringLiteral("the samples of plant %1").arg(plantId);
     QSqlQuery query;
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select x, y, frame, date, xc, yc from samples where plantid = :pid "
-                                 "and frame >= :ff and frame <= :lf order by frame, id"));
+    // A failed prepare (a missing table) holds the driver's message; exec
+    // would replace it with a parameter count mismatch.
+    if (!query.prepare(QStringLiteral("select x, y, frame, date, xc, yc from samples where plantid = :pid "
+                                      "and frame >= :ff and frame <= :lf order by frame, id")))
+        return queryFailed(query, what, error);
     query.bindValue(0, plantId);
     query.bindValue(1, firstFrame);
     query.bindValue(2, lastFrame);
     if (!query.exec())
-        return rows;
+        return queryFailed(query, what, error);
     while (query.next()) {
         ExportSampleRow r;
         r.x = query.value(0).toDouble();
@@ -31,31 +50,47 @@ QVector<ExportSampleRow> readSamples(int plantId, int firstFrame, int lastFrame)
         r.yc = r.ycNull ? 0.0 : yc.toDouble();
         rows.append(r);
     }
-    return rows;
+    if (queryFailed(query, what, error)) {
+        rows.clear();
+        return true;
+    }
+    return false;
 }
 
-QVector<int> readCycleFrames(int plantId)
+bool readCycleFrames(int plantId, QVector<int> &frames, QString *error)
 {
-    QVector<int> frames;
+    frames.clear();
+    const QString what = QStringLiteral("the cycles of plant %1").arg(plantId);
     QSqlQuery query;
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select frame from cycles where plantid = :pid order by frame, id"));
+    if (!query.prepare(QStringLiteral("select frame from cycles where plantid = :pid order by frame, id")))
+        return queryFailed(query, what, error);
     query.bindValue(0, plantId);
     if (!query.exec())
-        return frames;
+        return queryFailed(query, what, error);
     while (query.next())
         frames.append(query.value(0).toInt());
-    return frames;
+    if (queryFailed(query, what, error)) {
+        frames.clear();
+        return true;
+    }
+    return false;
 }
 
-int lastSampledFrame(int plantId)
+bool lastSampledFrame(int plantId, int &frame, QString *error)
 {
+    frame = -1;
+    const QString what = QStringLiteral("the samples of plant %1").arg(plantId);
     QSqlQuery query;
-    query.prepare(QStringLiteral("select max(frame) from samples where plantid = :pid"));
+    if (!query.prepare(QStringLiteral("select max(frame) from samples where plantid = :pid")))
+        return queryFailed(query, what, error);
     query.bindValue(0, plantId);
-    if (!query.exec() || !query.next() || query.value(0).isNull())
-        return -1;
-    return query.value(0).toInt();
+    const bool found = query.exec() && query.next();
+    if (queryFailed(query, what, error))
+        return true;
+    if (found && !query.value(0).isNull())
+        frame = query.value(0).toInt();
+    return false;
 }
 
 } // namespace exportdata

@@ -20,15 +20,19 @@ struct ExportSampleRow
     double yc = 0;
 };
 
+// Each read returns true when the query failed (a missing table or column,
+// a locked or damaged file), with the driver's message in *error; the result
+// is empty then. An export must not mistake that for a plant without data.
 namespace exportdata {
 
 // Samples of one plant with firstFrame <= frame <= lastFrame, in frame order.
-QVector<ExportSampleRow> readSamples(int plantId, int firstFrame, int lastFrame);
+bool readSamples(int plantId, int firstFrame, int lastFrame, QVector<ExportSampleRow> &rows,
+                 QString *error = nullptr);
 
 // First frames of the plant's cycles, in frame order.
-QVector<int> readCycleFrames(int plantId);
+bool readCycleFrames(int plantId, QVector<int> &frames, QString *error = nullptr);
 
-// The plant's last sampled frame, or -1 when it has no samples.
-int lastSampledFrame(int plantId);
+// The plant's last sampled frame, -1 when it has no samples.
+bool lastSampledFrame(int plantId, int &frame, QString *error = nullptr);
 
 } // namespace exportdata

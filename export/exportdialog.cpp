@@ -1,10 +1,11 @@
 #include "exportdialog.h"
 
+#include "filecheck.h"
 #include "projectdbhelper.h"
 #include "prompt.h"
+#include "safefile.h"
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
@@ -56,9 +57,20 @@ void ExportDialog::correctFilename()
 void ExportDialog::doExport()
 {
     const QLocale locale = QLocale::system();
-    QFile file(form.filePath->text());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Prompt::critical(this, tr("Export error"), tr("Could not open file for writing"));
+    const QString target = form.filePath->text();
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    QStringList inputs{db->databasePath()};
+    const QString video = db->getSetting(QStringLiteral("videoPath"));
+    if (!video.isEmpty())
+        inputs.append(video);
+    QString error;
+    if (fileio::checkOutputPath(target, inputs, &error)) {
+        exportFailed(error);
+        return;
+    }
+    fileio::SafeFile file(target);
+    if (file.begin(&error)) {
+        exportFailed(error);
         return;
     }
     form.groupingWidget->setEnabled(false);
@@ -72,7 +84,22 @@ void ExportDialog::doExport()
                        : form.semicolon->isChecked() ? QStringLiteral(";")
                                                      : QStringLiteral("\t");
     layout.headers = form.headers->isChecked();
-    write(file, layout, locale, [this](int percent) { Q_EMIT progress(percent); });
-    file.close();
+    const ProgressFn report = [this](int percent) { Q_EMIT progress(percent); };
+    if (write(file, layout, locale, report, &error)) {
+        file.cancel();
+        exportFailed(error);
+        return;
+    }
+    if (file.commit(&error)) {
+        exportFailed(error);
+        return;
+    }
     accept();
+}
+
+void ExportDialog::exportFailed(const QString &error)
+{
+    form.groupingWidget->setEnabled(true);
+    form.progressBar->hide();
+    Prompt::critical(this, tr("Export error"), error);
 }

@@ -13,7 +13,9 @@ class QProgressBar;
 // What the cycles and the samples export dialogs share: the choice of the
 // output file and of its type (the name's extension follows the type), the
 // separator and headers of the layout, the progress bar, and the writing of
-// the file with its error message. A dialog sets up its form, hands the
+// the file with its error message. The file is written through a temporary
+// that replaces the target only when complete; a target that is not a
+// regular file, or is the project or its video, is refused. A dialog sets up its form, hands the
 // widgets over with useControls() and writes its records in write().
 class ExportDialog : public QDialog
 {
@@ -47,8 +49,10 @@ protected:
     // Connects the form's widgets; called once, after the form is set up.
     void useControls(const Controls &controls);
     // Writes the records of the export to out, reporting progress in percent.
-    virtual void write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
-                       const ProgressFn &progress) = 0;
+    // Returns true when the project could not be read, with the reason in
+    // *error.
+    virtual bool write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
+                       const ProgressFn &progress, QString *error) = 0;
 
 private Q_SLOTS:
     void selectOutputFile();
@@ -56,5 +60,8 @@ private Q_SLOTS:
     void doExport();
 
 private:
+    // Shows the failure and gives the form back for another try.
+    void exportFailed(const QString &error);
+
     Controls form;
 };

@@ -248,9 +248,24 @@ QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns, 
     return cycleRecord(layout, columns, m, locale, dateText);
 }
 
-void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns, int plantId,
-                 const QList<FramePair> &cycles, const QLocale &locale, const ProgressFn &progress)
+bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns, int plantId,
+                 const QList<FramePair> &cycles, const QLocale &locale, const ProgressFn &progress,
+                 QString *error)
 {
+    // One read of the frames all cycles span, in frame order, before anything
+    // is written; each cycle is then the slice of its frame range (cycles
+    // share their boundary frame).
+    int lo = 0, hi = -1;
+    for (qsizetype i = 0; i < cycles.size(); ++i) {
+        if (i == 0 || cycles[i].first < lo)
+            lo = cycles[i].first;
+        if (i == 0 || cycles[i].second > hi)
+            hi = cycles[i].second;
+    }
+    QVector<ExportSampleRow> rows;
+    if (!cycles.isEmpty() && exportdata::readSamples(plantId, lo, hi, rows, error))
+        return true;
+
     const bool excel = layout.type == ExportFileType::Excel;
     if (excel)
         out.write("<table>");
@@ -268,17 +283,6 @@ void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
         out.write(header.bytes());
     }
 
-    // One read of the frames all cycles span, in frame order; each cycle is
-    // then the slice of its frame range (cycles share their boundary frame).
-    int lo = 0, hi = -1;
-    for (qsizetype i = 0; i < cycles.size(); ++i) {
-        if (i == 0 || cycles[i].first < lo)
-            lo = cycles[i].first;
-        if (i == 0 || cycles[i].second > hi)
-            hi = cycles[i].second;
-    }
-    const QVector<ExportSampleRow> rows =
-        cycles.isEmpty() ? QVector<ExportSampleRow>() : exportdata::readSamples(plantId, lo, hi);
     const auto byFrame = [](const ExportSampleRow &r, int f) { return r.frame < f; };
     const auto frameBelow = [](int f, const ExportSampleRow &r) { return f < r.frame; };
 
@@ -308,11 +312,17 @@ void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
     }
     if (excel)
         out.write("</table>");
+    return false;
 }
 
-void writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns, int plantId,
-                  int firstFrame, int lastFrame, const QLocale &locale, const ProgressFn &progress)
+bool writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns, int plantId,
+                  int firstFrame, int lastFrame, const QLocale &locale, const ProgressFn &progress,
+                  QString *error)
 {
+    QVector<ExportSampleRow> rows;
+    if (exportdata::readSamples(plantId, firstFrame, lastFrame, rows, error))
+        return true;
+
     const bool excel = layout.type == ExportFileType::Excel;
     if (excel)
         out.write("<table>");
@@ -332,7 +342,6 @@ void writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumn
         out.write(header.bytes());
     }
 
-    const QVector<ExportSampleRow> rows = exportdata::readSamples(plantId, firstFrame, lastFrame);
     const qsizetype n = rows.size();
     DateText dateText;
     QByteArray buffer;
@@ -364,6 +373,7 @@ void writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumn
     out.write(buffer);
     if (excel)
         out.write("</table>");
+    return false;
 }
 
 } // namespace exportwriter

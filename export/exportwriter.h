@@ -94,14 +94,20 @@ QStringList sampleHeaderNames();
 
 // Writes the cycles export for the given (first frame, last frame) pairs of
 // one plant; cycle k of the list is numbered k + 1. progress receives
-// floor(100 i / n) at every tenth cycle i.
-void writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns, int plantId,
-                 const QList<FramePair> &cycles, const QLocale &locale, const ProgressFn &progress = {});
+// floor(100 i / n) at every tenth cycle i. The project is read before the
+// first byte is written: returns true when that read failed, with the
+// driver's message in *error, and nothing written. Errors of out itself are
+// out's to keep (see fileio::SafeFile).
+bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns, int plantId,
+                 const QList<FramePair> &cycles, const QLocale &locale, const ProgressFn &progress = {},
+                 QString *error = nullptr);
 
 // Writes the samples of one plant with firstFrame <= frame <= lastFrame, in
 // frame order. progress receives floor(100 i / n) at every hundredth row i.
-void writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns, int plantId,
-                  int firstFrame, int lastFrame, const QLocale &locale, const ProgressFn &progress = {});
+// Fails like writeCycles.
+bool writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns, int plantId,
+                  int firstFrame, int lastFrame, const QLocale &locale, const ProgressFn &progress = {},
+                  QString *error = nullptr);
 
 // One cycle's cells and record bytes, as writeCycles writes them.
 QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns, const CycleMetrics &metrics,

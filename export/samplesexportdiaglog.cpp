@@ -12,12 +12,13 @@ SamplesExportDiaglog::SamplesExportDiaglog(int plantId, int firstFrame, int last
 
 SamplesExportDiaglog::~SamplesExportDiaglog() = default;
 
-void SamplesExportDiaglog::write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
-                                 const ProgressFn &progress)
+bool SamplesExportDiaglog::write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
+                                 const ProgressFn &progress, QString *error)
 {
     const SampleColumns columns{ui->cbNumber->isChecked(), ui->cbRawX->isChecked(),
                                 ui->cbRawY->isChecked(),   ui->cbFixedX->isChecked(),
                                 ui->cbFixedY->isChecked(), ui->cbFrameNo->isChecked(),
                                 ui->cbDate->isChecked()};
-    exportwriter::writeSamples(out, layout, columns, plantId, firstFrame, lastFrame, locale, progress);
+    return exportwriter::writeSamples(out, layout, columns, plantId, firstFrame, lastFrame, locale, progress,
+                                      error);
 }

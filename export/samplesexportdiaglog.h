@@ -21,8 +21,8 @@ public:
     ~SamplesExportDiaglog() override;
 
 private:
-    void write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
-               const ProgressFn &progress) override;
+    bool write(QIODevice &out, const ExportLayout &layout, const QLocale &locale, const ProgressFn &progress,
+               QString *error) override;
 
     std::unique_ptr<Ui::samplesexportdiaglog> ui;
     int plantId;

@@ -65,7 +65,12 @@ bool VideoPlayer::changeVideo(const QString &filePath)
     case VideoSource::OpenResult::NoVideoStream:
         Prompt::critical(nullptr, tr("No video stream"), tr("This file does not contain any video stream."));
         return true;
+    case VideoSource::OpenResult::NotAFile:
+        Prompt::critical(nullptr, tr("File could not be opened."), m_source->errorString());
+        return true;
     case VideoSource::OpenResult::DecoderFailed:
+        Prompt::critical(nullptr, tr("Video decoder failed"),
+                         tr("The decoder for this video could not be started."));
         return true;
     }
     std::fprintf(stderr, "done %i frames, %i keys\n", m_source->frameCount(), m_source->keyFrameCount());

@@ -1,7 +1,8 @@
 #include "videorecorder.h"
 
+#include "safefile.h"
+
 #include <QCoreApplication>
-#include <QSaveFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,23 +24,24 @@ QString trRecorder(const char *text)
     return QCoreApplication::translate("VideoRecorder", text);
 }
 
-// The container is written into a QSaveFile, so the target only appears once
-// the video is complete, file names are whatever Qt accepts (any Unicode
-// name), and no part of a name is ever read as an FFmpeg protocol or option.
+// The container is written into a SafeFile, so the target only appears once
+// the video is complete, a failed write (a full disk) is kept with its
+// reason, file names are whatever Qt accepts (any Unicode name), and no part
+// of a name is ever read as an FFmpeg protocol or option.
 #if LIBAVFORMAT_VERSION_MAJOR >= 61
 int writeToFile(void *opaque, const uint8_t *data, int size)
 #else
 int writeToFile(void *opaque, uint8_t *data, int size)
 #endif
 {
-    auto *file = static_cast<QSaveFile *>(opaque);
+    auto *file = static_cast<fileio::SafeFile *>(opaque);
     const qint64 written = file->write(reinterpret_cast<const char *>(data), size);
     return written == size ? size : AVERROR(EIO);
 }
 
 int64_t seekInFile(void *opaque, int64_t offset, int whence)
 {
-    auto *file = static_cast<QSaveFile *>(opaque);
+    auto *file = static_cast<fileio::SafeFile *>(opaque);
     if (whence & AVSEEK_SIZE)
         return file->size();
     switch (whence & ~AVSEEK_FORCE) {
@@ -72,7 +74,7 @@ VideoRecorder::VideoRecorder(const QString &fileName, int width, int height, int
         m_output.reset();
         m_io.reset();
         if (m_file)
-            m_file->cancelWriting();
+            m_file->cancel();
         m_file.reset();
         m_finished = true;
     }
@@ -87,7 +89,8 @@ bool VideoRecorder::fail(const QString &message)
 {
     if (!m_failed) {
         m_failed = true;
-        m_error = message;
+        // FFmpeg only hears "I/O error" from the file; the file knows why.
+        m_error = m_file && m_file->failed() ? m_file->failure() : message;
     }
     return true;
 }
@@ -155,9 +158,10 @@ bool VideoRecorder::open(const QString &fileName, int fps, int bitRate)
     if (!m_scaler)
         return fail(trRecorder("The picture converter cannot be created."));
 
-    m_file = std::make_unique<QSaveFile>(fileName);
-    if (!m_file->open(QIODevice::WriteOnly))
-        return fail(trRecorder("The file %1 cannot be written: %2").arg(fileName, m_file->errorString()));
+    m_file = std::make_unique<fileio::SafeFile>(fileName);
+    QString error;
+    if (m_file->begin(&error))
+        return fail(error);
     auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
     if (!buffer)
         return fail(trRecorder("Out of memory while preparing the video."));
@@ -237,11 +241,11 @@ bool VideoRecorder::finish()
     m_output.reset();
     m_io.reset();
     if (m_file) {
+        QString error;
         if (m_failed)
-            m_file->cancelWriting();
-        else if (!m_file->commit())
-            fail(trRecorder("The file %1 cannot be written: %2")
-                     .arg(m_file->fileName(), m_file->errorString()));
+            m_file->cancel();
+        else if (m_file->commit(&error))
+            fail(error);
         m_file.reset();
     }
     m_scaler.reset();

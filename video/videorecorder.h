@@ -10,7 +10,9 @@
 
 struct AVCodec;
 struct AVStream;
-class QSaveFile;
+namespace fileio {
+class SafeFile;
+}
 
 // Writes a sequence of pictures as an H.264 video in an AVI container.
 //
@@ -61,7 +63,7 @@ private:
 
     // Declared so that destruction releases the container before the I/O
     // context and the I/O context before the file it writes to.
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<fileio::SafeFile> m_file;
     ffmpeg::IoContextPtr m_io;
     ffmpeg::OutputPtr m_output;
     const AVCodec *m_encoder = nullptr;

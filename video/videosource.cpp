@@ -7,7 +7,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "filecheck.h"
+
 #include <QCryptographicHash>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -98,6 +101,8 @@ QString VideoSource::describe(OpenResult r)
         return QStringLiteral("opened");
     case OpenResult::CannotOpen:
         return QStringLiteral("cannot be opened (missing, unreadable or not a known file type)");
+    case OpenResult::NotAFile:
+        return QStringLiteral("is not a regular file");
     case OpenResult::UnsupportedCodec:
         return QStringLiteral("is encoded with an unsupported codec");
     case OpenResult::NoVideoStream:
@@ -122,7 +127,18 @@ VideoSource::OpenResult VideoSource::openFormat(const QString &path)
 
 VideoSource::OpenResult VideoSource::open(const QString &path)
 {
+    const OpenResult r = openFile(path);
+    m_error =
+        r == OpenResult::Ok || !m_error.isEmpty() ? m_error : QStringLiteral("%1: %2").arg(path, describe(r));
+    return r;
+}
+
+VideoSource::OpenResult VideoSource::openFile(const QString &path)
+{
     close();
+    m_error.clear();
+    if (fileio::checkInputFile(path, &m_error))
+        return QFileInfo::exists(path) ? OpenResult::NotAFile : OpenResult::CannotOpen;
     m_path = path;
     if (OpenResult r = openFormat(path); r != OpenResult::Ok) {
         close();

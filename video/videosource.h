@@ -59,7 +59,7 @@ struct VideoInfo
 class VideoSource
 {
 public:
-    enum class OpenResult { Ok, CannotOpen, UnsupportedCodec, NoVideoStream, DecoderFailed };
+    enum class OpenResult { Ok, CannotOpen, NotAFile, UnsupportedCodec, NoVideoStream, DecoderFailed };
 
     VideoSource();
     ~VideoSource();
@@ -69,8 +69,13 @@ public:
     // A short English description of an open failure, for command-line use.
     static QString describe(OpenResult r);
 
-    // Opens the file, indexes it and decodes frame 0.
+    // Opens the file, indexes it and decodes frame 0. Anything but an existing
+    // regular file (a FIFO, a device, a directory) is refused before FFmpeg
+    // sees it, so opening never waits for a writer.
     OpenResult open(const QString &path);
+    // Why the last open() failed, as one line naming the file; empty after
+    // a successful open.
+    QString errorString() const { return m_error; }
     void close();
     bool isOpen() const { return bool(m_format); }
 
@@ -124,6 +129,7 @@ private:
     };
     enum class Forward { Reached, Overshot, Ended };
 
+    OpenResult openFile(const QString &path);
     OpenResult openFormat(const QString &path);
     void buildIndex();
     int identify(const AVPacket *p, int expected) const;
@@ -140,6 +146,7 @@ private:
     Forward forwardTo(int n);
 
     QString m_path;
+    QString m_error; // reason of the last failed open()
     ffmpeg::FormatPtr m_format;
     ffmpeg::CodecPtr m_codec;
     ffmpeg::PacketPtr m_packet;

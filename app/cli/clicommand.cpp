@@ -1,7 +1,9 @@
 #include "clicommand.h"
 
+#include "filecheck.h"
 #include "projectdbhelper.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -75,6 +77,15 @@ bool toInt(const QString &text, const QString &what, int &value)
         return false;
     }
     return true;
+}
+
+QStringList projectInputs(const QString &project)
+{
+    QStringList inputs{project};
+    const QString video = ProjectDBHelper::instance()->getSetting(QStringLiteral("videoPath"));
+    if (!video.isEmpty())
+        inputs.append(video);
+    return inputs;
 }
 
 } // namespace cli

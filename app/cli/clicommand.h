@@ -45,6 +45,10 @@ int parse(QCommandLineParser &parser, const QString &command, const QString &des
 // file and the reason as one line and returns true.
 bool openProject(const QString &path);
 
+// The files a command that opened the project reads and must never write
+// over: the project file and the project's video, when it names one.
+QStringList projectInputs(const QString &project);
+
 // Parses a decimal integer option value; on failure reports which value is at
 // fault and returns false.
 bool toInt(const QString &text, const QString &what, int &value);

@@ -46,7 +46,7 @@ int runCheck(const QStringList &args)
     VideoSource source;
     const VideoSource::OpenResult opened = source.open(pos[0]);
     if (opened != VideoSource::OpenResult::Ok)
-        return cli::fail(QStringLiteral("%1: %2").arg(pos[0], VideoSource::describe(opened)));
+        return cli::fail(source.errorString());
     const int frames = source.frameCount();
     if (frames == 0)
         return cli::fail(QStringLiteral("%1: the video stream has no frames").arg(pos[0]));

@@ -64,9 +64,10 @@ int run(const QStringList &args)
         const QString videoPath = db->getSetting(QStringLiteral("videoPath"));
         VideoSource video;
         if (videoPath.isEmpty() || video.open(videoPath) != VideoSource::OpenResult::Ok)
-            return cli::fail(QStringLiteral("%1: cannot open the project's video (give --width, --height "
-                                            "and --last-frame)")
-                                 .arg(videoPath.isEmpty() ? QStringLiteral("videoPath") : videoPath));
+            return cli::fail(
+                QStringLiteral("%1: cannot open the project's video (give --width, --height "
+                               "and --last-frame)")
+                    .arg(videoPath.isEmpty() ? QStringLiteral("videoPath") : video.errorString()));
         if (!parser.isSet(width))
             setup.videoWidth = video.width();
         if (!parser.isSet(height))

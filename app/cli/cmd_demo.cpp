@@ -6,18 +6,24 @@
 #include "clicommand.h"
 
 #include "correction.h"
+#include "filecheck.h"
 #include "projectdbhelper.h"
 #include "projectstore.h"
+#include "safefile.h"
 #include "videorecorder.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include <cmath>
 #include <random>
@@ -102,13 +108,18 @@ void paintFrame(QImage &image, QPointF tip, int frame)
     p.drawText(QRectF(4, 2, kWidth - 8, 14), Qt::AlignLeft, QStringLiteral("frame %1").arg(frame));
 }
 
-// Only what an earlier run wrote may be in the folder.
+// Only what an earlier run wrote may be in the folder, temporaries of an
+// interrupted run ("demo.db.XXXXXX") included.
 bool folderIsFree(const QDir &dir, QString &foreign)
 {
     const QStringList entries =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const auto temporaryOf = [](const QString &entry, const QString &name) {
+        return entry.size() == name.size() + 7 && entry.startsWith(name + QLatin1Char('.'));
+    };
     for (const QString &e : entries) {
-        if (e != kProjectName && e != kVideoName && e != kProjectName + QStringLiteral(".partial")) {
+        if (e != kProjectName && e != kVideoName && !temporaryOf(e, kProjectName) &&
+            !temporaryOf(e, kVideoName)) {
             foreign = e;
             return false;
         }
@@ -116,17 +127,19 @@ bool folderIsFree(const QDir &dir, QString &foreign)
     return true;
 }
 
-bool writeProject(const QString &path, const QList<QPointF> &tips, QString &error)
+// Writes the project into the file at path (the temporary beside the target);
+// videoPath names the video the project refers to.
+bool writeProject(const QString &path, const QString &videoPath, const QList<QPointF> &tips, QString &error)
 {
     ProjectDBHelper *helper = ProjectDBHelper::instance();
     if (helper->open(path, true)) {
-        error = QStringLiteral("cannot create %1").arg(path);
+        error = QStringLiteral("cannot create the database");
         return false;
     }
     helper->createTables();
     const QDateTime first(QDate(2024, 5, 6), QTime(8, 0, 0));
     const int stepSeconds = 300;
-    helper->setSetting(QStringLiteral("videoPath"), QFileInfo(path).absoluteDir().filePath(kVideoName));
+    helper->setSetting(QStringLiteral("videoPath"), videoPath);
     helper->setSetting(QStringLiteral("begints"), first.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     helper->setSetting(QStringLiteral("stepts"), QStringLiteral("00:05:00"));
     helper->setSetting(QStringLiteral("camHeight"), QStringLiteral("1000"));
@@ -158,6 +171,10 @@ bool writeProject(const QString &path, const QList<QPointF> &tips, QString &erro
     ok = ok && q.exec(QStringLiteral("insert into zooms (id, startframe, width, starth, endh) "
                                      "values (NULL, 0, 200, 0, 0)"));
     ok = ok && db.commit();
+    // The driver's reason (a full disk, say) for the one line.
+    QString reason = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
+    if (!ok)
+        db.rollback();
     q.finish();
     if (ok) {
         correction::Setup setup;
@@ -166,11 +183,13 @@ bool writeProject(const QString &path, const QList<QPointF> &tips, QString &erro
         setup.lastFrame = int(tips.size()) - 1;
         setup.cameraHeight = 1000;
         ok = !correction::correctAllSamples(*helper->store(), correction::readZoomRows(db), setup);
+        if (!ok)
+            reason = QStringLiteral("the perspective correction failed");
     }
     db = QSqlDatabase();
     helper->close();
     if (!ok)
-        error = QStringLiteral("cannot write the demo project %1").arg(path);
+        error = reason.trimmed().isEmpty() ? QStringLiteral("the database could not be written") : reason;
     return ok;
 }
 
@@ -200,6 +219,13 @@ int runDemo(const QStringList &args)
             QStringLiteral("%1 holds other files (%2); choose an empty folder").arg(dirPath, foreign));
     if (!dir.exists() && !QDir().mkpath(dirPath))
         return cli::fail(QStringLiteral("cannot create the folder %1").arg(dirPath));
+    const QString project = dir.filePath(kProjectName);
+    const QString videoPath = dir.filePath(kVideoName);
+    QString error;
+    for (const QString &output : {project, videoPath}) {
+        if (fileio::checkOutputPath(output, {}, &error))
+            return cli::fail(error);
+    }
 
     std::mt19937 random(7);
     std::uniform_real_distribution<double> noise(-0.25, 0.25);
@@ -210,36 +236,29 @@ int runDemo(const QStringList &args)
         tips << QPointF(p.x() + noise(random), p.y() + noise(random));
     }
 
+    // The encoder's own chatter would bury the one line of a failure.
+    av_log_set_level(AV_LOG_QUIET);
     {
-        VideoRecorder video(dir.filePath(kVideoName), kWidth, kHeight, 25, 800000);
-        if (video.failed())
-            return cli::fail(
-                QStringLiteral("cannot write %1: %2").arg(dir.filePath(kVideoName), video.errorString()));
-        for (int f = 0; f < frames; ++f) {
+        VideoRecorder video(videoPath, kWidth, kHeight, 25, 800000);
+        for (int f = 0; f < frames && !video.failed(); ++f) {
             paintFrame(video, tips[f], f);
-            if (video.addFrame())
-                return cli::fail(
-                    QStringLiteral("cannot write %1: %2").arg(dir.filePath(kVideoName), video.errorString()));
+            video.addFrame();
         }
+        // Failures of the file name it; those of the encoder do not.
         if (video.finish())
-            return cli::fail(
-                QStringLiteral("cannot write %1: %2").arg(dir.filePath(kVideoName), video.errorString()));
+            return cli::fail(video.errorString().contains(videoPath)
+                                 ? video.errorString()
+                                 : QStringLiteral("cannot write %1: %2").arg(videoPath, video.errorString()));
     }
 
     // The project is built aside and only then put in place of an older one.
-    const QString project = dir.filePath(kProjectName);
-    const QString partial = project + QStringLiteral(".partial");
-    QFile::remove(partial);
-    QString error;
-    if (!writeProject(partial, tips, error)) {
-        QFile::remove(partial);
+    fileio::TempPath partial(project);
+    if (partial.create(&error))
         return cli::fail(error);
-    }
-    QFile::remove(project);
-    if (!QFile::rename(partial, project)) {
-        QFile::remove(partial);
-        return cli::fail(QStringLiteral("cannot write %1").arg(project));
-    }
+    if (!writeProject(partial.path(), QFileInfo(videoPath).absoluteFilePath(), tips, error))
+        return cli::fail(QStringLiteral("cannot write %1: %2").arg(project, error));
+    if (partial.commit(&error))
+        return cli::fail(error);
     cli::out(QStringLiteral("%1: %2 frames, 1 plant, %3 cycles")
                  .arg(project)
                  .arg(frames)

@@ -164,6 +164,7 @@ int runDump(const QStringList &args)
     dump.showCycle = [&](int row) { trajectory.highlightCycle(row); };
     dump.render = [&](QPaintDevice *device) { trajectory.painter().paintPicture(device); };
     dump.progress = [&](const QString &message) { progressLine.show(message); };
+    dump.inputs = cli::projectInputs(parser.positionalArguments().first());
     if (dump.open())
         return cli::fail(dump.errorString());
     const FrameDump::Result result = dump.run(rows);

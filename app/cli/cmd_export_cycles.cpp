@@ -69,15 +69,19 @@ int run(const QStringList &args)
     if (code >= 0)
         return code;
     QString error;
-    const QVector<int> frames = exportdata::readCycleFrames(command.plantId);
+    QVector<int> frames;
+    int lastFrame = -1;
+    if (exportdata::readCycleFrames(command.plantId, frames, &error) ||
+        exportdata::lastSampledFrame(command.plantId, lastFrame, &error))
+        return cli::fail(error);
     QVector<int> positions;
     if (parseCycleList(command.parser.value(cycles), int(frames.size()), positions, error))
         return cli::fail(error);
-    const QList<FramePair> pairs =
-        cyclePairs(frames, exportdata::lastSampledFrame(command.plantId), positions);
+    const QList<FramePair> pairs = cyclePairs(frames, lastFrame, positions);
 
-    return command.write([&](QIODevice &out) {
-        exportwriter::writeCycles(out, command.layout, cols, command.plantId, pairs, QLocale::system());
+    return command.write([&](QIODevice &out, QString *writeError) {
+        return exportwriter::writeCycles(out, command.layout, cols, command.plantId, pairs, QLocale::system(),
+                                         {}, writeError);
     });
 }
 

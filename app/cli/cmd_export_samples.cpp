@@ -41,9 +41,9 @@ int run(const QStringList &args)
     code = command.prepare(exportwriter::sampleHeaderNames(), cols.data(), SampleColumnCount);
     if (code >= 0)
         return code;
-    return command.write([&](QIODevice &out) {
-        exportwriter::writeSamples(out, command.layout, cols, command.plantId, first, last,
-                                   QLocale::system());
+    return command.write([&](QIODevice &out, QString *error) {
+        return exportwriter::writeSamples(out, command.layout, cols, command.plantId, first, last,
+                                          QLocale::system(), {}, error);
     });
 }
 

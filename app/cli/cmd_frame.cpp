@@ -1,8 +1,10 @@
 #include "clicommand.h"
+#include "filecheck.h"
+#include "safefile.h"
 #include "videosource.h"
 
+#include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -28,11 +30,14 @@ int runFrame(const QStringList &args)
     int n = 0;
     if (!cli::toInt(pos[1], QStringLiteral("frame number"), n))
         return 1;
+    QString error;
+    if (fileio::checkOutputPath(pos[2], {pos[0]}, &error))
+        return cli::fail(error);
     av_log_set_level(AV_LOG_QUIET);
     VideoSource source;
     const VideoSource::OpenResult opened = source.open(pos[0]);
     if (opened != VideoSource::OpenResult::Ok)
-        return cli::fail(QStringLiteral("%1: %2").arg(pos[0], VideoSource::describe(opened)));
+        return cli::fail(source.errorString());
     if (n < 0 || n > source.lastFrameIndex())
         return cli::fail(QStringLiteral("frame number %1 is out of range: %2 has frames 0 to %3")
                              .arg(n)
@@ -41,16 +46,17 @@ int runFrame(const QStringList &args)
     if (source.seek(n) || source.convert())
         return cli::fail(QStringLiteral("%1: frame %2 does not decode").arg(pos[0]).arg(n));
 
-    QSaveFile file(pos[2]);
-    if (!file.open(QIODevice::WriteOnly))
-        return cli::fail(QStringLiteral("%1: cannot write: %2").arg(pos[2], file.errorString()));
-    QImageWriter writer(&file, "png");
-    if (!writer.write(source.image())) {
-        file.cancelWriting();
-        return cli::fail(QStringLiteral("%1: cannot write: %2").arg(pos[2], writer.errorString()));
-    }
-    if (!file.commit())
-        return cli::fail(QStringLiteral("%1: cannot write: %2").arg(pos[2], file.errorString()));
+    // Encoded in memory first: the PNG library would print its own message
+    // about a failed write.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(source.image()))
+        return cli::fail(
+            QStringLiteral("%1: cannot encode frame %2: %3").arg(pos[0]).arg(n).arg(writer.errorString()));
+    if (fileio::writeFile(pos[2], png, &error))
+        return cli::fail(error);
     return 0;
 }
 

@@ -29,7 +29,7 @@ int runInfo(const QStringList &args)
     VideoSource source;
     const VideoSource::OpenResult opened = source.open(pos[0]);
     if (opened != VideoSource::OpenResult::Ok)
-        return cli::fail(QStringLiteral("%1: %2").arg(pos[0], VideoSource::describe(opened)));
+        return cli::fail(source.errorString());
     const VideoInfo i = source.info();
     if (parser.isSet(json)) {
         const QJsonObject o{{"file", pos[0]},           {"container", i.container}, {"codec", i.codec},

@@ -2,6 +2,7 @@
 // cycles highlighted as the Cycles tab shows it, as SVG or PNG.
 #include "clicommand.h"
 
+#include "safefile.h"
 #include "trajectorycommand.h"
 
 #include <QBuffer>
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QPalette>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 namespace {
@@ -59,6 +59,8 @@ int run(const QStringList &args)
     const int loaded = command.load();
     if (loaded >= 0)
         return loaded;
+    if (const int refused = command.checkOutput(out); refused >= 0)
+        return refused;
     PlantTrajectory &trajectory = command.trajectory();
     XYPlotPainter &plot = trajectory.painter();
     plot.setWindowColor(QGuiApplication::palette().color(QPalette::Window));
@@ -90,9 +92,9 @@ int run(const QStringList &args)
         if (!image.save(&buffer, "PNG"))
             return cli::fail(QStringLiteral("cannot encode the PNG picture"));
     }
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return cli::fail(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
+    QString error;
+    if (fileio::writeFile(out, bytes, &error))
+        return cli::fail(error);
     return 0;
 }
 

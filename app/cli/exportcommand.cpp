@@ -1,9 +1,10 @@
 #include "exportcommand.h"
 
 #include "clicommand.h"
+#include "filecheck.h"
 #include "plants.h"
-
-#include <QSaveFile>
+#include "projectdbhelper.h"
+#include "safefile.h"
 
 ExportCommand::ExportCommand(const QString &name, const QStringList &columnNames)
     : m_name(name),
@@ -51,21 +52,27 @@ int ExportCommand::prepare(const QStringList &headerNames, bool *columns, int co
                                                               headerNames, columns, columnCount, error))
         return cli::fail(error);
 
-    if (cli::openProject(parser.positionalArguments().first()))
+    const QString project = parser.positionalArguments().first();
+    if (cli::openProject(project))
         return 1;
+    if (fileio::checkOutputPath(parser.value(m_output), cli::projectInputs(project), &error))
+        return cli::fail(error);
     if (findPlant(parser.value(m_plant), plantId, error))
         return cli::fail(error);
     return -1;
 }
 
-int ExportCommand::write(const std::function<void(QIODevice &)> &writer)
+int ExportCommand::write(const std::function<bool(QIODevice &, QString *)> &writer)
 {
-    const QString path = parser.value(m_output);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return cli::fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    writer(file);
-    if (!file.commit())
-        return cli::fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    fileio::SafeFile file(parser.value(m_output));
+    QString error;
+    if (file.begin(&error))
+        return cli::fail(error);
+    if (writer(file, &error)) {
+        file.cancel();
+        return cli::fail(error);
+    }
+    if (file.commit(&error))
+        return cli::fail(error);
     return 0;
 }

@@ -25,12 +25,15 @@ public:
     // Returns -1 to go on, otherwise the exit code to return at once.
     int begin(const QStringList &args, const QString &description);
 
-    // Builds the layout and the column choice, opens the project and finds
+    // Builds the layout and the column choice, opens the project, refuses an
+    // output that is the project, its video or not a regular file, and finds
     // the plant. Returns -1 to go on, otherwise the exit code.
     int prepare(const QStringList &headerNames, bool *columns, int columnCount);
 
-    // Writes the output file with write(). Returns the exit code.
-    int write(const std::function<void(QIODevice &)> &writer);
+    // Writes the output file with writer, which returns true when it failed
+    // (with the reason in its error). Returns the exit code; the target is
+    // only replaced when everything was written.
+    int write(const std::function<bool(QIODevice &, QString *error)> &writer);
 
     ExportLayout layout;
     int plantId = 0;

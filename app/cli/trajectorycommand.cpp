@@ -1,6 +1,8 @@
 #include "trajectorycommand.h"
 
 #include "clicommand.h"
+#include "filecheck.h"
+#include "projectdbhelper.h"
 
 TrajectoryCommand::TrajectoryCommand(const QString &name, const QString &fitText)
     : m_name(name), m_plant(QStringLiteral("plant"), QStringLiteral("The plant, by id or by name."),
@@ -35,5 +37,13 @@ int TrajectoryCommand::load()
     XYPlotPainter::Settings settings = plot.settings();
     settings.fitEnabled = parser.isSet(m_fit);
     plot.setSettings(settings);
+    return -1;
+}
+
+int TrajectoryCommand::checkOutput(const QString &path) const
+{
+    QString error;
+    if (fileio::checkOutputPath(path, cli::projectInputs(parser.positionalArguments().first()), &error))
+        return cli::fail(error);
     return -1;
 }

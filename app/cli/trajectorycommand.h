@@ -31,6 +31,9 @@ public:
     // Opens the project and loads the plant, showing the fit when --fit is
     // given. Returns -1 to go on, otherwise the exit code.
     int load();
+    // Refuses an output that is the project, its video or not a regular
+    // file; after load(). Returns -1 to go on, otherwise the exit code.
+    int checkOutput(const QString &path) const;
     // The plant's trajectory, once load() went on.
     PlantTrajectory &trajectory() { return *m_trajectory; }
 

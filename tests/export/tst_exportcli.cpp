@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void failuresAreOneLine_data();
     void failuresAreOneLine();
     void everyCommandHasHelp();
+    void unreadableProjectWritesNothing_data();
+    void unreadableProjectWritesNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -269,6 +273,44 @@ void TestExportCli::everyCommandHasHelp()
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains("Usage:"));
     }
+}
+
+void TestExportCli::unreadableProjectWritesNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("cycles") << "export-cycles";
+    QTest::newRow("samples") << "export-samples";
+}
+
+void TestExportCli::unreadableProjectWritesNothing()
+{
+    QFETCH(QString, command);
+    // A copy of the project whose samples table is gone.
+    const QString broken = out(QStringLiteral("broken.db"));
+    if (!QFile::exists(broken)) {
+        QVERIFY(QFile::copy(m_db, broken));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("breaker"));
+            db.setDatabaseName(broken);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("alter table samples rename to samples_away")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("breaker"));
+    }
+    const QString target = out(QStringLiteral("kept.csv"));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("keep");
+    f.close();
+    const CliResult r = runCli(
+        {command, broken, QStringLiteral("--plant"), QStringLiteral("1"), QStringLiteral("-o"), target});
+    QVERIFY(r.exitCode > 0);
+    QVERIFY2(r.err.startsWith("helvora-cli: ") && r.err.count('\n') == 1, r.err.constData());
+    // Opening refuses it already; the dialog test covers a query that fails
+    // on a project that is open.
+    QVERIFY2(r.err.contains("Table \"samples\" is missing"), r.err.constData());
+    QCOMPARE(readAll(target), QByteArray("keep"));
 }
 
 QTEST_MAIN(TestExportCli)

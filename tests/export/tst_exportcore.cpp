@@ -86,7 +86,14 @@ void TestExportCore::initTestCase()
 
 void TestExportCore::samplesComeInFrameOrder()
 {
-    const QVector<ExportSampleRow> rows = exportdata::readSamples(1, 79, 83);
+    const auto read = [](int plant, int first, int last) {
+        QVector<ExportSampleRow> rows;
+        QString error;
+        if (exportdata::readSamples(plant, first, last, rows, &error))
+            qWarning("%s", qPrintable(error));
+        return rows;
+    };
+    const QVector<ExportSampleRow> rows = read(1, 79, 83);
     QCOMPARE(rows.size(), 5);
     for (int i = 0; i < rows.size(); ++i)
         QCOMPARE(rows[i].frame, 79 + i);
@@ -94,9 +101,9 @@ void TestExportCore::samplesComeInFrameOrder()
     QCOMPARE(rows[2].date, fixture::kBase + 60 * 81);
     QVERIFY(rows[4].xcNull && !rows[4].ycNull);
     QCOMPARE(rows[4].yc, 7.5);
-    QCOMPARE(exportdata::readSamples(1, 0, 83).size(), 84);
-    QCOMPARE(exportdata::readSamples(2, 0, 83).size(), 21);
-    QVERIFY(exportdata::readSamples(1, 90, 80).isEmpty());
+    QCOMPARE(read(1, 0, 83).size(), 84);
+    QCOMPARE(read(2, 0, 83).size(), 21);
+    QVERIFY(read(1, 90, 80).isEmpty());
 }
 
 void TestExportCore::localeNumbers_data()
@@ -237,10 +244,15 @@ void TestExportCore::cyclePairsFollowTheCyclesTab()
 
 void TestExportCore::plantsAndResolution()
 {
-    QCOMPARE(exportdata::readCycleFrames(1), (QVector<int>{0, 40, 80}));
-    QCOMPARE(exportdata::lastSampledFrame(1), 83);
-    QCOMPARE(exportdata::lastSampledFrame(42), -1);
-    QCOMPARE(cyclePairs(exportdata::readCycleFrames(1), 83), fixture::plantCycles());
+    QVector<int> frames;
+    QVERIFY(!exportdata::readCycleFrames(1, frames));
+    QCOMPARE(frames, (QVector<int>{0, 40, 80}));
+    int last = 0;
+    QVERIFY(!exportdata::lastSampledFrame(1, last));
+    QCOMPARE(last, 83);
+    QVERIFY(!exportdata::lastSampledFrame(42, last));
+    QCOMPARE(last, -1);
+    QCOMPARE(cyclePairs(frames, 83), fixture::plantCycles());
 
     const QVector<PlantSummary> plants = readPlants();
     QCOMPARE(plants.size(), 2);

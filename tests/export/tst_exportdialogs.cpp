@@ -5,6 +5,7 @@
 
 #include "projectdbhelper.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
@@ -13,7 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace dialogdriver;
 
@@ -32,6 +37,66 @@ void compareWithExpected(const QByteArray &actual, const QString &expectedName)
         return;
     }
     QCOMPARE(actual, readAll(expectedPath));
+}
+
+// One of the two dialogs, driven by the names of its widgets.
+struct Dialog
+{
+    explicit Dialog(bool cycles)
+        : cycles(cycles), dialog(cycles ? std::unique_ptr<QDialog>(
+                                              std::make_unique<CyclesExportDialog>(1, fixture::plantCycles()))
+                                        : std::make_unique<SamplesExportDiaglog>(1, 0, 83))
+    {
+        dialog->show();
+    }
+    void choose(PromptScript &prompts, const QString &path)
+    {
+        chooseFile(*dialog, prompts,
+                   cycles ? QStringLiteral("btFileSelect") : QStringLiteral("btnSelectFile"), path);
+    }
+    void exportNow()
+    {
+        button(*dialog, cycles ? QStringLiteral("btExport") : QStringLiteral("btnExport"))->click();
+    }
+    // After a failure the dialog stays open with its form usable again.
+    void verifyOpenForAnotherTry()
+    {
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->result(), 0);
+        QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("groupingWidget"))->isEnabled());
+        QVERIFY(dialog->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isHidden());
+    }
+
+    bool cycles;
+    std::unique_ptr<QDialog> dialog;
+};
+
+QByteArray hashOf(const QString &path)
+{
+    return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256);
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+// The one message box of a failed export; its text names the reason.
+void verifyExportError(const PromptScript &prompts, QDialog *dialog, const QString &reason)
+{
+    QCOMPARE(prompts.requests.size(), 2); // the file dialog, then the error
+    const Prompt::Request &r = prompts.requests.last();
+    QCOMPARE(r.kind, Prompt::Kind::Critical);
+    QCOMPARE(r.title, QStringLiteral("Export error"));
+    QCOMPARE(r.parent, dialog);
+    QVERIFY2(r.text.contains(reason), qPrintable(r.text));
+}
+
+void addDialogRows(const char *what)
+{
+    QTest::newRow(QByteArray("cycles: ") + what) << true;
+    QTest::newRow(QByteArray("samples: ") + what) << false;
 }
 
 } // namespace
@@ -55,6 +120,12 @@ private Q_SLOTS:
     void fileNameRules();
     void typeSwitchBeforeChoosingKeepsPlaceholder();
     void cancelWritesNothing();
+    void projectVideoAndSpecialFilesAreRefused_data();
+    void projectVideoAndSpecialFilesAreRefused();
+    void fullDiskKeepsTheTarget_data();
+    void fullDiskKeepsTheTarget();
+    void unreadableProjectWritesNothing_data();
+    void unreadableProjectWritesNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -276,7 +347,7 @@ void TestExportDialogs::unwritableTargetKeepsDialogOpen()
         const Prompt::Request &r = prompts.requests.last();
         QCOMPARE(r.kind, Prompt::Kind::Critical);
         QCOMPARE(r.title, QStringLiteral("Export error"));
-        QCOMPARE(r.text, QStringLiteral("Could not open file for writing"));
+        QVERIFY2(r.text.startsWith(QStringLiteral("cannot write %1: ").arg(target)), qPrintable(r.text));
         QCOMPARE(r.parent, d.get());
         QVERIFY(d->isVisible());
         QCOMPARE(d->result(), 0);
@@ -388,6 +459,121 @@ void TestExportDialogs::cancelWritesNothing()
     button(d, QStringLiteral("btCancel"))->click();
     QCOMPARE(d.result(), int(QDialog::Rejected));
     QVERIFY(!QFile::exists(out(QStringLiteral("cancelled.csv"))));
+}
+
+void TestExportDialogs::projectVideoAndSpecialFilesAreRefused_data()
+{
+    QTest::addColumn<bool>("cycles");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    const QStringList names{"project-link.csv", "project-hard.csv", "video-link.xls", "pipe.csv"};
+    const QStringList reasons{"input", "input", "input", "not a regular file"};
+    for (int i = 0; i < names.size(); ++i) {
+        for (bool cycles : {true, false})
+            QTest::newRow(qPrintable((cycles ? "cycles: " : "samples: ") + names[i]))
+                << cycles << names[i] << reasons[i];
+    }
+}
+
+void TestExportDialogs::projectVideoAndSpecialFilesAreRefused()
+{
+    QFETCH(bool, cycles);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    const QString project = db->databasePath();
+    const QString video = out(QStringLiteral("video.avi"));
+    if (!QFile::exists(video)) {
+        QFile f(video);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a video");
+        f.close();
+        QVERIFY(QFile::link(project, out(QStringLiteral("project-link.csv"))));
+        QCOMPARE(::link(QFile::encodeName(project).constData(),
+                        QFile::encodeName(out(QStringLiteral("project-hard.csv"))).constData()),
+                 0);
+        QVERIFY(QFile::link(video, out(QStringLiteral("video-link.xls"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(out(QStringLiteral("pipe.csv"))).constData(), 0600), 0);
+    }
+    db->setSetting(QStringLiteral("videoPath"), video);
+
+    PromptScript prompts;
+    Dialog d(cycles);
+    d.choose(prompts, out(name));
+    // Choosing the file stores it in the project; from here on nothing may change.
+    const QByteArray projectBefore = hashOf(project);
+    const QByteArray videoBefore = hashOf(video);
+    d.exportNow();
+    verifyExportError(prompts, d.dialog.get(), reason);
+    d.verifyOpenForAnotherTry();
+    QCOMPARE(hashOf(project), projectBefore);
+    QCOMPARE(hashOf(video), videoBefore);
+    struct stat pipe;
+    QCOMPARE(::lstat(QFile::encodeName(out(QStringLiteral("pipe.csv"))).constData(), &pipe), 0);
+    QVERIFY(S_ISFIFO(pipe.st_mode));
+    QVERIFY(QFileInfo(out(QStringLiteral("project-link.csv"))).isSymLink());
+}
+
+void TestExportDialogs::fullDiskKeepsTheTarget_data()
+{
+    QTest::addColumn<bool>("cycles");
+    addDialogRows("an export beyond the file size limit");
+}
+
+void TestExportDialogs::fullDiskKeepsTheTarget()
+{
+    QFETCH(bool, cycles);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("kept.csv"));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("keep");
+    f.close();
+
+    PromptScript prompts;
+    Dialog d(cycles);
+    d.choose(prompts, target);
+    {
+        // The export is larger than 256 bytes: writing it fails as on a full
+        // disk (the signal is ignored, so the write reports EFBIG).
+        struct rlimit saved;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 256;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        d.exportNow();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    verifyExportError(prompts, d.dialog.get(), QStringLiteral("File too large"));
+    d.verifyOpenForAnotherTry();
+    QCOMPARE(readAll(target), QByteArray("keep"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("kept.csv")});
+}
+
+void TestExportDialogs::unreadableProjectWritesNothing_data()
+{
+    QTest::addColumn<bool>("cycles");
+    addDialogRows("the samples table is gone");
+}
+
+void TestExportDialogs::unreadableProjectWritesNothing()
+{
+    QFETCH(bool, cycles);
+    const QString target = out(QStringLiteral("unread.csv"));
+    QFile::remove(target);
+    PromptScript prompts;
+    Dialog d(cycles);
+    d.choose(prompts, target);
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("alter table samples rename to samples_away")));
+    d.exportNow();
+    QVERIFY(q.exec(QStringLiteral("alter table samples_away rename to samples")));
+    verifyExportError(prompts, d.dialog.get(), QStringLiteral("no such table: samples"));
+    d.verifyOpenForAnotherTry();
+    QVERIFY(!QFile::exists(target));
 }
 
 QTEST_MAIN(TestExportDialogs)

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 
@@ -85,6 +87,7 @@ private Q_SLOTS:
             b = char(random.bounded(256));
         noise.write(bytes);
         noise.close();
+        QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.avi")).constData(), 0600), 0);
         for (const QString &name : QStringList{"h264.avi", "h264.mkv", "h264.mp4", "mpeg4.avi"}) {
             QFile whole(path(name));
             QVERIFY(whole.open(QIODevice::ReadOnly));
@@ -103,6 +106,9 @@ private Q_SLOTS:
         const QString cannotOpenText = "File does not exist or type of this file is invalid.";
         QTest::newRow("a missing file") << path("missing.avi") << cannotOpen << cannotOpenText;
         QTest::newRow("a text file") << path("notes.txt") << cannotOpen << cannotOpenText;
+        // Opening a FIFO would wait for a writer; it is refused at once.
+        QTest::newRow("a FIFO") << path("pipe.avi") << cannotOpen
+                                << "cannot read " + path("pipe.avi") + ": not a regular file (a FIFO)";
         QTest::newRow("a file with no video stream") << path("tone.wav") << "No video stream"
                                                      << "This file does not contain any video stream.";
     }
