@@ -168,7 +168,8 @@ bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const S
         if (!select.exec(
                 QStringLiteral("select samples.id, samples.x, samples.y, samples.frame, plants.xorigin, "
                                "plants.yorigin from samples,plants where samples.plantid=plants.id")))
-            return failed(QStringLiteral("reading the samples failed: %1").arg(select.lastError().databaseText()));
+            return failed(
+                QStringLiteral("reading the samples failed: %1").arg(select.lastError().databaseText()));
         while (select.next()) {
             if (select.isNull(3))
                 continue;
@@ -184,7 +185,8 @@ bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const S
             values.append(c.yc);
         }
         if (select.lastError().isValid())
-            return failed(QStringLiteral("reading the samples failed: %1").arg(select.lastError().databaseText()));
+            return failed(
+                QStringLiteral("reading the samples failed: %1").arg(select.lastError().databaseText()));
     }
     if (store.updateSamples(QObject::tr("correct all samples"), {SampleCol::Xc, SampleCol::Yc}, ids, values))
         return failed(store.errorString());

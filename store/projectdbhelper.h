@@ -66,7 +66,7 @@ private:
 
     std::unique_ptr<QSqlDatabase> m_db;
     bool m_accepted = false;
-    QString m_error;     // why open() failed
-    QString m_lastError; // why createTables() or setSetting() failed
+    QString m_error;                 // why open() failed
+    QString m_lastError;             // why createTables() or setSetting() failed
     ProjectStore *m_store = nullptr; // child
 };

@@ -466,7 +466,8 @@ void TestCorrection::unusableZoomRowsAreRefused()
     // rows before writing anything.
     int written = -1;
     QString refused;
-    QCOMPARE(correction::correctAllSamples(*ProjectDBHelper::instance()->store(), zooms, setup, &written, &refused),
+    QCOMPARE(correction::correctAllSamples(*ProjectDBHelper::instance()->store(), zooms, setup, &written,
+                                           &refused),
              !error.isEmpty());
     QCOMPARE(refused, error);
     QCOMPARE(countCorrected(), error.isEmpty() ? 10 : 0);
