@@ -165,6 +165,8 @@ void Helvora::openProject(QString dbPath)
         db->close();
         return;
     }
+    // Clicks come one after another here: each is one flush of the log.
+    db->useWriteAheadLog();
 
     const QString videoPath = db->getSetting(QStringLiteral("videoPath"));
     if (ui->samplesTab->openProject(videoPath))

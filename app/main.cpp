@@ -23,5 +23,7 @@ int main(int argc, char *argv[])
         openProjectFromArguments(window, QCoreApplication::arguments());
         code = app.exec();
     }
+    // The open project becomes one file again.
+    ProjectDBHelper::instance()->close();
     return code;
 }

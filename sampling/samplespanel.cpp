@@ -1,6 +1,7 @@
 #include "samplespanel.h"
 
 #include "itemdelegates.h"
+#include "keysearch.h"
 #include "projectschema.h"
 #include "prompt.h"
 #include "ui_samplespanel.h"
@@ -120,16 +121,10 @@ void SamplesPanel::selectSamplesTableRowFromFrame(int frame)
 {
     if (!samples)
         return;
-    // The first row whose frame reads exactly as this frame number.
-    const QString wanted = QString::number(frame);
-    const int n = samples->rowCount();
-    int found = -1;
-    for (int row = 0; row < n; ++row) {
-        if (samples->data(samples->index(row, SampleCol::Frame)).toString() == wanted) {
-            found = row;
-            break;
-        }
-    }
+    // The model keeps its rows in frame order: the first row of this frame.
+    int found = findKeyRow(samples, frame, SampleCol::Frame);
+    while (found > 0 && samples->data(samples->index(found - 1, SampleCol::Frame)).toInt() == frame)
+        --found;
     if (found < 0) {
         ui->samplesTable->clearSelection();
         emit samplesTablePointSelected(0, 0, -1);

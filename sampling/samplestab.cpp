@@ -328,10 +328,14 @@ void SamplesTab::highlightSample(float x, float y, int frame)
 
 void SamplesTab::submitSampleModel()
 {
-    // Every edit is in the file already; this shows the current plant's
-    // samples as the file holds them.
+    // Every edit is in the file already; this copies the log into the
+    // project file and shows the current plant's samples as the file holds
+    // them.
     if (!samplesModel)
         return;
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    if (db->checkpoint())
+        Prompt::critical(this, tr("Database error"), db->lastError());
     samplesModel->setPlant(currentPlant);
     if (!samplesModel->select())
         Prompt::critical(this, tr("Database error"), samplesModel->lastError().text());

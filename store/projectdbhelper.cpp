@@ -32,19 +32,62 @@ ProjectDBHelper::ProjectDBHelper() : m_store(new ProjectStore(this)) {}
 
 ProjectDBHelper::~ProjectDBHelper()
 {
-    if (m_db && m_db->isOpen())
+    if (m_db && m_db->isOpen()) {
+        foldLog();
         m_db->close();
+    }
 }
 
 void ProjectDBHelper::makeDurable()
 {
-    // The rollback journal keeps every committed edit in the project file
-    // itself, so a copy of the file taken while it is open is complete, and
-    // it is deleted after each commit: the project stays one file. A file
-    // that another program left with a write-ahead log is turned back.
+    // Each commit waits for the disk; the rollback journal keeps every
+    // committed edit in the file itself and is removed after each commit. A
+    // file that another program left with a write-ahead log is turned back.
     QSqlQuery query(*m_db);
     query.exec(QStringLiteral("pragma journal_mode=delete"));
     query.exec(QStringLiteral("pragma synchronous=full"));
+}
+
+bool ProjectDBHelper::useWriteAheadLog()
+{
+    if (!m_db || !m_db->isOpen() || !m_accepted)
+        return true;
+    QSqlQuery query(*m_db);
+    m_wal = query.exec(QStringLiteral("pragma journal_mode=wal")) && query.next() &&
+            query.value(0).toString() == QLatin1String("wal");
+    return !m_wal;
+}
+
+void ProjectDBHelper::foldLog()
+{
+    if (!m_wal)
+        return;
+    // Back to the rollback journal: the log is copied into the file and
+    // removed, and a closed project is one file again.
+    QSqlQuery query(*m_db);
+    query.exec(QStringLiteral("pragma journal_mode=delete"));
+    m_wal = false;
+}
+
+bool ProjectDBHelper::checkpoint()
+{
+    if (!m_db || !m_db->isOpen())
+        return false;
+    QSqlQuery query(*m_db);
+    if (!query.exec(QStringLiteral("pragma wal_checkpoint(truncate)"))) {
+        m_lastError = query.lastError().text();
+        return true;
+    }
+    return false;
+}
+
+void ProjectDBHelper::addIndexes()
+{
+    // A click looks up the sample of its plant and frame; without an index
+    // that reads the whole table. Older readers ignore indexes, and a file
+    // that cannot be written simply goes without.
+    QSqlQuery query(*m_db);
+    query.exec(QStringLiteral("create index if not exists samples_plant_frame on samples (plantid, frame)"));
 }
 
 void ProjectDBHelper::closeConnection()
@@ -55,6 +98,7 @@ void ProjectDBHelper::closeConnection()
             QSqlQuery vacuum(*m_db);
             vacuum.exec(QStringLiteral("vacuum"));
         }
+        foldLog();
         m_db->close();
     }
     m_db.reset();
@@ -162,6 +206,7 @@ bool ProjectDBHelper::createTables()
             return true;
         }
     }
+    addIndexes();
     if (getSetting(QStringLiteral("populated")) == QLatin1String("true"))
         return false;
     return setSetting(QStringLiteral("populated"), QStringLiteral("true"));
@@ -201,8 +246,10 @@ bool ProjectDBHelper::setSetting(const QString &name, const QString &value)
 void ProjectDBHelper::close()
 {
     m_store->clearHistory();
-    if (m_db && m_db->isOpen())
+    if (m_db && m_db->isOpen()) {
+        foldLog();
         m_db->close();
+    }
     m_db.reset();
     m_accepted = false;
     const QStringList names = QSqlDatabase::connectionNames();

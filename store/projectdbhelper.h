@@ -33,8 +33,9 @@ public:
     // program (database is locked)" or a cell validateProject refused.
     QString errorString() const { return m_error; }
 
-    // Creates the missing tables (existing ones keep their rows) and marks the
-    // file as a project file. Returns true on failure (lastError()).
+    // Creates the missing tables (existing ones keep their rows) and the
+    // index that edits look samples up by, and marks the file as a project
+    // file. Returns true on failure (lastError()).
     bool createTables();
 
     // The value stored under name, or the empty text (also with no connection).
@@ -50,6 +51,15 @@ public:
     // Where every edit of the open project is written, with its undo history.
     ProjectStore *store() const { return m_store; }
 
+    // For the window, where edits come one after another: commits go to a
+    // write-ahead log beside the file, one flush each, which close() and
+    // opening another project fold back into the file. Returns true when the
+    // folder does not allow it (the rollback journal stays, as safe).
+    bool useWriteAheadLog();
+    // Copies the log into the project file, so that the file alone holds
+    // every edit (for copying it while it is open). Returns true on failure.
+    bool checkpoint();
+
     // Closes the project connection without compacting the file, so that the
     // file can be moved or replaced (tools that write a project use this).
     void close();
@@ -63,9 +73,13 @@ private:
     void closeConnection();
     // Every commit reaches the disk before it returns.
     void makeDurable();
+    // Folds a write-ahead log back into the file.
+    void foldLog();
+    void addIndexes();
 
     std::unique_ptr<QSqlDatabase> m_db;
     bool m_accepted = false;
+    bool m_wal = false;
     QString m_error;                 // why open() failed
     QString m_lastError;             // why createTables() or setSetting() failed
     ProjectStore *m_store = nullptr; // child

@@ -327,7 +327,9 @@ void TestPanelFollow::correctButtonMatchesTheCommand()
         QVERIFY(!m->index(r, 6).data(Qt::EditRole).isNull());
 
     // The command on a copy whose corrected values were emptied writes the
-    // very same numbers.
+    // very same numbers. "Synchronize database" puts every edit into the
+    // project file itself, so that a copy of the file holds them.
+    clickButton("dbSync");
     const QString copy = dir.filePath(QStringLiteral("copy%1.db").arg(projectNo));
     QFile::remove(copy);
     QVERIFY(QFile::copy(dbPath, copy));

@@ -186,6 +186,8 @@ private Q_SLOTS:
         QFile::remove(projectPath);
         QVERIFY(!ProjectDBHelper::instance()->open(projectPath, true));
         QVERIFY(!ProjectDBHelper::instance()->createTables());
+        // As the window has it.
+        QVERIFY(!ProjectDBHelper::instance()->useWriteAheadLog());
         fill();
         store()->clearHistory();
     }
@@ -403,7 +405,7 @@ private Q_SLOTS:
         QVERIFY(!store()->addSample(1, 3001, 1, 1, 0));
         QSqlQuery mode(QStringLiteral("pragma journal_mode"));
         QVERIFY(mode.next());
-        QCOMPARE(mode.value(0).toString(), QStringLiteral("delete"));
+        QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
         mode.finish();
         ProjectDBHelper::instance()->close();
         const QStringList left = QDir(dir.path()).entryList({QStringLiteral("p.db*")}, QDir::Files);
