@@ -108,9 +108,10 @@ bool NewProjectFile::write(QString *error)
     };
     if (db->open(temp, true))
         return discard(tr("a new project file could not be opened in %1").arg(shown(folder)));
-    db->createTables();
-    db->setSetting(QStringLiteral("videoPath"), m_video);
-    // The store does not say when a statement failed: read back what was written.
+    if (db->createTables() || db->setSetting(QStringLiteral("videoPath"), m_video))
+        return discard(
+            tr("the new project could not be written in %1: %2").arg(shown(folder), db->lastError()));
+    // Read back what was written as well.
     const QStringList tables = QSqlDatabase::database().tables();
     bool complete = db->getSetting(QStringLiteral("populated")) == QLatin1String("true") &&
                     db->getSetting(QStringLiteral("videoPath")) == m_video;

@@ -42,7 +42,8 @@ void ExportDialog::selectOutputFile()
         form.excel->setChecked(true);
     else
         correctFilename();
-    db->setSetting(QStringLiteral("lastPath"), form.filePath->text());
+    if (db->setSetting(QStringLiteral("lastPath"), form.filePath->text()))
+        Prompt::critical(this, tr("Database error"), db->lastError());
 }
 
 void ExportDialog::correctFilename()

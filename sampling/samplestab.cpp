@@ -77,6 +77,24 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     connect(ui->tbFastForward, &QAbstractButton::released, movie, qOverload<>(&VideoPlayer::fastforward));
     connect(ui->tbLastFrame, &QAbstractButton::released, movie, &VideoPlayer::lastFrame);
     connect(movie, &VideoPlayer::pointClicked, this, &SamplesTab::videoWidgetClicked);
+    connect(store(), &ProjectStore::changed, this, &SamplesTab::projectChanged);
+}
+
+void SamplesTab::projectChanged(const ChangeSet &changes)
+{
+    if (!projectOpen)
+        return;
+    for (const RowChanges &block : changes) {
+        if (block.table == Table::Settings) {
+            // An undo of the time stamps or the camera height: the editors
+            // show, and new samples use, what the file holds.
+            timestampPopup->loadSettings();
+            perspectiveCorr->setCameraHeight(
+                ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt());
+        } else if (block.table == Table::Plants) {
+            decorateOriginOfPlant();
+        }
+    }
 }
 
 SamplesTab::~SamplesTab()

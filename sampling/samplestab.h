@@ -55,6 +55,8 @@ private Q_SLOTS:
     void videoWidgetClicked(float x, float y);
     void sampleAdd(float x, float y, int plantId, int frame);
     void decorateOriginOfPlant();
+    // Follows what an edit, undo or redo changed in the settings and plants.
+    void projectChanged(const ChangeSet &changes);
 
 private:
     // Reads the current plant's origin; false when the plant is gone.

@@ -136,13 +136,17 @@ bool writeProject(const QString &path, const QString &videoPath, const QList<QPo
         error = QStringLiteral("cannot create the database");
         return false;
     }
-    helper->createTables();
     const QDateTime first(QDate(2024, 5, 6), QTime(8, 0, 0));
     const int stepSeconds = 300;
-    helper->setSetting(QStringLiteral("videoPath"), videoPath);
-    helper->setSetting(QStringLiteral("begints"), first.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    helper->setSetting(QStringLiteral("stepts"), QStringLiteral("00:05:00"));
-    helper->setSetting(QStringLiteral("camHeight"), QStringLiteral("1000"));
+    if (helper->createTables() || helper->setSetting(QStringLiteral("videoPath"), videoPath) ||
+        helper->setSetting(QStringLiteral("begints"),
+                           first.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) ||
+        helper->setSetting(QStringLiteral("stepts"), QStringLiteral("00:05:00")) ||
+        helper->setSetting(QStringLiteral("camHeight"), QStringLiteral("1000"))) {
+        error = QStringLiteral("cannot write the demo project: %1").arg(helper->lastError());
+        helper->close();
+        return false;
+    }
 
     QSqlDatabase db = QSqlDatabase::database();
     db.transaction();
