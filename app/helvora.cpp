@@ -91,7 +91,12 @@ Helvora::Helvora(QWidget *parent)
     updateLastOpenMenu();
 }
 
-Helvora::~Helvora() = default;
+Helvora::~Helvora()
+{
+    // The store outlives the window; what the tabs write while they are torn
+    // down must not reach the menus that are already gone.
+    disconnect(ProjectDBHelper::instance()->store(), nullptr, this, nullptr);
+}
 
 void Helvora::updateUndoActions()
 {

@@ -502,6 +502,12 @@ void TestPerspectiveCorr::cliReportsWhatIsWrong_data()
     QTest::newRow("correct: a number that is none") << "correct"
                                                     << "badnumber"
                                                     << "--width is not a whole number";
+    QTest::newRow("correct: the database refuses the write") << "correct"
+                                                             << "refusedwrite"
+                                                             << "injected failure";
+    QTest::newRow("clear-corrections: the database refuses the write") << "clear-corrections"
+                                                                       << "refusedwrite"
+                                                                       << "injected failure";
     QTest::newRow("correct: a zoom row without real width")
         << "correct"
         << "zerowidth"
@@ -549,6 +555,15 @@ void TestPerspectiveCorr::cliReportsWhatIsWrong()
         exec(setup == QLatin1String("zerowidth") ? QStringLiteral("update zooms set width=NULL")
                                                  : QStringLiteral("update zooms set starth=1000"));
         extra = QStringList{"--width", "640", "--height", "480", "--last-frame", "10"};
+    } else if (setup == QLatin1String("refusedwrite")) {
+        // The sample has a corrected position that clearing would empty;
+        // correcting would change it.
+        exec(QStringLiteral("update samples set xc=7, yc=7"));
+        exec(QStringLiteral("create trigger refuse before update on samples "
+                            "begin select raise(abort, 'injected failure'); end"));
+        extra = command == QLatin1String("correct")
+                    ? QStringList{"--width", "640", "--height", "480", "--last-frame", "10"}
+                    : QStringList{};
     } else if (setup == QLatin1String("badnumber")) {
         extra = QStringList{"--width", "wide", "--height", "480", "--last-frame", "10"};
     }
@@ -558,7 +573,12 @@ void TestPerspectiveCorr::cliReportsWhatIsWrong()
     QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
     QVERIFY(r.out.isEmpty());
     // Nothing was written, and no file appeared where there was none.
-    QCOMPARE(countNull(QStringLiteral("xc")), 1);
+    QCOMPARE(countNull(QStringLiteral("xc")), setup == QLatin1String("refusedwrite") ? 0 : 1);
+    if (setup == QLatin1String("refusedwrite")) {
+        QSqlQuery kept(QStringLiteral("select xc from samples"));
+        QVERIFY(kept.next());
+        QCOMPARE(kept.value(0).toDouble(), 7.0);
+    }
     if (setup == QLatin1String("missing"))
         QVERIFY(!QFile::exists(path));
 }

@@ -381,6 +381,72 @@ private Q_SLOTS:
         QCOMPARE(samplesModel()->rowCount(), 1);
     }
 
+    void aRefusedBulkActionIsReportedAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("remove selected samples") << "removeSamples"
+                                                 << "before delete on samples";
+        QTest::newRow("fix timestamp") << "fixTimestamp"
+                                       << "before update on samples";
+        QTest::newRow("remove a plant with its samples") << "removePlant"
+                                                         << "before delete on plants";
+        QTest::newRow("clear all corrections") << "clearAll"
+                                               << "before update on samples";
+        QTest::newRow("move the origin") << "moveOrigin"
+                                         << "before update on samples";
+    }
+
+    void aRefusedBulkActionIsReportedAndChangesNothing()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, trigger);
+        const qint64 plant = addAndSelectPlant();
+        clickButton("rbPointEdit");
+        for (int f : {2, 3, 4}) {
+            seekTo(f);
+            clickPicture(QPoint(movie()->width() / 2 + 10 * f, movie()->height() / 2));
+        }
+        QSqlQuery set(QStringLiteral("update samples set xc=1, yc=2"));
+        const QList<Sample> before = storedSamples(plant);
+        QCOMPARE(before.size(), 3);
+        QSqlQuery refuse;
+        QVERIFY(refuse.exec(QStringLiteral("create trigger refuse %1 begin "
+                                           "select raise(abort, 'injected failure'); end")
+                                .arg(trigger)));
+
+        auto *tab = window->findChild<SamplesTab *>();
+        if (action == QLatin1String("removeSamples")) {
+            tab->removeSelectedSamples(idIndexesOfFrames({2, 4}));
+        } else if (action == QLatin1String("fixTimestamp")) {
+            tab->fixTimestampForSelectedSamples(idIndexesOfFrames({3, 4}));
+        } else if (action == QLatin1String("removePlant")) {
+            auto *plants = child<QTableView>("plantsTable");
+            tab->removeSelectedPlants({plants->model()->index(0, 0)});
+        } else if (action == QLatin1String("clearAll")) {
+            clickButton("btnPerspectiveCorr");
+            clickButton("btnClearAll");
+        } else {
+            clickButton("rbOriginEdit");
+            clickPicture(QPoint(movie()->width() / 2 - 30, movie()->height() / 2 + 30));
+        }
+
+        QCOMPARE(prompts->requests.size(), 1);
+        const Prompt::Request &r = prompts->requests.first();
+        QCOMPARE(r.kind, Prompt::Kind::Critical);
+        QCOMPARE(r.title, QStringLiteral("Database error"));
+        QVERIFY2(r.text.contains(QStringLiteral("injected failure")), qPrintable(r.text));
+        const QList<Sample> after = storedSamples(plant);
+        QCOMPARE(after.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(after[i].x, before[i].x);
+            QCOMPARE(after[i].date, before[i].date);
+        }
+        QCOMPARE(scalar(QStringLiteral("select count(*) from samples where xc=1")), 3);
+        QCOMPARE(samplesModel()->rowCount(), 3);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from plants")), 1);
+    }
+
     void fixTimestampRedatesFromTheReferenceSample()
     {
         const qint64 plant = addAndSelectPlant();
