@@ -1,5 +1,6 @@
 #include "helvora.h"
 
+#include "busywork.h"
 #include "cyclesexportdialog.h"
 #include "cyclestab.h"
 #include "newprojectwizard.h"
@@ -12,6 +13,7 @@
 #include "ui_helvora.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>
@@ -98,6 +100,25 @@ Helvora::~Helvora()
     disconnect(ProjectDBHelper::instance()->store(), nullptr, this, nullptr);
 }
 
+bool Helvora::refusedWhileBusy()
+{
+    if (!BusyWork::active())
+        return false;
+    setStatusMessage(
+        tr("The project is busy (%1). Stop the work or wait until it ends.").arg(BusyWork::activeLabel()),
+        5000);
+    return true;
+}
+
+void Helvora::closeEvent(QCloseEvent *event)
+{
+    if (refusedWhileBusy()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void Helvora::updateUndoActions()
 {
     const ProjectStore *store = ProjectDBHelper::instance()->store();
@@ -109,6 +130,8 @@ void Helvora::updateUndoActions()
 
 void Helvora::undo()
 {
+    if (refusedWhileBusy())
+        return;
     ProjectStore *store = ProjectDBHelper::instance()->store();
     const QString text = store->undoText();
     if (!store->canUndo() || store->undo())
@@ -118,6 +141,8 @@ void Helvora::undo()
 
 void Helvora::redo()
 {
+    if (refusedWhileBusy())
+        return;
     ProjectStore *store = ProjectDBHelper::instance()->store();
     const QString text = store->redoText();
     if (!store->canRedo() || store->redo())
@@ -149,6 +174,8 @@ void Helvora::exportSamples(int plantId, int firstFrame, int lastFrame)
 
 void Helvora::openProject(QString dbPath)
 {
+    if (refusedWhileBusy())
+        return;
     ui->centralWidget->setEnabled(false);
     ui->tabsWidget->setCurrentIndex(0);
     ui->samplesTab->closeProject();
@@ -156,7 +183,16 @@ void Helvora::openProject(QString dbPath)
     setWindowTitle(QStringLiteral("Helvora"));
 
     ProjectDBHelper *db = ProjectDBHelper::instance();
-    if (db->open(dbPath, false)) {
+    bool refused = false;
+    {
+        // Closing the open project compacts its file first.
+        std::unique_ptr<BusyWork> busy;
+        if (db->isProjectOpen())
+            busy = std::make_unique<BusyWork>(this, tr("Closing the project..."), 0,
+                                              BusyWork::Stop::NotPossible);
+        refused = db->open(dbPath, false);
+    }
+    if (refused) {
         Prompt::critical(this, tr("Error"),
                          tr("An error occurred during opening of projects database. Make sure you are "
                             "opening right file.") +
@@ -187,6 +223,8 @@ void Helvora::openProject(QString dbPath)
 
 void Helvora::openProjectFileDialog()
 {
+    if (refusedWhileBusy())
+        return;
     ProjectDBHelper *db = ProjectDBHelper::instance();
     const QString lastPath = db->getSetting(QStringLiteral("lastPath"));
     const QString path = Prompt::openFileName(this, tr("Select projects database file"), lastPath,
@@ -198,6 +236,8 @@ void Helvora::openProjectFileDialog()
 
 void Helvora::openChosenProject(const QString &dbPath)
 {
+    if (refusedWhileBusy())
+        return;
     openProject(dbPath);
     // A file that was refused is not a project: never write into it.
     ProjectDBHelper *db = ProjectDBHelper::instance();
@@ -260,6 +300,8 @@ void Helvora::addToLastOpenMenu(QString dbPath)
 
 void Helvora::newProject()
 {
+    if (refusedWhileBusy())
+        return;
     delete wizard;
     wizard = new NewProjectWizard(this);
     // Finish makes the project and opens it here; the window is enabled only

@@ -16,7 +16,9 @@ class QToolButton;
 // The main window: two tabs, the samples dock, the File menu with the
 // recently opened projects, the Edit menu with undo and redo, and the status
 // bar with its stop button. It runs
-// the export dialogs the Cycles tab asks for.
+// the export dialogs the Cycles tab asks for. While long work holds the
+// project (see BusyWork) it refuses to close, to open or switch projects and
+// to undo or redo, and says so in the status bar.
 class Helvora : public QMainWindow
 {
     Q_OBJECT
@@ -35,6 +37,9 @@ public Q_SLOTS:
     // remembers it as the start path of the next file dialog.
     void openChosenProject(const QString &dbPath);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private Q_SLOTS:
     void newProject();
     void newProjectAccepted();
@@ -51,6 +56,9 @@ private Q_SLOTS:
     void exportSamples(int plantId, int firstFrame, int lastFrame);
 
 private:
+    // True, with a word in the status bar, while long work holds the project.
+    bool refusedWhileBusy();
+
     // Ownership: the form object and the stop button are owned here; the
     // wizard, the tabs and the panel are children of the window.
     std::unique_ptr<Ui::Helvora> ui;

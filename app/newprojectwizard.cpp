@@ -1,5 +1,6 @@
 #include "newprojectwizard.h"
 
+#include "busywork.h"
 #include "newprojectfile.h"
 #include "projectdbhelper.h"
 #include "prompt.h"
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -57,7 +60,16 @@ bool NewProjectWizard::createProject()
 
     NewProjectFile file(dbPath, video);
     QString error;
-    if (file.write(&error)) {
+    bool failed = false;
+    {
+        // Closing the open project compacts its file first.
+        std::unique_ptr<BusyWork> busy;
+        if (!previous.isEmpty())
+            busy = std::make_unique<BusyWork>(this, tr("Closing the project..."), 0,
+                                              BusyWork::Stop::NotPossible);
+        failed = file.write(&error);
+    }
+    if (failed) {
         Prompt::critical(this, tr("Error"),
                          tr("The project %1 could not be created: %2.").arg(shown(dbPath), error));
         reopenPrevious();

@@ -4,12 +4,12 @@
 #include "cyclestab.h"
 #include "ui_cyclestab.h"
 
+#include "busywork.h"
 #include "framedump.h"
 #include "projectdbhelper.h"
 #include "projectschema.h"
 #include "prompt.h"
 
-#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QPaintDevice>
 
@@ -74,15 +74,28 @@ void CyclesTab::dumpFrame()
                 repaint();
             };
             dump.render = render;
-            dump.progress = [this](const QString &message) { emit statusMessage(message); };
-            // The stop button acts here, between two pictures.
-            dump.afterPicture = [] { QCoreApplication::processEvents(); };
-            dump.cancelRequested = [this] { return cancelRequested; };
 
             repaint();
             emit setStopBtnVisibility(true);
             setEnabled(false);
-            const FrameDump::Result result = dump.run(rows.first(), rows.last());
+            FrameDump::Result result = FrameDump::Result::Completed;
+            {
+                // The project stays open and unchanged until the last picture:
+                // every window waits behind the progress.
+                BusyWork busy(this, video ? tr("Saving frames...") : tr("Saving images..."),
+                              rows.last() - rows.first() + 1, BusyWork::Stop::Allowed);
+                dump.progress = [this, &busy](const QString &message) {
+                    busy.setLabel(message);
+                    emit statusMessage(message);
+                };
+                // Stop acts here, between two pictures.
+                dump.afterPicture = [&busy, &dump] { busy.setValue(dump.picturesWritten()); };
+                dump.cancelRequested = [this, &busy] { return cancelRequested || busy.stopRequested(); };
+                result = dump.run(rows.first(), rows.last());
+                dump.progress = {};
+                dump.afterPicture = {};
+                dump.cancelRequested = {};
+            }
             setEnabled(true);
             emit setStopBtnVisibility(false);
             if (result == FrameDump::Result::Failed)

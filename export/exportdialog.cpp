@@ -1,11 +1,13 @@
 #include "exportdialog.h"
 
+#include "busywork.h"
 #include "filecheck.h"
 #include "projectdbhelper.h"
 #include "prompt.h"
 #include "safefile.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
@@ -85,10 +87,29 @@ void ExportDialog::doExport()
                        : form.semicolon->isChecked() ? QStringLiteral(";")
                                                      : QStringLiteral("\t");
     layout.headers = form.headers->isChecked();
-    const ProgressFn report = [this](int percent) { Q_EMIT progress(percent); };
-    if (write(file, layout, locale, report, &error)) {
+    bool failed = false;
+    bool stopped = false;
+    {
+        // The project stays open until the file is written; Stop leaves the
+        // target as it was.
+        BusyWork busy(this, tr("Writing %1").arg(QDir::toNativeSeparators(target)), 100,
+                      BusyWork::Stop::Allowed);
+        const ProgressFn report = [this, &busy](int percent) {
+            Q_EMIT progress(percent);
+            busy.setValue(percent);
+            return busy.stopRequested();
+        };
+        failed = write(file, layout, locale, report, &error);
+        stopped = failed && busy.stopRequested();
+    }
+    if (failed) {
         file.cancel();
-        exportFailed(error);
+        if (!stopped) {
+            exportFailed(error);
+            return;
+        }
+        form.groupingWidget->setEnabled(true);
+        form.progressBar->hide();
         return;
     }
     if (file.commit(&error)) {

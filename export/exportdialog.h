@@ -13,7 +13,10 @@ class QProgressBar;
 // What the cycles and the samples export dialogs share: the choice of the
 // output file and of its type (the name's extension follows the type), the
 // separator and headers of the layout, the progress bar, and the writing of
-// the file with its error message. The file is written through a temporary
+// the file with its error message. While the file is written a modal
+// progress (BusyWork) holds the project; its Stop, seen at each progress
+// step of the writer, discards the temporary and leaves the dialog open. The
+// file is written through a temporary
 // that replaces the target only when complete; a target that is not a
 // regular file, or is the project or its video, is refused. A dialog sets up its form, hands the
 // widgets over with useControls() and writes its records in write().

@@ -122,6 +122,16 @@ private:
     QStringList m_cells;
 };
 
+// Reports the progress; true when the caller asked to stop, with the reason.
+bool reportProgress(const ProgressFn &progress, int percent, QString *error)
+{
+    if (!progress || !progress(percent))
+        return false;
+    if (error)
+        *error = stoppedText();
+    return true;
+}
+
 QString directionText(RotationDirection d)
 {
     switch (d) {
@@ -144,6 +154,11 @@ QStringList names(const char *context, const char *const *texts, int count)
 }
 
 } // namespace
+
+QString stoppedText()
+{
+    return QCoreApplication::translate("ExportDialog", "The export was stopped.");
+}
 
 QString separatorNamed(const QString &name)
 {
@@ -290,8 +305,8 @@ bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
     DateText dateText;
     QVector<CycleSampleRow> cycleRows;
     for (qsizetype i = 0; i < n; ++i) {
-        if (i % 10 == 0 && progress)
-            progress(int(i * 100 / n));
+        if (i % 10 == 0 && reportProgress(progress, int(i * 100 / n), error))
+            return true;
         cycleRows.clear();
         const FramePair &pair = cycles[i];
         if (pair.first <= pair.second) {
@@ -349,8 +364,8 @@ bool writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumn
         if (i % 100 == 0) {
             out.write(buffer);
             buffer.clear();
-            if (progress)
-                progress(int(i * 100 / n));
+            if (reportProgress(progress, int(i * 100 / n), error))
+                return true;
         }
         const ExportSampleRow &s = rows[i];
         Record r(layout);

@@ -54,7 +54,8 @@ enum SampleColumn {
 
 using CycleColumns = std::array<bool, CycleColumnCount>;
 using SampleColumns = std::array<bool, SampleColumnCount>;
-using ProgressFn = std::function<void(int percent)>;
+// Receives the share written in percent; returns true to stop the writing.
+using ProgressFn = std::function<bool(int percent)>;
 
 namespace exportwriter {
 
@@ -92,12 +93,17 @@ bool parseColumns(const QString &list, const QStringList &names, const QStringLi
 QStringList cycleHeaderNames();
 QStringList sampleHeaderNames();
 
+// The reason a writer gives when its progress asked it to stop.
+QString stoppedText();
+
 // Writes the cycles export for the given (first frame, last frame) pairs of
 // one plant; cycle k of the list is numbered k + 1. progress receives
 // floor(100 i / n) at every tenth cycle i. The project is read before the
 // first byte is written: returns true when that read failed, with the
-// driver's message in *error, and nothing written. Errors of out itself are
-// out's to keep (see fileio::SafeFile).
+// driver's message in *error, and nothing written. When progress asks to
+// stop it returns true with stoppedText() in *error; what was written until
+// then is the caller's to discard. Errors of out itself are out's to keep
+// (see fileio::SafeFile).
 bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns, int plantId,
                  const QList<FramePair> &cycles, const QLocale &locale, const ProgressFn &progress = {},
                  QString *error = nullptr);

@@ -1,5 +1,6 @@
 #include "perspectivecorr.h"
 
+#include "busywork.h"
 #include "projectdbhelper.h"
 #include "projectschema.h"
 #include "projectstore.h"
@@ -7,24 +8,10 @@
 #include "ui_perspectivecorr.h"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QSqlTableModel>
 
 #include <algorithm>
-
-namespace {
-
-// Keeps the wait cursor up for the length of a bulk operation.
-struct WaitCursor
-{
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-} // namespace
 
 PerspectiveCorr::PerspectiveCorr(QWidget *parent)
     : QFrame(parent), ui(std::make_unique<Ui::PerspectiveCorr>())
@@ -146,7 +133,8 @@ void PerspectiveCorr::correctAll()
     ProjectStore *store = ProjectDBHelper::instance()->store();
     bool failed = false;
     {
-        WaitCursor wait;
+        // One transaction: no Stop, but nothing may close the project meanwhile.
+        BusyWork busy(this, tr("Correcting all samples..."), 0, BusyWork::Stop::NotPossible);
         failed = correction::correctAllSamples(*store, rows, current, nullptr, &error);
     }
     // A write the store refused is shown by the window already.
@@ -159,6 +147,6 @@ void PerspectiveCorr::clearAll()
     ProjectStore *store = ProjectDBHelper::instance()->store();
     if (!store->database().isOpen())
         return;
-    WaitCursor wait;
+    BusyWork busy(this, tr("Clearing all corrections..."), 0, BusyWork::Stop::NotPossible);
     correction::clearAllCorrections(*store);
 }

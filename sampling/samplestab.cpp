@@ -1,5 +1,6 @@
 #include "samplestab.h"
 
+#include "busywork.h"
 #include "keysearch.h"
 #include "perspectivecorr.h"
 #include "projectdbhelper.h"
@@ -362,7 +363,16 @@ void SamplesTab::submitSampleModel()
 
 void SamplesTab::removeSelectedSamples(QModelIndexList list)
 {
-    store()->removeSamples(idsOf(list));
+    const QList<qint64> ids = idsOf(list);
+    if (ids.size() <= ProjectStore::CompactAbove) {
+        store()->removeSamples(ids);
+        return;
+    }
+    // A large removal compacts the file afterwards: one statement, no Stop.
+    BusyWork busy(this,
+                  tr("Removing %n samples and compacting the project file...", nullptr, int(ids.size())), 0,
+                  BusyWork::Stop::NotPossible);
+    store()->removeSamples(ids);
 }
 
 void SamplesTab::fixTimestampForSelectedSamples(QModelIndexList list)

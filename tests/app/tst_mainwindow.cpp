@@ -1,4 +1,5 @@
 #include "cyclestab.h"
+#include "dumpproject.h"
 #include "helvora.h"
 #include "newprojectwizard.h"
 #include "projectdbhelper.h"
@@ -13,11 +14,13 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QSurfaceFormat>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -376,6 +379,58 @@ private Q_SLOTS:
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), expected);
+    }
+
+    void aProjectIsNotClosedOrSwitchedDuringAFrameDump()
+    {
+        const QString project = dir.filePath("dumping.db");
+        QVERIFY(!dumpproject::write(project));
+        ProjectDBHelper::instance()->setSetting("videoPath", video);
+        const QString other = makeProject("other.db");
+        QVERIFY(!other.isEmpty());
+        Helvora w;
+        w.show();
+        w.openProject(project);
+        const QString title = w.windowTitle();
+        QCOMPARE(title, QStringLiteral("Helvora - ") + project);
+        w.findChild<QTabWidget *>("tabsWidget")->setCurrentIndex(1);
+        auto *tab = w.findChild<CyclesTab *>("cyclesTab");
+        auto *plants = tab->findChild<QTableView *>("plantsTable");
+        plants->setCurrentIndex(plants->model()->index(0, 1));
+        auto *cycles = tab->findChild<QTableView *>("cyclesTable");
+        QCOMPARE(cycles->model()->rowCount(), dumpproject::kCycles);
+        cycles->selectAll();
+
+        // While the first picture is saved: the window is asked to close, to
+        // open another project from the File menu and from the recent list.
+        PromptScript prompts;
+        prompts.answerPath(dir.filePath("dump.avi"));
+        QStringList messages;
+        bool closed = true;
+        QString said;
+        connect(tab, &CyclesTab::statusMessage, this, [&](const QString &m) {
+            messages << m;
+            if (messages.size() != 1)
+                return;
+            closed = w.close();
+            said = w.statusBar()->currentMessage();
+            w.findChild<QAction *>("actionOpenProject")->trigger();
+            w.openProject(other);
+        });
+        tab->findChild<QPushButton *>("btnDumpFrame")->click();
+
+        QVERIFY(!closed);
+        QVERIFY2(said.startsWith("The project is busy"), qPrintable(said));
+        QCOMPARE(prompts.requests.size(), 1); // the dump's file dialog only
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.windowTitle(), title);
+        QCOMPARE(ProjectDBHelper::instance()->databasePath(), project);
+        QVERIFY(ProjectDBHelper::instance()->isProjectOpen());
+        // The dump went on to its last picture.
+        QCOMPARE(messages.size(), dumpproject::kCycles);
+        QCOMPARE(messages.last(), QStringLiteral("Saving frames... 100.0%"));
+        QVERIFY(QFileInfo(dir.filePath("dump.avi")).size() > 0);
+        QVERIFY(w.close());
     }
 
     void finishingTheWizardCreatesAndOpensTheProject()

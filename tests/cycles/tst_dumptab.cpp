@@ -87,6 +87,8 @@ private:
     bool stopVisible = false;
     QList<bool> stopVisibleAtMessage;
     QList<bool> enabledAtMessage;
+    // Whether the modal progress covered every window at each message.
+    QList<bool> progressAtMessage;
 };
 
 void TestDumpTab::init()
@@ -119,10 +121,14 @@ void TestDumpTab::init()
     stopVisible = false;
     stopVisibleAtMessage.clear();
     enabledAtMessage.clear();
+    progressAtMessage.clear();
     connect(tab.get(), &CyclesTab::statusMessage, this, [this](const QString &m) {
         messages.append(m);
         stopVisibleAtMessage.append(stopVisible);
         enabledAtMessage.append(tab->isEnabled());
+        QWidget *modal = QApplication::activeModalWidget();
+        progressAtMessage.append(modal && modal->objectName() == QLatin1String("busyProgress") &&
+                                 modal->isVisible() && modal->windowModality() == Qt::ApplicationModal);
     });
     connect(tab.get(), &CyclesTab::setStopBtnVisibility, this, [this](bool v) {
         stopButton.append(v);
@@ -253,6 +259,8 @@ void TestDumpTab::severalCyclesWriteNumberedSvgs()
     QCOMPARE(stopButton, QList<bool>({true, false}));
     QCOMPARE(stopVisibleAtMessage, QList<bool>(3, true));
     QCOMPARE(enabledAtMessage, QList<bool>(3, false));
+    QCOMPARE(progressAtMessage, QList<bool>(3, true));
+    QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(tab->isEnabled());
     QCOMPARE(setting(), out);
     // Each picture is its own cycle's, and the last one stays selected.
@@ -301,13 +309,17 @@ void TestDumpTab::severalCyclesWriteAVideo()
 void TestDumpTab::stopDuringTheFirstPicture_data()
 {
     QTest::addColumn<bool>("video");
-    QTest::newRow("SVG series") << false;
-    QTest::newRow("video") << true;
+    QTest::addColumn<bool>("progressStop");
+    QTest::newRow("SVG series, stop button") << false << false;
+    QTest::newRow("video, stop button") << true << false;
+    QTest::newRow("SVG series, Stop of the progress") << false << true;
+    QTest::newRow("video, Stop of the progress") << true << true;
 }
 
 void TestDumpTab::stopDuringTheFirstPicture()
 {
     QFETCH(bool, video);
+    QFETCH(bool, progressStop);
     setExportAsVideo(video);
     PromptScript prompts;
     const QString out =
@@ -315,17 +327,26 @@ void TestDumpTab::stopDuringTheFirstPicture()
     if (!video)
         QVERIFY(QDir().mkpath(out));
     prompts.answerPath(out);
-    // The stop button is clicked while the first picture is being saved; the
+    // Stop is clicked while the first picture is being saved (the status
+    // bar's button, or the one of the progress that covers the window); the
     // click is handled when the dump lets events through.
-    connect(tab.get(), &CyclesTab::statusMessage, this, [this] {
-        if (messages.size() == 1)
+    connect(tab.get(), &CyclesTab::statusMessage, this, [this, progressStop] {
+        if (messages.size() != 1)
+            return;
+        if (!progressStop) {
             QMetaObject::invokeMethod(tab.get(), &CyclesTab::cancelCurrentAction, Qt::QueuedConnection);
+        } else if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (auto *stop = modal->findChild<QPushButton *>(QStringLiteral("btnStop")))
+                QMetaObject::invokeMethod(stop, &QAbstractButton::click, Qt::QueuedConnection);
+        }
     });
     selectCycles(0, 3);
     clickDump();
 
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages.last(), QStringLiteral("Aborted"));
+    QCOMPARE(progressAtMessage, QList<bool>(2, true));
+    QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(stopButton, QList<bool>({true, false}));
     QVERIFY(tab->isEnabled());
     QVERIFY(prompts.requests.size() == 1); // no error box

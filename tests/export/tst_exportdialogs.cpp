@@ -5,10 +5,12 @@
 
 #include "projectdbhelper.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -124,6 +126,8 @@ private Q_SLOTS:
     void projectVideoAndSpecialFilesAreRefused();
     void fullDiskKeepsTheTarget_data();
     void fullDiskKeepsTheTarget();
+    void stopKeepsTheTarget_data();
+    void stopKeepsTheTarget();
     void unreadableProjectWritesNothing_data();
     void unreadableProjectWritesNothing();
 
@@ -512,6 +516,77 @@ void TestExportDialogs::projectVideoAndSpecialFilesAreRefused()
     QCOMPARE(::lstat(QFile::encodeName(out(QStringLiteral("pipe.csv"))).constData(), &pipe), 0);
     QVERIFY(S_ISFIFO(pipe.st_mode));
     QVERIFY(QFileInfo(out(QStringLiteral("project-link.csv"))).isSymLink());
+}
+
+void TestExportDialogs::stopKeepsTheTarget_data()
+{
+    QTest::addColumn<bool>("cycles");
+    addDialogRows("stopped after the first step");
+}
+
+void TestExportDialogs::stopKeepsTheTarget()
+{
+    QFETCH(bool, cycles);
+    // Long enough for a second step: 25 cycles (every tenth), or 250 samples
+    // of a fourth plant (every hundredth).
+    QList<QPair<int, int>> manyCycles;
+    for (int i = 0; i < 25; ++i)
+        manyCycles.append(fixture::plantCycles().at(i % 3));
+    if (!cycles) {
+        QSqlQuery q;
+        QVERIFY(q.exec(QStringLiteral("delete from samples where plantid=4")));
+        QVERIFY(q.prepare(
+            QStringLiteral("insert into samples (x, y, frame, date, plantid) values (1, 2, ?, 0, 4)")));
+        for (int f = 0; f < 250; ++f) {
+            q.addBindValue(f);
+            QVERIFY(q.exec());
+        }
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("earlier.csv"));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("earlier export\n");
+    f.close();
+
+    PromptScript prompts;
+    std::unique_ptr<QDialog> d;
+    if (cycles)
+        d = std::make_unique<CyclesExportDialog>(1, manyCycles);
+    else
+        d = std::make_unique<SamplesExportDiaglog>(4, 0, 1000);
+    d->show();
+    chooseFile(*d, prompts, cycles ? QStringLiteral("btFileSelect") : QStringLiteral("btnSelectFile"),
+               target);
+
+    // At the first step the progress covers every window; Stop is clicked
+    // there and seen before the next step.
+    QList<int> steps;
+    bool modal = false;
+    const auto onProgress = [&](int percent) {
+        steps.append(percent);
+        QWidget *busy = QApplication::activeModalWidget();
+        if (steps.size() > 1 || !busy || busy->objectName() != QLatin1String("busyProgress"))
+            return;
+        modal = busy->isVisible() && busy->windowModality() == Qt::ApplicationModal;
+        QMetaObject::invokeMethod(busy->findChild<QPushButton *>(QStringLiteral("btnStop")),
+                                  &QAbstractButton::click, Qt::QueuedConnection);
+    };
+    connect(static_cast<ExportDialog *>(d.get()), &ExportDialog::progress, this, onProgress);
+    button(*d, cycles ? QStringLiteral("btExport") : QStringLiteral("btnExport"))->click();
+
+    QVERIFY(modal);
+    QCOMPARE(steps, QList<int>{0});
+    QCOMPARE(readAll(target), QByteArray("earlier export\n"));
+    QCOMPARE(entries(dir.path()), QStringList{"earlier.csv"});
+    QCOMPARE(prompts.requests.size(), 1); // no error box
+    QVERIFY(!QApplication::activeModalWidget());
+    // The dialog stays open for another try.
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->result(), 0);
+    QVERIFY(d->findChild<QWidget *>(QStringLiteral("groupingWidget"))->isEnabled());
+    QVERIFY(d->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isHidden());
 }
 
 void TestExportDialogs::fullDiskKeepsTheTarget_data()
