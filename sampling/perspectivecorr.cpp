@@ -5,10 +5,12 @@
 #include "projectschema.h"
 #include "projectstore.h"
 #include "prompt.h"
+#include "storetablemodel.h"
 #include "ui_perspectivecorr.h"
 
 #include <QCursor>
 #include <QMenu>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 
 #include <algorithm>
@@ -25,12 +27,18 @@ PerspectiveCorr::PerspectiveCorr(QWidget *parent)
 
 PerspectiveCorr::~PerspectiveCorr() = default;
 
-void PerspectiveCorr::setZoomsModel(QSqlTableModel *model)
+void PerspectiveCorr::setZoomsModel(StoreTableModel *model)
 {
     zooms = model;
     ui->zoomsTable->setModel(model);
     if (!model)
         return;
+    // The user fills a new row in; until then it is shown as incomplete.
+    model->setRowCheck([](const QSqlRecord &row) {
+        if (!(row.value(ZoomCol::Width).toDouble() > 0))
+            return tr("Incomplete: set the real width");
+        return QString();
+    });
     ui->zoomsTable->setColumnWidth(ZoomCol::StartHeight, 120);
     ui->zoomsTable->setColumnWidth(ZoomCol::EndHeight, 120);
     ui->zoomsTable->setColumnHidden(ZoomCol::Id, true);

@@ -8,6 +8,7 @@
 #include "correction.h"
 
 class QSqlTableModel;
+class StoreTableModel;
 class QTableView;
 
 namespace Ui {
@@ -25,7 +26,8 @@ public:
     ~PerspectiveCorr() override;
 
     // The zooms model the Samples tab creates at project open (null at close).
-    void setZoomsModel(QSqlTableModel *model);
+    // Rows the correction cannot use yet are marked in it.
+    void setZoomsModel(StoreTableModel *model);
     // The video's size in pixels (0 and 0 when no decoder is open).
     void setVideoSize(int width, int height);
     // The camera height shown in the frame, in millimetres.
@@ -55,7 +57,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<Ui::PerspectiveCorr> ui;
-    QPointer<QSqlTableModel> zooms; // owned by the Samples tab
+    QPointer<StoreTableModel> zooms; // owned by the Samples tab
     int currentFrame = 0;
     int maxFrame = 0;
     int videoWidth = 0;

@@ -160,13 +160,7 @@ bool SamplesTab::openProject(const QString &videoPath)
     projectOpen = true;
     Q_EMIT changeModels(samplesModel.get(), plantsModel.get());
 
-    auto zooms = std::make_unique<StoreTableModel>(nullptr, store(), Table::Zooms);
-    zooms->setRowCheck([](const QSqlRecord &row) {
-        if (row.value(ZoomCol::Width).isNull() || row.value(ZoomCol::Width).toDouble() <= 0)
-            return tr("Incomplete: set the real width");
-        return QString();
-    });
-    zoomsModel = std::move(zooms);
+    zoomsModel = std::make_unique<StoreTableModel>(nullptr, store(), Table::Zooms);
     const QStringList zoomHeaders{tr("Id"), tr("Start frame"), tr("Real width"), tr("Plant start height"),
                                   tr("Plant end height")};
     for (int c = 0; c < zoomHeaders.size(); ++c)

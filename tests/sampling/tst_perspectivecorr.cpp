@@ -1,11 +1,13 @@
 #include "panelsupport.h"
 #include "perspectivecorr.h"
+#include "projectschema.h"
 #include "projectstore.h"
 #include "promptscript.h"
 #include "samplesmodel.h"
 #include "storetablemodel.h"
 #include "videosource.h"
 
+#include <QColor>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -207,6 +209,24 @@ void TestPerspectiveCorr::addZoomAtCurrentFrame()
     QCOMPARE(q.value(3).toDouble(), 0.0);
     QVERIFY(!q.next());
     QCOMPARE(zooms->rowCount(), 2);
+
+    // The new rows show their values at once, marked as incomplete, with no
+    // pending-row mark, and take an edit at once.
+    auto *table = frame->findChild<QTableView *>(QStringLiteral("zoomsTable"));
+    QCOMPARE(table->model(), zooms.get());
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(zooms->index(row, ZoomCol::Width).data().toDouble(), 0.0);
+        QCOMPARE(zooms->headerData(row, Qt::Vertical).toString(), QString::number(row + 1));
+        QCOMPARE(zooms->index(row, ZoomCol::Width).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QVERIFY(zooms->index(row, ZoomCol::Width).data(Qt::ToolTipRole).toString().contains("Incomplete"));
+    }
+    QVERIFY(zooms->flags(zooms->index(1, ZoomCol::Width)) & Qt::ItemIsEditable);
+    QVERIFY(zooms->setData(zooms->index(1, ZoomCol::Width), 250.0));
+    QCOMPARE(zooms->index(1, ZoomCol::Width).data().toDouble(), 250.0);
+    QVERIFY(!zooms->index(1, ZoomCol::Width).data(Qt::ForegroundRole).isValid());
+    QSqlQuery width(QStringLiteral("select width from zooms where startframe=17"));
+    QVERIFY(width.next());
+    QCOMPARE(width.value(0).toDouble(), 250.0);
 }
 
 void TestPerspectiveCorr::withoutProjectButtonsDoNothing()
