@@ -367,61 +367,112 @@ bool SamplesPlotPainter::hoverAt(const QPoint &pos)
     return changed;
 }
 
-QVector<SamplesPlotPainter::SmoothPoint> SamplesPlotPainter::computeExtrema(int first, int end)
+namespace {
+
+// Key of the top of a parabola through three points with distinct keys; the
+// middle key when the three lie on a line.
+double parabolaTop(double k0, double y0, double k1, double y1, double k2, double y2)
+{
+    const double a = (k1 - k0) * (y1 - y2);
+    const double b = (k1 - k2) * (y1 - y0);
+    const double d = a - b;
+    if (d == 0)
+        return k1;
+    return k1 - 0.5 * ((k1 - k0) * a - (k1 - k2) * b) / d;
+}
+
+} // namespace
+
+void SamplesPlotPainter::computeExtrema(int first, int end)
 {
     m_extrema.clear();
-    QVector<SmoothPoint> line;
+    m_smoothed.clear();
+    m_smoothedKeys.clear();
     const int r = std::max(1, m_settings.mafRadius);
-    double keyMinF = 0, rangeF = 1;
-    if (!keyRange(keyMinF, rangeF) || end <= first || first - r < 0)
-        return line;
-    // The smoothed series is placed on whole keys.
-    const double keyMin = std::trunc(keyMinF);
-    const double range = std::trunc(rangeF) > 0 ? std::trunc(rangeF) : 1.0;
+    double keyMin = 0, range = 1;
+    if (!keyRange(keyMin, range) || end <= first || first - r < 0)
+        return;
 
-    double sum = 0;
-    for (int q = first - r; q <= first + r - 1; ++q)
+    // Point q of the smoothed series averages rows [q - r + 1, q + r] and
+    // sits at the mean of their keys, so it lies among its samples whatever
+    // their spacing. Point first - 1 opens the line.
+    double sum = 0, keySum = 0;
+    for (int q = first - r; q <= first + r - 1; ++q) {
         sum += value(q);
-    double prevX = viewX(key(first - 1) + 0.5, keyMin, range);
-    double prevY = viewY(sum / (2 * r));
+        keySum += key(q);
+    }
+    const double width = 2 * r;
+    m_smoothed.reserve(end - first + 1);
+    m_smoothedKeys.reserve(end - first + 1);
+    m_smoothed.append({viewX(keySum / width, keyMin, range), viewY(sum / width), 1.0});
+    m_smoothedKeys.append(keySum / width);
+    m_smoothedValues.clear();
+    m_smoothedValues.append(sum / width);
+    // Equal values up to rounding of the running sums.
+    const double flat = 1e-9 * std::max(1.0, m_maxAbsValue);
+    // The key where the smoothed series peaks (or dips) at point top: the
+    // middle of a run of equal points, or the top of the parabola through
+    // the point and its neighbours.
+    const auto peakKey = [&](int top) {
+        const int at = top - (first - 1); // index into the line
+        int from = at;
+        while (from > 0 && std::abs(m_smoothedValues[from - 1] - m_smoothedValues[at]) <= flat)
+            --from;
+        if (from < at || at == 0 || at + 1 >= int(m_smoothedKeys.size()))
+            return 0.5 * (m_smoothedKeys[from] + m_smoothedKeys[at]);
+        return parabolaTop(m_smoothedKeys[at - 1], m_smoothedValues[at - 1], m_smoothedKeys[at],
+                           m_smoothedValues[at], m_smoothedKeys[at + 1], m_smoothedValues[at + 1]);
+    };
+    // The sample nearest to key k among rows [from, to].
+    const auto nearestRow = [&](double k, int from, int to) {
+        int best = from;
+        for (int u = from + 1; u <= to; ++u)
+            if (std::abs(key(u) - k) < std::abs(key(best) - k))
+                best = u;
+        return best;
+    };
+
     double remembered = 0;
     enum class Last { None, Max, Min } last = Last::None;
-    double lastKey = 0, lastX = 0, lastY = 0;
-    line.reserve(end - first + 1);
-    line.append({prevX, prevY, 1.0});
-
     for (int q = first; q < end; ++q) {
         sum = sum - value(q - r) + value(q + r);
-        const double kq = key(q);
-        const double x = viewX(kq + 0.5, keyMin, range);
-        const double y = viewY(sum / (2 * r));
-        const double slope = y - prevY;
-        auto record = [&](bool isMax) {
-            m_extrema.append(Extremum{viewX(kq, keyMin, range), viewY(value(q)), kq, q, isMax});
+        keySum = keySum - key(q - r) + key(q + r);
+        const double kc = keySum / width;
+        const double smoothedValue = sum / width;
+        const double x = viewX(kc, keyMin, range);
+        const double y = viewY(smoothedValue);
+        const SmoothPoint prev = m_smoothed.constLast();
+        const double slope = y - prev.y;
+        const bool lit = !m_highlight.enabled || (kc > m_highlight.start && kc <= m_highlight.end);
+        m_smoothed.append({x, y, (prev.x > -1 && x < 2) ? (lit ? 1.0 : 0.1) : 0.0});
+        m_smoothedKeys.append(kc);
+        m_smoothedValues.append(smoothedValue);
+        // A turning point is marked on the sample nearest to where the
+        // smoothed series turns.
+        auto record = [&](bool isMax, int row) {
+            const double kr = key(row);
+            m_extrema.append(Extremum{viewX(kr, keyMin, range), viewY(value(row)), kr, row, isMax});
             last = isMax ? Last::Max : Last::Min;
         };
+        const bool turns = std::abs(smoothedValue - m_smoothedValues[m_smoothedValues.size() - 2]) > flat;
         if (q == first) {
-            if (slope < 0)
-                record(true);
-            else if (slope > 0)
-                record(false);
-        } else if (remembered > 0 && slope < 0 && last != Last::Max) {
-            record(true);
-        } else if (remembered < 0 && slope > 0 && last != Last::Min) {
-            record(false);
+            if (turns && slope < 0)
+                record(true, q);
+            else if (turns && slope > 0)
+                record(false, q);
+        } else if (turns && ((remembered > 0 && slope < 0 && last != Last::Max) ||
+                             (remembered < 0 && slope > 0 && last != Last::Min))) {
+            // Rows stay in ascending order, the closing record last.
+            const int top = q - 1;
+            const int from = std::max(top - r, m_extrema.isEmpty() ? first : m_extrema.constLast().row);
+            record(remembered > 0, nearestRow(peakKey(top), from, std::min(q + r, end - 1)));
         }
         if (std::abs(slope) > 0.001)
             remembered = slope;
-        const bool lit = !m_highlight.enabled || (kq > m_highlight.start && kq <= m_highlight.end);
-        line.append({x, y, (prevX > -1 && x < 2) ? (lit ? 1.0 : 0.1) : 0.0});
-        prevX = x;
-        prevY = y;
-        lastKey = kq;
-        lastX = viewX(kq, keyMin, range);
-        lastY = viewY(value(q));
     }
-    m_extrema.append(Extremum{lastX, lastY, lastKey, end, last == Last::Max ? false : true});
-    return line;
+    const int closing = end - 1;
+    m_extrema.append(Extremum{viewX(key(closing), keyMin, range), viewY(value(closing)), key(closing),
+                              closing, last == Last::Max ? false : true});
 }
 
 SamplesPlotPainter::Lattice SamplesPlotPainter::keyLattice(double range) const
@@ -664,11 +715,13 @@ void SamplesPlotPainter::paintExtrema(QPainter &p, const ViewRows &v)
 {
     if (m_settings.extremaOptions == 0) {
         m_extrema.clear();
+        m_smoothed.clear();
         return;
     }
     const int n = m_rows->rowCount();
     const int r = std::max(1, m_settings.mafRadius);
-    paintSmoothed(p, computeExtrema(std::max(v.first - 1, r), std::min(v.end + 1, n - r)));
+    computeExtrema(std::max(v.first - 1, r), std::min(v.end + 1, n - r));
+    paintSmoothed(p, m_smoothed);
     paintTurningPoints(p);
 }
 

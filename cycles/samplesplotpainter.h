@@ -120,6 +120,14 @@ public:
     // Turning points found by the last repaint, in ascending view x; the
     // first and the last record close the list.
     const QVector<Extremum> &extrema() const { return m_extrema; }
+    // A point of the smoothed series in view coordinates, drawn with alpha.
+    struct SmoothPoint
+    {
+        double x, y;
+        double alpha;
+    };
+    // The smoothed series drawn by the last repaint, in ascending view x.
+    const QVector<SmoothPoint> &smoothed() const { return m_smoothed; }
     // Rows [first, end) read by the last repaint, for checks.
     int lastFirstRow() const { return m_lastFirstRow; }
     int lastEndRow() const { return m_lastEndRow; }
@@ -131,11 +139,6 @@ private:
     static constexpr int valueLabelHeight = 15;
     static constexpr int valueLabelWidth = 60;
 
-    struct SmoothPoint
-    {
-        double x, y; // view
-        double alpha;
-    };
     struct Lattice
     {
         double unit;      // view distance per lattice unit
@@ -146,9 +149,9 @@ private:
     void clampOffsetY();
     // Visible key interval.
     void visibleKeys(double keyMin, double range, double &from, double &to) const;
-    // Smoothing and turning points over rows [first, end): fills the extrema,
-    // returns the smoothed polyline with per-point alpha (for drawing).
-    QVector<SmoothPoint> computeExtrema(int first, int end);
+    // Smoothing and turning points over rows [first, end): fills the extrema
+    // and the smoothed series.
+    void computeExtrema(int first, int end);
     void fillCache(int from, int to);
     double key(int row) const;
     double value(int row) const;
@@ -209,6 +212,8 @@ private:
     double m_maxAbsValue = 0;
 
     QVector<Extremum> m_extrema;
+    QVector<SmoothPoint> m_smoothed;
+    QVector<double> m_smoothedKeys, m_smoothedValues; // per smoothed point
     bool m_hoverActive = false;
     Extremum m_hovered;
     int m_lastFirstRow = 0;

@@ -12,6 +12,7 @@
 #include "xyplot.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -127,6 +129,7 @@ private Q_SLOTS:
     void clickInsertsCycleAtItsSortedPlace_data();
     void clickInsertsCycleAtItsSortedPlace();
     void clickOnAFrameThatStartsACycleAddsNothing();
+    void pickingTurningPointsAddsCyclesAtTheirSamples();
     void appendingScrollsTheTableToTheBottom();
     void cyclesAreWrittenAtOnceAndUndone();
     void editingACycleFrameResortsAndWritesAtOnce();
@@ -272,6 +275,26 @@ void TestCyclesTab::clickOnAFrameThatStartsACycleAddsNothing()
     clickFrame(40);
     QCOMPARE(shownCycleFrames(), QList<int>{40});
     QCOMPARE(storedCycleFrames(), QList<int>{40});
+}
+
+void TestCyclesTab::pickingTurningPointsAddsCyclesAtTheirSamples()
+{
+    // Frames are twice the rows here, so a row one off shows as a frame two off.
+    for (const char *name : {"cbExtrema", "cbMinima", "cbMaxima"})
+        tab->findChild<QCheckBox *>(QString::fromLatin1(name))->setChecked(true);
+    xPlot->grabFramebuffer(); // paints: the turning points are found
+    const QVector<Extremum> extrema = xPlot->view().extrema();
+    QVERIFY(extrema.size() > 4);
+    QList<int> expected;
+    for (const Extremum &e : extrema) {
+        // The frame of the sample drawn under the turning point.
+        expected.append(int(e.key));
+        Q_EMIT xPlot->pointClicked(e.key, e.row);
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    QCOMPARE(shownCycleFrames(), expected);
+    QCOMPARE(storedCycleFrames(), expected);
 }
 
 void TestCyclesTab::appendingScrollsTheTableToTheBottom()

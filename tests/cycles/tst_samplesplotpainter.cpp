@@ -91,6 +91,8 @@ class TestSamplesPlotPainter : public QObject
 private Q_SLOTS:
     void noisySineGivesEachTurningPointOnce_data();
     void noisySineGivesEachTurningPointOnce();
+    void symmetricBumpPeaksAtItsKey_data();
+    void symmetricBumpPeaksAtItsKey();
     void pickingFollowsTheShownKinds_data();
     void pickingFollowsTheShownKinds();
     void pickingASampleNearThePointer();
@@ -138,8 +140,7 @@ void TestSamplesPlotPainter::noisySineGivesEachTurningPointOnce()
         (e.isMaximum ? foundMax : foundMin).append(e.key);
     QCOMPARE(foundMax.size(), expectedMax.size());
     QCOMPARE(foundMin.size(), expectedMin.size());
-    // Each is found once, near the true place (the smoothed point sits half a
-    // frame after its row).
+    // Each is found once, near the true place.
     for (int i = 0; i < int(expectedMax.size()); ++i)
         QVERIFY2(std::abs(foundMax[i] - expectedMax[i]) <= 4, qPrintable(QString::number(foundMax[i])));
     for (int i = 0; i < int(expectedMin.size()); ++i)
@@ -147,8 +148,76 @@ void TestSamplesPlotPainter::noisySineGivesEachTurningPointOnce()
     // Kinds alternate.
     for (int i = 1; i < int(inner.size()); ++i)
         QVERIFY(inner[i].isMaximum != inner[i - 1].isMaximum);
-    for (const Extremum &e : f.plot.extrema())
-        QCOMPARE(f.model.rows[e.row].frame, e.row);
+    // Every record, the closing one included, lies on the sample of its row.
+    for (const Extremum &e : f.plot.extrema()) {
+        QCOMPARE(double(f.model.rows[e.row].frame), e.key);
+        QCOMPARE(f.plot.viewY(f.model.rows[e.row].y), e.y);
+    }
+}
+
+void TestSamplesPlotPainter::symmetricBumpPeaksAtItsKey_data()
+{
+    QTest::addColumn<int>("keyColumn");
+    QTest::addColumn<int>("step"); // between the keys of neighbouring samples
+    QTest::addColumn<int>("radius");
+    for (int radius : {1, 2, 3, 5}) {
+        QTest::addRow("frames 1 apart, radius %d", radius) << 3 << 1 << radius;
+        QTest::addRow("frames 3 apart, radius %d", radius) << 3 << 3 << radius;
+        QTest::addRow("date-times 300 s apart, radius %d", radius) << 4 << 300 << radius;
+    }
+}
+
+void TestSamplesPlotPainter::symmetricBumpPeaksAtItsKey()
+{
+    QFETCH(int, keyColumn);
+    QFETCH(int, step);
+    QFETCH(int, radius);
+    // A triangle on a flat line, its top at row 20; frames 3 apart under the
+    // date-time keys too, so that neither key is the row.
+    const int top = 20;
+    QVector<GeneratedSamples::Sample> samples;
+    for (int i = 0; i <= 2 * top; ++i) {
+        const int frame = keyColumn == 3 ? i * step : i * 3;
+        samples.append({0, 10.0 * std::max(0, 8 - std::abs(i - top)), frame, 1600000000 + qint64(step) * i});
+    }
+    Fixture f(samples, keyColumn);
+    if (keyColumn == 4)
+        f.plot.setKeyType(16);
+    f.change([radius](SamplesPlotPainter::Settings &s) {
+        s.mafRadius = radius;
+        s.extremaOptions = ShowExtrema | ShowMinima | ShowMaxima;
+    });
+    f.paint();
+    double keyMin = 0, range = 1;
+    QVERIFY(f.plot.keyRange(keyMin, range));
+    const double topKey = keyColumn == 3 ? samples[top].frame : double(samples[top].date);
+    const double topX = f.plot.viewX(topKey, keyMin, range);
+
+    // The smoothed series is highest around the top's key: its highest
+    // points (a flat run when the window is wider than the top) are centred there.
+    const QVector<SamplesPlotPainter::SmoothPoint> &line = f.plot.smoothed();
+    QVERIFY(!line.isEmpty());
+    double highest = line[0].y;
+    for (const auto &pt : line)
+        highest = std::max(highest, pt.y);
+    double fromX = 2, toX = -1;
+    for (const auto &pt : line)
+        if (pt.y >= highest - 1e-12) {
+            fromX = std::min(fromX, pt.x);
+            toX = std::max(toX, pt.x);
+        }
+    QVERIFY2(
+        std::abs((fromX + toX) / 2 - topX) < 1e-9,
+        qPrintable(QStringLiteral("top drawn %1 key units away").arg(((fromX + toX) / 2 - topX) * range)));
+
+    // Its one turning point is a maximum on the top's sample; the closing
+    // record follows.
+    const QVector<Extremum> &extrema = f.plot.extrema();
+    QCOMPARE(extrema.size(), 2);
+    QVERIFY(extrema[0].isMaximum);
+    QCOMPARE(extrema[0].row, top);
+    QCOMPARE(extrema[0].key, topKey);
+    QCOMPARE(extrema[0].x, topX);
 }
 
 void TestSamplesPlotPainter::pickingFollowsTheShownKinds_data()
