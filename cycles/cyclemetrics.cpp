@@ -30,7 +30,9 @@ CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number)
     for (qsizetype i = 1; i < points.size(); ++i)
         length += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
     m.length = length;
-    m.rate = length / double(m.period);
+    const qint64 seconds = m.end - m.start;
+    if (seconds > 0)
+        m.rate = length / (double(seconds) / 60.0);
 
     ConicCoefficients coefficients;
     const bool fitted = fitEllipse(points, coefficients);

@@ -5,6 +5,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <optional>
+
 // The values the cycles export writes for one movement cycle, computed from
 // the cycle's samples. Display-free; the dialogs and helvora-cli share it.
 
@@ -25,9 +27,11 @@ struct CycleMetrics
     qint64 start = 0; // seconds since the epoch
     qint64 end = 0;
     qint64 middle = 0;
-    qint64 period = 0; // whole minutes
+    qint64 period = 0; // whole minutes, cut towards zero
     double length = 0;
-    double rate = 0;
+    // Length per minute of the exact duration (end - start seconds, not the
+    // whole minutes of period); none when the cycle lasts no time.
+    std::optional<double> rate;
     double shape = 1.0;
     double angle = 0.0; // degrees
     RotationDirection direction = RotationDirection::Unknown;

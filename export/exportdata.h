@@ -16,7 +16,7 @@ struct ExportSampleRow
     qint64 date = 0; // NULL reads as 0
     bool xcNull = true;
     bool ycNull = true;
-    double xc = 0; // 0 when NULL
+    double xc = 0; // 0 when NULL: read xcNull, ycNull first
     double yc = 0;
 };
 

@@ -234,7 +234,7 @@ QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns, 
     if (columns[CycLength])
         r.value(realText(locale, m.length));
     if (columns[CycRate])
-        r.value(realText(locale, m.rate));
+        r.value(m.rate ? realText(locale, *m.rate) : QString());
     const QString failed =
         excel ? tr(kCyclesContext, "<td>fit failed</td>") : tr(kCyclesContext, "\"fit failed\"");
     if (columns[CycShape]) {
@@ -375,10 +375,11 @@ bool writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumn
             r.value(realText(locale, s.x));
         if (columns[SmpRawY])
             r.value(realText(locale, s.y));
+        // A missing corrected value is an empty cell: 0 is a real position.
         if (columns[SmpFixedX])
-            r.value(realText(locale, s.xc));
+            r.value(s.xcNull ? QString() : realText(locale, s.xc));
         if (columns[SmpFixedY])
-            r.value(realText(locale, s.yc));
+            r.value(s.ycNull ? QString() : realText(locale, s.yc));
         if (columns[SmpFrameNo])
             r.value(QString::number(s.frame));
         if (columns[SmpDate])

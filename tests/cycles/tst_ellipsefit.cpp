@@ -329,19 +329,29 @@ void TestEllipseFit::cycleDatesPeriodAndRate()
     QCOMPARE(m.middle, qint64(4));
     QCOMPARE(m.period, qint64(0));
     QCOMPARE(m.length, 5.0);
-    QVERIFY(std::isinf(m.rate) && m.rate > 0);
+    // The rate follows the exact duration, not the whole minutes of the period.
+    QVERIFY(m.rate);
+    QCOMPARE(*m.rate, 5.0 / (4.0 / 60.0));
     QVERIFY(m.fitFailed);
 
-    rows[1].date = 3 + 59;
+    rows[1].date = 3 + 119;
     m = cycleMetrics(rows, 1);
-    QCOMPARE(m.period, qint64(0));
-    QVERIFY(std::isinf(m.rate));
+    QCOMPARE(m.period, qint64(1));
+    QVERIFY(m.rate);
+    QCOMPARE(*m.rate, 5.0 / (119.0 / 60.0));
 
     rows[1].date = 3 + 600;
     m = cycleMetrics(rows, 1);
     QCOMPARE(m.period, qint64(10));
-    QCOMPARE(m.rate, 0.5);
+    QCOMPARE(m.rate, std::optional<double>(0.5));
     QCOMPARE(m.middle, qint64(1 + 301));
+
+    // A cycle that lasts no time has no rate.
+    rows[1].date = 3;
+    m = cycleMetrics(rows, 1);
+    QCOMPARE(m.period, qint64(0));
+    QCOMPARE(m.length, 5.0);
+    QVERIFY(!m.rate);
 }
 
 void TestEllipseFit::mixedCorrectedRowsUseRawPositionRowByRow()
@@ -380,7 +390,7 @@ void TestEllipseFit::emptyCycle()
     QCOMPARE(m.end, qint64(0));
     QCOMPARE(m.period, qint64(0));
     QCOMPARE(m.length, 0.0);
-    QVERIFY(std::isnan(m.rate));
+    QVERIFY(!m.rate);
     QVERIFY(m.fitFailed);
     QCOMPARE(m.direction, RotationDirection::Unknown);
 }

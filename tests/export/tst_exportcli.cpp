@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 using namespace dialogdriver;
 
 using FramePairs = QList<QPair<int, int>>;
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void cyclesSameAsDialog();
     void samplesSameAsDialog_data();
     void samplesSameAsDialog();
+    void cycleRatesFollowTheExactDuration_data();
+    void cycleRatesFollowTheExactDuration();
     void systemLocaleOfTheCommand();
     void failuresAreOneLine_data();
     void failuresAreOneLine();
@@ -208,6 +212,56 @@ void TestExportCli::samplesSameAsDialog()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(readAll(cliFile), fromDialog);
     QCOMPARE(fromDialog, readAll(QStringLiteral(HELVORA_EXPORT_EXPECTED_DIR "/") + expected));
+}
+
+void TestExportCli::cycleRatesFollowTheExactDuration_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("text") << "rates.csv";
+    QTest::newRow("spreadsheet table") << "rates.xls";
+}
+
+void TestExportCli::cycleRatesFollowTheExactDuration()
+{
+    QFETCH(QString, file);
+    // A copy of the project with one more cycle at frame 81 and the samples
+    // of frames 81 to 83 all taken 1 min 59 s after frame 80: cycle 3 (80..81)
+    // lasts 119 s, cycle 4 (81..83) no time at all.
+    const QString timed = out(QStringLiteral("timed.db"));
+    const qint64 at81 = fixture::kBase + 60 * 80 + 119;
+    if (!QFile::exists(timed)) {
+        QVERIFY(QFile::copy(m_db, timed));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("timer"));
+            db.setDatabaseName(timed);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(
+                QStringLiteral("update samples set date = %1 where plantid = 1 and frame > 80").arg(at81)));
+            QVERIFY(q.exec(QStringLiteral("insert into cycles (plantid, frame) values (1, 81)")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("timer"));
+    }
+    const CliResult r = runCli({QStringLiteral("export-cycles"), timed, QStringLiteral("--plant"),
+                                QStringLiteral("1"), QStringLiteral("--cycles"), QStringLiteral("3-4"),
+                                QStringLiteral("--columns"), QStringLiteral("period,length,rate"),
+                                QStringLiteral("--no-headers"), QStringLiteral("-o"), out(file)});
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+
+    // None of frames 80..83 has both corrected values: lengths run on x, y.
+    const QVector<fixture::Sample> s = fixture::plantSamples();
+    const auto step = [&s](int a, int b) { return std::hypot(s[b].x - s[a].x, s[b].y - s[a].y); };
+    const double length3 = step(80, 81);
+    const double length4 = step(81, 82) + step(82, 83);
+    const QLocale locale = QLocale::system();
+    const auto text = [&locale](double v) { return locale.toString(v, 'g', 6).toLatin1(); };
+    const QByteArray expected =
+        file.endsWith(QLatin1String(".xls"))
+            ? "<table><tr><td>1</td><td>" + text(length3) + "</td><td>" + text(length3 / (119.0 / 60.0)) +
+                  "</td></tr><tr><td>0</td><td>" + text(length4) + "</td><td></td></tr></table>"
+            : "1;" + text(length3) + ";" + text(length3 / (119.0 / 60.0)) + "\n0;" + text(length4) + ";\n";
+    QCOMPARE(readAll(out(file)), expected);
 }
 
 void TestExportCli::systemLocaleOfTheCommand()

@@ -61,6 +61,10 @@ private Q_SLOTS:
     void samplesComeInFrameOrder();
     void localeNumbers_data();
     void localeNumbers();
+    void correctedCells_data();
+    void correctedCells();
+    void cycleRateCells_data();
+    void cycleRateCells();
     void cycleCells_data();
     void cycleCells();
     void translatedTextsBecomeLatin1();
@@ -117,24 +121,24 @@ void TestExportCore::localeNumbers_data()
     const QLocale english = QLocale::system();
     QTest::newRow("a decimal comma with semicolons")
         << german << QByteArray(";")
-        << QByteArray("1;1.234,5;12,5;0;0;81;2024-03-31 00:21:00\n"
-                      "2;1,23457E-05;-3,25;0;0;82;2024-03-31 00:22:00\n");
+        << QByteArray("1;1.234,5;12,5;;;81;2024-03-31 00:21:00\n"
+                      "2;1,23457E-05;-3,25;;;82;2024-03-31 00:22:00\n");
     QTest::newRow("a decimal comma with the comma separator is quoted")
         << german << QByteArray(",")
-        << QByteArray("1,\"1.234,5\",\"12,5\",0,0,81,2024-03-31 00:21:00\n"
-                      "2,\"1,23457E-05\",\"-3,25\",0,0,82,2024-03-31 00:22:00\n");
+        << QByteArray("1,\"1.234,5\",\"12,5\",,,81,2024-03-31 00:21:00\n"
+                      "2,\"1,23457E-05\",\"-3,25\",,,82,2024-03-31 00:22:00\n");
     QTest::newRow("a decimal point writes 1.23457e-05, grouping with semicolons stays bare")
         << english << QByteArray(";")
-        << QByteArray("1;1,234.5;12.5;0;0;81;2024-03-31 00:21:00\n"
-                      "2;1.23457e-05;-3.25;0;0;82;2024-03-31 00:22:00\n");
+        << QByteArray("1;1,234.5;12.5;;;81;2024-03-31 00:21:00\n"
+                      "2;1.23457e-05;-3.25;;;82;2024-03-31 00:22:00\n");
     QTest::newRow("digit grouping with the comma separator is quoted")
         << english << QByteArray(",")
-        << QByteArray("1,\"1,234.5\",12.5,0,0,81,2024-03-31 00:21:00\n"
-                      "2,1.23457e-05,-3.25,0,0,82,2024-03-31 00:22:00\n");
+        << QByteArray("1,\"1,234.5\",12.5,,,81,2024-03-31 00:21:00\n"
+                      "2,1.23457e-05,-3.25,,,82,2024-03-31 00:22:00\n");
     QTest::newRow("tabs never need quotes")
         << german << QByteArray("\t")
-        << QByteArray("1\t1.234,5\t12,5\t0\t0\t81\t2024-03-31 00:21:00\n"
-                      "2\t1,23457E-05\t-3,25\t0\t0\t82\t2024-03-31 00:22:00\n");
+        << QByteArray("1\t1.234,5\t12,5\t\t\t81\t2024-03-31 00:21:00\n"
+                      "2\t1,23457E-05\t-3,25\t\t\t82\t2024-03-31 00:22:00\n");
 }
 
 void TestExportCore::localeNumbers()
@@ -143,6 +147,81 @@ void TestExportCore::localeNumbers()
     QFETCH(QByteArray, separator);
     QFETCH(QByteArray, expected);
     QCOMPARE(samplesBytes(csv(separator.constData()), 81, 82, locale), expected);
+}
+
+void TestExportCore::correctedCells_data()
+{
+    QTest::addColumn<bool>("excel");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QByteArray>("expected");
+
+    // Frame 0 has both corrected values, frame 82 neither, frame 83 only y.
+    const fixture::Sample first = fixture::plantSamples().at(0);
+    const QByteArray x = QLocale::system().toString(first.xc.toDouble(), 'g', 6).toLatin1();
+    const QByteArray y = QLocale::system().toString(first.yc.toDouble(), 'g', 6).toLatin1();
+    QTest::newRow("both values in text") << false << 0 << QByteArray(x + ";" + y + ";0\n");
+    QTest::newRow("both missing in text") << false << 82 << QByteArray(";;82\n");
+    QTest::newRow("x missing in text") << false << 83 << QByteArray(";7.5;83\n");
+    QTest::newRow("both values in a table")
+        << true << 0 << QByteArray("<table><tr><td>" + x + "</td><td>" + y + "</td><td>0</td></tr></table>");
+    QTest::newRow("both missing in a table")
+        << true << 82 << QByteArray("<table><tr><td></td><td></td><td>82</td></tr></table>");
+    QTest::newRow("x missing in a table")
+        << true << 83 << QByteArray("<table><tr><td></td><td>7.5</td><td>83</td></tr></table>");
+}
+
+void TestExportCore::correctedCells()
+{
+    QFETCH(bool, excel);
+    QFETCH(int, frame);
+    QFETCH(QByteArray, expected);
+    ExportLayout layout = csv(";");
+    if (excel)
+        layout.type = ExportFileType::Excel;
+    SampleColumns columns{};
+    columns[SmpFixedX] = true;
+    columns[SmpFixedY] = true;
+    columns[SmpFrameNo] = true;
+    QCOMPARE(samplesBytes(layout, frame, frame, QLocale::system(), columns), expected);
+}
+
+void TestExportCore::cycleRateCells_data()
+{
+    QTest::addColumn<bool>("excel");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QByteArray>("expected");
+
+    // Period, length and rate of a cycle from (0, 0) to (3, 4): length 5.
+    const QByteArray rate119 = QByteArray::number(5.0 / (119.0 / 60.0), 'g', 6);
+    QTest::newRow("1 min 59 s in text: the exact minutes, not the whole one")
+        << false << qint64(119) << QByteArray("1;5;" + rate119 + "\n");
+    QTest::newRow("1 min 59 s in a table")
+        << true << qint64(119) << QByteArray("<tr><td>1</td><td>5</td><td>" + rate119 + "</td></tr>");
+    QTest::newRow("40 s in text: under a minute still has a rate")
+        << false << qint64(40) << QByteArray("0;5;7.5\n");
+    QTest::newRow("no time in text: no rate") << false << qint64(0) << QByteArray("0;5;\n");
+    QTest::newRow("no time in a table")
+        << true << qint64(0) << QByteArray("<tr><td>0</td><td>5</td><td></td></tr>");
+}
+
+void TestExportCore::cycleRateCells()
+{
+    QFETCH(bool, excel);
+    QFETCH(qint64, seconds);
+    QFETCH(QByteArray, expected);
+    QVector<CycleSampleRow> rows(2);
+    rows[0].date = fixture::kBase;
+    rows[1].date = fixture::kBase + seconds;
+    rows[1].x = 3;
+    rows[1].y = 4;
+    ExportLayout layout = csv(";");
+    if (excel)
+        layout.type = ExportFileType::Excel;
+    CycleColumns columns{};
+    columns[CycPeriod] = true;
+    columns[CycLength] = true;
+    columns[CycRate] = true;
+    QCOMPARE(exportwriter::cycleRecord(layout, columns, cycleMetrics(rows, 1), QLocale::c()), expected);
 }
 
 void TestExportCore::cycleCells_data()
@@ -154,21 +233,21 @@ void TestExportCore::cycleCells_data()
 
     QTest::newRow("a failed fit in text")
         << false << true << int(RotationDirection::Unknown)
-        << QByteArray("7;1970-01-01 01:00:00;1970-01-09 15:12:10;1970-01-05 08:06:05;12,345;inf;nan;"
+        << QByteArray("7;1970-01-01 01:00:00;1970-01-09 15:12:10;1970-01-05 08:06:05;12,345;inf;;"
                       "\"fit failed\";\"fit failed\";?\n");
     QTest::newRow("a failed fit in a table")
         << true << true << int(RotationDirection::Unknown)
         << QByteArray("<tr><td>7</td><td>1970-01-01 01:00:00</td><td>1970-01-09 15:12:10</td>"
-                      "<td>1970-01-05 08:06:05</td><td>12,345</td><td>inf</td><td>nan</td>"
+                      "<td>1970-01-05 08:06:05</td><td>12,345</td><td>inf</td><td></td>"
                       "<td>fit failed</td><td>fit failed</td><td>?</td></tr>");
     QTest::newRow("clockwise in text")
         << false << false << int(RotationDirection::CW)
-        << QByteArray("7;1970-01-01 01:00:00;1970-01-09 15:12:10;1970-01-05 08:06:05;12,345;inf;nan;"
+        << QByteArray("7;1970-01-01 01:00:00;1970-01-09 15:12:10;1970-01-05 08:06:05;12,345;inf;;"
                       "0.123457;-89.5;CW\n");
     QTest::newRow("counter-clockwise in a table")
         << true << false << int(RotationDirection::CCW)
         << QByteArray("<tr><td>7</td><td>1970-01-01 01:00:00</td><td>1970-01-09 15:12:10</td>"
-                      "<td>1970-01-05 08:06:05</td><td>12,345</td><td>inf</td><td>nan</td>"
+                      "<td>1970-01-05 08:06:05</td><td>12,345</td><td>inf</td><td></td>"
                       "<td>0.123457</td><td>-89.5</td><td>CCW</td></tr>");
 }
 
@@ -185,7 +264,7 @@ void TestExportCore::cycleCells()
     m.middle = 371165;
     m.period = 12345;
     m.length = std::numeric_limits<double>::infinity();
-    m.rate = std::numeric_limits<double>::quiet_NaN();
+    // No rate: the cell is left empty.
     m.fitFailed = failed;
     m.shape = failed ? 1.0 : 0.1234567;
     m.angle = failed ? 0.0 : -89.5;
