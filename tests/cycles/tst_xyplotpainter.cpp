@@ -101,6 +101,35 @@ QVector<QPointF> circle(int n, double radius, bool reverse = false)
     return pts;
 }
 
+// Rotation sense pictured by a direction icon: an arc round the icon's
+// centre with an arrow head at one end, pointing on into the gap. The head
+// is the only part reaching beyond the ring; the gap lies where the ring has
+// the least ink, on the far side of the head. The arrow turns from its head
+// towards the gap, so the sign of their cross product gives the sense.
+RotationDirection picturedSense(const QImage &icon)
+{
+    const QImage img = icon.convertToFormat(QImage::Format_ARGB32);
+    const double side = img.width();
+    double hx = 0, hy = 0, gx = 0, gy = 0;
+    for (int py = 0; py < img.height(); ++py)
+        for (int px = 0; px < img.width(); ++px) {
+            const double a = qAlpha(img.pixel(px, py)) / 255.0;
+            const double x = (px + 0.5) / side - 0.5, y = 0.5 - (py + 0.5) / side; // y up
+            const double r = std::hypot(x, y);
+            if (r > 0.42) {
+                hx += a * x;
+                hy += a * y;
+            } else if (r > 0.27 && r < 0.37) {
+                gx -= a * x / r;
+                gy -= a * y / r;
+            }
+        }
+    const double cross = hx * gy - hy * gx;
+    if (std::abs(cross) < 1e-3)
+        return RotationDirection::Unknown;
+    return cross > 0 ? RotationDirection::CCW : RotationDirection::CW;
+}
+
 // A plot over `samples`, sorted by frame, columns as the Cycles tab uses them.
 struct Fixture
 {
@@ -139,6 +168,8 @@ private Q_SLOTS:
     void savedPictureHasWhiteBackgroundAndGreyGrid();
     void fewerThanSixRowsShowUnknownIconAndNoEllipse();
     void fittedCircleShowsEllipseAndDirection();
+    void directionIconShowsTheSenseSeenOnThePlot_data();
+    void directionIconShowsTheSenseSeenOnThePlot();
     void emptyStatesShowTheirMessage();
     void everySampleAtTheOriginDrawsAtTheCentre();
     void highlightBeyondTheLastSampleStopsAtTheLastRow();
@@ -284,6 +315,41 @@ void TestXYPlotPainter::fittedCircleShowsEllipseAndDirection()
     const QImage *other = &reversed.plot.directionIcon(reversed.plot.fit(0, 39).rotationSum);
     QVERIFY(other == &reversed.plot.cwIcon() || other == &reversed.plot.ccwIcon());
     QVERIFY((one == &f.plot.cwIcon()) != (other == &reversed.plot.cwIcon()));
+}
+
+void TestXYPlotPainter::directionIconShowsTheSenseSeenOnThePlot_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<RotationDirection>("onScreen");
+    // The plot draws y upwards: growing angle turns anticlockwise.
+    QTest::newRow("growing angle: anticlockwise") << false << RotationDirection::CCW;
+    QTest::newRow("falling angle: clockwise") << true << RotationDirection::CW;
+}
+
+void TestXYPlotPainter::directionIconShowsTheSenseSeenOnThePlot()
+{
+    QFETCH(bool, reverse);
+    QFETCH(RotationDirection, onScreen);
+    Fixture f(samplesFrom(circle(40, 4, reverse)));
+    f.change([](XYPlotPainter::Settings &s) { s.fitEnabled = true; });
+    f.plot.resize(QSize(400, 400));
+
+    // The path as drawn: pixel positions, y downwards; a positive shoelace
+    // sum then means clockwise on the screen.
+    const QVector<QPointF> pts = circle(40, 4, reverse);
+    double shoelace = 0;
+    for (qsizetype i = 0; i < pts.size(); ++i) {
+        const QPointF &a = pts[i], &b = pts[(i + 1) % pts.size()];
+        const QPointF pa(f.plot.viewX(a.x()) * 400, (1 - f.plot.viewY(a.y())) * 400);
+        const QPointF pb(f.plot.viewX(b.x()) * 400, (1 - f.plot.viewY(b.y())) * 400);
+        shoelace += pa.x() * pb.y() - pb.x() * pa.y();
+    }
+    QCOMPARE(shoelace > 0 ? RotationDirection::CW : RotationDirection::CCW, onScreen);
+
+    // The cycles export labels the cycle by the same rotation sum.
+    const double sum = f.plot.fit(0, 39).rotationSum;
+    QCOMPARE(rotationDirection(sum), onScreen);
+    QCOMPARE(picturedSense(f.plot.directionIcon(sum)), onScreen);
 }
 
 void TestXYPlotPainter::emptyStatesShowTheirMessage()
