@@ -277,7 +277,7 @@ void TestXYPlotPainter::fewerThanSixRowsShowUnknownIconAndNoEllipse()
     QVERIFY(!f.plot.unknownIcon().isNull());
     const QImage image = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Screen);
     QCOMPARE(f.plot.fit(0, 4).ok, false);
-    QCOMPARE(&f.plot.directionIcon(f.plot.fit(0, 4).rotationSum), &f.plot.unknownIcon());
+    QCOMPARE(&f.plot.directionIcon(f.plot.fit(0, 4).direction), &f.plot.unknownIcon());
     // The ellipse is the only white drawing in the plot area.
     QCOMPARE(countBright(image, QRect(61, 60, 330, 300)), 0);
     // The unknown-direction icon's opaque pixels are at (W - 55, 7).
@@ -300,7 +300,7 @@ void TestXYPlotPainter::fittedCircleShowsEllipseAndDirection()
     QVERIFY(fit.ok);
     QVERIFY(std::abs(fit.ellipse.centreX - 3) < 1e-6);
     QVERIFY(std::abs(fit.ellipse.centreY + 2) < 1e-6);
-    const QImage *one = &f.plot.directionIcon(fit.rotationSum);
+    const QImage *one = &f.plot.directionIcon(fit.direction);
     QVERIFY(one == &f.plot.cwIcon() || one == &f.plot.ccwIcon());
 
     const QImage screen = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Screen);
@@ -312,7 +312,7 @@ void TestXYPlotPainter::fittedCircleShowsEllipseAndDirection()
 
     Fixture reversed(samplesFrom(circle(40, 4, true)));
     reversed.change([](XYPlotPainter::Settings &s) { s.fitEnabled = true; });
-    const QImage *other = &reversed.plot.directionIcon(reversed.plot.fit(0, 39).rotationSum);
+    const QImage *other = &reversed.plot.directionIcon(reversed.plot.fit(0, 39).direction);
     QVERIFY(other == &reversed.plot.cwIcon() || other == &reversed.plot.ccwIcon());
     QVERIFY((one == &f.plot.cwIcon()) != (other == &reversed.plot.cwIcon()));
 }
@@ -347,9 +347,10 @@ void TestXYPlotPainter::directionIconShowsTheSenseSeenOnThePlot()
     QCOMPARE(shoelace > 0 ? RotationDirection::CW : RotationDirection::CCW, onScreen);
 
     // The cycles export labels the cycle by the same rotation sum.
-    const double sum = f.plot.fit(0, 39).rotationSum;
-    QCOMPARE(rotationDirection(sum), onScreen);
-    QCOMPARE(picturedSense(f.plot.directionIcon(sum)), onScreen);
+    const XYPlotPainter::Fit fit = f.plot.fit(0, 39);
+    QCOMPARE(rotationDirection(fit.rotationSum, fit.ellipse), onScreen);
+    QCOMPARE(fit.direction, onScreen);
+    QCOMPARE(picturedSense(f.plot.directionIcon(fit.direction)), onScreen);
 }
 
 void TestXYPlotPainter::emptyStatesShowTheirMessage()
