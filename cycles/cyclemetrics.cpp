@@ -70,6 +70,6 @@ CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number)
         angle -= 180.0 * std::ceil(angle / 180.0);
     m.angle = angle;
 
-    m.direction = rotationDirection(rotationSum(points, x0, y0));
+    m.direction = rotationDirection(rotationSum(points, x0, y0), e);
     return m;
 }

@@ -11,7 +11,10 @@
 
 namespace {
 
-constexpr double kDirectionThreshold = 20.0;
+// Fraction of one lap of the fitted ellipse the rotation sum must reach.
+constexpr double kDirectionLaps = 0.25;
+
+constexpr double kPi = 3.141592653589793;
 
 } // namespace
 
@@ -169,9 +172,13 @@ double rotationSum(const QVector<QPointF> &points, double centreX, double centre
     return sum;
 }
 
-RotationDirection rotationDirection(double sum)
+RotationDirection rotationDirection(double sum, const EllipseParams &ellipse)
 {
-    if (std::abs(sum) < kDirectionThreshold)
+    // Twice the area swept in one lap: 2 pi a b.
+    const double lap = 2.0 * kPi * std::abs(ellipse.semiAxis1 * ellipse.semiAxis2);
+    if (!std::isfinite(lap) || !(lap > 0) || !std::isfinite(sum))
+        return RotationDirection::Unknown;
+    if (std::abs(sum) < kDirectionLaps * lap)
         return RotationDirection::Unknown;
     return sum > 0 ? RotationDirection::CW : RotationDirection::CCW;
 }

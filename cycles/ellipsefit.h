@@ -34,5 +34,10 @@ EllipseParams ellipseParams(const ConicCoefficients &coefficients);
 // Signed rotation sum of the sequence around the centre.
 double rotationSum(const QVector<QPointF> &points, double centreX, double centreY);
 
-// |sum| < 20: Unknown; sum > 0: CW; otherwise CCW.
-RotationDirection rotationDirection(double sum);
+// Sense of a path with this rotation sum around the centre of `ellipse`, its
+// fit. One lap of the ellipse sums to twice its area; a sum of less than a
+// quarter lap (scale-free, so in pixels and in millimetres alike) means the
+// path does not go round its centre: Unknown. Otherwise sum > 0: CW (with y
+// upwards, as the trajectory plot draws it); sum < 0: CCW. Unknown as well
+// when the ellipse has no finite, non-zero area.
+RotationDirection rotationDirection(double sum, const EllipseParams &ellipse);

@@ -303,12 +303,13 @@ XYPlotPainter::Fit XYPlotPainter::fit(const QVector<QPointF> &points) const
     f.ok = true;
     f.ellipse = ellipseParams(c);
     f.rotationSum = rotationSum(points, f.ellipse.centreX, f.ellipse.centreY);
+    f.direction = rotationDirection(f.rotationSum, f.ellipse);
     return f;
 }
 
-const QImage &XYPlotPainter::directionIcon(double sum) const
+const QImage &XYPlotPainter::directionIcon(RotationDirection direction) const
 {
-    switch (rotationDirection(sum)) {
+    switch (direction) {
     case RotationDirection::CW:
         return m_cwIcon;
     case RotationDirection::CCW:
@@ -407,7 +408,7 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
     p.setRenderHint(QPainter::Antialiasing, false);
     paintLabels(p);
     if (m_settings.fitEnabled)
-        p.drawImage(QPointF(m_size.width() - 55, 7), directionIcon(fitted.rotationSum));
+        p.drawImage(QPointF(m_size.width() - 55, 7), directionIcon(fitted.direction));
     p.restore();
 }
 

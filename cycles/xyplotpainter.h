@@ -116,15 +116,17 @@ public:
     // Lines of the vertical (x) or horizontal (y) grid over the current size.
     Grid grid(bool xAxis) const;
 
-    // Result of the fit over the drawn rows (sum 0 when off or failed).
+    // Result of the fit over the drawn rows (sum 0 and Unknown when off or
+    // failed); the direction is the one the cycles export reports.
     struct Fit
     {
         bool ok = false;
         EllipseParams ellipse;
         double rotationSum = 0;
+        RotationDirection direction = RotationDirection::Unknown;
     };
     Fit fit(int first, int last) const;
-    const QImage &directionIcon(double sum) const;
+    const QImage &directionIcon(RotationDirection direction) const;
     const QImage &cwIcon() const { return m_cwIcon; }
     const QImage &ccwIcon() const { return m_ccwIcon; }
     const QImage &unknownIcon() const { return m_unknownIcon; }

@@ -110,10 +110,13 @@ def arrow_icon(clockwise):
     blue = (30, 90, 200)
     # An open ring with an arrow head at the end of the arc.
     shapes = [(ring(0.5, 0.5, 0.26, 0.38, 110, 70), blue)]
-    # Head at angle 70 degrees (top right) for clockwise motion, at 110 (top left) otherwise.
-    ang = math.radians(70 if clockwise else 110)
+    # The arc runs round the bottom between the gap's edges at 70 and 110
+    # degrees (angles grow anticlockwise on screen). Its head sits where the
+    # motion ends and points on into the gap: clockwise motion ends at 110
+    # (top left), anticlockwise at 70 (top right).
+    ang = math.radians(110 if clockwise else 70)
     cx, cy = 0.5 + 0.32 * math.cos(ang), 0.5 - 0.32 * math.sin(ang)
-    tx, ty = -math.sin(ang), -math.cos(ang)  # tangent pointing clockwise on screen
+    tx, ty = math.sin(ang), math.cos(ang)  # tangent pointing clockwise on screen (y down)
     if not clockwise:
         tx, ty = -tx, -ty
     nx, ny = math.cos(ang), -math.sin(ang)

@@ -88,6 +88,8 @@ private Q_SLOTS:
     void failingFitsAreQuiet();
     void conicConversion();
     void rotationSumAndThreshold();
+    void directionIsScaleFree_data();
+    void directionIsScaleFree();
     void cycleDatesPeriodAndRate();
     void mixedCorrectedRowsUseRawPositionRowByRow();
     void emptyCycle();
@@ -137,8 +139,8 @@ void TestEllipseFit::referenceEllipse_data()
         << 20.0 << 10.0 << 120.0 << false << 0.5 << 30.0 << -1220.0 << RotationDirection::CCW;
     QTest::newRow("first semi-axis the shorter one")
         << 10.0 << 20.0 << -60.0 << false << 0.5 << -60.0 << -1220.0 << RotationDirection::CCW;
-    QTest::newRow("a small ellipse has no clear direction")
-        << 2.0 << 1.0 << 30.0 << false << 0.5 << -60.0 << -12.2 << RotationDirection::Unknown;
+    QTest::newRow("a small ellipse turns the same way")
+        << 2.0 << 1.0 << 30.0 << false << 0.5 << -60.0 << -12.2 << RotationDirection::CCW;
 }
 
 void TestEllipseFit::referenceEllipse()
@@ -309,11 +311,63 @@ void TestEllipseFit::rotationSumAndThreshold()
     QCOMPARE(rotationSum({{1, 1}}, 0, 0), 0.0);
     QCOMPARE(rotationSum({}, 0, 0), 0.0);
 
-    QCOMPARE(rotationDirection(20.0), RotationDirection::CW);
-    QCOMPARE(rotationDirection(-20.0), RotationDirection::CCW);
-    QCOMPARE(rotationDirection(19.999), RotationDirection::Unknown);
-    QCOMPARE(rotationDirection(-19.999), RotationDirection::Unknown);
-    QCOMPARE(rotationDirection(0.0), RotationDirection::Unknown);
+    // A quarter lap of the fitted ellipse is the least that counts: one lap
+    // of a 2 x 1 ellipse sums to 2 pi 2 = 4 pi.
+    EllipseParams e;
+    e.semiAxis1 = 2;
+    e.semiAxis2 = 1;
+    QCOMPARE(rotationDirection(kPi, e), RotationDirection::CW);
+    QCOMPARE(rotationDirection(-kPi, e), RotationDirection::CCW);
+    QCOMPARE(rotationDirection(0.999 * kPi, e), RotationDirection::Unknown);
+    QCOMPARE(rotationDirection(-0.999 * kPi, e), RotationDirection::Unknown);
+    QCOMPARE(rotationDirection(0.0, e), RotationDirection::Unknown);
+    // An ellipse without a finite area gives no measure.
+    e.semiAxis2 = 0;
+    QCOMPARE(rotationDirection(100.0, e), RotationDirection::Unknown);
+    e.semiAxis2 = std::numeric_limits<double>::quiet_NaN();
+    QCOMPARE(rotationDirection(100.0, e), RotationDirection::Unknown);
+}
+
+void TestEllipseFit::directionIsScaleFree_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("path");
+    QTest::addColumn<RotationDirection>("direction");
+    // path 0: one lap of a 2 x 1 loop; 1: the same lap reversed; 2: half the
+    // loop and back along it, never round the centre.
+    for (double scale : {0.001, 1.0, 1000.0}) {
+        const QByteArray s = QByteArray::number(scale);
+        QTest::newRow("loop x" + s) << scale << 0 << RotationDirection::CCW;
+        QTest::newRow("reversed loop x" + s) << scale << 1 << RotationDirection::CW;
+        QTest::newRow("back and forth x" + s) << scale << 2 << RotationDirection::Unknown;
+    }
+}
+
+void TestEllipseFit::directionIsScaleFree()
+{
+    QFETCH(double, scale);
+    QFETCH(int, path);
+    QFETCH(RotationDirection, direction);
+
+    QVector<QPointF> pts;
+    if (path == 2) {
+        const QVector<QPointF> arc = ellipsePoints(30, -10, 2, 1, 30, 40, 0.01);
+        pts = arc.mid(0, 21);
+        for (int k = 19; k >= 0; --k)
+            pts.append(arc[k]);
+    } else {
+        pts = ellipsePoints(30, -10, 2, 1, 30, 40, 0.01, path == 1);
+    }
+    // Corrected millimetres, as the export reads them.
+    QVector<CycleSampleRow> rows = rowsOf(pts);
+    for (CycleSampleRow &r : rows) {
+        r.hasCorrected = true;
+        r.xc = r.x * scale;
+        r.yc = r.y * scale;
+    }
+    const CycleMetrics m = cycleMetrics(rows, 1);
+    QVERIFY(!m.fitFailed);
+    QCOMPARE(m.direction, direction);
 }
 
 void TestEllipseFit::cycleDatesPeriodAndRate()

@@ -101,6 +101,35 @@ QVector<QPointF> circle(int n, double radius, bool reverse = false)
     return pts;
 }
 
+// Rotation sense pictured by a direction icon: an arc round the icon's
+// centre with an arrow head at one end, pointing on into the gap. The head
+// is the only part reaching beyond the ring; the gap lies where the ring has
+// the least ink, on the far side of the head. The arrow turns from its head
+// towards the gap, so the sign of their cross product gives the sense.
+RotationDirection picturedSense(const QImage &icon)
+{
+    const QImage img = icon.convertToFormat(QImage::Format_ARGB32);
+    const double side = img.width();
+    double hx = 0, hy = 0, gx = 0, gy = 0;
+    for (int py = 0; py < img.height(); ++py)
+        for (int px = 0; px < img.width(); ++px) {
+            const double a = qAlpha(img.pixel(px, py)) / 255.0;
+            const double x = (px + 0.5) / side - 0.5, y = 0.5 - (py + 0.5) / side; // y up
+            const double r = std::hypot(x, y);
+            if (r > 0.42) {
+                hx += a * x;
+                hy += a * y;
+            } else if (r > 0.27 && r < 0.37) {
+                gx -= a * x / r;
+                gy -= a * y / r;
+            }
+        }
+    const double cross = hx * gy - hy * gx;
+    if (std::abs(cross) < 1e-3)
+        return RotationDirection::Unknown;
+    return cross > 0 ? RotationDirection::CCW : RotationDirection::CW;
+}
+
 // A plot over `samples`, sorted by frame, columns as the Cycles tab uses them.
 struct Fixture
 {
@@ -139,6 +168,8 @@ private Q_SLOTS:
     void savedPictureHasWhiteBackgroundAndGreyGrid();
     void fewerThanSixRowsShowUnknownIconAndNoEllipse();
     void fittedCircleShowsEllipseAndDirection();
+    void directionIconShowsTheSenseSeenOnThePlot_data();
+    void directionIconShowsTheSenseSeenOnThePlot();
     void emptyStatesShowTheirMessage();
     void everySampleAtTheOriginDrawsAtTheCentre();
     void highlightBeyondTheLastSampleStopsAtTheLastRow();
@@ -246,7 +277,7 @@ void TestXYPlotPainter::fewerThanSixRowsShowUnknownIconAndNoEllipse()
     QVERIFY(!f.plot.unknownIcon().isNull());
     const QImage image = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Screen);
     QCOMPARE(f.plot.fit(0, 4).ok, false);
-    QCOMPARE(&f.plot.directionIcon(f.plot.fit(0, 4).rotationSum), &f.plot.unknownIcon());
+    QCOMPARE(&f.plot.directionIcon(f.plot.fit(0, 4).direction), &f.plot.unknownIcon());
     // The ellipse is the only white drawing in the plot area.
     QCOMPARE(countBright(image, QRect(61, 60, 330, 300)), 0);
     // The unknown-direction icon's opaque pixels are at (W - 55, 7).
@@ -269,7 +300,7 @@ void TestXYPlotPainter::fittedCircleShowsEllipseAndDirection()
     QVERIFY(fit.ok);
     QVERIFY(std::abs(fit.ellipse.centreX - 3) < 1e-6);
     QVERIFY(std::abs(fit.ellipse.centreY + 2) < 1e-6);
-    const QImage *one = &f.plot.directionIcon(fit.rotationSum);
+    const QImage *one = &f.plot.directionIcon(fit.direction);
     QVERIFY(one == &f.plot.cwIcon() || one == &f.plot.ccwIcon());
 
     const QImage screen = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Screen);
@@ -281,9 +312,45 @@ void TestXYPlotPainter::fittedCircleShowsEllipseAndDirection()
 
     Fixture reversed(samplesFrom(circle(40, 4, true)));
     reversed.change([](XYPlotPainter::Settings &s) { s.fitEnabled = true; });
-    const QImage *other = &reversed.plot.directionIcon(reversed.plot.fit(0, 39).rotationSum);
+    const QImage *other = &reversed.plot.directionIcon(reversed.plot.fit(0, 39).direction);
     QVERIFY(other == &reversed.plot.cwIcon() || other == &reversed.plot.ccwIcon());
     QVERIFY((one == &f.plot.cwIcon()) != (other == &reversed.plot.cwIcon()));
+}
+
+void TestXYPlotPainter::directionIconShowsTheSenseSeenOnThePlot_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<RotationDirection>("onScreen");
+    // The plot draws y upwards: growing angle turns anticlockwise.
+    QTest::newRow("growing angle: anticlockwise") << false << RotationDirection::CCW;
+    QTest::newRow("falling angle: clockwise") << true << RotationDirection::CW;
+}
+
+void TestXYPlotPainter::directionIconShowsTheSenseSeenOnThePlot()
+{
+    QFETCH(bool, reverse);
+    QFETCH(RotationDirection, onScreen);
+    Fixture f(samplesFrom(circle(40, 4, reverse)));
+    f.change([](XYPlotPainter::Settings &s) { s.fitEnabled = true; });
+    f.plot.resize(QSize(400, 400));
+
+    // The path as drawn: pixel positions, y downwards; a positive shoelace
+    // sum then means clockwise on the screen.
+    const QVector<QPointF> pts = circle(40, 4, reverse);
+    double shoelace = 0;
+    for (qsizetype i = 0; i < pts.size(); ++i) {
+        const QPointF &a = pts[i], &b = pts[(i + 1) % pts.size()];
+        const QPointF pa(f.plot.viewX(a.x()) * 400, (1 - f.plot.viewY(a.y())) * 400);
+        const QPointF pb(f.plot.viewX(b.x()) * 400, (1 - f.plot.viewY(b.y())) * 400);
+        shoelace += pa.x() * pb.y() - pb.x() * pa.y();
+    }
+    QCOMPARE(shoelace > 0 ? RotationDirection::CW : RotationDirection::CCW, onScreen);
+
+    // The cycles export labels the cycle by the same rotation sum.
+    const XYPlotPainter::Fit fit = f.plot.fit(0, 39);
+    QCOMPARE(rotationDirection(fit.rotationSum, fit.ellipse), onScreen);
+    QCOMPARE(fit.direction, onScreen);
+    QCOMPARE(picturedSense(f.plot.directionIcon(fit.direction)), onScreen);
 }
 
 void TestXYPlotPainter::emptyStatesShowTheirMessage()
