@@ -74,6 +74,8 @@ Helvora::Helvora(QWidget *parent)
     connect(samplesTab, &SamplesTab::scrollSamplesTableBottom, panel,
             &SamplesPanel::scrollSamplesTableBottom);
     connect(samplesTab, &SamplesTab::scrollSamplesTableTo, panel, &SamplesPanel::scrollSamplesTableTo);
+    connect(samplesTab, &SamplesTab::statusMessage, this,
+            [this](const QString &msg) { setStatusMessage(msg, 4000); });
     connect(cyclesTab, &CyclesTab::statusMessage, this,
             [this](const QString &msg) { setStatusMessage(msg); });
     connect(cyclesTab, &CyclesTab::setStopBtnVisibility, this, &Helvora::setStopBtnVisibility);

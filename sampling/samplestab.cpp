@@ -13,6 +13,7 @@
 #include "ui_samplestab.h"
 #include "videoplayer.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QSignalBlocker>
 #include <QSqlError>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 namespace {
 
@@ -66,7 +68,12 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     connect(perspectiveCorr, &PerspectiveCorr::syncDb, this, &SamplesTab::submitSampleModel,
             Qt::DirectConnection);
 
-    connect(movie, &VideoPlayer::frameChanged, ui->frameNumber, &QSpinBox::setValue);
+    // The spin box shows the frame whose picture is shown; setting it does
+    // not ask for that frame again (a newer one may be on its way).
+    connect(movie, &VideoPlayer::frameChanged, this, [this](int frame) {
+        const QSignalBlocker blocker(ui->frameNumber);
+        ui->frameNumber->setValue(frame);
+    });
     connect(movie, &VideoPlayer::frameChanged, this, &SamplesTab::decorateOriginOfPlant);
     connect(movie, &VideoPlayer::frameChanged, perspectiveCorr, &PerspectiveCorr::currentFrameChanged);
     connect(ui->frameNumber, &QSpinBox::valueChanged, movie, &VideoPlayer::seek);
@@ -81,6 +88,13 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     connect(ui->tbFastForward, &QAbstractButton::released, movie, qOverload<>(&VideoPlayer::fastforward));
     connect(ui->tbLastFrame, &QAbstractButton::released, movie, &VideoPlayer::lastFrame);
     connect(movie, &VideoPlayer::pointClicked, this, &SamplesTab::videoWidgetClicked);
+    connect(ui->tbPlay, &QAbstractButton::clicked, movie, &VideoPlayer::togglePlay);
+    connect(movie, &VideoPlayer::playingChanged, ui->tbPlay, &QAbstractButton::setChecked);
+    connect(ui->playSpeed, &QComboBox::currentIndexChanged, movie, [this, movie](int index) {
+        static constexpr double speeds[] = {0.25, 0.5, 1, 2, 4, 8};
+        if (index >= 0 && index < int(std::size(speeds)))
+            movie->setPlaySpeed(speeds[index]);
+    });
     connect(store(), &ProjectStore::changed, this, &SamplesTab::projectChanged);
 }
 
@@ -266,13 +280,19 @@ void SamplesTab::videoWidgetClicked(float x, float y)
         return;
     }
     VideoPlayer *movie = ui->movieWidget;
+    // A click stops playing. It belongs to the picture shown: while a newer
+    // frame is on its way it could land on the wrong one.
+    movie->pause();
+    if (!movie->isSettled()) {
+        Q_EMIT statusMessage(
+            tr("Frame %1 is still being decoded: the click was not stored.").arg(movie->targetFrame()));
+        return;
+    }
 
     if (ui->rbPointEdit->isChecked()) {
         movie->clearDecoration();
-        sampleAdd(x - originX, y - originY, currentPlant, ui->frameNumber->value());
-        // Only the last picture is converted and announced; the spin box
-        // follows it without seeking back.
-        const QSignalBlocker blocker(ui->frameNumber);
+        sampleAdd(x - originX, y - originY, currentPlant, movie->currentFrame());
+        // Only the frame "frames per click" on is asked for.
         for (int i = 1; i < ui->framesPerClick->value(); ++i)
             movie->nextFrame(false);
         movie->nextFrame(true);

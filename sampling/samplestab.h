@@ -47,6 +47,8 @@ Q_SIGNALS:
     void changeModels(SamplesModel *sampleModel, QSqlTableModel *plantsModel);
     void scrollSamplesTableBottom();
     void scrollSamplesTableTo(QModelIndex idx);
+    // A short note for the status bar.
+    void statusMessage(const QString &text);
 
 private Q_SLOTS:
     void setMaximumFramesCount(int count);

@@ -9,12 +9,17 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
 
-VideoPlayer::VideoPlayer(QWidget *parent) : QOpenGLWidget(parent), m_source(std::make_unique<VideoSource>())
+VideoPlayer::VideoPlayer(QWidget *parent) : QOpenGLWidget(parent), m_server(std::make_unique<FrameServer>())
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    connect(m_server.get(), &FrameServer::frameReady, this, &VideoPlayer::frameArrived);
+    connect(m_server.get(), &FrameServer::frameFailed, this, &VideoPlayer::frameDidNotDecode);
+    m_playTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_playTimer, &QTimer::timeout, this, &VideoPlayer::playTick);
     clearVideo();
 }
 
@@ -22,25 +27,38 @@ VideoPlayer::~VideoPlayer() = default;
 
 int VideoPlayer::videoWidth() const
 {
-    return m_loaded ? m_source->width() : 0;
+    return m_loaded ? m_info.width : 0;
 }
 int VideoPlayer::videoHeight() const
 {
-    return m_loaded ? m_source->height() : 0;
+    return m_loaded ? m_info.height : 0;
 }
 int VideoPlayer::currentFrame() const
 {
-    return m_loaded ? m_source->currentFrame() : -1;
+    return m_loaded ? m_shown.frame : -1;
+}
+int VideoPlayer::targetFrame() const
+{
+    return m_requested >= 0 ? m_requested : currentFrame();
 }
 int VideoPlayer::lastFrameIndex() const
 {
-    return m_loaded ? m_source->lastFrameIndex() : -1;
+    return m_loaded ? m_info.frames - 1 : -1;
+}
+
+QByteArray VideoPlayer::pictureMd5() const
+{
+    return VideoSource::pictureMd5(picture());
 }
 
 void VideoPlayer::clearVideo()
 {
-    m_source->close();
+    pause();
+    m_server->close();
     m_loaded = false;
+    m_info = {};
+    m_shown = {};
+    m_requested = -1;
     m_view.reset();
     m_markerX = -10;
     m_markerY = 0;
@@ -51,7 +69,9 @@ bool VideoPlayer::changeVideo(const QString &filePath)
 {
     clearVideo();
     m_path = filePath;
-    switch (m_source->open(filePath)) {
+    QString error;
+    VideoInfo info;
+    switch (m_server->openAndWait(filePath, &error, &info)) {
     case VideoSource::OpenResult::Ok:
         break;
     case VideoSource::OpenResult::CannotOpen:
@@ -66,52 +86,71 @@ bool VideoPlayer::changeVideo(const QString &filePath)
         Prompt::critical(nullptr, tr("No video stream"), tr("This file does not contain any video stream."));
         return true;
     case VideoSource::OpenResult::NotAFile:
-        Prompt::critical(nullptr, tr("File could not be opened."), m_source->errorString());
+        Prompt::critical(nullptr, tr("File could not be opened."), error);
         return true;
     case VideoSource::OpenResult::DecoderFailed:
         Prompt::critical(nullptr, tr("Video decoder failed"),
                          tr("The decoder for this video could not be started."));
         return true;
     }
-    std::fprintf(stderr, "done %i frames, %i keys\n", m_source->frameCount(), m_source->keyFrameCount());
-    m_view.setVideoSize(m_source->width(), m_source->height());
+    m_info = info;
+    m_view.setVideoSize(info.width, info.height);
     m_loaded = true;
-    // Opening decodes frame 0 already.
-    if (m_source->pictureFrame() == 0)
-        showCurrent();
-    Q_EMIT framesCountChanged(m_source->lastFrameIndex());
+    // Frame 0 is on its way from the worker.
+    m_requested = 0;
+    Q_EMIT framesCountChanged(lastFrameIndex());
     return false;
 }
 
-void VideoPlayer::showCurrent()
+void VideoPlayer::request(int n)
 {
-    m_source->convert();
-    update();
-    Q_EMIT frameChanged(m_source->currentFrame());
-}
-
-void VideoPlayer::seek(int nframe)
-{
-    if (!m_loaded)
+    if (!m_loaded || n < 0 || n > lastFrameIndex())
         return;
-    if (nframe == m_source->currentFrame()) {
+    if (n == m_shown.frame && m_requested < 0) {
         update();
         return;
     }
-    if (nframe < 0 || nframe > m_source->lastFrameIndex())
+    if (n == m_requested)
         return;
-    if (m_source->seek(nframe))
-        return; // the picture does not decode: stay where we are
-    showCurrent();
+    m_requested = n;
+    m_server->request(n);
+}
+
+void VideoPlayer::frameArrived(const DecodedFrame &frame)
+{
+    if (!m_loaded)
+        return;
+    m_shown = frame;
+    if (frame.frame == m_requested)
+        m_requested = -1;
+    update();
+    Q_EMIT frameChanged(frame.frame);
+    if (m_playing && frame.frame >= lastFrameIndex())
+        pause();
+}
+
+void VideoPlayer::frameDidNotDecode(int n)
+{
+    // The picture does not decode: stay where we are.
+    if (n == m_requested)
+        m_requested = -1;
+    if (m_playing && !m_playTimer.isActive())
+        pause();
+}
+
+// Moving by hand stops playing.
+void VideoPlayer::seek(int nframe)
+{
+    pause();
+    request(nframe);
 }
 
 void VideoPlayer::nextFrame(bool update)
 {
-    if (!m_loaded || m_source->currentFrame() >= m_source->lastFrameIndex())
-        return;
-    m_source->step();
-    if (update)
-        showCurrent();
+    Q_UNUSED(update)
+    pause();
+    if (m_loaded && targetFrame() < lastFrameIndex())
+        request(targetFrame() + 1);
 }
 
 void VideoPlayer::nextFrame()
@@ -121,19 +160,16 @@ void VideoPlayer::nextFrame()
 
 void VideoPlayer::prevFrame()
 {
-    if (m_loaded && m_source->currentFrame() > 0)
-        seek(m_source->currentFrame() - 1);
+    pause();
+    if (m_loaded && targetFrame() > 0)
+        request(targetFrame() - 1);
 }
 
 void VideoPlayer::rewind(int frames)
 {
-    if (!m_loaded)
-        return;
-    const int t = m_source->currentFrame() - frames;
-    if (t < 0)
-        zeroFrame();
-    else
-        seek(t);
+    pause();
+    if (m_loaded)
+        request(std::max(targetFrame() - frames, 0));
 }
 
 void VideoPlayer::rewind()
@@ -143,13 +179,9 @@ void VideoPlayer::rewind()
 
 void VideoPlayer::fastforward(int frames)
 {
-    if (!m_loaded)
-        return;
-    const int t = m_source->currentFrame() + frames;
-    if (t < m_source->lastFrameIndex())
-        seek(t);
-    else
-        lastFrame();
+    pause();
+    if (m_loaded)
+        request(std::min(targetFrame() + frames, lastFrameIndex()));
 }
 
 void VideoPlayer::fastforward()
@@ -164,7 +196,61 @@ void VideoPlayer::zeroFrame()
 void VideoPlayer::lastFrame()
 {
     if (m_loaded)
-        seek(m_source->lastFrameIndex());
+        seek(lastFrameIndex());
+}
+
+void VideoPlayer::play()
+{
+    if (!m_loaded || m_playing || targetFrame() >= lastFrameIndex())
+        return;
+    m_playing = true;
+    m_playStart = targetFrame();
+    m_playClock.start();
+    const double rate = (m_info.frameRate > 0 ? m_info.frameRate : 25.0) * m_speed;
+    m_playTimer.start(std::max(5, int(1000.0 / rate / 2)));
+    Q_EMIT playingChanged(true);
+}
+
+void VideoPlayer::pause()
+{
+    if (!m_playing)
+        return;
+    m_playing = false;
+    m_playTimer.stop();
+    Q_EMIT playingChanged(false);
+}
+
+void VideoPlayer::togglePlay()
+{
+    if (m_playing)
+        pause();
+    else
+        play();
+}
+
+void VideoPlayer::setPlaySpeed(double speed)
+{
+    speed = std::clamp(speed, 0.25, 8.0);
+    if (speed == m_speed)
+        return;
+    const bool playing = m_playing;
+    pause();
+    m_speed = speed;
+    if (playing)
+        play();
+}
+
+void VideoPlayer::playTick()
+{
+    // The frame due now by the clock: when decoding falls behind, the
+    // frames in between are skipped rather than queued.
+    const double rate = (m_info.frameRate > 0 ? m_info.frameRate : 25.0) * m_speed;
+    const int due =
+        std::min(m_playStart + int(std::floor(m_playClock.elapsed() / 1000.0 * rate)), lastFrameIndex());
+    if (due > targetFrame() && (isSettled() || due - targetFrame() > 1))
+        request(due);
+    if (due >= lastFrameIndex())
+        m_playTimer.stop(); // the last frame's arrival ends the play
 }
 
 void VideoPlayer::decoratePoint(float x, float y, QColor color)
@@ -206,7 +292,7 @@ void VideoPlayer::paintGL()
     QPainter painter(this);
     const VideoView::Rect r = m_view.pictureRect();
     const QRectF target(r.left, r.top, r.width, r.height);
-    const QImage &image = m_source->image();
+    const QImage &image = m_shown.image;
     if (m_loaded && !image.isNull()) {
         // The painter uploads the tightly packed RGB rows itself, whatever
         // the row length.
@@ -282,6 +368,9 @@ void VideoPlayer::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_PageDown:
         rewind(10);
+        break;
+    case Qt::Key_Space:
+        togglePlay();
         break;
     default:
         break;

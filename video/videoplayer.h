@@ -1,19 +1,23 @@
 #pragma once
 
+#include "frameserver.h"
 #include "videoview.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QOpenGLWidget>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
-
-class VideoSource;
 
 // Shows one frame of the project's video at a time, fitted into the widget,
 // with zoom, pan, one marker and clicks reported in image coordinates
 // (x from the left edge, y from the bottom edge, in video pixels).
-// Decoding is done by a VideoSource; this class only draws and handles input.
+// Frames are decoded by a FrameServer in a worker thread: moving through
+// the video asks for a frame and returns at once; the picture shows, with
+// frameChanged(), when it has decoded. The frame shown and its number always
+// belong together.
 class VideoPlayer : public QOpenGLWidget
 {
     Q_OBJECT
@@ -26,11 +30,24 @@ public:
     int videoHeight() const;
 
     bool isLoaded() const { return m_loaded; }
-    // Index of the frame shown; -1 while nothing is loaded.
+    // Index of the frame shown; -1 while nothing is shown.
     int currentFrame() const;
+    // The frame asked for last: on its way, or the one shown.
+    int targetFrame() const;
+    // True when the frame shown is the last one asked for.
+    bool isSettled() const { return m_requested < 0; }
     int lastFrameIndex() const;
+    double frameRate() const { return m_info.frameRate; }
     const VideoView &view() const { return m_view; }
-    const VideoSource &source() const { return *m_source; }
+    // The picture shown, as converted for the screen and as decoded.
+    const QImage &image() const { return m_shown.image; }
+    const AVFrame *picture() const { return m_shown.picture.get(); }
+    QByteArray pictureMd5() const;
+    FrameServer &server() { return *m_server; }
+
+    bool isPlaying() const { return m_playing; }
+    // Playing speed as a multiple of the video's frame rate (0.25 to 8).
+    double playSpeed() const { return m_speed; }
     // Marker position in image coordinates; hidden while x is negative.
     double markerX() const { return m_markerX; }
     double markerY() const { return m_markerY; }
@@ -49,6 +66,12 @@ public Q_SLOTS:
     void fastforward();
     void zeroFrame();
     void lastFrame();
+    // Plays from the frame shown at the video's frame rate times the speed;
+    // frames that do not decode in time are skipped. Stops at the last frame.
+    void play();
+    void pause();
+    void togglePlay();
+    void setPlaySpeed(double speed);
     void decoratePoint(float x, float y, QColor color);
     void decoratePoint(float x, float y);
     void clearDecoration();
@@ -57,6 +80,7 @@ Q_SIGNALS:
     void frameChanged(int frame);
     void framesCountChanged(int newFramesCount);
     void pointClicked(float x, float y);
+    void playingChanged(bool playing);
 
 protected:
     void initializeGL() override;
@@ -69,11 +93,22 @@ protected:
 
 private:
     void clearVideo();
-    void showCurrent();
+    void request(int n);
+    void frameArrived(const DecodedFrame &frame);
+    void frameDidNotDecode(int n);
+    void playTick();
 
-    std::unique_ptr<VideoSource> m_source;
+    std::unique_ptr<FrameServer> m_server;
     QString m_path;
     bool m_loaded = false;
+    VideoInfo m_info;
+    DecodedFrame m_shown;
+    int m_requested = -1; // the frame on its way; -1 when settled
+    QTimer m_playTimer;
+    bool m_playing = false;
+    QElapsedTimer m_playClock;
+    int m_playStart = 0;
+    double m_speed = 1.0;
     VideoView m_view;
     int m_lastMouseX = 0;
     int m_lastMouseY = 0;

@@ -295,6 +295,7 @@ void VideoSource::resetDecoding(int anchor)
     m_flushed = false;
     m_drained = 0;
     m_anchor = anchor;
+    m_anchorFrame = anchor == 0 ? 0 : frameOfPacket(anchor);
     m_nextOutput = anchor == 0 ? 0 : -1;
     m_havePending = false;
     m_lastTaken = -1;
@@ -470,10 +471,18 @@ VideoSource::Forward VideoSource::forwardTo(int n)
     }
     int index = -1;
     while (pull(index)) {
+        // Pictures shown before the anchor's own may refer to the group
+        // before it and come out damaged: they are never handed out.
+        if (index >= 0 && index >= m_anchorFrame && m_sink)
+            m_sink(index, m_pulled.get());
         if (index < 0 || index < n) {
             if (index >= 0)
                 m_lastTaken = index;
             av_frame_unref(m_pulled.get());
+            if (index >= 0 && m_interrupt && m_interrupt()) {
+                m_interrupted = true;
+                return Forward::Interrupted;
+            }
             continue;
         }
         if (index > n) {
@@ -491,6 +500,7 @@ VideoSource::Forward VideoSource::forwardTo(int n)
 
 bool VideoSource::seek(int n)
 {
+    m_interrupted = false;
     if (!isOpen() || n < 0 || n > lastFrameIndex())
         return true;
     if (n == m_current && m_shownIndex == n)
@@ -499,10 +509,13 @@ bool VideoSource::seek(int n)
     // Decoding on from the current picture costs no more than starting over
     // from the anchor when the anchor's picture has already gone by.
     if (m_streamOk && m_lastTaken < n && m_lastTaken >= m_anchorFrames[size_t(slot)] - 1) {
-        if (forwardTo(n) == Forward::Reached) {
+        const Forward r = forwardTo(n);
+        if (r == Forward::Reached) {
             m_current = n;
             return false;
         }
+        if (r == Forward::Interrupted)
+            return true;
     }
     for (int s = slot, tries = 0; s >= 0 && tries <= maxFallbacks; ++tries) {
         if (!(s > 0 ? positionAt(s) : restartFile())) {
@@ -514,6 +527,8 @@ bool VideoSource::seek(int n)
             m_current = n;
             return false;
         }
+        if (r == Forward::Interrupted)
+            return true;
         if (r == Forward::Ended || m_anchor == 0) {
             m_streamOk = r != Forward::Ended;
             return true;
@@ -531,13 +546,19 @@ bool VideoSource::step()
     if (!isOpen() || m_current >= lastFrameIndex())
         return true;
     const int target = m_current + 1;
+    m_interrupted = false;
     if (m_streamOk && m_lastTaken < target && m_shownIndex == m_current) {
-        if (forwardTo(target) == Forward::Reached) {
+        const Forward r = forwardTo(target);
+        if (r == Forward::Reached) {
             m_current = target;
             return false;
         }
+        if (r == Forward::Interrupted)
+            return true;
     } else if (!seek(target)) {
         return false;
+    } else if (m_interrupted) {
+        return true;
     }
     m_current = target; // the stream ended early: the last picture stays
     return true;
@@ -552,16 +573,20 @@ bool VideoSource::convert()
 
 QByteArray VideoSource::pictureMd5() const
 {
-    const AVFrame *f = picture();
+    return pictureMd5(picture());
+}
+
+QByteArray VideoSource::pictureMd5(const AVFrame *f)
+{
     if (!f)
         return {};
     const auto fmt = AVPixelFormat(f->format);
     const int size = av_image_get_buffer_size(fmt, f->width, f->height, 1);
     if (size <= 0)
         return {};
-    m_hashBuffer.resize(size_t(size));
-    av_image_copy_to_buffer(m_hashBuffer.data(), size, f->data, f->linesize, fmt, f->width, f->height, 1);
-    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(m_hashBuffer.data()), size),
+    std::vector<uint8_t> packed(static_cast<size_t>(size));
+    av_image_copy_to_buffer(packed.data(), size, f->data, f->linesize, fmt, f->width, f->height, 1);
+    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(packed.data()), size),
                                     QCryptographicHash::Md5)
         .toHex();
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -109,6 +110,18 @@ public:
     // MD5 of the held picture's planes, packed without padding (as FFmpeg's
     // framemd5 muxer hashes a decoded picture); empty when there is none.
     QByteArray pictureMd5() const;
+    static QByteArray pictureMd5(const AVFrame *picture);
+
+    // Receives every picture the decoder gives on the way to a frame, with
+    // its frame number, the target included (a frame cache keeps them). The
+    // picture is only lent for the call: take a reference to keep it.
+    using PictureSink = std::function<void(int frame, const AVFrame *picture)>;
+    void setPictureSink(PictureSink sink) { m_sink = std::move(sink); }
+    // Asked after each picture passed on the way to a frame; when it says
+    // true the decoding stops there and seek() fails with interrupted() set.
+    // The decoder keeps its place, so a later seek forward goes on from it.
+    void setInterruption(std::function<bool()> ask) { m_interrupt = std::move(ask); }
+    bool interrupted() const { return m_interrupted; }
 
     // Counters for tests and benchmarks.
     struct Stats
@@ -127,7 +140,7 @@ private:
         int64_t dts;
         bool key;
     };
-    enum class Forward { Reached, Overshot, Ended };
+    enum class Forward { Reached, Overshot, Ended, Interrupted };
 
     OpenResult openFile(const QString &path);
     OpenResult openFormat(const QString &path);
@@ -171,6 +184,7 @@ private:
     bool m_flushed = false;
     int m_drained = 0;
     int m_anchor = 0;
+    int m_anchorFrame = 0; // frame number of the anchor's own picture
     int m_nextOutput = -1; // frame number of the next picture, once known
     bool m_havePending = false;
     int m_pendingIndex = -1;
@@ -180,6 +194,8 @@ private:
     int m_current = -1;
 
     RgbConverter m_converter;
-    mutable std::vector<uint8_t> m_hashBuffer;
+    PictureSink m_sink;
+    std::function<bool()> m_interrupt;
+    bool m_interrupted = false;
     Stats m_stats;
 };

@@ -1,4 +1,5 @@
 #include "promptscript.h"
+#include "settle.h"
 #include "videoclips.h"
 #include "videoplayer.h"
 #include "videosource.h"
@@ -122,6 +123,7 @@ private Q_SLOTS:
         VideoPlayer player;
         QVERIFY(!player.changeVideo(path("h264.mp4")));
         QVERIFY(player.isLoaded());
+        QVERIFY(settle(&player));
         QSignalSpy counts(&player, &VideoPlayer::framesCountChanged);
         QSignalSpy frames(&player, &VideoPlayer::frameChanged);
         QVERIFY(player.changeVideo(file));
@@ -136,6 +138,7 @@ private Q_SLOTS:
         QVERIFY(counts.isEmpty());
         player.nextFrame();
         player.seek(3);
+        QTest::qWait(50);
         QVERIFY(frames.isEmpty());
     }
 
@@ -149,6 +152,7 @@ private Q_SLOTS:
         QVERIFY(prompts.requests.isEmpty());
         QCOMPARE(counts.size(), 1);
         QCOMPARE(counts.first().at(0).toInt(), 99);
+        QVERIFY(settle(&player));
         QCOMPARE(frames.size(), 1);
         QCOMPARE(frames.first().at(0).toInt(), 0);
         QCOMPARE(player.videoWidth(), 320);
@@ -171,6 +175,7 @@ private Q_SLOTS:
         QSignalSpy frames(&player, &VideoPlayer::frameChanged);
         QVERIFY(!player.changeVideo(file));
         QCOMPARE(player.lastFrameIndex(), last);
+        QVERIFY(settle(&player));
 
         // 0, the last frame, each key frame and its neighbours, and a spread
         // of others, shuffled and then backwards.
@@ -188,22 +193,26 @@ private Q_SLOTS:
         for (const QList<int> &visits : {order, backwards}) {
             for (int n : visits) {
                 player.seek(n);
+                QVERIFY(settle(&player));
                 QCOMPARE(player.currentFrame(), n);
                 if (frames.size() > 0 && n != 0)
                     QCOMPARE(lastFrameSignalled(frames), n);
-                QVERIFY2(player.source().pictureMd5() == expected[n], qPrintable(QString("seek %1").arg(n)));
+                QVERIFY2(player.pictureMd5() == expected[n], qPrintable(QString("seek %1").arg(n)));
             }
         }
 
         player.zeroFrame();
+        QVERIFY(settle(&player));
         QCOMPARE(lastFrameSignalled(frames), 0);
         for (int n = 1; n <= last; ++n) {
             player.nextFrame();
+            QVERIFY(settle(&player));
             QCOMPARE(lastFrameSignalled(frames), n);
-            QVERIFY2(player.source().pictureMd5() == expected[n], qPrintable(QString("step %1").arg(n)));
+            QVERIFY2(player.pictureMd5() == expected[n], qPrintable(QString("step %1").arg(n)));
         }
         frames.clear();
         player.nextFrame();
+        QVERIFY(settle(&player));
         QVERIFY(frames.isEmpty());
         QCOMPARE(player.currentFrame(), last);
     }
@@ -238,16 +247,21 @@ private Q_SLOTS:
         }
         QVERIFY(prompts.requests.isEmpty());
         const int last = player.lastFrameIndex();
+        QVERIFY(settle(&player));
         for (int n = last; n >= 0; n -= 3) {
             frames.clear();
             player.seek(n);
+            QVERIFY(settle(&player));
             if (!frames.isEmpty())
                 QCOMPARE(frames.last().at(0).toInt(), n);
         }
         player.zeroFrame();
-        for (int n = 0; n < last; ++n)
+        QVERIFY(settle(&player));
+        for (int n = 0; n < last; ++n) {
             player.nextFrame();
-        QCOMPARE(player.currentFrame(), last);
+            QVERIFY(settle(&player));
+        }
+        QCOMPARE(player.targetFrame(), last);
         // Frames that decode in order decode the same way after a seek.
         if (file.endsWith("cut-h264.avi") || file.endsWith("cut-h264.mkv")) {
             const QList<QByteArray> expected = clips::oracle(file);
@@ -255,7 +269,8 @@ private Q_SLOTS:
             for (int n : {int(expected.size()) / 2, 1, 0})
                 if (n <= last) {
                     player.seek(n);
-                    QCOMPARE(player.source().pictureMd5(), expected[n]);
+                    QVERIFY(settle(&player));
+                    QCOMPARE(player.pictureMd5(), expected[n]);
                 }
         }
     }
@@ -271,6 +286,7 @@ private Q_SLOTS:
         QCOMPARE(player.currentFrame(), -1);
 
         QVERIFY(!player.changeVideo(path("h264.mp4")));
+        QVERIFY(settle(&player));
         struct Step
         {
             Qt::Key key;
@@ -282,6 +298,7 @@ private Q_SLOTS:
                                 {Qt::Key_Home, 0},    {Qt::Key_Up, 0},       {Qt::Key_Down, 0}};
         for (const Step &s : steps) {
             QTest::keyClick(&player, s.key);
+            QVERIFY(settle(&player));
             QCOMPARE(player.currentFrame(), s.frame);
         }
         frames.clear();
@@ -289,13 +306,34 @@ private Q_SLOTS:
         player.seek(0);                         // the current frame
         player.seek(-1);
         player.seek(100);
+        QVERIFY(settle(&player));
+        QTest::qWait(50);
         QVERIFY(frames.isEmpty());
         player.seek(3);
         player.rewind();
+        QVERIFY(settle(&player));
         QCOMPARE(player.currentFrame(), 0);
         player.seek(92);
         player.fastforward();
+        QVERIFY(settle(&player));
         QCOMPARE(player.currentFrame(), 99);
+
+        // Steps pressed faster than frames decode go on from the frame asked
+        // for, not from the one shown, and end on their own picture.
+        const QList<QByteArray> expected = clips::oracle(path("h264.mp4"));
+        QList<int> wrong;
+        connect(&player, &VideoPlayer::frameChanged, this, [&](int n) {
+            if (player.currentFrame() != n || player.pictureMd5() != expected.value(n))
+                wrong.append(n);
+        });
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(&player, Qt::Key_Left);
+        QCOMPARE(player.targetFrame(), 69);
+        QVERIFY(settle(&player));
+        QCOMPARE(player.currentFrame(), 69);
+        QCOMPARE(player.pictureMd5(), expected[69]);
+        // Every frame shown on the way carried its own picture.
+        QCOMPARE(wrong, QList<int>());
     }
 
     void mouseAndWheelDoNothingWithoutAVideo()
@@ -350,8 +388,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&player));
         QVERIFY(!player.changeVideo(path("mjpeg.avi")));
         player.seek(40);
+        QVERIFY(settle(&player));
         QImage shown = player.grabFramebuffer().convertToFormat(QImage::Format_RGB888);
-        const QImage &picture = player.source().image();
+        const QImage &picture = player.image();
         QCOMPARE(shown.size(), picture.size());
         int worst = 0;
         for (int y = 0; y < picture.height(); ++y)
@@ -375,6 +414,7 @@ private Q_SLOTS:
         // The marker stays over the frames until cleared.
         player.decoratePoint(10, 10);
         player.nextFrame();
+        QVERIFY(settle(&player));
         QCOMPARE(player.markerX(), 10.0);
         QCOMPARE(player.markerColor(), QColor(Qt::red));
     }

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "videosource.h"
+
+#include <QImage>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <memory>
+#include <mutex>
+
+// One decoded frame as the window receives it: the picture converted to RGB
+// for showing, and the decoder's own picture (shared, not copied) for exact
+// comparisons.
+struct DecodedFrame
+{
+    int frame = -1;
+    QImage image;
+    std::shared_ptr<const AVFrame> picture;
+};
+Q_DECLARE_METATYPE(DecodedFrame)
+Q_DECLARE_METATYPE(VideoInfo)
+
+// Serves frames of one video from a worker thread, so that the thread that
+// asks never waits for a decode. Requests coalesce: only the newest one not
+// yet started is decoded. Every frame delivered carries its own number.
+// Pictures passed on the way to a frame are kept in a FrameCache around the
+// frame asked for; while no request waits, the worker decodes ahead in the
+// direction the user is moving (forward a little, backward into the previous
+// group of pictures), and gives that up as soon as a request comes.
+//
+// All methods are called from the thread that owns the server; results come
+// back as queued signals.
+class FrameServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FrameServer(QObject *parent = nullptr);
+    ~FrameServer() override;
+
+    // Opens the video in the worker; opened() tells how it went, and frame 0
+    // follows as frameReady() when it decodes. Requests for an earlier video
+    // are dropped.
+    void open(const QString &path);
+    // The same, but waits until the file is opened and indexed (frame 0
+    // still comes as frameReady()); returns a VideoSource::OpenResult.
+    VideoSource::OpenResult openAndWait(const QString &path, QString *error, VideoInfo *info);
+    void close();
+    // Asks for frame n; replaces any request not yet started.
+    void request(int n);
+    void setCacheBudget(qint64 bytes);
+
+    // Counters of the worker, safe to read from any thread.
+    struct Counters
+    {
+        qint64 cachePeak = 0;  // bytes
+        qint64 cacheBytes = 0; // bytes held now
+        int cacheHits = 0;
+        int decodes = 0; // requests served by decoding
+    };
+    Counters counters() const;
+
+Q_SIGNALS:
+    // result is a VideoSource::OpenResult; info.frames is the frame count.
+    void opened(int result, const QString &error, const VideoInfo &info);
+    void frameReady(const DecodedFrame &frame);
+    // Frame n could not be decoded.
+    void frameFailed(int n);
+
+private:
+    class Worker;
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    QThread m_thread;
+    Worker *m_worker = nullptr; // lives in m_thread, deleted when it ends
+};
