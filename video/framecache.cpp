@@ -10,6 +10,7 @@ void FrameCache::setBudget(qint64 bytes)
 {
     m_budget = bytes;
     evict();
+    m_peak = m_bytes; // the peak counts against the budget in force
 }
 
 void FrameCache::setFocus(int frame)

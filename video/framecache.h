@@ -33,7 +33,7 @@ public:
 
     int count() const { return int(m_frames.size()); }
     qint64 bytes() const { return m_bytes; }
-    // The most memory held at any time since construction.
+    // The most memory held since the budget was last set.
     qint64 peakBytes() const { return m_peak; }
     // Bytes of one picture as counted against the budget.
     static qint64 sizeOf(const AVFrame *picture);

@@ -46,6 +46,7 @@ public:
         m_last = 0;
         m_direction = 1;
         m_frameBytes = 0;
+        m_prefetchStalled = false;
         const VideoSource::OpenResult r = m_source.open(path);
         VideoInfo info;
         if (r == VideoSource::OpenResult::Ok)
@@ -96,6 +97,7 @@ public:
             }
             if (n < 0 || !m_source.isOpen())
                 break;
+            m_prefetchStalled = false;
             produce(n);
         }
         schedulePrefetch();
@@ -114,6 +116,10 @@ public:
         m_source.setInterruption([this] { return m_shared->pending.load(); });
         m_source.seek(target);
         m_source.setInterruption({});
+        // A frame the cache would not keep (farther than all it holds, with
+        // no room left) ends decoding ahead until the next request.
+        if (!m_source.interrupted() && !m_cache.contains(target))
+            m_prefetchStalled = true;
         publish();
         schedulePrefetch();
     }
@@ -194,7 +200,7 @@ private:
 
     void schedulePrefetch()
     {
-        if (m_prefetchPosted || m_shared->pending || !m_source.isOpen())
+        if (m_prefetchPosted || m_prefetchStalled || m_shared->pending || !m_source.isOpen())
             return;
         if (prefetchTarget() < 0)
             return;
@@ -222,6 +228,7 @@ private:
     int m_direction = 1;
     qint64 m_frameBytes = 0;
     bool m_prefetchPosted = false;
+    bool m_prefetchStalled = false;
     int m_hits = 0;
     int m_decodes = 0;
 };

@@ -75,6 +75,9 @@ int runWindow(const QString &project)
         return fail("the window lacks the player or the sampling tools");
     if (!movie->isLoaded())
         return fail("the video was not loaded");
+    // Frame 0 decodes in the player's worker.
+    if (!QTest::qWaitFor([movie] { return movie->isSettled(); }, 60000))
+        return fail("frame 0 did not show");
     pointEdit->click();
     perClick->setValue(kFramesPerClick);
     if (!pointEdit->isChecked() || perClick->value() != kFramesPerClick)
@@ -121,15 +124,22 @@ private:
 
     // Reads the next line, which must be "frame N": a message box, another
     // frame, silence or the end of the process fail with what was seen.
+    // Frames on the way to the one asked for may show first.
     static bool waitForFrame(QProcess &child, int frame, QString *why)
     {
-        const QString line = nextLine(child, QDeadlineTimer(kLineWaitMs));
-        if (line == QStringLiteral("frame %1").arg(frame))
-            return true;
-        *why = line.isNull()
-                   ? QStringLiteral("no frame %1 reported").arg(frame)
-                   : QStringLiteral("waiting for frame %1, the window said \"%2\"").arg(frame).arg(line);
-        return false;
+        while (true) {
+            const QString line = nextLine(child, QDeadlineTimer(kLineWaitMs));
+            if (line == QStringLiteral("frame %1").arg(frame))
+                return true;
+            const QStringList fields = line.split(QLatin1Char(' '));
+            if (fields.size() == 2 && fields[0] == QLatin1String("frame") && fields[1].toInt() < frame &&
+                fields[1].toInt() > frame - kFramesPerClick)
+                continue;
+            *why = line.isNull()
+                       ? QStringLiteral("no frame %1 reported").arg(frame)
+                       : QStringLiteral("waiting for frame %1, the window said \"%2\"").arg(frame).arg(line);
+            return false;
+        }
     }
 
     static bool click(QPoint global, QString *why)

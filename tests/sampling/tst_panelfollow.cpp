@@ -8,6 +8,7 @@
 #include "promptscript.h"
 #include "samplesmodel.h"
 #include "samplespanel.h"
+#include "settle.h"
 #include "videoplayer.h"
 
 #include <QAbstractButton>
@@ -154,6 +155,7 @@ void TestPanelFollow::selectPlant(int row)
 void TestPanelFollow::seekTo(int frame)
 {
     child<QSpinBox>("frameNumber")->setValue(frame);
+    QVERIFY(settle(movie()));
     QCOMPARE(movie()->currentFrame(), frame);
 }
 
@@ -206,10 +208,12 @@ void TestPanelFollow::followsTheVideoFrameByFrame()
     // Stepping with the transport buttons follows too.
     seekTo(9);
     clickButton("tbNextFrame");
+    QVERIFY(settle(movie()));
     QCOMPARE(movie()->currentFrame(), 10);
     QCOMPARE(t->selectionModel()->selectedRows().size(), 1);
     QVERIFY(qAbs(movie()->markerX() - (samplesA[10].x + originA.x())) < 1e-4);
     clickButton("tbNextFrame");
+    QVERIFY(settle(movie()));
     QVERIFY(t->selectionModel()->selectedRows().isEmpty());
     QVERIFY(movie()->markerX() < 0);
 }
@@ -223,6 +227,7 @@ void TestPanelFollow::pickingASampleMovesTheVideoOnlyWithOneRowSelected()
 
     // One row: a click shows the sample and goes to its frame.
     clickSampleRow(rowOfFrame(15));
+    QVERIFY(settle(movie()));
     QCOMPARE(movie()->currentFrame(), 15);
     QVERIFY(qAbs(movie()->markerX() - (samplesA[15].x + originA.x())) < 1e-4);
 
@@ -236,6 +241,7 @@ void TestPanelFollow::pickingASampleMovesTheVideoOnlyWithOneRowSelected()
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCOMPARE(t->selectionModel()->selectedRows().size(), 2);
         clickSampleRow(rowOfFrame(frame));
+        QVERIFY(settle(movie()));
         QVERIFY2(movie()->currentFrame() == 30, qPrintable(QString::number(frame)));
     }
 }

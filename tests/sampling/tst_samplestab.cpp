@@ -7,6 +7,7 @@
 #include "promptscript.h"
 #include "samplesmodel.h"
 #include "samplestab.h"
+#include "settle.h"
 #include "timestamps.h"
 #include "videoplayer.h"
 
@@ -117,11 +118,19 @@ private:
         return {(pos.x() - left) / scale, (h - pos.y() - bottom) / scale};
     }
 
-    void clickPicture(QPoint pos) { QTest::mouseClick(movie(), Qt::LeftButton, {}, pos); }
+    // A click on the picture shown, once the frame asked for has decoded; the
+    // frame the click moves on to is waited for as well.
+    void clickPicture(QPoint pos)
+    {
+        QVERIFY(settle(movie()));
+        QTest::mouseClick(movie(), Qt::LeftButton, {}, pos);
+        QVERIFY(settle(movie()));
+    }
 
     void seekTo(int frame)
     {
         child<QSpinBox>("frameNumber")->setValue(frame);
+        QVERIFY(settle(movie()));
         QCOMPARE(movie()->currentFrame(), frame);
     }
 

@@ -1,0 +1,175 @@
+#include "framecache.h"
+#include "frameserver.h"
+#include "videoclips.h"
+
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <algorithm>
+
+// Frames served from the worker thread and its cache: whichever way a frame
+// is reached (decoded, taken from the cache, decoded ahead while idle), its
+// picture is the one the ffmpeg tool decodes as the n-th, and it carries its
+// own number.
+class TestFrameServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    // Asks for frame n and waits until it arrives; frames delivered on the
+    // way must each carry their own picture.
+    static bool fetch(FrameServer &server, int n, const QList<QByteArray> &expected, QString *why)
+    {
+        bool done = false;
+        bool failed = false;
+        QStringList wrong;
+        QMetaObject::Connection ready =
+            QObject::connect(&server, &FrameServer::frameReady, &server, [&](const DecodedFrame &f) {
+                if (VideoSource::pictureMd5(f.picture.get()) != expected.value(f.frame) || f.image.isNull())
+                    wrong << QString::number(f.frame);
+                if (f.frame == n)
+                    done = true;
+            });
+        QMetaObject::Connection fail =
+            QObject::connect(&server, &FrameServer::frameFailed, &server, [&](int f) {
+                if (f == n)
+                    failed = true;
+            });
+        // An event loop that ends on arrival: polling would cost ten
+        // milliseconds a frame.
+        QEventLoop loop;
+        QMetaObject::Connection quit = QObject::connect(&server, &FrameServer::frameReady, &loop, [&] {
+            if (done)
+                loop.quit();
+        });
+        QMetaObject::Connection quitOnFail =
+            QObject::connect(&server, &FrameServer::frameFailed, &loop, [&] { loop.quit(); });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        server.request(n);
+        if (!done && !failed)
+            loop.exec();
+        QObject::disconnect(quit);
+        QObject::disconnect(quitOnFail);
+        const bool arrived = done || failed;
+        QObject::disconnect(ready);
+        QObject::disconnect(fail);
+        if (!arrived || failed || !wrong.isEmpty()) {
+            *why = QStringLiteral("frame %1: %2")
+                       .arg(n)
+                       .arg(!arrived ? QStringLiteral("never came")
+                            : failed ? QStringLiteral("did not decode")
+                                     : QStringLiteral("wrong picture for ") + wrong.join(QLatin1Char(',')));
+            return false;
+        }
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const clips::Clip &c : clips::all()) {
+            QString error;
+            QVERIFY2(clips::make(c, QDir(m_dir.path()), 120, c.file == "mjpeg.avi" ? 322 : 320, &error),
+                     qPrintable(c.file + ": " + error));
+        }
+    }
+
+    void everyFrameThroughTheWorkerAndTheCache_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("budgetFrames"); // 0: the default budget
+        for (const clips::Clip &c : clips::all()) {
+            QTest::newRow(qPrintable(c.name)) << m_dir.filePath(c.file) << 0;
+            QTest::newRow(qPrintable(c.name + ", room for 10 frames")) << m_dir.filePath(c.file) << 10;
+        }
+    }
+
+    void everyFrameThroughTheWorkerAndTheCache()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, budgetFrames);
+        const QList<QByteArray> expected = clips::oracle(file);
+        QVERIFY(expected.size() > 50);
+        const int last = int(expected.size()) - 1;
+
+        FrameServer server;
+        // Signals come from the worker thread: collected on this one.
+        QList<DecodedFrame> ready;
+        connect(&server, &FrameServer::frameReady, this, [&](const DecodedFrame &f) { ready.append(f); });
+        QString error;
+        VideoInfo info;
+        QCOMPARE(server.openAndWait(file, &error, &info), VideoSource::OpenResult::Ok);
+        QCOMPARE(info.frames, expected.size());
+        QVERIFY(QTest::qWaitFor([&] { return !ready.isEmpty(); }, 60000));
+        const DecodedFrame first = ready.first();
+        QCOMPARE(first.frame, 0);
+        QCOMPARE(VideoSource::pictureMd5(first.picture.get()), expected[0]);
+        qint64 budget = FrameCache::DefaultBudget;
+        if (budgetFrames > 0) {
+            budget = FrameCache::sizeOf(first.picture.get()) * budgetFrames;
+            server.setCacheBudget(budget);
+        }
+
+        // Backwards through the whole clip, one frame at a time: each group
+        // decodes once and the frames after its key come from the cache.
+        QString why;
+        for (int n = last; n >= 0; --n)
+            QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
+        const FrameServer::Counters back = server.counters();
+        QVERIFY(back.cacheHits > 0);
+        QVERIFY2(back.cachePeak <= budget, qPrintable(QString::number(back.cachePeak)));
+        if (budgetFrames == 0)
+            QVERIFY2(back.decodes < last / 4, qPrintable(QString::number(back.decodes)));
+
+        // Forwards, then in a random order.
+        for (int n = 1; n <= last; ++n)
+            QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
+        QRandomGenerator random(7);
+        for (int i = 0; i < 40; ++i)
+            QVERIFY2(fetch(server, int(random.bounded(last + 1)), expected, &why), qPrintable(why));
+        QVERIFY(server.counters().cachePeak <= budget);
+    }
+
+    void newestRequestWins()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("h264.mp4"));
+        const QList<QByteArray> expected = clips::oracle(file);
+        FrameServer server;
+        QList<int> ready;
+        connect(&server, &FrameServer::frameReady, this, [&](const DecodedFrame &f) {
+            ready.append(VideoSource::pictureMd5(f.picture.get()) == expected.value(f.frame) ? f.frame : -1);
+        });
+        QList<int> failed;
+        connect(&server, &FrameServer::frameFailed, this, [&](int n) { failed.append(n); });
+        QString error;
+        VideoInfo info;
+        QCOMPARE(server.openAndWait(file, &error, &info), VideoSource::OpenResult::Ok);
+        QVERIFY(QTest::qWaitFor([&] { return ready.contains(0); }, 60000));
+        ready.clear();
+        // Many requests at once: the ones replaced before they started are
+        // never decoded, and the last one always comes.
+        for (int n = 100; n >= 40; --n)
+            server.request(n);
+        QVERIFY(QTest::qWaitFor([&] { return ready.contains(40); }, 60000));
+        QTest::qWait(100);
+        QVERIFY2(ready.size() <= 4, qPrintable(QString::number(ready.size())));
+        QVERIFY(!ready.contains(-1)); // each with its own picture
+        // A frame past the end is reported, not served.
+        server.request(int(expected.size()));
+        QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 60000));
+        QCOMPARE(failed, QList<int>{int(expected.size())});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFrameServer)
+#include "tst_frameserver.moc"
