@@ -9,8 +9,6 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include <cstdio>
-
 VideoPlayer::VideoPlayer(QWidget *parent) : QOpenGLWidget(parent), m_source(std::make_unique<VideoSource>())
 {
     setMouseTracking(true);
@@ -72,22 +70,39 @@ bool VideoPlayer::changeVideo(const QString &filePath)
         Prompt::critical(nullptr, tr("Video decoder failed"),
                          tr("The decoder for this video could not be started."));
         return true;
+    case VideoSource::OpenResult::NothingDecodes:
+        Prompt::critical(nullptr, tr("Video cannot be decoded"),
+                         tr("No frame of this video can be decoded; the file is damaged."));
+        return true;
     }
-    std::fprintf(stderr, "done %i frames, %i keys\n", m_source->frameCount(), m_source->keyFrameCount());
     m_view.setVideoSize(m_source->width(), m_source->height());
     m_loaded = true;
-    // Opening decodes frame 0 already.
-    if (m_source->pictureFrame() == 0)
-        showCurrent();
+    // Opening decodes frame 0 already (or tells that it does not decode).
+    showCurrent();
     Q_EMIT framesCountChanged(m_source->lastFrameIndex());
     return false;
 }
 
+bool VideoPlayer::hasPicture() const
+{
+    return m_loaded && m_source->pictureFrame() >= 0 && m_source->pictureFrame() == m_source->currentFrame();
+}
+
 void VideoPlayer::showCurrent()
 {
-    m_source->convert();
+    if (hasPicture())
+        m_source->convert();
+    else
+        reportUndecodable(m_source->currentFrame());
     update();
     Q_EMIT frameChanged(m_source->currentFrame());
+}
+
+void VideoPlayer::reportUndecodable(int frame)
+{
+    Q_EMIT frameUndecodable(frame);
+    Prompt::critical(this, tr("Frame cannot be decoded"),
+                     tr("Frame %1 of this video cannot be decoded; the file is damaged there.").arg(frame));
 }
 
 void VideoPlayer::seek(int nframe)
@@ -100,8 +115,11 @@ void VideoPlayer::seek(int nframe)
     }
     if (nframe < 0 || nframe > m_source->lastFrameIndex())
         return;
-    if (m_source->seek(nframe))
-        return; // the picture does not decode: stay where we are
+    if (m_source->seek(nframe)) {
+        // The picture does not decode: say so and stay where we are.
+        reportUndecodable(nframe);
+        return;
+    }
     showCurrent();
 }
 
@@ -109,6 +127,7 @@ void VideoPlayer::nextFrame(bool update)
 {
     if (!m_loaded || m_source->currentFrame() >= m_source->lastFrameIndex())
         return;
+    // Stepping goes on over a frame that does not decode; it is shown black.
     m_source->step();
     if (update)
         showCurrent();
@@ -207,7 +226,7 @@ void VideoPlayer::paintGL()
     const VideoView::Rect r = m_view.pictureRect();
     const QRectF target(r.left, r.top, r.width, r.height);
     const QImage &image = m_source->image();
-    if (m_loaded && !image.isNull()) {
+    if (hasPicture() && !image.isNull()) {
         // The painter uploads the tightly packed RGB rows itself, whatever
         // the row length.
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -234,7 +253,9 @@ void VideoPlayer::mousePressEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     m_lastMouseX = pos.x();
     m_lastMouseY = pos.y();
-    if (!(event->buttons() & Qt::LeftButton))
+    // No click is taken on a frame whose picture is missing: it would be
+    // placed on a picture that is not there.
+    if (!(event->buttons() & Qt::LeftButton) || !hasPicture())
         return;
     if (const auto p = m_view.widgetToImage(event->position().x(), event->position().y()))
         Q_EMIT pointClicked(float(p->x), float(p->y));

@@ -55,6 +55,10 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void frameChanged(int frame);
+    // A frame could not be decoded: a seek to it failed (the frame shown
+    // stays), or stepping reached it or opening stands on it (it is shown
+    // black and takes no clicks). A message box says so too.
+    void frameUndecodable(int frame);
     void framesCountChanged(int newFramesCount);
     void pointClicked(float x, float y);
 
@@ -70,6 +74,9 @@ protected:
 private:
     void clearVideo();
     void showCurrent();
+    // Whether the current frame's own picture is held.
+    bool hasPicture() const;
+    void reportUndecodable(int frame);
 
     std::unique_ptr<VideoSource> m_source;
     QString m_path;
