@@ -516,19 +516,30 @@ bool VideoSource::pull(int &index)
             index = int(it - m_sortedPts.begin());
         else if (m_nextOutput >= 0)
             index = m_nextOutput;
-    } else if (m_nextOutput >= 0) {
-        index = m_nextOutput;
-        // The delay is measured on the first key picture decoded from the
-        // file's start (frame 0's, unless its packet is damaged).
-        if (m_anchor == 0 && m_delay < 0 && std::binary_search(m_anchors.begin(), m_anchors.end(), stamp))
-            m_delay = trigger - index;
-    } else if (stamp == m_anchor) {
+    } else {
         // Pictures before the anchor's own come from packets that refer to
         // the previous group and are not usable; from the anchor's picture on
         // the decoder emits the same sequence as from the file's start, one
         // picture per packet after its fixed delay. Pictures left at the end
         // of the stream are the last frames.
-        index = fromEnd >= 0 ? fromEnd : std::max(m_anchor, trigger - std::max(m_delay, 0));
+        auto anchorPicture = [&] {
+            return fromEnd >= 0 ? fromEnd : std::max(int(stamp), trigger - std::max(m_delay, 0));
+        };
+        const bool atAnchor = std::binary_search(m_anchors.begin(), m_anchors.end(), stamp);
+        if (m_nextOutput < 0) {
+            if (stamp == m_anchor)
+                index = anchorPicture();
+        } else if (m_anchor == 0 && m_delay < 0) {
+            // The delay is measured on the first key picture decoded from
+            // the file's start (frame 0's, unless its packet is damaged).
+            index = m_nextOutput;
+            if (atAnchor)
+                m_delay = trigger - index;
+        } else {
+            // Key pictures are named as a seek to them names them, so that a
+            // damaged packet before shifts the count up to there only.
+            index = atAnchor && stamp > 0 ? std::max(m_nextOutput, anchorPicture()) : m_nextOutput;
+        }
     }
     if (index >= 0)
         m_nextOutput = index + 1;

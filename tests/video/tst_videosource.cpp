@@ -74,7 +74,7 @@ private Q_SLOTS:
         }
     }
 
-    // MPEG-4 part 2 in AVI with B-frames of several lengths and key intervals,
+    // MPEG-4 in AVI with B-frames of several lengths and key intervals,
     // each with a key frame among the last frames: the B-frames after it
     // refer to the group before, and a seek from it must still name every
     // picture right.
@@ -233,6 +233,54 @@ private Q_SLOTS:
             }
             QVERIFY2(!source.seek(n), qPrintable(QString("seek %1").arg(n)));
             QVERIFY2(source.pictureMd5() == expected.value(n), qPrintable(QString("seek to %1").arg(n)));
+        }
+    }
+
+    // AVI with B-frames has no presentation times: pictures are counted. A
+    // damaged packet in the middle costs one frame, and stepping and seeking
+    // agree on every other one.
+    void countedFramesAgreeAfterADamagedPacket_data()
+    {
+        QTest::addColumn<QStringList>("encode");
+        QTest::addColumn<int>("damaged");
+        QTest::newRow("MPEG-4, 2 B-frames, packet 30")
+            << QStringList{"-c:v", "mpeg4", "-bf", "2", "-g", "24"} << 30;
+        QTest::newRow("H.264, 3 B-frames, packet 20")
+            << QStringList{"-c:v", "libx264", "-preset", "veryfast",      "-bf",
+                           "3",    "-g",      "24",      "-sc_threshold", "0"}
+            << 20;
+    }
+
+    void countedFramesAgreeAfterADamagedPacket()
+    {
+        QFETCH(QStringList, encode);
+        QFETCH(int, damaged);
+        const QString clean = m_dir.filePath(QStringLiteral("counted-%1.avi").arg(damaged));
+        const QString broken = m_dir.filePath(QStringLiteral("counted-%1-broken.avi").arg(damaged));
+        QString error;
+        QVERIFY2(!clips::ffmpeg(
+                      QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "60"} +
+                          encode + QStringList{clean},
+                      &error)
+                      .isNull(),
+                 qPrintable(error));
+        QVERIFY2(clips::damage(clean, broken, {damaged}, &error), qPrintable(error));
+
+        VideoSource source;
+        QCOMPARE(source.open(broken), VideoSource::OpenResult::Ok);
+        QCOMPARE(source.frameCount(), 60);
+        QList<QByteArray> stepped;
+        for (int n = 0; n < 60; ++n) {
+            if (n > 0)
+                source.step();
+            stepped.append(source.pictureFrame() == n ? source.pictureMd5() : QByteArray());
+        }
+        QCOMPARE(stepped.count(QByteArray()), 1);
+        for (int n = 59; n >= 0; --n) {
+            const bool failed = source.seek(n);
+            QVERIFY2(failed == stepped[n].isEmpty(), qPrintable(QString("seek %1").arg(n)));
+            if (!failed)
+                QVERIFY2(source.pictureMd5() == stepped[n], qPrintable(QString("seek to %1").arg(n)));
         }
     }
 };
