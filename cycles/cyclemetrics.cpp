@@ -10,7 +10,17 @@ constexpr double kPi = 3.141592653589793;
 
 } // namespace
 
-CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number)
+PositionUnit positionUnitOf(const QVector<CycleSampleRow> &rows)
+{
+    if (rows.isEmpty())
+        return PositionUnit::Pixels;
+    for (const CycleSampleRow &r : rows)
+        if (!r.hasCorrected)
+            return PositionUnit::Pixels;
+    return PositionUnit::Millimetres;
+}
+
+CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number, PositionUnit unit)
 {
     CycleMetrics m;
     m.number = number;
@@ -23,8 +33,9 @@ CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number)
 
     QVector<QPointF> points;
     points.reserve(rows.size());
+    const bool corrected = unit == PositionUnit::Millimetres;
     for (const CycleSampleRow &r : rows)
-        points.append(r.hasCorrected ? QPointF(r.xc, r.yc) : QPointF(r.x, r.y));
+        points.append(corrected ? QPointF(r.xc, r.yc) : QPointF(r.x, r.y));
 
     double length = 0;
     for (qsizetype i = 1; i < points.size(); ++i)
@@ -72,4 +83,9 @@ CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number)
 
     m.direction = rotationDirection(rotationSum(points, x0, y0), e);
     return m;
+}
+
+CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number)
+{
+    return cycleMetrics(rows, number, positionUnitOf(rows));
 }

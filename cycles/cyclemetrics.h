@@ -38,4 +38,16 @@ struct CycleMetrics
     bool fitFailed = false;
 };
 
+// Which positions a cycle's values are computed from. One export or plot
+// uses one kind for all its cycles: corrected positions (millimetres) only
+// when every row has them, pixel positions otherwise, so that no cycle ever
+// mixes the two units.
+enum class PositionUnit { Pixels, Millimetres };
+
+// Millimetres when every row has a corrected position (and there is at
+// least one row), pixels otherwise.
+PositionUnit positionUnitOf(const QVector<CycleSampleRow> &rows);
+
+CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number, PositionUnit unit);
+// A cycle on its own: in the unit positionUnitOf(rows) picks.
 CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number);

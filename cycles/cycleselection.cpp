@@ -25,7 +25,11 @@ int sampleRowOfFrame(const QAbstractItemModel *samples, int frame)
 
 PositionColumns positionColumns(const QAbstractItemModel *samples)
 {
-    const bool corrected = !samples->data(samples->index(0, SampleCol::Xc)).isNull();
+    const int n = samples->rowCount();
+    bool corrected = n > 0;
+    for (int r = 0; r < n && corrected; ++r)
+        corrected = !samples->data(samples->index(r, SampleCol::Xc)).isNull() &&
+                    !samples->data(samples->index(r, SampleCol::Yc)).isNull();
     if (corrected)
         return {SampleCol::Xc, SampleCol::Yc};
     return {SampleCol::X, SampleCol::Y};

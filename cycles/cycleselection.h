@@ -8,7 +8,9 @@ class QAbstractItemModel;
 // exactly as the tab does on selection.
 
 // The samples columns a plant's positions are drawn from: the corrected
-// position when the plant's first sample has one, the pixel position otherwise.
+// position when every sample of the plant has one, the pixel position
+// otherwise (as the cycles export decides), so that a plot never mixes
+// millimetres and pixels.
 struct PositionColumns
 {
     int x;

@@ -53,6 +53,23 @@ const char *const kCycleCsvHeaders[CycleColumnCount] = {
     QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Angle (o)\""),
     QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Direction\""),
 };
+// Length and rate of an export written in pixels (nothing was corrected, or
+// not every sample of the exported cycles).
+const char *const kPixelLength = QT_TRANSLATE_NOOP("CyclesExportDialog", "Length (px)");
+const char *const kPixelRate = QT_TRANSLATE_NOOP("CyclesExportDialog", "Rate (px min-1)");
+const char *const kPixelCsvLength = QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Length (px)\"");
+const char *const kPixelCsvRate = QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Rate (px min-1)\"");
+
+// The header text of cycles column c, quoted for delimited text.
+const char *cycleHeader(int c, PositionUnit unit, bool csv)
+{
+    if (unit == PositionUnit::Pixels && c == CycLength)
+        return csv ? kPixelCsvLength : kPixelLength;
+    if (unit == PositionUnit::Pixels && c == CycRate)
+        return csv ? kPixelCsvRate : kPixelRate;
+    return csv ? kCycleCsvHeaders[c] : kCycleHeaders[c];
+}
+
 const char *const kSampleBoxes[SampleColumnCount] = {
     QT_TRANSLATE_NOOP("samplesexportdiaglog", "sample number"),
     QT_TRANSLATE_NOOP("samplesexportdiaglog", "raw X"),
@@ -281,6 +298,39 @@ bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
     if (!cycles.isEmpty() && exportdata::readSamples(plantId, lo, hi, rows, error))
         return true;
 
+    // Each cycle is the slice of rows in its frame range.
+    const auto byFrame = [](const ExportSampleRow &r, int f) { return r.frame < f; };
+    const auto frameBelow = [](int f, const ExportSampleRow &r) { return f < r.frame; };
+    const auto cycleRows = [&](const FramePair &pair, QVector<CycleSampleRow> &out) {
+        out.clear();
+        if (pair.first > pair.second)
+            return;
+        auto begin = std::lower_bound(rows.cbegin(), rows.cend(), pair.first, byFrame);
+        auto end = std::upper_bound(begin, rows.cend(), pair.second, frameBelow);
+        for (auto it = begin; it != end; ++it) {
+            CycleSampleRow c;
+            c.x = it->x;
+            c.y = it->y;
+            c.date = it->date;
+            c.hasCorrected = !it->xcNull && !it->ycNull;
+            c.xc = it->xc;
+            c.yc = it->yc;
+            out.append(c);
+        }
+    };
+
+    // Millimetres only when every sample of every cycle written is
+    // corrected; otherwise pixels for all of them, so that one file never
+    // mixes the two.
+    QVector<CycleSampleRow> slice;
+    PositionUnit unit = PositionUnit::Millimetres;
+    for (const FramePair &pair : cycles) {
+        cycleRows(pair, slice);
+        for (const CycleSampleRow &r : slice)
+            if (!r.hasCorrected)
+                unit = PositionUnit::Pixels;
+    }
+
     const bool excel = layout.type == ExportFileType::Excel;
     if (excel)
         out.write("<table>");
@@ -290,40 +340,21 @@ bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
             if (!columns[size_t(c)])
                 continue;
             if (excel)
-                header.literal(QStringLiteral("<td>") + tr(kCyclesContext, kCycleHeaders[c]) +
+                header.literal(QStringLiteral("<td>") + tr(kCyclesContext, cycleHeader(c, unit, false)) +
                                QStringLiteral("</td>"));
             else
-                header.literal(tr(kCyclesContext, kCycleCsvHeaders[c]));
+                header.literal(tr(kCyclesContext, cycleHeader(c, unit, true)));
         }
         out.write(header.bytes());
     }
 
-    const auto byFrame = [](const ExportSampleRow &r, int f) { return r.frame < f; };
-    const auto frameBelow = [](int f, const ExportSampleRow &r) { return f < r.frame; };
-
     const qsizetype n = cycles.size();
     DateText dateText;
-    QVector<CycleSampleRow> cycleRows;
     for (qsizetype i = 0; i < n; ++i) {
         if (i % 10 == 0 && reportProgress(progress, int(i * 100 / n), error))
             return true;
-        cycleRows.clear();
-        const FramePair &pair = cycles[i];
-        if (pair.first <= pair.second) {
-            auto begin = std::lower_bound(rows.cbegin(), rows.cend(), pair.first, byFrame);
-            auto end = std::upper_bound(begin, rows.cend(), pair.second, frameBelow);
-            for (auto it = begin; it != end; ++it) {
-                CycleSampleRow c;
-                c.x = it->x;
-                c.y = it->y;
-                c.date = it->date;
-                c.hasCorrected = !it->xcNull && !it->ycNull;
-                c.xc = it->xc;
-                c.yc = it->yc;
-                cycleRows.append(c);
-            }
-        }
-        out.write(cycleRecord(layout, columns, cycleMetrics(cycleRows, int(i + 1)), locale, dateText));
+        cycleRows(cycles[i], slice);
+        out.write(cycleRecord(layout, columns, cycleMetrics(slice, int(i + 1), unit), locale, dateText));
     }
     if (excel)
         out.write("</table>");

@@ -97,7 +97,9 @@ QStringList sampleHeaderNames();
 QString stoppedText();
 
 // Writes the cycles export for the given (first frame, last frame) pairs of
-// one plant; cycle k of the list is numbered k + 1. progress receives
+// one plant; cycle k of the list is numbered k + 1. Length and rate are in
+// corrected millimetres when every sample of every listed cycle has a
+// corrected position, in pixels otherwise; the headers name the unit. progress receives
 // floor(100 i / n) at every tenth cycle i. The project is read before the
 // first byte is written: returns true when that read failed, with the
 // driver's message in *error, and nothing written. When progress asks to

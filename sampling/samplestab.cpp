@@ -18,6 +18,9 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 QList<qint64> idsOf(const QModelIndexList &list)
@@ -202,7 +205,29 @@ void SamplesTab::timestampPpVisibilityChanged(bool visibility)
         return;
     }
     ui->btnSetTimeStamp->setChecked(false);
+    if (!timestampPopup->differsFromSettings())
+        return;
+    // New time stamps make the stored dates stale: offer to date every
+    // sample again, in the same undo step as the new values.
+    const qint64 samples = timestamps::sampleCount(store()->database());
+    if (samples <= 0 ||
+        Prompt::question(this, tr("Re-date samples"),
+                         tr("The time stamps changed. Give the %n samples of this project the dates of "
+                            "their frames by the new time stamps?",
+                            nullptr, int(std::min<qint64>(samples, INT_MAX))),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+        timestampPopup->storeSettings();
+        return;
+    }
+    store()->beginGroup(tr("set time stamps and re-date samples"));
     timestampPopup->storeSettings();
+    QString error;
+    // A write the store refused is shown by the window already.
+    if (timestamps::redateSamples(*store(), -1, timestampPopup->firstFrame(), timestampPopup->frameStep(),
+                                  nullptr, &error) &&
+        error != store()->errorString())
+        Prompt::critical(this, tr("Database error"), error);
+    store()->endGroup();
 }
 
 void SamplesTab::perspectiveCorrVisibilityChanged(bool visibility)

@@ -57,6 +57,13 @@ void TimestampPopup::storeSettings() const
          {QStringLiteral("stepts"), frameStep().toString(timestamps::StepFormat)}});
 }
 
+bool TimestampPopup::differsFromSettings() const
+{
+    const ProjectDBHelper *db = ProjectDBHelper::instance();
+    return db->getSetting(QStringLiteral("begints")) != firstFrame().toString(timestamps::DateTimeFormat) ||
+           db->getSetting(QStringLiteral("stepts")) != frameStep().toString(timestamps::StepFormat);
+}
+
 void TimestampPopup::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);

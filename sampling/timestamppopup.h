@@ -34,6 +34,8 @@ public:
     void loadSettings();
     // Stores the editors' values as "begints" and "stepts".
     void storeSettings() const;
+    // True when the editors hold other values than "begints" and "stepts".
+    bool differsFromSettings() const;
 
 Q_SIGNALS:
     void visibilityChanged(bool visible);

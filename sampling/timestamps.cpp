@@ -3,6 +3,7 @@
 #include "projectschema.h"
 #include "projectstore.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -77,6 +78,57 @@ bool fixTimestamps(ProjectStore &store, const QList<qint64> &ids, const QDateTim
     select.finish();
     return store.updateSamples(QObject::tr("fix timestamp of %n samples", nullptr, int(found.size())),
                                {SampleCol::Date}, found, dates);
+}
+
+bool redateSamples(ProjectStore &store, qint64 plantId, const QDateTime &firstFrame, const QTime &step,
+                   int *changed, QString *error)
+{
+    if (changed)
+        *changed = 0;
+    const qint64 first = firstFrame.toSecsSinceEpoch();
+    const qint64 stepSecs = stepSeconds(step);
+    QSqlQuery select(store.database());
+    select.setForwardOnly(true);
+    const bool onePlant = plantId >= 0;
+    select.prepare(onePlant
+                       ? QStringLiteral("select id, frame, date from samples where plantid=? order by id")
+                       : QStringLiteral("select id, frame, date from samples order by id"));
+    if (onePlant)
+        select.addBindValue(plantId);
+    if (!select.exec()) {
+        if (error)
+            *error = select.lastError().text();
+        return true;
+    }
+    QList<qint64> ids;
+    QList<QVariant> dates;
+    while (select.next()) {
+        const qint64 date = frameDate(first, select.value(1).toLongLong(), stepSecs);
+        if (!select.value(2).isNull() && select.value(2).toLongLong() == date)
+            continue;
+        ids.append(select.value(0).toLongLong());
+        dates.append(date);
+    }
+    select.finish();
+    if (ids.isEmpty())
+        return false;
+    if (store.updateSamples(QObject::tr("re-date %n samples", nullptr, int(ids.size())), {SampleCol::Date},
+                            ids, dates)) {
+        if (error)
+            *error = store.errorString();
+        return true;
+    }
+    if (changed)
+        *changed = int(ids.size());
+    return false;
+}
+
+qint64 sampleCount(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from samples")) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
 }
 
 } // namespace timestamps

@@ -46,4 +46,15 @@ QTime parseStep(const QString &text);
 bool fixTimestamps(ProjectStore &store, const QList<qint64> &ids, const QDateTime &firstFrame,
                    const QTime &step);
 
+// Gives every sample (of one plant, or of all plants when plantId < 0) the
+// date of its frame by the rule first + frame * step, as one step of the
+// store; samples that already carry that date are left alone. *changed (when
+// given) receives the number of samples whose date changed. Returns true on
+// failure, with the reason in *error.
+bool redateSamples(ProjectStore &store, qint64 plantId, const QDateTime &firstFrame, const QTime &step,
+                   int *changed = nullptr, QString *error = nullptr);
+
+// The number of samples in the project, -1 when it cannot be read.
+qint64 sampleCount(const QSqlDatabase &db);
+
 } // namespace timestamps

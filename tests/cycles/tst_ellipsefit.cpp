@@ -91,7 +91,7 @@ private Q_SLOTS:
     void directionIsScaleFree_data();
     void directionIsScaleFree();
     void cycleDatesPeriodAndRate();
-    void mixedCorrectedRowsUseRawPositionRowByRow();
+    void aCycleNeverMixesUnits();
     void emptyCycle();
 };
 
@@ -408,32 +408,34 @@ void TestEllipseFit::cycleDatesPeriodAndRate()
     QVERIFY(!m.rate);
 }
 
-void TestEllipseFit::mixedCorrectedRowsUseRawPositionRowByRow()
+void TestEllipseFit::aCycleNeverMixesUnits()
 {
-    // Rows with a corrected position carry the ellipse in xc, yc and nonsense
-    // in x, y; rows without one carry it in x, y and nonsense in xc, yc.
+    // Every row carries the ellipse in raw pixels; two thirds also carry it
+    // scaled to millimetres. A cycle with one uncorrected row is measured in
+    // pixels throughout, never from a mix of the two.
     const QVector<QPointF> pts = ellipsePoints(30, -10, 20, 10, 30, 40, 0.0);
     QVector<CycleSampleRow> rows = rowsOf(pts);
     for (int i = 0; i < rows.size(); ++i) {
-        if (i % 3 == 0) {
-            rows[i].hasCorrected = false;
-            rows[i].xc = 1e6;
-            rows[i].yc = -1e6;
-        } else {
-            rows[i].hasCorrected = true;
-            rows[i].xc = rows[i].x;
-            rows[i].yc = rows[i].y;
-            rows[i].x = 5000 + i;
-            rows[i].y = -7000;
-        }
+        rows[i].hasCorrected = i % 3 != 0;
+        rows[i].xc = rows[i].x / 8;
+        rows[i].yc = rows[i].y / 8;
     }
-    const CycleMetrics m = cycleMetrics(rows, 1);
     const CycleMetrics plain = cycleMetrics(rowsOf(pts), 1);
-    QVERIFY(!m.fitFailed);
-    QCOMPARE(m.length, plain.length);
-    QVERIFY(std::abs(m.shape - 0.5) < 1e-9);
-    QVERIFY(std::abs(m.angle + 60) < 1e-7);
-    QCOMPARE(m.direction, RotationDirection::CCW);
+    QCOMPARE(positionUnitOf(rows), PositionUnit::Pixels);
+    const CycleMetrics mixed = cycleMetrics(rows, 1);
+    QVERIFY(!mixed.fitFailed);
+    QCOMPARE(mixed.length, plain.length);
+    QVERIFY(std::abs(mixed.shape - 0.5) < 1e-9);
+    QVERIFY(std::abs(mixed.angle + 60) < 1e-7);
+    QCOMPARE(mixed.direction, RotationDirection::CCW);
+
+    // Fully corrected: millimetres, unless the caller measures in pixels
+    // because another cycle of the same export is not corrected.
+    for (CycleSampleRow &r : rows)
+        r.hasCorrected = true;
+    QCOMPARE(positionUnitOf(rows), PositionUnit::Millimetres);
+    QVERIFY(std::abs(cycleMetrics(rows, 1).length - plain.length / 8) < 1e-9);
+    QCOMPARE(cycleMetrics(rows, 1, PositionUnit::Pixels).length, plain.length);
 }
 
 void TestEllipseFit::emptyCycle()

@@ -42,7 +42,8 @@ private Q_SLOTS:
     void initTestCase();
     void loadsThePlantByIdOrName_data();
     void loadsThePlantByIdOrName();
-    void correctedPositionsWhenThePlantHasThem();
+    void correctedPositionsOnlyWhenEverySampleHasThem_data();
+    void correctedPositionsOnlyWhenEverySampleHasThem();
     void samplesAndCyclesComeInFrameOrder();
     void highlightsACycleAsOnSelection();
     void aCycleWithoutSpanClearsTheHighlight();
@@ -66,6 +67,12 @@ void TestPlantTrajectory::initTestCase()
                                   "(NULL, 3, 3, 3, 0, 4, NULL, NULL)")));
     QVERIFY(
         q.exec(QStringLiteral("insert into cycles (id, plantid, frame) values (NULL, 4, 3), (NULL, 4, 1)")));
+    // Plant 5's first sample is corrected, a later one is not.
+    QVERIFY(
+        q.exec(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (5, 'Oat', 0, 0)")));
+    QVERIFY(q.exec(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) values "
+                                  "(NULL, 10, 20, 0, 0, 5, 1, 2), (NULL, 30, 40, 1, 0, 5, NULL, NULL), "
+                                  "(NULL, 50, 60, 2, 0, 5, 5, 6)")));
 }
 
 void TestPlantTrajectory::loadsThePlantByIdOrName_data()
@@ -94,15 +101,27 @@ void TestPlantTrajectory::loadsThePlantByIdOrName()
     QVERIFY(!t.painter().highlight().enabled);
 }
 
-void TestPlantTrajectory::correctedPositionsWhenThePlantHasThem()
+void TestPlantTrajectory::correctedPositionsOnlyWhenEverySampleHasThem_data()
 {
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<bool>("corrected");
+    QTest::newRow("every sample corrected") << "2" << true;
+    QTest::newRow("first sample corrected, a later one not") << "Oat" << false;
+    QTest::newRow("none corrected") << "Pea" << false;
+}
+
+void TestPlantTrajectory::correctedPositionsOnlyWhenEverySampleHasThem()
+{
+    QFETCH(QString, plant);
+    QFETCH(bool, corrected);
     PlantTrajectory t;
     QString error;
-    QVERIFY2(!t.load(QStringLiteral("2"), error), qPrintable(error));
-    QCOMPARE(t.painter().settings().xColumn, int(SampleCol::Xc));
-    QCOMPARE(t.painter().settings().yColumn, int(SampleCol::Yc));
-    QCOMPARE(t.painter().extent(), largestAbsolute(t.samples(), SampleCol::Xc, SampleCol::Yc));
-    QVERIFY(t.painter().extent() < largestAbsolute(t.samples(), SampleCol::X, SampleCol::Y));
+    QVERIFY2(!t.load(plant, error), qPrintable(error));
+    const int x = corrected ? SampleCol::Xc : SampleCol::X;
+    const int y = corrected ? SampleCol::Yc : SampleCol::Y;
+    QCOMPARE(t.painter().settings().xColumn, x);
+    QCOMPARE(t.painter().settings().yColumn, y);
+    QCOMPARE(t.painter().extent(), largestAbsolute(t.samples(), x, y));
 }
 
 void TestPlantTrajectory::samplesAndCyclesComeInFrameOrder()

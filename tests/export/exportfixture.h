@@ -7,8 +7,8 @@
 //     clockwise; raw positions are ten times larger so that using them
 //     would show;
 //  B: frames 40..80, raw positions only (xc, yc NULL) on an ellipse with
-//     semi-axes 40 and 20, long axis at 60 degrees, clockwise, starting where
-//     A ends;
+//     semi-axes 40 and 20, long axis at 60 degrees, clockwise, starting at
+//     A's last raw position (frame 40 is corrected, as the rest of A);
 //  C: frames 80..83, too few samples for a fit; one raw x above a thousand,
 //     one tiny one, and a sample with only yc set.
 // Samples are inserted in descending frame order and the cycles out of
@@ -55,7 +55,7 @@ inline QVector<Sample> plantSamples()
         const QPointF p = onEllipse(c1, 20, 10, 30, 2 * kPi * f / 40);
         s.append({f, p.x() * 10, p.y() * 10, p.x(), p.y()});
     }
-    const QPointF start = onEllipse(c1, 20, 10, 30, 0);
+    const QPointF start = onEllipse(c1, 20, 10, 30, 0) * 10;
     const QPointF c2 = start - QPointF(40 * std::cos(kPi / 3), 40 * std::sin(kPi / 3));
     for (int f = 41; f <= 80; ++f) {
         const QPointF p = onEllipse(c2, 40, 20, 60, -2 * kPi * (f - 40) / 40);

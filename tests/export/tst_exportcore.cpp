@@ -67,6 +67,8 @@ private Q_SLOTS:
     void cycleRateCells();
     void cycleCells_data();
     void cycleCells();
+    void cyclesNameTheUnitTheyAreWrittenIn_data();
+    void cyclesNameTheUnitTheyAreWrittenIn();
     void translatedTextsBecomeLatin1();
     void cyclePairsFollowTheCyclesTab_data();
     void cyclePairsFollowTheCyclesTab();
@@ -276,6 +278,58 @@ void TestExportCore::cycleCells()
     all.fill(true);
     QCOMPARE(exportwriter::cycleRecord(layout, all, m, QLocale(QLocale::English, QLocale::UnitedStates)),
              expected);
+}
+
+void TestExportCore::cyclesNameTheUnitTheyAreWrittenIn_data()
+{
+    QTest::addColumn<QList<FramePair>>("cycles");
+    QTest::addColumn<bool>("excel");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("scale"); // raw positions are ten times the corrected ones
+
+    // Cycle A (frames 0..40) is corrected throughout; B (40..80) is not.
+    const QList<FramePair> a{{0, 40}};
+    const QList<FramePair> ab{{0, 40}, {40, 80}};
+    QTest::newRow("only corrected samples: millimetres")
+        << a << false << QByteArray("\"Length (mm)\";\"Rate (mm min-1)\"") << 1;
+    QTest::newRow("only corrected samples in a table: millimetres")
+        << a << true << QByteArray("<td>Length (mm)</td><td>Rate (mm min-1)</td>") << 1;
+    QTest::newRow("a cycle with raw samples: pixels for every cycle")
+        << ab << false << QByteArray("\"Length (px)\";\"Rate (px min-1)\"") << 10;
+    QTest::newRow("a cycle with raw samples in a table: pixels")
+        << ab << true << QByteArray("<td>Length (px)</td><td>Rate (px min-1)</td>") << 10;
+}
+
+void TestExportCore::cyclesNameTheUnitTheyAreWrittenIn()
+{
+    QFETCH(QList<FramePair>, cycles);
+    QFETCH(bool, excel);
+    QFETCH(QByteArray, header);
+    QFETCH(int, scale);
+    ExportLayout layout = csv(";", true);
+    if (excel)
+        layout.type = ExportFileType::Excel;
+    CycleColumns columns{};
+    columns[CycLength] = true;
+    columns[CycRate] = true;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    QVERIFY2(!exportwriter::writeCycles(buffer, layout, columns, 1, cycles, QLocale::c(), {}, &error),
+             qPrintable(error));
+    const QByteArray bytes = buffer.data();
+    QVERIFY2(bytes.contains(header), bytes.constData());
+
+    // Cycle A's length from its corrected positions, scaled to what was written.
+    double length = 0;
+    const QVector<fixture::Sample> samples = fixture::plantSamples();
+    for (int f = 1; f <= 40; ++f)
+        length += std::hypot(samples[f].xc.toDouble() - samples[f - 1].xc.toDouble(),
+                             samples[f].yc.toDouble() - samples[f - 1].yc.toDouble());
+    length *= scale;
+    const QByteArray cells = QLocale::c().toString(length, 'g', 6).toLatin1() + (excel ? "</td><td>" : ";") +
+                             QLocale::c().toString(length / 40.0, 'g', 6).toLatin1();
+    QVERIFY2(bytes.contains(cells), bytes.constData());
 }
 
 void TestExportCore::translatedTextsBecomeLatin1()

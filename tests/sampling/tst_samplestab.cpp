@@ -2,6 +2,7 @@
 // video made by the ffmpeg tool; clicks are Qt Test mouse events.
 
 #include "helvora.h"
+#include "panelsupport.h"
 #include "projectdbhelper.h"
 #include "promptscript.h"
 #include "samplesmodel.h"
@@ -479,6 +480,156 @@ private Q_SLOTS:
         QCOMPARE(timestamps::dateText(rows[2].date), QStringLiteral("2013-05-01 08:00:50"));
         // Frame 20 was not listed and keeps its date from the click.
         QCOMPARE(timestamps::dateText(rows[3].date), QStringLiteral("2013-05-01 12:30:00"));
+    }
+
+    // Sets the pop-up's values and closes it with "Ok".
+    void setTimeStamps(const char *first, QTime step)
+    {
+        clickButton("btnSetTimeStamp");
+        child<QDateTimeEdit>("firstFrame")
+            ->setDateTime(QDateTime::fromString(QString::fromLatin1(first), timestamps::DateTimeFormat));
+        child<QTimeEdit>("franeStep")->setTime(step);
+        clickButton("submit");
+    }
+
+    QList<qint64> datesOf(qint64 plant) const
+    {
+        QList<qint64> dates;
+        for (const Sample &s : storedSamples(plant))
+            dates.append(s.date);
+        return dates;
+    }
+
+    void changedTimeStampsOfferToRedate_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("yes: every sample gets its frame's new date") << true;
+        QTest::newRow("no: the dates stay, the time stamps are stored") << false;
+    }
+
+    void changedTimeStampsOfferToRedate()
+    {
+        QFETCH(bool, accept);
+        const QList<int> frames{10, 12, 15};
+        const qint64 plant = addAndSelectPlant();
+        clickButton("rbPointEdit");
+        for (int f : frames) {
+            seekTo(f);
+            clickPicture(QPoint(movie()->width() / 2 + f, movie()->height() / 2));
+        }
+        QList<qint64> clicked, redated;
+        for (int f : frames) {
+            clicked.append(seconds("2013-05-01 12:00:00") + 90 * f);
+            redated.append(seconds("2013-05-01 08:00:00") + 10 * f);
+        }
+        QCOMPARE(datesOf(plant), clicked);
+
+        // Closing the pop-up unchanged asks nothing.
+        clickButton("btnSetTimeStamp");
+        clickButton("submit");
+        QVERIFY(prompts->requests.isEmpty());
+
+        prompts->answerButton(accept ? QMessageBox::Yes : QMessageBox::No);
+        setTimeStamps("2013-05-01 08:00:00", QTime(0, 0, 10));
+        QCOMPARE(prompts->requests.size(), 1);
+        QCOMPARE(prompts->requests[0].kind, Prompt::Kind::Question);
+        QCOMPARE(prompts->requests[0].title, QStringLiteral("Re-date samples"));
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        QCOMPARE(db->getSetting(QStringLiteral("begints")), QStringLiteral("2013-05-01 08:00:00"));
+        QCOMPARE(db->getSetting(QStringLiteral("stepts")), QStringLiteral("00:00:10"));
+        QCOMPARE(datesOf(plant), accept ? redated : clicked);
+        // The panel shows the file's dates.
+        QCOMPARE(samplesModel()->index(0, 4).data(Qt::EditRole).toLongLong(), datesOf(plant).first());
+
+        // One undo takes back the new time stamps and the new dates together.
+        auto *undo = window->findChild<QAction *>(QStringLiteral("actionUndo"));
+        QVERIFY(undo && undo->isEnabled());
+        undo->trigger();
+        QCOMPARE(db->getSetting(QStringLiteral("begints")), QStringLiteral("2013-05-01 12:00:00"));
+        QCOMPARE(db->getSetting(QStringLiteral("stepts")), QStringLiteral("00:01:30"));
+        QCOMPARE(datesOf(plant), clicked);
+        QCOMPARE(child<QTimeEdit>("franeStep")->time(), QTime(0, 1, 30));
+
+        // Without samples nothing is asked.
+        tab()->removeSelectedSamples(idIndexesOfFrames(frames));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from samples")), 0);
+        setTimeStamps("2013-05-01 09:00:00", QTime(0, 0, 5));
+        QCOMPARE(prompts->requests.size(), 1);
+        QCOMPARE(db->getSetting(QStringLiteral("begints")), QStringLiteral("2013-05-01 09:00:00"));
+    }
+
+    void redateCommandUsesTheStoredTimeStamps()
+    {
+        const qint64 plant = addAndSelectPlant();
+        clickButton("rbPointEdit");
+        for (int f : {3, 7}) {
+            seekTo(f);
+            clickPicture(QPoint(movie()->width() / 2 + f, movie()->height() / 2));
+        }
+        setTimeStamps("2013-05-01 08:00:00", QTime(0, 2, 0)); // answered No: dates stay
+        clickButton("dbSync");
+        const QString copy = dir.filePath(QStringLiteral("redate%1.db").arg(projectNo));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(dbPath, copy));
+
+        const auto run = [](const QStringList &args) {
+            QProcess cli;
+            cli.start(qEnvironmentVariable("HELVORA_CLI"), args);
+            cli.waitForFinished(60000);
+            return std::make_pair(
+                cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError()));
+        };
+        auto [code, out] =
+            run({QStringLiteral("redate"), copy, QStringLiteral("--plant"), QStringLiteral("9")});
+        QCOMPARE(code, 1);
+        QCOMPARE(out.count(QLatin1Char('\n')), 1);
+        std::tie(code, out) = run({QStringLiteral("redate"), copy});
+        QCOMPARE(code, 0);
+        QCOMPARE(out.trimmed(), QStringLiteral("re-dated 2 samples"));
+        std::tie(code, out) =
+            run({QStringLiteral("redate"), copy, QStringLiteral("--plant"), QString::number(plant)});
+        QCOMPARE(code, 0);
+        QCOMPARE(out.trimmed(), QStringLiteral("re-dated 0 samples"));
+
+        const QString conn = QStringLiteral("copy");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+            db.setDatabaseName(copy);
+            QVERIFY(db.open());
+            QSqlQuery q(QStringLiteral("select frame, date from samples order by frame"), db);
+            QList<qint64> dates;
+            while (q.next())
+                dates.append(q.value(1).toLongLong() - seconds("2013-05-01 08:00:00") -
+                             120 * q.value(0).toLongLong());
+            QCOMPARE(dates, (QList<qint64>{0, 0}));
+        }
+        QSqlDatabase::removeDatabase(conn);
+    }
+
+    void fixTimestampCoversEveryRowIncludingTheJustClicked()
+    {
+        const qint64 plant = addAndSelectPlant();
+        clickButton("rbPointEdit");
+        for (int f : {10, 12, 15}) {
+            seekTo(f);
+            clickPicture(QPoint(movie()->width() / 2 + f, movie()->height() / 2));
+        }
+        setTimeStamps("2013-05-01 08:00:00", QTime(0, 0, 10)); // answered No: dates stay
+        // A sample clicked after the change is dated by the new values.
+        seekTo(20);
+        clickPicture(QPoint(movie()->width() / 2, movie()->height() / 2));
+
+        auto *table = child<QTableView>("samplesTable");
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 4);
+        auto menu = panelsupport::answerNextMenu(QStringLiteral("Fix timestamp"));
+        emit table->customContextMenuRequested(table->visualRect(table->model()->index(0, 1)).center());
+        QVERIFY(menu->shown);
+        QList<qint64> expected;
+        for (int f : {10, 12, 15, 20})
+            expected.append(seconds("2013-05-01 08:00:00") + 10 * (f - 10));
+        QCOMPARE(datesOf(plant), expected);
     }
 
     void removingManySamplesCompactsOnlyAboveAThousand()

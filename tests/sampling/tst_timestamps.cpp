@@ -163,6 +163,48 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("select date from samples where id=%1").arg(otherPlant)), 0);
     }
 
+    void redateGivesEverySampleItsFramesDate_data()
+    {
+        QTest::addColumn<int>("plant"); // -1: every plant
+        QTest::newRow("every plant") << -1;
+        QTest::newRow("one plant") << 2;
+    }
+
+    void redateGivesEverySampleItsFramesDate()
+    {
+        QFETCH(int, plant);
+        const QDateTime first = local("2013-05-01 08:00:00");
+        const qint64 base = first.toSecsSinceEpoch();
+        struct Row
+        {
+            int frame, plant;
+            qint64 id;
+        };
+        QList<Row> rows{{0, 1, 0}, {7, 1, 0}, {3, 2, 0}, {40000, 2, 0}, {9, 3, 0}};
+        for (Row &r : rows)
+            r.id = insertSample(r.frame, r.plant);
+        // Already right: not counted and not written.
+        exec(QStringLiteral("update samples set date=%1 where id=%2").arg(base + 30 * 3).arg(rows[2].id));
+
+        ProjectStore &store = *ProjectDBHelper::instance()->store();
+        store.clearHistory();
+        int changed = -1;
+        QString error;
+        QVERIFY2(!timestamps::redateSamples(store, plant, first, step("00:00:30"), &changed, &error),
+                 qPrintable(error));
+        QCOMPARE(changed, plant < 0 ? 4 : 1);
+        for (const Row &r : rows) {
+            const qint64 date = scalar(QStringLiteral("select date from samples where id=%1").arg(r.id));
+            const bool covered = plant < 0 || r.plant == plant;
+            QCOMPARE(date, covered || r.id == rows[2].id ? base + 30 * r.frame : 0);
+        }
+        // One step, taken back by one undo.
+        QVERIFY(store.canUndo());
+        QVERIFY(!store.undo());
+        QVERIFY(!store.canUndo());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from samples where date=0")), 4);
+    }
+
     void fixTimestampWithAMissingReferenceChangesNothing()
     {
         const qint64 id = insertSample(5, 1);

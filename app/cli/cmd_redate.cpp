@@ -1,0 +1,62 @@
+// helvora-cli redate PROJECT [--plant P]: dates every sample by its frame
+// with the project's time stamps, as the window offers when they change.
+
+#include "clicommand.h"
+
+#include "plants.h"
+#include "projectdbhelper.h"
+#include "projectstore.h"
+#include "timestamps.h"
+
+namespace {
+
+int run(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (.db)."));
+    const QCommandLineOption plantOption(QStringLiteral("plant"),
+                                         QStringLiteral("Only the samples of this plant (id or name)."),
+                                         QStringLiteral("P"));
+    parser.addOption(plantOption);
+    const int done = cli::parse(parser, QStringLiteral("redate"),
+                                QStringLiteral("Gives every sample the date of its frame: the first-frame "
+                                               "time stamp plus the frame number times the frame step "
+                                               "(the settings \"begints\" and \"stepts\")."),
+                                args);
+    if (done >= 0)
+        return done;
+    if (parser.positionalArguments().size() != 1)
+        return cli::fail(QStringLiteral("redate: give exactly one PROJECT"));
+    const QString path = parser.positionalArguments().first();
+
+    if (cli::openProject(path))
+        return 1;
+    const ProjectDBHelper *db = ProjectDBHelper::instance();
+    const QString firstText = db->getSetting(QStringLiteral("begints"));
+    const QString stepText = db->getSetting(QStringLiteral("stepts"));
+    const QDateTime first = timestamps::parseFirstFrame(firstText);
+    const QTime step = timestamps::parseStep(stepText);
+    if (!first.isValid())
+        return cli::fail(QStringLiteral("%1: the first-frame time stamp \"begints\" is not set or not a date "
+                                        "(\"%2\"); set it in the program's \"Setup timestamp\"")
+                             .arg(path, firstText));
+    if (!step.isValid())
+        return cli::fail(QStringLiteral("%1: the frame step \"stepts\" is not set or not HH:mm:ss (\"%2\")")
+                             .arg(path, stepText));
+
+    int plantId = -1;
+    QString error;
+    if (parser.isSet(plantOption) && findPlant(parser.value(plantOption), plantId, error))
+        return cli::fail(QStringLiteral("%1: %2").arg(path, error));
+    int changed = 0;
+    if (timestamps::redateSamples(*ProjectDBHelper::instance()->store(), plantId, first, step, &changed,
+                                  &error))
+        return cli::fail(QStringLiteral("%1: %2").arg(path, error));
+    cli::out(QStringLiteral("re-dated %1 samples").arg(changed));
+    return 0;
+}
+
+CliRegistration reg({QStringLiteral("redate"),
+                     QStringLiteral("date every sample by its frame with the project's time stamps"), run});
+
+} // namespace
