@@ -88,6 +88,10 @@ bool VideoPlayer::changeVideo(const QString &filePath)
     case VideoSource::OpenResult::NotAFile:
         Prompt::critical(nullptr, tr("File could not be opened."), error);
         return true;
+    case VideoSource::OpenResult::NothingDecodes:
+        Prompt::critical(nullptr, tr("Video cannot be decoded"),
+                         tr("No frame of this video can be decoded; the file is damaged."));
+        return true;
     case VideoSource::OpenResult::DecoderFailed:
         Prompt::critical(nullptr, tr("Video decoder failed"),
                          tr("The decoder for this video could not be started."));
@@ -96,13 +100,15 @@ bool VideoPlayer::changeVideo(const QString &filePath)
     m_info = info;
     m_view.setVideoSize(info.width, info.height);
     m_loaded = true;
-    // Frame 0 is on its way from the worker.
+    // Frame 0 is on its way from the worker; when it does not decode it is
+    // shown black, as a step onto it would be.
     m_requested = 0;
+    m_stepping = true;
     Q_EMIT framesCountChanged(lastFrameIndex());
     return false;
 }
 
-void VideoPlayer::request(int n)
+void VideoPlayer::request(int n, bool step)
 {
     if (!m_loaded || n < 0 || n > lastFrameIndex())
         return;
@@ -110,6 +116,7 @@ void VideoPlayer::request(int n)
         update();
         return;
     }
+    m_stepping = step;
     if (n == m_requested)
         return;
     m_requested = n;
@@ -131,11 +138,27 @@ void VideoPlayer::frameArrived(const DecodedFrame &frame)
 
 void VideoPlayer::frameDidNotDecode(int n)
 {
-    // The picture does not decode: stay where we are.
-    if (n == m_requested)
-        m_requested = -1;
     if (m_playing && !m_playTimer.isActive())
         pause();
+    if (!m_loaded || n != m_requested)
+        return; // replaced by a newer request meanwhile
+    m_requested = -1;
+    if (m_stepping) {
+        // Stepping goes on over a frame that does not decode: it shows
+        // black with its own number.
+        m_shown = {};
+        m_shown.frame = n;
+        update();
+        Q_EMIT frameChanged(n);
+    }
+    reportUndecodable(n);
+}
+
+void VideoPlayer::reportUndecodable(int frame)
+{
+    Q_EMIT frameUndecodable(frame);
+    Prompt::critical(this, tr("Frame cannot be decoded"),
+                     tr("Frame %1 of this video cannot be decoded; the file is damaged there.").arg(frame));
 }
 
 // Moving by hand stops playing.
@@ -150,7 +173,7 @@ void VideoPlayer::nextFrame(bool update)
     Q_UNUSED(update)
     pause();
     if (m_loaded && targetFrame() < lastFrameIndex())
-        request(targetFrame() + 1);
+        request(targetFrame() + 1, true);
 }
 
 void VideoPlayer::nextFrame()
@@ -162,7 +185,7 @@ void VideoPlayer::prevFrame()
 {
     pause();
     if (m_loaded && targetFrame() > 0)
-        request(targetFrame() - 1);
+        request(targetFrame() - 1, true);
 }
 
 void VideoPlayer::rewind(int frames)
@@ -248,7 +271,7 @@ void VideoPlayer::playTick()
     const int due =
         std::min(m_playStart + int(std::floor(m_playClock.elapsed() / 1000.0 * rate)), lastFrameIndex());
     if (due > targetFrame() && (isSettled() || due - targetFrame() > 1))
-        request(due);
+        request(due, due == targetFrame() + 1);
     if (due >= lastFrameIndex())
         m_playTimer.stop(); // the last frame's arrival ends the play
 }
@@ -293,7 +316,7 @@ void VideoPlayer::paintGL()
     const VideoView::Rect r = m_view.pictureRect();
     const QRectF target(r.left, r.top, r.width, r.height);
     const QImage &image = m_shown.image;
-    if (m_loaded && !image.isNull()) {
+    if (hasPicture() && !image.isNull()) {
         // The painter uploads the tightly packed RGB rows itself, whatever
         // the row length.
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -320,7 +343,9 @@ void VideoPlayer::mousePressEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     m_lastMouseX = pos.x();
     m_lastMouseY = pos.y();
-    if (!(event->buttons() & Qt::LeftButton))
+    // No click is taken on a frame whose picture is missing: it would be
+    // placed on a picture that is not there.
+    if (!(event->buttons() & Qt::LeftButton) || !hasPicture())
         return;
     if (const auto p = m_view.widgetToImage(event->position().x(), event->position().y()))
         Q_EMIT pointClicked(float(p->x), float(p->y));

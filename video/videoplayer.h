@@ -78,6 +78,10 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void frameChanged(int frame);
+    // A frame could not be decoded: a jump to it failed (the frame shown
+    // stays), or stepping reached it or opening stands on it (it is shown
+    // black, with its number, and takes no clicks). A message box says so too.
+    void frameUndecodable(int frame);
     void framesCountChanged(int newFramesCount);
     void pointClicked(float x, float y);
     void playingChanged(bool playing);
@@ -93,17 +97,23 @@ protected:
 
 private:
     void clearVideo();
-    void request(int n);
+    // step: n is one frame on from the one before (it shows even when it
+    // does not decode, so that stepping can go on over it).
+    void request(int n, bool step = false);
     void frameArrived(const DecodedFrame &frame);
     void frameDidNotDecode(int n);
     void playTick();
+    // Whether the frame shown has its own picture.
+    bool hasPicture() const { return m_loaded && m_shown.picture != nullptr; }
+    void reportUndecodable(int frame);
 
     std::unique_ptr<FrameServer> m_server;
     QString m_path;
     bool m_loaded = false;
     VideoInfo m_info;
     DecodedFrame m_shown;
-    int m_requested = -1; // the frame on its way; -1 when settled
+    int m_requested = -1;    // the frame on its way; -1 when settled
+    bool m_stepping = false; // the frame on its way is a step from the one before
     QTimer m_playTimer;
     bool m_playing = false;
     QElapsedTimer m_playClock;

@@ -20,6 +20,10 @@ namespace {
 // its start.
 constexpr int maxFallbacks = 3;
 
+// Decoding errors reported one after another without a packet sent in
+// between: more than one per picture the decoder can hold means it is stuck.
+constexpr int maxErrorsInARow = 64;
+
 bool validTs(int64_t t)
 {
     return t != AV_NOPTS_VALUE;
@@ -78,6 +82,7 @@ void VideoSource::close()
     m_delay = -1;
     m_streamOk = false;
     m_havePending = false;
+    m_tail.clear();
     m_lastTaken = -1;
     m_shownIndex = -1;
     m_current = -1;
@@ -109,6 +114,8 @@ QString VideoSource::describe(OpenResult r)
         return QStringLiteral("contains no video stream");
     case OpenResult::DecoderFailed:
         return QStringLiteral("its video decoder could not be started");
+    case OpenResult::NothingDecodes:
+        return QStringLiteral("has no video frame that can be decoded");
     }
     return {};
 }
@@ -123,6 +130,26 @@ VideoSource::OpenResult VideoSource::openFormat(const QString &path)
     if (avformat_find_stream_info(raw, nullptr) < 0)
         return OpenResult::UnsupportedCodec;
     return OpenResult::Ok;
+}
+
+// Makes a new decoder; the old one stays when that fails.
+bool VideoSource::openDecoder()
+{
+    const AVCodecParameters *par = m_format->streams[m_stream]->codecpar;
+    const AVCodec *decoder = avcodec_find_decoder(par->codec_id);
+    ffmpeg::CodecPtr codec(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+    if (!codec)
+        return true;
+    // As many decoding threads as cores; pictures are named by their
+    // timestamps, so the extra delay of frame threads does not matter.
+    codec->thread_count = 0;
+    codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (avcodec_parameters_to_context(codec.get(), par) < 0 ||
+        avcodec_open2(codec.get(), decoder, nullptr) < 0)
+        return true;
+    m_codec = std::move(codec);
+    m_decoderUsed = false;
+    return false;
 }
 
 VideoSource::OpenResult VideoSource::open(const QString &path)
@@ -154,21 +181,11 @@ VideoSource::OpenResult VideoSource::openFile(const QString &path)
         close();
         return OpenResult::NoVideoStream;
     }
-    const AVCodecParameters *par = m_format->streams[m_stream]->codecpar;
-    const AVCodec *decoder = avcodec_find_decoder(par->codec_id);
-    if (!decoder) {
+    if (!avcodec_find_decoder(m_format->streams[m_stream]->codecpar->codec_id)) {
         close();
         return OpenResult::UnsupportedCodec;
     }
-    m_codec.reset(avcodec_alloc_context3(decoder));
-    if (m_codec) {
-        // As many decoding threads as cores; pictures are named by their
-        // timestamps, so the extra delay of frame threads does not matter.
-        m_codec->thread_count = 0;
-        m_codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    }
-    if (!m_codec || avcodec_parameters_to_context(m_codec.get(), par) < 0 ||
-        avcodec_open2(m_codec.get(), decoder, nullptr) < 0) {
+    if (openDecoder()) {
         close();
         return OpenResult::DecoderFailed;
     }
@@ -180,11 +197,28 @@ VideoSource::OpenResult VideoSource::openFile(const QString &path)
 
     // Frame 0 is decoded from the start of the file; this also measures how
     // many packets the decoder holds back, which names pictures later on
-    // when the container carries no presentation timestamps.
-    if (!m_packets.empty() && restartFile())
-        m_streamOk = forwardTo(0) == Forward::Reached;
-    if (m_streamOk || m_shownIndex == 0)
-        m_current = 0;
+    // when the container carries no presentation timestamps. When frame 0
+    // does not decode, the decoder goes on until some picture comes out: a
+    // video without any is refused.
+    const Forward first = !m_packets.empty() && restartFile() ? forwardTo(0) : Forward::Ended;
+    if (first == Forward::Ended) {
+        close();
+        return OpenResult::NothingDecodes;
+    }
+    m_streamOk = true;
+    m_current = 0;
+    if (!m_ptsOrder && m_delay < 0 && m_anchors.size() > 1) {
+        // Seeks name pictures by the decoder's delay, which a damaged frame 0
+        // could not show: decode on to the next key picture to learn it, then
+        // stand on frame 0 again.
+        for (int n = 1; m_delay < 0 && n < frameCount(); ++n)
+            if (forwardTo(n) == Forward::Ended)
+                break;
+        av_frame_unref(m_shown.get());
+        m_shownIndex = -1;
+        if (!restartFile() || forwardTo(0) == Forward::Ended)
+            m_streamOk = false;
+    }
     return OpenResult::Ok;
 }
 
@@ -291,13 +325,20 @@ int VideoSource::identify(const AVPacket *p, int expected) const
 
 void VideoSource::resetDecoding(int anchor)
 {
-    avcodec_flush_buffers(m_codec.get());
+    // From the file's start the decoder is made anew, so that every decode
+    // from there is the plain decode: a flushed decoder treats a damaged
+    // start differently from a new one (MPEG-4 drops the B-frames after a
+    // lost first picture).
+    if (anchor != 0 || !m_decoderUsed || openDecoder())
+        avcodec_flush_buffers(m_codec.get());
     m_flushed = false;
     m_drained = 0;
+    m_errorsInARow = 0;
     m_anchor = anchor;
     m_anchorFrame = anchor == 0 ? 0 : frameOfPacket(anchor);
     m_nextOutput = anchor == 0 ? 0 : -1;
     m_havePending = false;
+    m_tail.clear();
     m_lastTaken = -1;
     m_lastRead = -1;
     m_lastSent = -1;
@@ -394,6 +435,8 @@ bool VideoSource::feed()
         p->pts = m_lastRead;
     p->dts = AV_NOPTS_VALUE;
     avcodec_send_packet(m_codec.get(), p); // damaged packets are skipped
+    m_decoderUsed = true;
+    m_errorsInARow = 0;
     av_packet_unref(p);
     m_lastSent = m_lastRead;
     return true;
@@ -416,22 +459,56 @@ bool VideoSource::pull(int &index)
 {
     AVCodecContext *c = m_codec.get();
     AVFrame *f = m_pulled.get();
+    // Frame number of a picture counted back from the last frame; -1 before
+    // the end of the stream.
+    int fromEnd = -1;
     while (true) {
+        if (m_flushed) {
+            if (m_tail.empty())
+                return false;
+            av_frame_move_ref(f, m_tail.front().get());
+            m_tail.pop_front();
+            ++m_drained;
+            fromEnd = lastFrameIndex() - int(m_tail.size());
+            break;
+        }
         const int r = avcodec_receive_frame(c, f);
         if (r == 0)
             break;
-        if (r != AVERROR(EAGAIN) || m_flushed)
+        if (r == AVERROR_EOF)
             return false;
+        // A damaged packet costs its own picture only; the decoder goes on
+        // with the next. Errors that keep coming without new input end it.
+        if (r != AVERROR(EAGAIN)) {
+            if (++m_errorsInARow > maxErrorsInARow)
+                return false;
+            continue;
+        }
         if (m_lastRead + 1 < int(m_packets.size()) && readVideoPacket()) {
             feed();
         } else {
-            // End of the stream: the decoder still holds pictures back.
+            // End of the stream: the decoder still holds pictures back. They
+            // are taken all at once, since the last of them is the last frame
+            // however many packets before them gave no picture (B-frames
+            // that refer to a group before the anchor).
             avcodec_send_packet(c, nullptr);
             m_flushed = true;
+            for (int errors = 0; errors <= maxErrorsInARow;) {
+                ffmpeg::FramePtr held(av_frame_alloc());
+                if (!held)
+                    break;
+                const int got = avcodec_receive_frame(c, held.get());
+                if (got == 0)
+                    m_tail.push_back(std::move(held));
+                else if (got == AVERROR_EOF || got == AVERROR(EAGAIN))
+                    break;
+                else
+                    ++errors;
+            }
         }
     }
     // While draining, each picture stands for one more packet's worth of delay.
-    const int trigger = m_flushed ? m_lastSent + ++m_drained : m_lastSent;
+    const int trigger = m_lastSent + m_drained;
     const int64_t stamp = f->pts != AV_NOPTS_VALUE ? f->pts : f->best_effort_timestamp;
     index = -1;
     if (m_ptsOrder) {
@@ -440,16 +517,30 @@ bool VideoSource::pull(int &index)
             index = int(it - m_sortedPts.begin());
         else if (m_nextOutput >= 0)
             index = m_nextOutput;
-    } else if (m_nextOutput >= 0) {
-        index = m_nextOutput;
-        if (m_anchor == 0 && index == 0 && stamp == 0 && m_delay < 0)
-            m_delay = trigger;
-    } else if (stamp == m_anchor) {
+    } else {
         // Pictures before the anchor's own come from packets that refer to
         // the previous group and are not usable; from the anchor's picture on
         // the decoder emits the same sequence as from the file's start, one
-        // picture per packet after its fixed delay.
-        index = std::max(m_anchor, trigger - std::max(m_delay, 0));
+        // picture per packet after its fixed delay. Pictures left at the end
+        // of the stream are the last frames.
+        auto anchorPicture = [&] {
+            return fromEnd >= 0 ? fromEnd : std::max(int(stamp), trigger - std::max(m_delay, 0));
+        };
+        const bool atAnchor = std::binary_search(m_anchors.begin(), m_anchors.end(), stamp);
+        if (m_nextOutput < 0) {
+            if (stamp == m_anchor)
+                index = anchorPicture();
+        } else if (m_anchor == 0 && m_delay < 0) {
+            // The delay is measured on the first key picture decoded from
+            // the file's start (frame 0's, unless its packet is damaged).
+            index = m_nextOutput;
+            if (atAnchor)
+                m_delay = trigger - index;
+        } else {
+            // Key pictures are named as a seek to them names them, so that a
+            // damaged packet before shifts the count up to there only.
+            index = atAnchor && stamp > 0 ? std::max(m_nextOutput, anchorPicture()) : m_nextOutput;
+        }
     }
     if (index >= 0)
         m_nextOutput = index + 1;

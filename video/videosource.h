@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -60,7 +61,15 @@ struct VideoInfo
 class VideoSource
 {
 public:
-    enum class OpenResult { Ok, CannotOpen, NotAFile, UnsupportedCodec, NoVideoStream, DecoderFailed };
+    enum class OpenResult {
+        Ok,
+        CannotOpen,
+        NotAFile,
+        UnsupportedCodec,
+        NoVideoStream,
+        DecoderFailed,
+        NothingDecodes // no video packet, or none gives a picture
+    };
 
     VideoSource();
     ~VideoSource();
@@ -70,9 +79,10 @@ public:
     // A short English description of an open failure, for command-line use.
     static QString describe(OpenResult r);
 
-    // Opens the file, indexes it and decodes frame 0. Anything but an existing
-    // regular file (a FIFO, a device, a directory) is refused before FFmpeg
-    // sees it, so opening never waits for a writer.
+    // Opens the file, indexes it and decodes frame 0 (or, when frame 0 is
+    // damaged, the first frame that decodes, to tell that there is one).
+    // Anything but an existing regular file (a FIFO, a device, a directory)
+    // is refused before FFmpeg sees it, so opening never waits for a writer.
     OpenResult open(const QString &path);
     // Why the last open() failed, as one line naming the file; empty after
     // a successful open.
@@ -87,10 +97,11 @@ public:
     int height() const;
     VideoInfo info() const;
 
-    // The frame the source stands at: -1 before the first picture.
+    // The frame the source stands at: 0 after opening, -1 while closed.
     int currentFrame() const { return m_current; }
-    // Frame number of the picture held (may lag currentFrame() after a
-    // stream that ended early); -1 when none.
+    // Frame number of the picture held; it lags currentFrame() when the
+    // current frame does not decode (after opening on a damaged frame 0 or
+    // stepping onto a damaged frame); -1 when none.
     int pictureFrame() const { return m_shownIndex; }
     const AVFrame *picture() const { return m_shownIndex >= 0 ? m_shown.get() : nullptr; }
 
@@ -144,6 +155,7 @@ private:
 
     OpenResult openFile(const QString &path);
     OpenResult openFormat(const QString &path);
+    bool openDecoder();
     void buildIndex();
     int identify(const AVPacket *p, int expected) const;
     int frameOfPacket(int packet) const;
@@ -182,7 +194,10 @@ private:
     int m_lastRead = -1;     // decode index of the last video packet read
     int m_lastSent = -1;
     bool m_flushed = false;
+    std::deque<ffmpeg::FramePtr> m_tail; // pictures the decoder gave up at the end of the stream
     int m_drained = 0;
+    int m_errorsInARow = 0;
+    bool m_decoderUsed = false; // packets went into the decoder since it was made
     int m_anchor = 0;
     int m_anchorFrame = 0; // frame number of the anchor's own picture
     int m_nextOutput = -1; // frame number of the next picture, once known

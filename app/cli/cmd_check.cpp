@@ -48,15 +48,15 @@ int runCheck(const QStringList &args)
     if (opened != VideoSource::OpenResult::Ok)
         return cli::fail(source.errorString());
     const int frames = source.frameCount();
-    if (frames == 0)
-        return cli::fail(QStringLiteral("%1: the video stream has no frames").arg(pos[0]));
 
+    // Frames that do not decode in order are damage in the file; random
+    // access must find them missing too.
     std::vector<QByteArray> inOrder(static_cast<size_t>(frames));
-    int differing = 0;
+    int undecodable = 0;
     for (int n = 0; n < frames; ++n) {
         if ((n > 0 && source.step()) || source.pictureFrame() != n) {
-            cli::out(QStringLiteral("frame %1: no picture when decoding in order").arg(n));
-            ++differing;
+            cli::out(QStringLiteral("frame %1: does not decode").arg(n));
+            ++undecodable;
             continue;
         }
         inOrder[size_t(n)] = source.pictureMd5();
@@ -72,9 +72,16 @@ int runCheck(const QStringList &args)
         order[1] = 0;
         std::shuffle(order.begin(), order.end(), random);
     }
+    int differing = 0;
     for (int n : order) {
+        const bool missing = inOrder[size_t(n)].isEmpty();
         if (source.seek(n)) {
-            cli::out(QStringLiteral("frame %1: no picture after a seek").arg(n));
+            if (!missing) {
+                cli::out(QStringLiteral("frame %1: no picture after a seek").arg(n));
+                ++differing;
+            }
+        } else if (missing) {
+            cli::out(QStringLiteral("frame %1: decodes after a seek but not in order").arg(n));
             ++differing;
         } else if (source.pictureMd5() != inOrder[size_t(n)]) {
             cli::out(QStringLiteral("frame %1: differs after a seek").arg(n));
@@ -82,10 +89,16 @@ int runCheck(const QStringList &args)
         }
     }
     if (differing > 0) {
-        return cli::fail(QStringLiteral("%1: %2 of %3 frame checks failed")
+        return cli::fail(QStringLiteral("%1: %2 of %3 random visits differ from the decode in order")
                              .arg(pos[0])
                              .arg(differing)
-                             .arg(frames + int(order.size())));
+                             .arg(order.size()));
+    }
+    if (undecodable > 0) {
+        return cli::fail(QStringLiteral("%1: %2 of %3 frames do not decode (random visits agree)")
+                             .arg(pos[0])
+                             .arg(undecodable)
+                             .arg(frames));
     }
     cli::out(QStringLiteral("OK: %1 frames, %2 key frames, %3 random visits match")
                  .arg(frames)

@@ -217,6 +217,51 @@ private Q_SLOTS:
         QCOMPARE(faults.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
     }
 
+    // A damaged first packet costs frame 0 at most, the same way in order,
+    // after seeks and for `frame`; a file where nothing decodes is refused
+    // by every command.
+    void damagedFramesAreReportedAlike_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<bool>("frame0Lost");
+        QTest::newRow("MJPEG: frame 0 is lost") << "mjpeg.avi" << true;
+        // The decoder puts out a stand-in for the lost picture, as the tool does.
+        QTest::newRow("MPEG-4 with B-frames: frame 0 is a stand-in") << "mpeg4.avi" << false;
+    }
+    void damagedFramesAreReportedAlike()
+    {
+        QFETCH(QString, clip);
+        QFETCH(bool, frame0Lost);
+        const QString firstBroken = m_dir.filePath("first-broken-" + clip);
+        const QString allBroken = m_dir.filePath("all-broken-" + clip);
+        QString error;
+        QVERIFY2(clips::damage(m_dir.filePath(clip), firstBroken, {0}, &error), qPrintable(error));
+        QVERIFY2(clips::damage(m_dir.filePath(clip), allBroken, {}, &error), qPrintable(error));
+        const QString out = m_dir.filePath("damaged.png");
+
+        const Run check = cli({"check", firstBroken});
+        QVERIFY2(!check.out.contains("after a seek"), check.out.constData());
+        const Run frame0 = cli({"frame", firstBroken, "0", out});
+        if (frame0Lost) {
+            QCOMPARE(check.out.split('\n').first(), QByteArray("frame 0: does not decode"));
+            QCOMPARE(check.out.count("does not decode"), 1);
+            verifyOneLineError(check, firstBroken + ": 1 of 90 frames do not decode");
+            verifyOneLineError(frame0, "frame 0 does not decode");
+            QVERIFY(!QFile::exists(out));
+        } else {
+            QVERIFY2(check.exitCode == 0, check.out + check.err);
+            QCOMPARE(frame0.exitCode, 0);
+        }
+        QCOMPARE(cli({"frame", firstBroken, "89", out}).exitCode, 0);
+        QVERIFY(QFile::remove(out));
+        QCOMPARE(cli({"info", firstBroken}).exitCode, 0);
+
+        for (const QStringList &args : {QStringList{"info", allBroken}, QStringList{"check", allBroken},
+                                        QStringList{"frame", allBroken, "0", out}})
+            verifyOneLineError(cli(args), allBroken + ": has no video frame that can be decoded");
+        QVERIFY(!QFile::exists(out));
+    }
+
     void everyCommandHasHelp_data()
     {
         QTest::addColumn<QString>("command");

@@ -88,6 +88,11 @@ private Q_SLOTS:
             b = char(random.bounded(256));
         noise.write(bytes);
         noise.close();
+        QString damageError;
+        QVERIFY2(clips::damage(path("mjpeg.avi"), path("first-broken.avi"), {0}, &damageError),
+                 qPrintable(damageError));
+        QVERIFY2(clips::damage(path("mjpeg.avi"), path("all-broken.avi"), {}, &damageError),
+                 qPrintable(damageError));
         QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.avi")).constData(), 0600), 0);
         for (const QString &name : QStringList{"h264.avi", "h264.mkv", "h264.mp4", "mpeg4.avi"}) {
             QFile whole(path(name));
@@ -112,6 +117,9 @@ private Q_SLOTS:
                                 << "cannot read " + path("pipe.avi") + ": not a regular file (a FIFO)";
         QTest::newRow("a file with no video stream") << path("tone.wav") << "No video stream"
                                                      << "This file does not contain any video stream.";
+        QTest::newRow("a file whose every video packet is damaged")
+            << path("all-broken.avi") << "Video cannot be decoded"
+            << "No frame of this video can be decoded; the file is damaged.";
     }
 
     void openFailuresShowTheirMessage()
@@ -238,7 +246,7 @@ private Q_SLOTS:
             QVERIFY(prompts.requests.size() <= 1);
             if (!prompts.requests.isEmpty()) {
                 const QStringList titles{"File could not be opened.", "Unsupported video codec.",
-                                         "No video stream"};
+                                         "No video stream", "Video cannot be decoded"};
                 QVERIFY2(titles.contains(prompts.requests.first().title),
                          qPrintable(prompts.requests.first().title));
             }
@@ -349,6 +357,54 @@ private Q_SLOTS:
         QCOMPARE(player.view().panX, 0.0f);
     }
 
+    // A frame that does not decode is said so, whether opening stands on it,
+    // a step reaches it or a seek fails on it; it is never shown with another
+    // frame's picture, nor clicked on.
+    void undecodableFramesAreReportedAndTakeNoClicks()
+    {
+        PromptScript prompts;
+        VideoPlayer player;
+        player.resize(500, 240);
+        player.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&player));
+        QSignalSpy failed(&player, &VideoPlayer::frameUndecodable);
+        QSignalSpy clicks(&player, &VideoPlayer::pointClicked);
+        // The picture of the video before must not stay on screen.
+        QVERIFY(!player.changeVideo(path("mjpeg.avi")));
+        player.seek(1);
+        QVERIFY(settle(&player));
+        QVERIFY(failed.isEmpty());
+        QVERIFY(player.grabFramebuffer().pixelColor(250, 120) != QColor(Qt::black));
+        QVERIFY(!player.changeVideo(path("first-broken.avi")));
+        QVERIFY(settle(&player));
+        QCOMPARE(player.currentFrame(), 0);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(0).toInt(), 0);
+        QCOMPARE(prompts.requests.size(), 1);
+        QCOMPARE(prompts.requests.first().title, "Frame cannot be decoded");
+        QVERIFY(prompts.requests.first().text.contains("Frame 0 "));
+        QTest::mouseClick(&player, Qt::LeftButton, {}, QPoint(250, 60));
+        QVERIFY(clicks.isEmpty());
+        QVERIFY(player.grabFramebuffer().pixelColor(250, 120) == QColor(Qt::black));
+
+        player.nextFrame();
+        QVERIFY(settle(&player));
+        QCOMPARE(player.currentFrame(), 1);
+        QVERIFY(player.picture());
+        QTest::mouseClick(&player, Qt::LeftButton, {}, QPoint(250, 60));
+        QCOMPARE(clicks.size(), 1);
+
+        // A jump to a frame that does not decode stays where it was.
+        player.seek(5);
+        QVERIFY(settle(&player));
+        player.seek(0);
+        QVERIFY(settle(&player));
+        QCOMPARE(player.currentFrame(), 5);
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.last().at(0).toInt(), 0);
+        QCOMPARE(prompts.requests.size(), 2);
+    }
+
     void clicksReportImageCoordinates()
     {
         VideoPlayer player;
@@ -356,6 +412,7 @@ private Q_SLOTS:
         player.show();
         QVERIFY(QTest::qWaitForWindowExposed(&player));
         QVERIFY(!player.changeVideo(path("h264.mkv")));
+        QVERIFY(settle(&player));
         QSignalSpy clicks(&player, &VideoPlayer::pointClicked);
         QTest::mouseClick(&player, Qt::LeftButton, {}, QPoint(250, 60));
         QCOMPARE(clicks.size(), 1);

@@ -73,6 +73,216 @@ private Q_SLOTS:
             }
         }
     }
+
+    // MPEG-4 in AVI with B-frames of several lengths and key intervals,
+    // each with a key frame among the last frames: the B-frames after it
+    // refer to the group before, and a seek from it must still name every
+    // picture right.
+    void everyFrameOfMpeg4WithBFramesBySeek_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("keyInterval");
+        QTest::addColumn<int>("bFrames");
+        QTest::newRow("29 frames, key every 10, 2 B-frames: key at the last") << 29 << 10 << 2;
+        QTest::newRow("30 frames, key every 10, 2 B-frames: key 2 before the end") << 30 << 10 << 2;
+        QTest::newRow("31 frames, key every 10, 1 B-frame: key 2 before the end") << 31 << 10 << 1;
+        QTest::newRow("31 frames, key every 15, 2 B-frames: key 3 before the end") << 31 << 15 << 2;
+        QTest::newRow("32 frames, key every 10, 1 B-frame: key 3 before the end") << 32 << 10 << 1;
+    }
+
+    void everyFrameOfMpeg4WithBFramesBySeek()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, keyInterval);
+        QFETCH(int, bFrames);
+        const QString file =
+            m_dir.filePath(QStringLiteral("mpeg4-%1-%2-%3.avi").arg(frames).arg(keyInterval).arg(bFrames));
+        QString error;
+        QVERIFY2(!clips::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v",
+                                 QString::number(frames), "-c:v", "mpeg4", "-bf", QString::number(bFrames),
+                                 "-g", QString::number(keyInterval), "-q:v", "6", file},
+                                &error)
+                      .isNull(),
+                 qPrintable(error));
+        const QList<QByteArray> expected = clips::oracle(file);
+        QCOMPARE(expected.size(), frames);
+
+        VideoSource source;
+        QCOMPARE(source.open(file), VideoSource::OpenResult::Ok);
+        QCOMPARE(source.frameCount(), frames);
+        QList<int> backwards;
+        for (int n = frames - 1; n >= 0; --n)
+            backwards.append(n);
+        QList<int> shuffled = backwards;
+        QRandomGenerator random(frames);
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        for (const QList<int> &visits : {backwards, shuffled}) {
+            for (int n : visits) {
+                QVERIFY2(!source.seek(n), qPrintable(QString("seek %1").arg(n)));
+                QVERIFY2(source.pictureMd5() == expected[n], qPrintable(QString("seek to %1").arg(n)));
+            }
+        }
+    }
+
+    // A file cut short with its index at the front lists packets that are
+    // not there: every picture a plain decode gives is reached by a seek, and
+    // seeks to the frames after it fail.
+    void truncatedMp4ReachesItsLastPicture_data()
+    {
+        QTest::addColumn<int>("keptPercent");
+        QTest::newRow("three quarters kept") << 75;
+        QTest::newRow("half kept") << 50;
+    }
+
+    void truncatedMp4ReachesItsLastPicture()
+    {
+        QFETCH(int, keptPercent);
+        const QString whole = m_dir.filePath("faststart.mp4");
+        if (!QFile::exists(whole)) {
+            QString error;
+            QVERIFY2(!clips::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "40",
+                                     "-c:v", "libx264", "-preset", "veryfast", "-bf", "2", "-g", "12",
+                                     "-movflags", "+faststart", whole},
+                                    &error)
+                          .isNull(),
+                     qPrintable(error));
+        }
+        QFile in(whole);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QString file = m_dir.filePath(QStringLiteral("cut%1.mp4").arg(keptPercent));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() * keptPercent / 100));
+        out.close();
+
+        const QList<QByteArray> expected = clips::oracle(file);
+        QVERIFY(expected.size() > 5);
+        VideoSource source;
+        QCOMPARE(source.open(file), VideoSource::OpenResult::Ok);
+        QVERIFY(source.frameCount() >= expected.size());
+        for (int n = source.lastFrameIndex(); n >= 0; --n) {
+            if (n >= expected.size()) {
+                QVERIFY2(source.seek(n), qPrintable(QString("frame %1 is not in the file").arg(n)));
+                continue;
+            }
+            QVERIFY2(!source.seek(n), qPrintable(QString("seek %1").arg(n)));
+            QVERIFY2(source.pictureMd5() == expected[n], qPrintable(QString("seek to %1").arg(n)));
+        }
+    }
+
+    // Damaged packets leave their frames without a picture; every other frame
+    // keeps its number and is the tool's picture of that time. A file where
+    // no packet gives a picture does not open.
+    void damagedFramesAreMissingAndTheOthersKeepTheirNumbers_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QList<int>>("damaged");
+        QTest::newRow("MJPEG, frame 0") << "mjpeg.avi" << QList<int>{0};
+        QTest::newRow("MJPEG, frames 0, 7 and the last") << "mjpeg.avi" << QList<int>{0, 7, 59};
+        QTest::newRow("MPEG-4 without B-frames, frame 0") << "mpeg4-p.avi" << QList<int>{0};
+        QTest::newRow("MJPEG, every frame") << "mjpeg.avi" << QList<int>{};
+        QTest::newRow("MPEG-4 without B-frames, every frame") << "mpeg4-p.avi" << QList<int>{};
+    }
+
+    void damagedFramesAreMissingAndTheOthersKeepTheirNumbers()
+    {
+        QFETCH(QString, file);
+        QFETCH(QList<int>, damaged);
+        const QString clean = m_dir.filePath(file);
+        QString error;
+        if (!QFile::exists(clean))
+            QVERIFY2(!clips::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "30",
+                                     "-c:v", "mpeg4", "-g", "10", "-q:v", "6", clean},
+                                    &error)
+                          .isNull(),
+                     qPrintable(error));
+        const QString broken = m_dir.filePath(QStringLiteral("damaged-%1").arg(QTest::currentDataTag()));
+        QVERIFY2(clips::damage(clean, broken, damaged, &error), qPrintable(error));
+        const QMap<qint64, QByteArray> expected = clips::oracleByTime(broken);
+
+        VideoSource source;
+        if (damaged.isEmpty()) {
+            QVERIFY(expected.isEmpty());
+            QCOMPARE(source.open(broken), VideoSource::OpenResult::NothingDecodes);
+            QVERIFY2(source.errorString().contains("no video frame that can be decoded"),
+                     qPrintable(source.errorString()));
+            QVERIFY(!source.isOpen());
+            return;
+        }
+        QCOMPARE(source.open(broken), VideoSource::OpenResult::Ok);
+        QCOMPARE(source.currentFrame(), 0);
+        const int frames = source.frameCount();
+        QCOMPARE(expected.size(), frames - damaged.size());
+
+        // In order: the source stands on every frame, damaged or not.
+        for (int n = 0; n < frames; ++n) {
+            QVERIFY(n == 0 || source.step() == damaged.contains(n));
+            QCOMPARE(source.currentFrame(), n);
+            if (damaged.contains(n))
+                QVERIFY(source.pictureFrame() != n);
+            else
+                QVERIFY2(source.pictureMd5() == expected.value(n), qPrintable(QString("step to %1").arg(n)));
+        }
+        // Backwards by seeks: damaged frames fail and leave the source where it was.
+        for (int n = frames - 1; n >= 0; --n) {
+            const int before = source.currentFrame();
+            if (damaged.contains(n)) {
+                QVERIFY2(source.seek(n), qPrintable(QString("seek %1").arg(n)));
+                QCOMPARE(source.currentFrame(), before);
+                continue;
+            }
+            QVERIFY2(!source.seek(n), qPrintable(QString("seek %1").arg(n)));
+            QVERIFY2(source.pictureMd5() == expected.value(n), qPrintable(QString("seek to %1").arg(n)));
+        }
+    }
+
+    // AVI with B-frames has no presentation times: pictures are counted. A
+    // damaged packet in the middle costs one frame, and stepping and seeking
+    // agree on every other one.
+    void countedFramesAgreeAfterADamagedPacket_data()
+    {
+        QTest::addColumn<QStringList>("encode");
+        QTest::addColumn<int>("damaged");
+        QTest::newRow("MPEG-4, 2 B-frames, packet 30")
+            << QStringList{"-c:v", "mpeg4", "-bf", "2", "-g", "24"} << 30;
+        QTest::newRow("H.264, 3 B-frames, packet 20")
+            << QStringList{"-c:v", "libx264", "-preset", "veryfast",      "-bf",
+                           "3",    "-g",      "24",      "-sc_threshold", "0"}
+            << 20;
+    }
+
+    void countedFramesAgreeAfterADamagedPacket()
+    {
+        QFETCH(QStringList, encode);
+        QFETCH(int, damaged);
+        const QString clean = m_dir.filePath(QStringLiteral("counted-%1.avi").arg(damaged));
+        const QString broken = m_dir.filePath(QStringLiteral("counted-%1-broken.avi").arg(damaged));
+        QString error;
+        QVERIFY2(!clips::ffmpeg(
+                      QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "60"} +
+                          encode + QStringList{clean},
+                      &error)
+                      .isNull(),
+                 qPrintable(error));
+        QVERIFY2(clips::damage(clean, broken, {damaged}, &error), qPrintable(error));
+
+        VideoSource source;
+        QCOMPARE(source.open(broken), VideoSource::OpenResult::Ok);
+        QCOMPARE(source.frameCount(), 60);
+        QList<QByteArray> stepped;
+        for (int n = 0; n < 60; ++n) {
+            if (n > 0)
+                source.step();
+            stepped.append(source.pictureFrame() == n ? source.pictureMd5() : QByteArray());
+        }
+        QCOMPARE(stepped.count(QByteArray()), 1);
+        for (int n = 59; n >= 0; --n) {
+            const bool failed = source.seek(n);
+            QVERIFY2(failed == stepped[n].isEmpty(), qPrintable(QString("seek %1").arg(n)));
+            if (!failed)
+                QVERIFY2(source.pictureMd5() == stepped[n], qPrintable(QString("seek to %1").arg(n)));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVideoSource)

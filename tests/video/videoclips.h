@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -100,6 +102,55 @@ inline QList<QByteArray> oracle(const QString &file, QString *error = nullptr)
         hashes.append(fields.last().trimmed());
     }
     return hashes;
+}
+
+// The tool's decode keyed by each picture's timestamp, which in an AVI
+// without B-frames is its frame number: damaged frames are absent.
+inline QMap<qint64, QByteArray> oracleByTime(const QString &file, QString *error = nullptr)
+{
+    const QByteArray out =
+        ffmpeg({"-i", file, "-map", "0:v:0", "-vsync", "passthrough", "-f", "framemd5", "-"}, error);
+    QMap<qint64, QByteArray> hashes;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> fields = line.split(',');
+        hashes.insert(fields.at(2).trimmed().toLongLong(), fields.last().trimmed());
+    }
+    return hashes;
+}
+
+// Copies `file` to `out` with the data of the given video packets (all of
+// them when `packets` is empty) overwritten by a byte pattern no decoder
+// takes for a picture.
+inline bool damage(const QString &file, const QString &out, const QList<int> &packets,
+                   QString *error = nullptr)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "packet=pos,size", "-of", "csv=p=0", file});
+    probe.waitForFinished(60000);
+    QList<QPair<qint64, qint64>> where; // position, size
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() == 2)
+            where.append({fields[1].toLongLong(), fields[0].toLongLong()});
+    }
+    QFile in(file);
+    if (where.isEmpty() || !in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read the packets of ") + file;
+        return false;
+    }
+    QByteArray bytes = in.readAll();
+    for (int i = 0; i < where.size(); ++i) {
+        if (!packets.isEmpty() && !packets.contains(i))
+            continue;
+        for (qint64 k = 0; k < where[i].second; ++k)
+            bytes[where[i].first + k] = char((k * 37 + 11) & 0xff);
+    }
+    QFile o(out);
+    return o.open(QIODevice::WriteOnly) && o.write(bytes) == bytes.size();
 }
 
 } // namespace clips
