@@ -39,6 +39,13 @@ Helvora::Helvora(QWidget *parent)
     auto *plantsTable = panel->findChild<QTableView *>(QStringLiteral("plantsTable"));
     auto *movie = samplesTab->findChild<VideoPlayer *>(QStringLiteral("movieWidget"));
 
+    // Memory for decoded frames around the one shown ("videoCacheMiB").
+    if (movie) {
+        bool ok = false;
+        const qint64 mib = settings.value(QStringLiteral("videoCacheMiB"), 1024).toLongLong(&ok);
+        movie->server().setCacheBudget((ok && mib >= 0 ? mib : 1024) * 1024 * 1024);
+    }
+
     connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(ui->actionNewProject, &QAction::triggered, this, &Helvora::newProject);
     connect(ui->actionOpenProject, &QAction::triggered, this, &Helvora::openProjectFileDialog);

@@ -88,6 +88,12 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     connect(ui->tbFastForward, &QAbstractButton::released, movie, qOverload<>(&VideoPlayer::fastforward));
     connect(ui->tbLastFrame, &QAbstractButton::released, movie, &VideoPlayer::lastFrame);
     connect(movie, &VideoPlayer::pointClicked, this, &SamplesTab::videoWidgetClicked);
+    // A jump to a frame that does not decode stays where it was: so does
+    // the spin box.
+    connect(movie, &VideoPlayer::frameUndecodable, this, [this, movie] {
+        const QSignalBlocker blocker(ui->frameNumber);
+        ui->frameNumber->setValue(std::max(movie->currentFrame(), 0));
+    });
     connect(ui->tbPlay, &QAbstractButton::clicked, movie, &VideoPlayer::togglePlay);
     connect(movie, &VideoPlayer::playingChanged, ui->tbPlay, &QAbstractButton::setChecked);
     connect(ui->playSpeed, &QComboBox::currentIndexChanged, movie, [this, movie](int index) {

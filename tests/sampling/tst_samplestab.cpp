@@ -9,6 +9,7 @@
 #include "samplestab.h"
 #include "settle.h"
 #include "timestamps.h"
+#include "videoclips.h"
 #include "videoplayer.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlTableModel>
+#include <QStatusBar>
 #include <QSurfaceFormat>
 #include <QTabWidget>
 #include <QTableView>
@@ -321,6 +323,66 @@ private Q_SLOTS:
         QVERIFY(qAbs(plantOrigin(plant).x() - newOrigin.x()) < 1e-3);
         QCOMPARE(storedSamples(plant)[0].x, shifted[0].x);
         QVERIFY(prompts->requests.isEmpty());
+    }
+
+    void holdingLeftEndsOnTheFrameShownAndClicksThere()
+    {
+        const QList<QByteArray> expected = clips::oracle(video);
+        QCOMPARE(expected.size(), kFrames);
+        const qint64 plant = addAndSelectPlant();
+        clickButton("rbPointEdit");
+        seekTo(kFrames - 1);
+
+        // Every picture shown on the way is labelled with its own number.
+        auto *spin = child<QSpinBox>("frameNumber");
+        QStringList wrong;
+        connect(movie(), &VideoPlayer::frameChanged, this, [&](int n) {
+            if (spin->value() != n || movie()->currentFrame() != n || movie()->pictureMd5() != expected[n])
+                wrong << QString::number(n);
+        });
+        // The key held down: auto-repeated presses faster than frames decode.
+        movie()->setFocus();
+        const int presses = 30;
+        for (int i = 0; i < presses; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), i > 0);
+            QApplication::sendEvent(movie(), &press);
+            QTest::qWait(1);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+        QApplication::sendEvent(movie(), &release);
+        const int target = kFrames - 1 - presses;
+        QVERIFY(settle(movie()));
+        QCOMPARE(movie()->currentFrame(), target);
+        QCOMPARE(spin->value(), target);
+        QCOMPARE(movie()->pictureMd5(), expected[target]);
+        QCOMPARE(wrong, QStringList());
+
+        // A click now is a sample on that frame.
+        clickPicture(QPoint(movie()->width() / 2, movie()->height() / 2));
+        const QList<Sample> rows = storedSamples(plant);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].frame, target);
+    }
+
+    void aClickWhileTheNextFrameDecodesIsNotStored()
+    {
+        const qint64 plant = addAndSelectPlant();
+        clickButton("rbPointEdit");
+        seekTo(5);
+        // A frame asked for and not shown yet: the click would not be on it.
+        child<QSpinBox>("frameNumber")->setValue(30);
+        if (movie()->isSettled())
+            QSKIP("the frame decoded before the click could be sent");
+        // Sent directly: no event is handled in between, so the frame cannot
+        // arrive before the click.
+        const QPointF at(movie()->width() / 2, movie()->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, movie()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(movie(), &press);
+        QVERIFY(storedSamples(plant).isEmpty());
+        QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("still being decoded")));
+        QVERIFY(settle(movie()));
+        QCOMPARE(movie()->currentFrame(), 30);
     }
 
     void clicksWithoutPlantOrToolStoreNothing()
