@@ -8,8 +8,13 @@ extern "C" {
 
 #include <QMetaObject>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 // State both threads touch, under the mutex.
 struct FrameServer::Shared
@@ -160,8 +165,12 @@ private:
             m_frameBytes = FrameCache::sizeOf(picture);
         DecodedFrame out;
         out.frame = n;
-        if (!m_converter.convert(picture))
-            out.image = m_converter.image().copy();
+        // The pictures handed out before are reused once the window lets
+        // go of them, so showing a frame copies no pixels.
+        QImage &image = m_images[m_nextImage];
+        m_nextImage = (m_nextImage + 1) % int(std::size(m_images));
+        if (!m_converter.convertInto(picture, image))
+            out.image = image;
         AVFrame *ref = av_frame_clone(picture);
         out.picture = std::shared_ptr<const AVFrame>(ref, [](const AVFrame *f) {
             AVFrame *p = const_cast<AVFrame *>(f);
@@ -223,6 +232,8 @@ private:
     VideoSource m_source;
     FrameCache m_cache;
     RgbConverter m_converter;
+    QImage m_images[3];
+    int m_nextImage = 0;
     quint64 m_generation = 0;
     int m_last = 0;
     int m_direction = 1;
@@ -242,6 +253,10 @@ FrameServer::FrameServer(QObject *parent) : QObject(parent), m_shared(std::make_
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.setObjectName(QStringLiteral("frame server"));
     m_thread.start();
+    // Decoding gives way to the window: the worker, and the decoder's
+    // threads it starts (they inherit it), run at a lower priority.
+    QMetaObject::invokeMethod(
+        m_worker, [] { setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 5); }, Qt::QueuedConnection);
 }
 
 FrameServer::~FrameServer()

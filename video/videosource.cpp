@@ -33,10 +33,29 @@ bool validTs(int64_t t)
 
 // ---------------------------------------------------------------------------
 
-bool RgbConverter::convert(const AVFrame *picture)
+namespace {
+
+int paddedStride(int width)
+{
+    return ((width + 15) & ~15) * 3;
+}
+
+// An RGB image whose rows are padded as the scaler needs, one spare row.
+QImage paddedImage(int width, int height)
+{
+    const int stride = paddedStride(width);
+    auto *data = new uchar[size_t(stride) * size_t(height + 1)];
+    return QImage(
+        data, width, height, stride, QImage::Format_RGB888, [](void *p) { delete[] static_cast<uchar *>(p); },
+        data);
+}
+
+} // namespace
+
+bool RgbConverter::prepare(const AVFrame *picture)
 {
     if (!picture || picture->width <= 0 || picture->height <= 0)
-        return true;
+        return false;
     const int w = picture->width;
     const int h = picture->height;
     m_scaler = sws_getCachedContext(m_scaler, w, h, AVPixelFormat(picture->format), w, h, AV_PIX_FMT_RGB24,
@@ -45,16 +64,26 @@ bool RgbConverter::convert(const AVFrame *picture)
         (void)m_owner.release(); // sws_getCachedContext already freed the old one
         m_owner.reset(m_scaler);
     }
-    if (!m_scaler)
+    return m_scaler != nullptr;
+}
+
+bool RgbConverter::convert(const AVFrame *picture)
+{
+    return convertInto(picture, m_image);
+}
+
+bool RgbConverter::convertInto(const AVFrame *picture, QImage &target)
+{
+    if (!prepare(picture))
         return true;
-    if (m_image.width() != w || m_image.height() != h) {
-        const int stride = ((w + 15) & ~15) * 3;
-        m_buffer.assign(size_t(stride) * size_t(h + 1), 0);
-        m_image = QImage(m_buffer.data(), w, h, stride, QImage::Format_RGB888);
-    }
+    const int w = picture->width;
+    const int h = picture->height;
+    if (target.width() != w || target.height() != h || target.bytesPerLine() != paddedStride(w) ||
+        !target.isDetached())
+        target = paddedImage(w, h);
     // Writing through bits() also tells painters that the picture changed.
-    uint8_t *dst[4] = {m_image.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(m_image.bytesPerLine()), 0, 0, 0};
+    uint8_t *dst[4] = {target.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {int(target.bytesPerLine()), 0, 0, 0};
     return sws_scale(m_scaler, picture->data, picture->linesize, 0, h, dst, dstStride) != h;
 }
 

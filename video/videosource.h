@@ -25,11 +25,14 @@ public:
     // (with a tight stride it leaves the last pixels of widths such as 322
     // unwritten).
     const QImage &image() const { return m_image; }
+    // Converts into `target`, reusing its pixels when nobody else holds
+    // them, otherwise into a new image of the same padded layout.
+    bool convertInto(const AVFrame *picture, QImage &target);
 
 private:
+    bool prepare(const AVFrame *picture);
     SwsContext *m_scaler = nullptr; // owned through m_owner
     ffmpeg::ScalerPtr m_owner;
-    std::vector<uint8_t> m_buffer;
     QImage m_image;
 };
 

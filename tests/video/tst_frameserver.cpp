@@ -128,8 +128,9 @@ private Q_SLOTS:
         const FrameServer::Counters back = server.counters();
         QVERIFY(back.cacheHits > 0);
         QVERIFY2(back.cachePeak <= budget, qPrintable(QString::number(back.cachePeak)));
-        if (budgetFrames == 0)
-            QVERIFY2(back.decodes < last / 4, qPrintable(QString::number(back.decodes)));
+        // Each group decodes once (clips of key frames only have nothing to keep).
+        if (budgetFrames == 0 && info.keyFrames * 4 < info.frames)
+            QVERIFY2(back.decodes <= info.keyFrames + 1, qPrintable(QString::number(back.decodes)));
 
         // Forwards, then in a random order.
         for (int n = 1; n <= last; ++n)
