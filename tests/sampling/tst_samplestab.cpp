@@ -357,8 +357,25 @@ private Q_SLOTS:
         QCOMPARE(movie()->pictureMd5(), expected[target]);
         QCOMPARE(wrong, QStringList());
 
-        // A click now is a sample on that frame.
-        clickPicture(QPoint(movie()->width() / 2, movie()->height() / 2));
+        // The play button plays and shows it.
+        clickButton("tbPlay");
+        QVERIFY(movie()->isPlaying());
+        QVERIFY(child<QAbstractButton>("tbPlay")->isChecked());
+        movie()->pause();
+        QVERIFY(!child<QAbstractButton>("tbPlay")->isChecked());
+        QVERIFY(settle(movie()));
+        seekTo(target);
+
+        // A click is a sample on the frame shown, and it stops playing: sent
+        // right after play starts, before any frame is asked for.
+        movie()->play();
+        QVERIFY(movie()->isPlaying());
+        const QPointF at(movie()->width() / 2, movie()->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, movie()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(movie(), &press);
+        QVERIFY(!movie()->isPlaying());
+        QVERIFY(settle(movie()));
         const QList<Sample> rows = storedSamples(plant);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].frame, target);

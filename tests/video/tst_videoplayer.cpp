@@ -344,6 +344,57 @@ private Q_SLOTS:
         QCOMPARE(wrong, QList<int>());
     }
 
+    void playsForwardAndStops()
+    {
+        const QList<QByteArray> expected = clips::oracle(path("h264.mp4"));
+        const int last = int(expected.size()) - 1;
+        VideoPlayer player;
+        QVERIFY(!player.changeVideo(path("h264.mp4")));
+        QVERIFY(settle(&player));
+        player.seek(last - 20);
+        QVERIFY(settle(&player));
+        QList<int> shown;
+        QStringList wrong;
+        connect(&player, &VideoPlayer::frameChanged, this, [&](int n) {
+            shown.append(n);
+            if (player.pictureMd5() != expected.value(n))
+                wrong << QString::number(n);
+        });
+        QSignalSpy playing(&player, &VideoPlayer::playingChanged);
+
+        // Space plays, at eight times the frame rate, to the last frame.
+        player.setPlaySpeed(8);
+        QTest::keyClick(&player, Qt::Key_Space);
+        QVERIFY(player.isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 30000);
+        QCOMPARE(playing.size(), 2);
+        QCOMPARE(player.currentFrame(), last);
+        QCOMPARE(wrong, QStringList());
+        QVERIFY(!shown.isEmpty());
+        for (int i = 1; i < shown.size(); ++i)
+            QVERIFY(shown[i] > shown[i - 1]);    // skipped frames, never backwards
+        QTest::keyClick(&player, Qt::Key_Space); // nothing left to play
+        QVERIFY(!player.isPlaying());
+
+        // At a quarter of the speed a second Space pauses half-way, and a
+        // step pauses as well.
+        player.zeroFrame();
+        QVERIFY(settle(&player));
+        player.setPlaySpeed(0.25);
+        player.play();
+        QTest::qWait(400);
+        QTest::keyClick(&player, Qt::Key_Space);
+        QVERIFY(!player.isPlaying());
+        QVERIFY(settle(&player));
+        const int paused = player.currentFrame();
+        QVERIFY(paused > 0 && paused < last);
+        QTest::qWait(200);
+        QCOMPARE(player.currentFrame(), paused);
+        player.play();
+        player.nextFrame();
+        QVERIFY(!player.isPlaying());
+    }
+
     void mouseAndWheelDoNothingWithoutAVideo()
     {
         VideoPlayer player;
