@@ -64,14 +64,15 @@ public:
             *infoOut = info;
         if (stale())
             return;
-        Q_EMIT m_server->opened(int(r), m_source.errorString(), info);
+        const QString why = m_source.errorString();
+        post([r, why, info](FrameServer *server) { Q_EMIT server->opened(int(r), why, info); });
         if (r != VideoSource::OpenResult::Ok)
             return;
         if (m_source.pictureFrame() == 0) {
             m_cache.insert(0, m_source.picture());
             deliver(0, m_source.picture());
         } else {
-            Q_EMIT m_server->frameFailed(0);
+            post([](FrameServer *server) { Q_EMIT server->frameFailed(0); });
         }
         schedulePrefetch();
     }
@@ -130,6 +131,27 @@ public:
     }
 
 private:
+    // Runs `send` on the server's thread, unless another video was opened
+    // or the video closed meanwhile: what was on its way for the old one is
+    // dropped there, so it never reaches the window as the new video's.
+    template <typename F> void post(F send)
+    {
+        FrameServer *server = m_server;
+        const quint64 generation = m_generation;
+        std::shared_ptr<Shared> shared = m_shared;
+        QMetaObject::invokeMethod(
+            server,
+            [server, generation, shared, send] {
+                {
+                    std::lock_guard lock(shared->mutex);
+                    if (shared->generation != generation)
+                        return;
+                }
+                send(server);
+            },
+            Qt::QueuedConnection);
+    }
+
     bool stale()
     {
         std::lock_guard lock(m_shared->mutex);
@@ -139,7 +161,7 @@ private:
     void produce(int n)
     {
         if (n > m_source.lastFrameIndex()) {
-            Q_EMIT m_server->frameFailed(n);
+            post([n](FrameServer *server) { Q_EMIT server->frameFailed(n); });
             return;
         }
         if (n != m_last)
@@ -153,7 +175,7 @@ private:
         }
         ++m_decodes;
         if (m_source.seek(n)) {
-            Q_EMIT m_server->frameFailed(n);
+            post([n](FrameServer *server) { Q_EMIT server->frameFailed(n); });
             return;
         }
         deliver(n, m_source.picture());
@@ -177,8 +199,7 @@ private:
             av_frame_free(&p);
         });
         publish();
-        if (!stale())
-            Q_EMIT m_server->frameReady(out);
+        post([out](FrameServer *server) { Q_EMIT server->frameReady(out); });
     }
 
     int budgetFrames() const

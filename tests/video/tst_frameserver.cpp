@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 extern "C" {
@@ -139,6 +140,29 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i)
             QVERIFY2(fetch(server, int(random.bounded(last + 1)), expected, &why), qPrintable(why));
         QVERIFY(server.counters().cachePeak <= budget);
+    }
+
+    void framesOfAnEarlierVideoNeverArrive()
+    {
+        const QString before = m_dir.filePath(QStringLiteral("h264.mkv"));
+        const QString after = m_dir.filePath(QStringLiteral("mjpeg.avi"));
+        const QList<QByteArray> expected = clips::oracle(after);
+        FrameServer server;
+        QList<DecodedFrame> got;
+        connect(&server, &FrameServer::frameReady, this, [&](const DecodedFrame &f) { got.append(f); });
+        QString error;
+        VideoInfo info;
+        QCOMPARE(server.openAndWait(before, &error, &info), VideoSource::OpenResult::Ok);
+        for (int n = 1; n < 60; n += 3) {
+            server.request(n);
+            QThread::msleep(2); // some of them decode and are on their way
+        }
+        QCOMPARE(server.openAndWait(after, &error, &info), VideoSource::OpenResult::Ok);
+        QVERIFY(QTest::qWaitFor([&] { return !got.isEmpty(); }, 60000));
+        QTest::qWait(50);
+        for (const DecodedFrame &f : got)
+            QCOMPARE(VideoSource::pictureMd5(f.picture.get()), expected.value(f.frame));
+        QCOMPARE(got.first().frame, 0);
     }
 
     void newestRequestWins()
