@@ -1,6 +1,7 @@
 // Measures the video source on a 1920x1080 H.264 clip against the ffmpeg
 // tool on the same file in the same run:
 //   open (index) time          vs  ffmpeg -i CLIP -map 0:v -c copy -f null -
+//   reopen (table from the index cache, kept in the temporary folder)
 //   random seek median / p95   vs  decoding one whole group of pictures
 //   forward stepping rate      vs  ffmpeg -i CLIP -pix_fmt rgb24 -f null -
 // and the resident memory while stepping.
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     av_log_set_level(AV_LOG_QUIET);
     QTemporaryDir dir;
+    VideoSource::setIndexCacheDir(dir.filePath(QStringLiteral("index-cache")));
     QString clip = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     constexpr int gop = 100;
     if (clip.isEmpty()) {
@@ -87,6 +89,13 @@ int main(int argc, char *argv[])
                 qPrintable(info.codec), frames, info.keyFrames);
     std::printf("open (index + frame 0): %.3f s; ffmpeg demux pass: %.3f s; ratio %.2f (target <= 1.5)\n",
                 openTime, toolDemux, openTime / toolDemux);
+    {
+        VideoSource again;
+        const double reopenTime = bench::timeIt([&] { again.open(clip); });
+        std::printf("reopen (table %s): %.3f s; %.1f times faster\n",
+                    again.stats().indexFromCache ? "from the index cache" : "indexed again", reopenTime,
+                    openTime / reopenTime);
+    }
 
     // Decoding one group of pictures: from a key frame through the frame
     // before the next one, without conversion.
