@@ -84,8 +84,8 @@ public:
     static QString describe(OpenResult r);
 
     // Opens the file, indexes it (or takes its table from the index cache)
-    // and decodes frame 0 (or, when frame 0 is
-    // damaged, the first frame that decodes, to tell that there is one).
+    // and decodes frame 0 (or, when frame 0 is damaged, the first frame that
+    // decodes, to tell that there is one).
     // Anything but an existing regular file (a FIFO, a device, a directory)
     // is refused before FFmpeg sees it, so opening never waits for a writer.
     OpenResult open(const QString &path);
