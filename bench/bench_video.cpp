@@ -1,6 +1,7 @@
 // Measures the video source on a 1920x1080 H.264 clip against the ffmpeg
 // tool on the same file in the same run:
 //   open (index) time          vs  ffmpeg -i CLIP -map 0:v -c copy -f null -
+//   reopen (table from the index cache, kept in the temporary folder)
 //   random seek median / p95   vs  decoding one whole group of pictures
 //   forward stepping rate      vs  ffmpeg -i CLIP -pix_fmt rgb24 -f null -
 // and the resident memory while stepping.
@@ -21,6 +22,10 @@ extern "C" {
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -49,6 +54,29 @@ long residentKiB()
     return -1;
 }
 
+// Bytes this process has read so far, from /proc/self/io.
+long long bytesRead()
+{
+    QFile f(QStringLiteral("/proc/self/io"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Drops the file's pages from the page cache, so that the next read comes
+// from the disk.
+void dropFromPageCache(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -56,6 +84,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     av_log_set_level(AV_LOG_QUIET);
     QTemporaryDir dir;
+    VideoSource::setIndexCacheDir(dir.filePath(QStringLiteral("index-cache")));
     QString clip = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     constexpr int gop = 100;
     if (clip.isEmpty()) {
@@ -87,6 +116,40 @@ int main(int argc, char *argv[])
                 qPrintable(info.codec), frames, info.keyFrames);
     std::printf("open (index + frame 0): %.3f s; ffmpeg demux pass: %.3f s; ratio %.2f (target <= 1.5)\n",
                 openTime, toolDemux, openTime / toolDemux);
+    {
+        // Median of five opens each way: indexing (the cache turned off) and
+        // taking the table from the cache the first open wrote; with the
+        // clip in memory, and read from the disk (dropped from the page
+        // cache before each open).
+        auto medianOpen = [&](bool cache, bool cold, bool *fromCache, long long *read) {
+            if (!cache)
+                qputenv("HELVORA_NO_INDEX_CACHE", "1");
+            std::vector<double> times;
+            for (int i = 0; i < 5; ++i) {
+                if (cold)
+                    dropFromPageCache(clip);
+                VideoSource again;
+                const long long before = bytesRead();
+                times.push_back(bench::timeIt([&] { again.open(clip); }));
+                *read = bytesRead() - before;
+                *fromCache = again.stats().indexFromCache;
+            }
+            qunsetenv("HELVORA_NO_INDEX_CACHE");
+            std::sort(times.begin(), times.end());
+            return times[2];
+        };
+        for (bool cold : {false, true}) {
+            bool fromCache = false;
+            long long indexRead = 0;
+            long long reopenRead = 0;
+            const double indexing = medianOpen(false, cold, &fromCache, &indexRead);
+            const double reopen = medianOpen(true, cold, &fromCache, &reopenRead);
+            std::printf("open %s, median of 5: %.3f s indexing (%.1f MB read), %.3f s with the table %s "
+                        "(%.1f MB read)\n",
+                        cold ? "from the disk" : "from memory", indexing, indexRead / 1e6, reopen,
+                        fromCache ? "from the index cache" : "indexed again (not cached)", reopenRead / 1e6);
+        }
+    }
 
     // Decoding one group of pictures: from a key frame through the frame
     // before the next one, without conversion.

@@ -100,14 +100,7 @@ void VideoSource::close()
     m_pulled.reset();
     m_shown.reset();
     m_stream = -1;
-    m_packets.clear();
-    m_anchors.clear();
-    m_anchorFrames.clear();
-    m_sortedPts.clear();
-    m_byPos.clear();
-    m_byDts.clear();
-    m_ptsOrder = false;
-    m_keyCount = 0;
+    clearIndex();
     m_delay = -1;
     m_streamOk = false;
     m_havePending = false;
@@ -117,6 +110,23 @@ void VideoSource::close()
     m_current = -1;
     m_path.clear();
     m_stats = {};
+}
+
+void VideoSource::clearIndex()
+{
+    m_packets.clear();
+    m_anchors.clear();
+    m_anchorFrames.clear();
+    m_sortedPts.clear();
+    m_byPos.clear();
+    m_byDts.clear();
+    m_ptsOrder = false;
+    m_keyCount = 0;
+}
+
+void VideoSource::setIndexCacheDir(const QString &dir)
+{
+    videoindex::setDirectory(dir);
 }
 
 int VideoSource::width() const
@@ -222,7 +232,14 @@ VideoSource::OpenResult VideoSource::openFile(const QString &path)
     m_pulled.reset(av_frame_alloc());
     m_shown.reset(av_frame_alloc());
 
-    buildIndex();
+    // The cache's key is taken before the file is read: a file that changes
+    // meanwhile gets a table that no later open takes.
+    const QString cacheDir = videoindex::directory();
+    videoindex::Key key;
+    const bool cached = !cacheDir.isEmpty() && !videoindex::keyOf(path, m_stream, &key);
+    const bool fromCache = cached && indexFromCache(cacheDir, key);
+    if (!fromCache)
+        buildIndex();
 
     // Frame 0 is decoded from the start of the file; this also measures how
     // many packets the decoder holds back, which names pictures later on
@@ -248,6 +265,10 @@ VideoSource::OpenResult VideoSource::openFile(const QString &path)
         if (!restartFile() || forwardTo(0) == Forward::Ended)
             m_streamOk = false;
     }
+    // Only a cache: a table that cannot be written is indexed again next time.
+    if (cached && !fromCache)
+        videoindex::store(cacheDir, key, m_packets, nullptr);
+    m_stats.indexFromCache = fromCache;
     return OpenResult::Ok;
 }
 
@@ -260,11 +281,68 @@ void VideoSource::buildIndex()
         if (p->stream_index == m_stream) {
             const bool key = (p->flags & AV_PKT_FLAG_KEY) && !(p->flags & AV_PKT_FLAG_CORRUPT);
             m_packets.push_back({p->pos, p->pts, p->dts, key});
-            if (key)
-                ++m_keyCount;
         }
         av_packet_unref(p);
     }
+    deriveTables();
+}
+
+// Takes the packet table from the cache when it is there for the file as it
+// is now and agrees with the file where that is cheap to check.
+bool VideoSource::indexFromCache(const QString &dir, const videoindex::Key &key)
+{
+    if (videoindex::load(dir, key, &m_packets))
+        return false;
+    deriveTables();
+    if (tableMatchesFile())
+        return true;
+    clearIndex();
+    return false;
+}
+
+// Reads the first video packet and every video packet from the last anchor
+// to the end of the file, and compares them with the table: a table of
+// another file, or of this one before it changed, differs there.
+bool VideoSource::tableMatchesFile()
+{
+    AVFormatContext *f = m_format.get();
+    AVPacket *p = m_packet.get();
+    auto readVideo = [&] {
+        av_packet_unref(p);
+        while (av_read_frame(f, p) >= 0) {
+            if (p->stream_index == m_stream)
+                return true;
+            av_packet_unref(p);
+        }
+        return false;
+    };
+    // Demuxers that derive decode times (Matroska) have none for the first
+    // packets after a seek.
+    auto same = [&](int i) {
+        const Packet &pk = m_packets[size_t(i)];
+        return pk.pos == p->pos && (!validTs(pk.dts) || !validTs(p->dts) || pk.dts == p->dts);
+    };
+    // Where the demux pass starts.
+    av_seek_frame(f, m_stream, 0, 0);
+    bool ok = readVideo() && same(0);
+    if (ok) {
+        const int last = m_anchors.back();
+        ok = (seekContainer(last, false) || seekContainer(last, true)) && readVideo();
+        int at = ok ? identify(p, -1) : -1;
+        ok = at >= 0 && at <= last && same(at);
+        while (ok && readVideo())
+            ok = ++at < int(m_packets.size()) && same(at);
+        ok = ok && at == int(m_packets.size()) - 1;
+    }
+    av_packet_unref(p);
+    return ok;
+}
+
+void VideoSource::deriveTables()
+{
+    for (const Packet &pk : m_packets)
+        if (pk.key)
+            ++m_keyCount;
 
     // Pictures are put in order by presentation timestamp when every packet
     // has a distinct one; otherwise (AVI with B-frames) by the decoder's own

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ffmpegptr.h"
+#include "videoindexcache.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -54,7 +55,10 @@ struct VideoInfo
 // Frame n is the n-th picture a plain decode from the start of the file puts
 // out; the number of frames is the number of video packets. Opening reads the
 // whole file once without decoding and keeps a table of every video packet
-// (byte position, timestamps, key flag, in decode order). A seek starts
+// (byte position, timestamps, key flag, in decode order); the table is kept
+// in the index cache (videoindexcache.h), so a later open of the unchanged
+// file takes it from there after checking the first packet and the packets
+// from the last key frame on against the file. A seek starts
 // decoding at a key packet before the target, using the container's own kind
 // of seek, checks from the packets read back where the demuxer really landed,
 // and goes further back when that cannot be told or lies past the key. Decoded
@@ -82,8 +86,9 @@ public:
     // A short English description of an open failure, for command-line use.
     static QString describe(OpenResult r);
 
-    // Opens the file, indexes it and decodes frame 0 (or, when frame 0 is
-    // damaged, the first frame that decodes, to tell that there is one).
+    // Opens the file, indexes it (or takes its table from the index cache)
+    // and decodes frame 0 (or, when frame 0 is damaged, the first frame that
+    // decodes, to tell that there is one).
     // Anything but an existing regular file (a FIFO, a device, a directory)
     // is refused before FFmpeg sees it, so opening never waits for a writer.
     OpenResult open(const QString &path);
@@ -140,26 +145,30 @@ public:
     // Counters for tests and benchmarks.
     struct Stats
     {
-        int seeks = 0;     // positionings of the demuxer
-        int fallbacks = 0; // positionings that had to go further back
-        int reopens = 0;   // positionings that had to start the file over
+        int seeks = 0;               // positionings of the demuxer
+        int fallbacks = 0;           // positionings that had to go further back
+        int reopens = 0;             // positionings that had to start the file over
+        bool indexFromCache = false; // the packet table came from the index cache
     };
     const Stats &stats() const { return m_stats; }
 
+    // The folder of the index cache for every later open(), in any thread;
+    // empty restores the default ("video-index" in the user's cache folder).
+    // HELVORA_NO_INDEX_CACHE=1 in the environment turns the cache off.
+    static void setIndexCacheDir(const QString &dir);
+
 private:
-    struct Packet
-    {
-        int64_t pos;
-        int64_t pts;
-        int64_t dts;
-        bool key;
-    };
+    using Packet = videoindex::Packet;
     enum class Forward { Reached, Overshot, Ended, Interrupted };
 
     OpenResult openFile(const QString &path);
     OpenResult openFormat(const QString &path);
     bool openDecoder();
     void buildIndex();
+    void deriveTables();
+    void clearIndex();
+    bool indexFromCache(const QString &dir, const videoindex::Key &key);
+    bool tableMatchesFile();
     int identify(const AVPacket *p, int expected) const;
     int frameOfPacket(int packet) const;
     int anchorFor(int n) const;

@@ -1,0 +1,281 @@
+#include "videoclips.h"
+#include "videoindexcache.h"
+#include "videosource.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The index cache: a video opened again takes its packet table from the
+// cache and gives the same frames; a table that no longer fits the video, or
+// a damaged cache file, is never used; a cache that cannot be written costs
+// nothing but the cache.
+class TestVideoIndexCache : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_clips;
+    std::unique_ptr<QTemporaryDir> m_cache; // fresh for every test
+    QHash<QString, QList<QByteArray>> m_expected;
+    int m_copies = 0;
+
+    // A copy of a clip of its own, so that a test may change it.
+    QString copyOf(const QString &file)
+    {
+        const QString copy = m_clips.filePath(QStringLiteral("copy%1-").arg(++m_copies) + file);
+        return QFile::copy(m_clips.filePath(file), copy) ? copy : QString();
+    }
+
+    static QString cacheFile(const QString &dir, const QString &video)
+    {
+        videoindex::Key key;
+        return videoindex::keyOf(video, 0, &key) ? QString() : videoindex::fileFor(dir, key);
+    }
+
+    enum Opened { Failed = -1, Indexed = 0, FromCache = 1 };
+
+    // Opens the video and checks every frame, stepping and seeking backwards,
+    // against the ffmpeg tool's decode; says where the table came from.
+    static Opened openAndCompare(const QString &file, const QList<QByteArray> &expected)
+    {
+        VideoSource source;
+        if (source.open(file) != VideoSource::OpenResult::Ok) {
+            qWarning("%s", qPrintable(source.errorString()));
+            return Failed;
+        }
+        if (source.frameCount() != expected.size() || source.pictureMd5() != expected[0])
+            return Failed;
+        for (int n = 1; n < expected.size(); ++n) {
+            if (source.step() || source.pictureMd5() != expected[n]) {
+                qWarning("stepped to frame %d: wrong picture", n);
+                return Failed;
+            }
+        }
+        for (int n = expected.size() - 1; n >= 0; --n) {
+            if (source.seek(n) || source.pictureMd5() != expected[n]) {
+                qWarning("seek to frame %d: wrong picture", n);
+                return Failed;
+            }
+        }
+        return source.stats().indexFromCache ? FromCache : Indexed;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_clips.isValid());
+        for (const clips::Clip &c : clips::all()) {
+            QString error;
+            QVERIFY2(clips::make(c, QDir(m_clips.path()), 90, 320, &error),
+                     qPrintable(c.file + ": " + error));
+            m_expected[c.file] = clips::oracle(m_clips.filePath(c.file), &error);
+            QVERIFY2(m_expected[c.file].size() == 90, qPrintable(c.file + ": " + error));
+        }
+    }
+
+    void init()
+    {
+        qunsetenv("HELVORA_NO_INDEX_CACHE");
+        m_cache = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_cache->isValid());
+        VideoSource::setIndexCacheDir(m_cache->path());
+    }
+
+    void reopenTakesTheTableFromTheCache_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const clips::Clip &c : clips::all())
+            QTest::newRow(qPrintable(c.name)) << c.file;
+    }
+
+    void reopenTakesTheTableFromTheCache()
+    {
+        QFETCH(QString, file);
+        const QString video = m_clips.filePath(file);
+        VideoSource first;
+        QCOMPARE(first.open(video), VideoSource::OpenResult::Ok);
+        QVERIFY(!first.stats().indexFromCache);
+        QVERIFY(QFileInfo::exists(cacheFile(m_cache->path(), video)));
+
+        VideoSource again;
+        QCOMPARE(again.open(video), VideoSource::OpenResult::Ok);
+        QVERIFY(again.stats().indexFromCache);
+        QCOMPARE(again.keyFrameCount(), first.keyFrameCount());
+        QCOMPARE(again.info().frames, first.info().frames);
+
+        QCOMPARE(openAndCompare(video, m_expected[file]), FromCache);
+    }
+
+    // The video changes after its table was written.
+    void staleTableIsRebuilt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("other content under the same name") << "rewrite";
+        QTest::newRow("modification time touched") << "touch";
+        QTest::newRow("first packet differs, key and checksum right") << "first";
+        QTest::newRow("last packet differs, key and checksum right") << "last";
+        QTest::newRow("packet missing at the end, key and checksum right") << "shorter";
+    }
+
+    void staleTableIsRebuilt()
+    {
+        QFETCH(QString, change);
+        const QString video = copyOf("h264.mp4");
+        QVERIFY(!video.isEmpty());
+        QList<QByteArray> expected = m_expected["h264.mp4"];
+        QCOMPARE(openAndCompare(video, expected), Indexed);
+
+        const QString dir = m_cache->path();
+        if (change == "rewrite") {
+            QString error;
+            QVERIFY2(!clips::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-frames:v", "70",
+                                     "-c:v", "libx264", "-g", "20", "-pix_fmt", "yuv420p", video},
+                                    &error)
+                          .isNull(),
+                     qPrintable(error));
+            expected = clips::oracle(video);
+            QCOMPARE(expected.size(), 70);
+        } else if (change == "touch") {
+            QFile f(video);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(f.fileTime(QFileDevice::FileModificationTime).addSecs(-3),
+                                  QFileDevice::FileModificationTime));
+        } else {
+            videoindex::Key key;
+            std::vector<videoindex::Packet> packets;
+            QVERIFY(!videoindex::keyOf(video, 0, &key));
+            QVERIFY(!videoindex::load(dir, key, &packets));
+            if (change == "first")
+                packets.front().pos += 1;
+            else if (change == "last")
+                packets.back().dts -= 1;
+            else
+                packets.pop_back();
+            QVERIFY(!videoindex::store(dir, key, packets, nullptr));
+        }
+        QCOMPARE(openAndCompare(video, expected), Indexed);
+        QCOMPARE(openAndCompare(video, expected), FromCache); // written anew
+    }
+
+    void damagedCacheFileIsIgnoredAndRewritten_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("cut short") << "truncate";
+        QTest::newRow("random bytes") << "random";
+        QTest::newRow("one byte flipped") << "flip";
+        QTest::newRow("absurd packet count, checksum right") << "count";
+        QTest::newRow("other format version, checksum right") << "version";
+    }
+
+    void damagedCacheFileIsIgnoredAndRewritten()
+    {
+        QFETCH(QString, damage);
+        const QString video = copyOf("mpeg4.avi");
+        const QList<QByteArray> &expected = m_expected["mpeg4.avi"];
+        QCOMPARE(openAndCompare(video, expected), Indexed);
+
+        const QString path = cacheFile(m_cache->path(), video);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        QVERIFY(bytes.size() > 100);
+        // Where the header's fields lie: magic, version, demuxer, size,
+        // mtime, stream, path length, path, packet count.
+        const qsizetype countAt =
+            8 + 4 + 4 + 8 + 8 + 4 + 4 + QFileInfo(video).canonicalFilePath().toUtf8().size();
+        auto resum = [&] {
+            bytes.chop(20);
+            bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        };
+        if (damage == "empty") {
+            bytes.clear();
+        } else if (damage == "truncate") {
+            bytes.chop(bytes.size() / 3);
+        } else if (damage == "random") {
+            QRandomGenerator random(7);
+            for (char &c : bytes)
+                c = char(random.bounded(256));
+        } else if (damage == "flip") {
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+        } else if (damage == "count") {
+            bytes[countAt + 3] = char(0x7f);
+            resum();
+        } else {
+            bytes[8] = char(bytes[8] + 1);
+            resum();
+        }
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+
+        QCOMPARE(openAndCompare(video, expected), Indexed);
+        QCOMPARE(openAndCompare(video, expected), FromCache); // written anew
+    }
+
+    void unwritableCacheDoesNotFailOpen_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("cache folder below a regular file") << "below file";
+        QTest::newRow("a folder in place of the cache file") << "folder";
+    }
+
+    void unwritableCacheDoesNotFailOpen()
+    {
+        QFETCH(QString, where);
+        const QString video = copyOf("h264.mkv");
+        QString dir = m_cache->filePath("index");
+        if (where == "below file") {
+            QFile file(m_cache->filePath("file"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            dir = file.fileName() + "/index";
+        } else {
+            QVERIFY(QDir().mkpath(cacheFile(dir, video)));
+        }
+        VideoSource::setIndexCacheDir(dir);
+        QCOMPARE(openAndCompare(video, m_expected["h264.mkv"]), Indexed);
+        QCOMPARE(openAndCompare(video, m_expected["h264.mkv"]), Indexed);
+    }
+
+    // Without a folder set, the table goes to the user's cache folder; the
+    // environment can turn the cache off.
+    void defaultFolderAndSwitchingOff()
+    {
+        const QString video = copyOf("mjpeg.avi");
+        const QByteArray oldHome = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", m_cache->path().toUtf8());
+        VideoSource::setIndexCacheDir({});
+        const QString dir = m_cache->filePath(QCoreApplication::applicationName() + "/video-index");
+        const QString expectedFile = cacheFile(dir, video);
+
+        qputenv("HELVORA_NO_INDEX_CACHE", "1");
+        QCOMPARE(openAndCompare(video, m_expected["mjpeg.avi"]), Indexed);
+        QVERIFY(!QFileInfo::exists(expectedFile));
+
+        qputenv("HELVORA_NO_INDEX_CACHE", "0");
+        QCOMPARE(openAndCompare(video, m_expected["mjpeg.avi"]), Indexed);
+        QVERIFY(QFileInfo::exists(expectedFile));
+        QCOMPARE(openAndCompare(video, m_expected["mjpeg.avi"]), FromCache);
+
+        qputenv("HELVORA_NO_INDEX_CACHE", "1");
+        QCOMPARE(openAndCompare(video, m_expected["mjpeg.avi"]), Indexed);
+        qputenv("XDG_CACHE_HOME", oldHome);
+    }
+
+    void cleanupTestCase()
+    {
+        VideoSource::setIndexCacheDir({});
+        qunsetenv("HELVORA_NO_INDEX_CACHE");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVideoIndexCache)
+#include "tst_videoindexcache.moc"

@@ -1,0 +1,168 @@
+#include "videoindexcache.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "filecheck.h"
+#include "safefile.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStandardPaths>
+
+namespace videoindex {
+namespace {
+
+constexpr char magic[8] = {'H', 'l', 'v', 'I', 'n', 'd', 'e', 'x'};
+constexpr quint32 formatVersion = 1;
+constexpr int packetBytes = 3 * 8 + 1;
+constexpr int checksumBytes = 20; // SHA-1
+// A cache file is never larger than this: 2^31 packets at most.
+constexpr qint64 maxFileBytes = qint64(1) << 36;
+
+QMutex dirMutex;
+QString dirSet; // guarded by dirMutex
+
+QByteArray checksum(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+} // namespace
+
+bool keyOf(const QString &video, int stream, Key *key)
+{
+    const QFileInfo info(video);
+    if (!info.isFile())
+        return true;
+    key->path = info.canonicalFilePath();
+    if (key->path.isEmpty())
+        return true;
+    key->size = info.size();
+    key->mtimeMs = info.lastModified().toMSecsSinceEpoch();
+    key->stream = stream;
+    key->demuxer = avformat_version();
+    return false;
+}
+
+QString directory()
+{
+    const QByteArray off = qgetenv("HELVORA_NO_INDEX_CACHE");
+    if (!off.isEmpty() && off != "0")
+        return {};
+    QMutexLocker lock(&dirMutex);
+    if (!dirSet.isEmpty())
+        return dirSet;
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/video-index");
+}
+
+void setDirectory(const QString &dir)
+{
+    QMutexLocker lock(&dirMutex);
+    dirSet = dir;
+}
+
+QString fileFor(const QString &dir, const Key &key)
+{
+    const QByteArray name = QCryptographicHash::hash(key.path.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".idx"));
+}
+
+QByteArray encode(const Key &key, const std::vector<Packet> &packets)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData(magic, sizeof magic);
+        const QByteArray path = key.path.toUtf8();
+        out << formatVersion << quint32(key.demuxer) << qint64(key.size) << qint64(key.mtimeMs)
+            << qint32(key.stream) << quint32(path.size());
+        out.writeRawData(path.constData(), int(path.size()));
+        out << quint32(packets.size());
+        for (const Packet &p : packets)
+            out << qint64(p.pos) << qint64(p.pts) << qint64(p.dts) << quint8(p.key ? 1 : 0);
+    }
+    bytes += checksum(bytes);
+    return bytes;
+}
+
+bool decode(const QByteArray &bytes, const Key &key, std::vector<Packet> *packets)
+{
+    packets->clear();
+    if (bytes.size() < qsizetype(sizeof magic) + checksumBytes)
+        return true;
+    const QByteArrayView content(bytes.constData(), bytes.size() - checksumBytes);
+    if (checksum(content) != bytes.right(checksumBytes) ||
+        !content.startsWith(QByteArrayView(magic, sizeof magic)))
+        return true;
+    QDataStream in(bytes.left(content.size()));
+    in.setByteOrder(QDataStream::LittleEndian);
+    in.skipRawData(sizeof magic);
+    quint32 version = 0, demuxer = 0, pathSize = 0, count = 0;
+    qint64 size = 0, mtime = 0;
+    qint32 stream = -1;
+    in >> version >> demuxer >> size >> mtime >> stream >> pathSize;
+    if (in.status() != QDataStream::Ok || version != formatVersion || demuxer != key.demuxer ||
+        size != key.size || mtime != key.mtimeMs || stream != key.stream)
+        return true;
+    const QByteArray path = key.path.toUtf8();
+    if (pathSize != quint32(path.size()))
+        return true;
+    QByteArray storedPath(qsizetype(pathSize), Qt::Uninitialized);
+    if (in.readRawData(storedPath.data(), int(pathSize)) != int(pathSize) || storedPath != path)
+        return true;
+    in >> count;
+    // Every packet takes at least a byte of the video, and the rest of the
+    // file is exactly the packets.
+    const qint64 rest = content.size() - in.device()->pos();
+    if (in.status() != QDataStream::Ok || count == 0 || count > quint32(INT32_MAX) ||
+        qint64(count) > key.size || rest != qint64(count) * packetBytes)
+        return true;
+    packets->reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        qint64 pos = 0, pts = 0, dts = 0;
+        quint8 flags = 0;
+        in >> pos >> pts >> dts >> flags;
+        if (flags > 1)
+            break;
+        packets->push_back({pos, pts, dts, flags == 1});
+    }
+    if (in.status() != QDataStream::Ok || packets->size() != count) {
+        packets->clear();
+        return true;
+    }
+    return false;
+}
+
+bool load(const QString &dir, const Key &key, std::vector<Packet> *packets)
+{
+    packets->clear();
+    const QString path = fileFor(dir, key);
+    QFile file(path);
+    // A FIFO or a device in its place would block or never end.
+    if (fileio::checkInputFile(path, nullptr) || file.size() > maxFileBytes ||
+        !file.open(QIODevice::ReadOnly))
+        return true;
+    return decode(file.readAll(), key, packets);
+}
+
+bool store(const QString &dir, const Key &key, const std::vector<Packet> &packets, QString *error)
+{
+    if (!QDir().mkpath(dir)) {
+        if (error)
+            *error = QStringLiteral("cannot make the folder %1").arg(dir);
+        return true;
+    }
+    return fileio::writeFile(fileFor(dir, key), encode(key, packets), error);
+}
+
+} // namespace videoindex
