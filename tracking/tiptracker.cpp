@@ -149,10 +149,11 @@ double TipTracker::spread(const cv::Mat &grey)
 {
     if (grey.empty())
         return 0;
-    // Averaged over blocks of 8 by 8 pixels, sensor noise all but vanishes
-    // while the scene keeps its spread.
+    // Every fourth row, averaged over blocks of 8 pixels by 2 of those rows:
+    // sensor noise all but vanishes while the scene keeps its spread.
+    const cv::Mat rows((grey.rows + 3) / 4, grey.cols, CV_8UC1, grey.data, grey.step[0] * 4);
     cv::Mat small;
-    cv::resize(grey, small, cv::Size(std::max(1, grey.cols / 8), std::max(1, grey.rows / 8)), 0, 0,
+    cv::resize(rows, small, cv::Size(std::max(1, rows.cols / 8), std::max(1, rows.rows / 2)), 0, 0,
                cv::INTER_AREA);
     cv::Scalar mean;
     cv::Scalar sd;
@@ -168,6 +169,9 @@ bool TipTracker::tooCloseToEdge(double x, double y, int width, int height) const
 
 bool TipTracker::start(const cv::Mat &grey, double x, double y, QString *error)
 {
+    // The areas worked on are small: OpenCV's worker threads would cost more
+    // than they give, and would compete with the video decoder.
+    cv::setNumThreads(0);
     auto fail = [&](const QString &reason) {
         if (error)
             *error = reason;
@@ -393,7 +397,7 @@ TrackResult TipTracker::track(const cv::Mat &grey)
     const int span = 2;
     const cv::Rect near = cv::Rect(at.x - span, at.y - span, 2 * r + 1 + 2 * span, 2 * r + 1 + 2 * span) &
                           cv::Rect(0, 0, m_roi.cols, m_roi.rows);
-    constexpr int turns = 2;
+    constexpr int turns = 1;
     const double turnStep = m_settings.turnStep;
     double scores[2 * turns + 1];
     double anchorBest = -2;

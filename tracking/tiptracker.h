@@ -42,6 +42,7 @@ struct TrackResult
 // the caller stops and the last good position remains.
 //
 // No thread of its own and no Qt objects: a worker thread may own one.
+// start() turns OpenCV's own worker threads off (cv::setNumThreads(0)).
 class TipTracker
 {
 public:
@@ -59,7 +60,7 @@ public:
         double anchorWeight = 0.35;      // share of the confirmed first patch in the template
         double blankLevel = 2.5;         // grey-level spread under which a picture is blank
         double windowFall = 1.0;         // pixels over which the template's weight falls outside the tip
-        double turnStep = 4.0;           // degrees between the turns of the first patch tried per frame
+        double turnStep = 4.0;           // the first patch is tried turned this many degrees either way
         double anchorSlack = 0.1; // the turned first patch places the tip when it matches this nearly as well
     };
 
@@ -80,8 +81,8 @@ public:
     double x() const { return m_x; }
     double y() const { return m_y; }
 
-    // The grey-level spread of a picture's coarse content (blocks of 8 by 8
-    // pixels averaged), which tells a blank picture from a noisy one.
+    // The grey-level spread of a picture's coarse content (blocks of pixels
+    // averaged), which tells a blank picture from a noisy one.
     static double spread(const cv::Mat &grey);
 
 private:
