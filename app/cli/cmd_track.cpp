@@ -1,0 +1,121 @@
+#include "clicommand.h"
+#include "filecheck.h"
+#include "safefile.h"
+#include "trackvideo.h"
+#include "videosource.h"
+
+#include <QByteArray>
+
+#include <cmath>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+// "X,Y" as two finite numbers with a '.' decimal point.
+bool parsePosition(const QString &text, double &x, double &y)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return false;
+    bool okX = false;
+    bool okY = false;
+    x = parts[0].trimmed().toDouble(&okX);
+    y = parts[1].trimmed().toDouble(&okY);
+    return okX && okY && std::isfinite(x) && std::isfinite(y);
+}
+
+QByteArray number(double v)
+{
+    // Rounded half away from zero to 3 decimals, never "-0.000".
+    const double r = std::round(v * 1000.0) / 1000.0;
+    return QByteArray::number(r == 0 ? 0.0 : r, 'f', 3);
+}
+
+int runTrack(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The video file."));
+    const QCommandLineOption atOption(QStringLiteral("at"),
+                                      QStringLiteral("The confirmed tip position on the first frame, "
+                                                     "in pixels: column and row, (0,0) the centre of "
+                                                     "the top-left pixel."),
+                                      QStringLiteral("X,Y"));
+    const QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("The first frame."),
+                                        QStringLiteral("F"));
+    const QCommandLineOption toOption(QStringLiteral("to"),
+                                      QStringLiteral("The last frame to track (default: the last)."),
+                                      QStringLiteral("T"));
+    const QCommandLineOption stepOption(QStringLiteral("step"),
+                                        QStringLiteral("Track every K-th frame (default 1)."),
+                                        QStringLiteral("K"), QStringLiteral("1"));
+    const QCommandLineOption outOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                       QStringLiteral("The CSV file to write."), QStringLiteral("OUT.csv"));
+    parser.addOptions({atOption, fromOption, toOption, stepOption, outOption});
+    const int r = cli::parse(parser, QStringLiteral("track"),
+                             QStringLiteral("Follows a shoot tip from a confirmed position through the "
+                                            "following frames and writes frame,x,y,confidence per "
+                                            "tracked frame. Stops before the first frame where the tip "
+                                            "is not found with confidence, and says why (exit code 3)."),
+                             args);
+    if (r >= 0)
+        return r;
+    const QStringList pos = parser.positionalArguments();
+    if (pos.size() != 1)
+        return cli::fail(QStringLiteral("track takes one VIDEO argument"));
+    if (!parser.isSet(atOption) || !parser.isSet(fromOption) || !parser.isSet(outOption))
+        return cli::fail(QStringLiteral("track needs --at X,Y, --from F and -o OUT.csv"));
+    TrackRequest request;
+    if (!parsePosition(parser.value(atOption), request.x, request.y))
+        return cli::fail(QStringLiteral("--at is not a position X,Y: %1").arg(parser.value(atOption)));
+    if (!cli::toInt(parser.value(fromOption), QStringLiteral("--from"), request.from) ||
+        !cli::toInt(parser.value(stepOption), QStringLiteral("--step"), request.step))
+        return 1;
+    if (parser.isSet(toOption) && !cli::toInt(parser.value(toOption), QStringLiteral("--to"), request.to))
+        return 1;
+    if (request.step < 1)
+        return cli::fail(QStringLiteral("--step must be at least 1: %1").arg(request.step));
+    if (parser.isSet(toOption) && request.to < 0)
+        return cli::fail(QStringLiteral("--to must not be negative: %1").arg(request.to));
+
+    const QString video = pos[0];
+    const QString out = parser.value(outOption);
+    QString error;
+    if (fileio::checkOutputPath(out, {video}, &error))
+        return cli::fail(error);
+    av_log_set_level(AV_LOG_QUIET);
+    VideoSource source;
+    if (source.open(video) != VideoSource::OpenResult::Ok)
+        return cli::fail(source.errorString());
+
+    fileio::SafeFile file(out);
+    if (file.begin(&error))
+        return cli::fail(error);
+    file.write("frame,x,y,confidence\n");
+    TrackOutcome outcome;
+    const auto write = [&](const TrackPoint &p) {
+        file.write(QByteArray::number(p.frame) + ',' + number(p.x) + ',' + number(p.y) + ',' +
+                   number(p.confidence) + '\n');
+    };
+    if (trackVideo(source, request, write, &outcome, nullptr, &error))
+        return cli::fail(QStringLiteral("%1: %2").arg(video, error));
+    if (file.commit(&error))
+        return cli::fail(error);
+
+    if (outcome.end == TrackOutcome::End::Stopped) {
+        cli::out(QStringLiteral("stopped at frame %1: %2; %3 frames tracked")
+                     .arg(outcome.frame)
+                     .arg(describe(outcome.status))
+                     .arg(outcome.tracked));
+        return 3;
+    }
+    cli::out(QStringLiteral("reached frame %1; %2 frames tracked").arg(outcome.frame).arg(outcome.tracked));
+    return 0;
+}
+
+const CliRegistration reg({QStringLiteral("track"),
+                           QStringLiteral("follow a shoot tip from a confirmed position, as CSV"), runTrack});
+
+} // namespace

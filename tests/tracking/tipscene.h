@@ -1,0 +1,273 @@
+#pragma once
+
+// Synthetic time-lapse clips of a moving shoot tip with known positions, for
+// the tracking tests and bench_tracking: a textured background, a stem from a
+// fixed base to a bright tip moving on a slowly turning ellipse, and on
+// request a twin tip crossing it, a leaf covering it, day and night pictures,
+// a drift of the whole picture and blank pictures. Frames are drawn in grey
+// with OpenCV and piped to the ffmpeg tool.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tipscene {
+
+struct Scene
+{
+    int width = 320;
+    int height = 240;
+    int frames = 60;
+    unsigned seed = 1;
+
+    // The tip's path: an ellipse around (cx, cy) with semi-axes ax, ay, one
+    // lap per `period` frames, its axes turning by `precession` radians per
+    // frame; plus a straight movement of (vx, vy) pixels per frame.
+    double cx = 160;
+    double cy = 110;
+    double ax = 20;
+    double ay = 12;
+    double period = 120;
+    double phase = 0;
+    double precession = 0;
+    double vx = 0;
+    double vy = 0;
+    // The whole picture moves by this many pixels per frame.
+    double driftX = 0;
+    double driftY = 0;
+
+    // The tip: a soft ellipse of `length` by `width` pixels; when `turning`,
+    // its long axis turns with the phase of the movement.
+    double tipLength = 13;
+    double tipWidth = 13;
+    bool turning = false;
+    double contrast = 80;
+    bool stem = false; // a stem from a fixed root below to the tip
+
+    // An identical second tip moving straight through the tip's position of
+    // frame `twinCross` at (twinVx, twinVy) pixels per frame.
+    int twinCross = -1;
+    double twinVx = 0;
+    double twinVy = 0;
+
+    // A leaf covering the tip from frame leafFrom to leafTo; it slides in and
+    // out over `leafSlide` frames before and after.
+    int leafFrom = -1;
+    int leafTo = -1;
+    int leafSlide = 8;
+
+    // Day and night alternate every `dayNight` frames (0: always day); night
+    // is `nightDarker` darker with `nightContrast` of the contrast.
+    int dayNight = 0;
+    double nightDarker = 0.25;
+    double nightContrast = 0.62;
+
+    int blankFrom = -1; // from this frame on the picture is uniform grey
+    double noise = 8;   // standard deviation of the sensor noise, grey levels
+
+    QStringList encode = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"};
+};
+
+struct Truth
+{
+    cv::Point2d tip;
+    cv::Point2d twin;     // far away when there is none
+    bool covered = false; // the leaf covers some of the tip
+    bool blank = false;
+    double angle = 0; // of the tip's long axis, radians
+};
+
+inline cv::Point2d tipAt(const Scene &s, double t)
+{
+    const double theta = s.phase + 2 * M_PI * t / s.period;
+    const double ex = s.ax * std::cos(theta), ey = s.ay * std::sin(theta);
+    const double p = s.precession * t;
+    return {s.cx + ex * std::cos(p) - ey * std::sin(p) + (s.vx + s.driftX) * t,
+            s.cy + ex * std::sin(p) + ey * std::cos(p) + (s.vy + s.driftY) * t};
+}
+
+// Leaf offset from the tip: 0 while it covers the tip, growing while it
+// slides in and out, far away otherwise.
+inline double leafOffset(const Scene &s, int t)
+{
+    if (s.leafFrom < 0)
+        return 1e9;
+    const double step = 70.0 / s.leafSlide;
+    if (t < s.leafFrom)
+        return (s.leafFrom - t) * step;
+    if (t > s.leafTo)
+        return (t - s.leafTo) * step;
+    return 0;
+}
+
+inline std::vector<Truth> truth(const Scene &s)
+{
+    std::vector<Truth> out(size_t(s.frames));
+    for (int t = 0; t < s.frames; ++t) {
+        Truth &g = out[size_t(t)];
+        g.tip = tipAt(s, t);
+        g.angle = s.turning ? s.phase + 2 * M_PI * t / s.period : 0;
+        g.twin = {-1e6, -1e6};
+        if (s.twinCross >= 0) {
+            const cv::Point2d c = tipAt(s, s.twinCross);
+            g.twin = {c.x + s.twinVx * (t - s.twinCross), c.y + s.twinVy * (t - s.twinCross)};
+        }
+        // The leaf (90 by 60 pixels, turned by 0.4 rad) covers the tip once
+        // a point of the tip's outline lies inside it.
+        const double off = leafOffset(s, t);
+        const cv::Point2d leaf = g.tip + cv::Point2d(off, -off * 0.3);
+        for (int k = 0; k < 32 && off < 200; ++k) {
+            const double a = 2 * M_PI * k / 32;
+            const cv::Point2d o(s.tipLength / 2 * std::cos(a), s.tipWidth / 2 * std::sin(a));
+            const cv::Point2d p = g.tip +
+                                  cv::Point2d(o.x * std::cos(g.angle) - o.y * std::sin(g.angle),
+                                              o.x * std::sin(g.angle) + o.y * std::cos(g.angle)) -
+                                  leaf;
+            const double u = p.x * std::cos(0.4) + p.y * std::sin(0.4),
+                         v = -p.x * std::sin(0.4) + p.y * std::cos(0.4);
+            if ((u / 45) * (u / 45) + (v / 30) * (v / 30) <= 1)
+                g.covered = true;
+        }
+        g.blank = s.blankFrom >= 0 && t >= s.blankFrom;
+    }
+    return out;
+}
+
+namespace detail {
+
+// Adds a soft ellipse of `level` at c (long axis `len`, short `wid`, turned
+// by `angle`) onto a float picture.
+inline void addEllipse(cv::Mat &pic, cv::Point2d c, double len, double wid, double angle, double level)
+{
+    const double a = len / 2, b = wid / 2;
+    const int reach = int(std::ceil(a)) + 3;
+    const double ca = std::cos(angle), sa = std::sin(angle);
+    for (int y = std::max(0, int(c.y) - reach); y <= std::min(pic.rows - 1, int(c.y) + reach); ++y) {
+        float *row = pic.ptr<float>(y);
+        for (int x = std::max(0, int(c.x) - reach); x <= std::min(pic.cols - 1, int(c.x) + reach); ++x) {
+            const double dx = x - c.x, dy = y - c.y;
+            const double u = dx * ca + dy * sa, v = -dx * sa + dy * ca;
+            // Signed distance to the outline, roughly, in pixels.
+            const double d = (std::sqrt((u / a) * (u / a) + (v / b) * (v / b)) - 1.0) * b;
+            const double cover = 1.0 / (1.0 + std::exp(d / 0.45));
+            row[x] = float(row[x] * (1 - cover) + level * cover);
+        }
+    }
+}
+
+// A soft line of width w and `level` from p to q.
+inline void addStem(cv::Mat &pic, cv::Point2d p, cv::Point2d q, double w, double level)
+{
+    const cv::Point2d d = q - p;
+    const double len2 = std::max(1e-9, d.dot(d));
+    const int x0 = std::max(0, int(std::min(p.x, q.x)) - 4),
+              x1 = std::min(pic.cols - 1, int(std::max(p.x, q.x)) + 4);
+    const int y0 = std::max(0, int(std::min(p.y, q.y)) - 4),
+              y1 = std::min(pic.rows - 1, int(std::max(p.y, q.y)) + 4);
+    for (int y = y0; y <= y1; ++y) {
+        float *row = pic.ptr<float>(y);
+        for (int x = x0; x <= x1; ++x) {
+            const cv::Point2d r(x - p.x, y - p.y);
+            const double t = std::clamp(r.dot(d) / len2, 0.0, 1.0);
+            const double dist = cv::norm(r - t * d) - w / 2;
+            const double cover = 1.0 / (1.0 + std::exp(dist / 0.45));
+            row[x] = float(row[x] * (1 - cover) + level * cover);
+        }
+    }
+}
+
+} // namespace detail
+
+// Draws frame t as 8-bit grey.
+inline cv::Mat draw(const Scene &s, const cv::Mat &background, const Truth &g, int t, cv::RNG &rng)
+{
+    cv::Mat pic;
+    const double shiftX = s.driftX * t, shiftY = s.driftY * t;
+    const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, shiftX, 0, 1, shiftY);
+    cv::warpAffine(background, pic, move, background.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    const double base = 105;
+    if (s.stem) {
+        const cv::Point2d root(s.cx + shiftX, s.cy + 3 * std::max(s.ax, s.ay) + 60 + shiftY);
+        detail::addStem(pic, root, g.tip, std::max(3.0, s.tipWidth / 3), base + 0.55 * s.contrast);
+    }
+    detail::addEllipse(pic, g.tip, s.tipLength, s.tipWidth, g.angle, base + s.contrast);
+    if (s.twinCross >= 0)
+        detail::addEllipse(pic, g.twin, s.tipLength, s.tipWidth, g.angle, base + s.contrast);
+    const double off = leafOffset(s, t);
+    if (off < 200) {
+        const cv::Point2d leaf = g.tip + cv::Point2d(off, -off * 0.3);
+        detail::addEllipse(pic, leaf, 90, 60, 0.4, base + 35);
+        detail::addStem(pic, leaf - cv::Point2d(40, 15), leaf + cv::Point2d(40, 15), 2, base + 20);
+    }
+    if (s.dayNight > 0 && (t / s.dayNight) % 2 == 1) {
+        const double mean = base;
+        pic = (pic - mean) * s.nightContrast + mean * (1 - s.nightDarker);
+    }
+    if (g.blank)
+        pic.setTo(40);
+    if (s.noise > 0) {
+        cv::Mat n(pic.size(), CV_32F);
+        rng.fill(n, cv::RNG::NORMAL, 0, s.noise);
+        pic += n;
+    }
+    cv::Mat out;
+    pic.convertTo(out, CV_8U);
+    return out;
+}
+
+// A smooth random texture around grey 105, the same for a given seed.
+inline cv::Mat background(const Scene &s)
+{
+    cv::RNG rng(s.seed * 7919u + 17u);
+    cv::Mat coarse(s.height / 12 + 2, s.width / 12 + 2, CV_32F);
+    rng.fill(coarse, cv::RNG::NORMAL, 105, 14);
+    cv::Mat bg;
+    cv::resize(coarse, bg, cv::Size(s.width, s.height), 0, 0, cv::INTER_CUBIC);
+    cv::Mat fine(s.height, s.width, CV_32F);
+    rng.fill(fine, cv::RNG::NORMAL, 0, 6);
+    cv::GaussianBlur(fine, fine, cv::Size(), 1.5);
+    return bg + fine;
+}
+
+// Encodes the scene into `file` with the ffmpeg tool (25 frames per second).
+// Returns false on failure with the tool's message in *error.
+inline bool make(const Scene &s, const QString &file, QString *error = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            QStringList{"-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "gray", "-s",
+                        QStringLiteral("%1x%2").arg(s.width).arg(s.height), "-r", "25", "-i", "-"} +
+                s.encode + QStringList{file});
+    if (!p.waitForStarted()) {
+        if (error)
+            *error = QStringLiteral("cannot start ffmpeg");
+        return false;
+    }
+    const std::vector<Truth> gt = truth(s);
+    const cv::Mat bg = background(s);
+    cv::RNG rng(s.seed);
+    for (int t = 0; t < s.frames; ++t) {
+        const cv::Mat pic = draw(s, bg, gt[size_t(t)], t, rng);
+        for (int y = 0; y < pic.rows; ++y)
+            p.write(reinterpret_cast<const char *>(pic.ptr(y)), pic.cols);
+        while (p.bytesToWrite() > 0)
+            if (!p.waitForBytesWritten(60000))
+                break;
+    }
+    p.closeWriteChannel();
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace tipscene

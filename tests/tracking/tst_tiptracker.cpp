@@ -1,0 +1,256 @@
+#include "tipscene.h"
+#include "trackvideo.h"
+#include "videosource.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+Q_DECLARE_METATYPE(tipscene::Scene)
+Q_DECLARE_METATYPE(TrackStatus)
+
+// The tracker and its frame loop on generated clips whose tip positions are
+// known: it follows within half a pixel, and stops for the right reason
+// before it could report a wrong position.
+class TestTipTracker : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_clips = 0;
+
+    struct Run
+    {
+        std::vector<TrackPoint> points;
+        TrackOutcome outcome;
+        std::vector<tipscene::Truth> truth;
+        bool failed = true;
+        QString error;
+    };
+
+    Run track(const tipscene::Scene &scene, int step = 1, const std::atomic_bool *stop = nullptr)
+    {
+        Run run;
+        const QString file = m_dir.filePath(QStringLiteral("clip%1.mkv").arg(m_clips++));
+        if (!tipscene::make(scene, file, &run.error))
+            return run;
+        run.truth = tipscene::truth(scene);
+        VideoSource source;
+        if (source.open(file) != VideoSource::OpenResult::Ok) {
+            run.error = source.errorString();
+            return run;
+        }
+        TrackRequest request;
+        request.x = run.truth[0].tip.x;
+        request.y = run.truth[0].tip.y;
+        request.step = step;
+        run.failed = trackVideo(
+            source, request, [&](const TrackPoint &p) { run.points.push_back(p); }, &run.outcome, stop,
+            &run.error);
+        return run;
+    }
+
+    static double error(const Run &run, const TrackPoint &p)
+    {
+        return cv::norm(cv::Point2d(p.x, p.y) - run.truth[size_t(p.frame)].tip);
+    }
+
+    static tipscene::Scene scene()
+    {
+        tipscene::Scene s;
+        s.frames = 60;
+        s.ax = 20;
+        s.ay = 12;
+        s.period = 50;
+        return s;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        av_log_set_level(AV_LOG_QUIET);
+        QVERIFY(m_dir.isValid());
+    }
+
+    void follows_data()
+    {
+        QTest::addColumn<tipscene::Scene>("scene");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<double>("median"); // largest median error, pixels
+        const tipscene::Scene plain = scene();
+        QTest::newRow("round tip on an ellipse") << plain << 1 << 0.5;
+        tipscene::Scene s = plain;
+        s.tipLength = 17;
+        s.tipWidth = 9;
+        s.turning = true;
+        s.period = 100;
+        // Turning by 3.6 degrees a frame, the tip is placed less exactly.
+        QTest::newRow("elongated tip turning with the movement") << s << 1 << 1.0;
+        s = plain;
+        s.dayNight = 12;
+        QTest::newRow("day and night every 12 frames") << s << 1 << 0.5;
+        s = plain;
+        s.driftX = 0.08;
+        s.driftY = -0.05;
+        s.precession = 0.01;
+        QTest::newRow("whole picture drifting, ellipse turning") << s << 1 << 0.5;
+        s = plain;
+        s.encode = QStringList{"-c:v", "png", "-pix_fmt", "rgb24"};
+        QTest::newRow("RGB pictures") << s << 1 << 0.5;
+        s = plain;
+        s.period = 150;
+        QTest::newRow("every third frame") << s << 3 << 0.5;
+    }
+
+    void follows()
+    {
+        QFETCH(tipscene::Scene, scene);
+        QFETCH(int, step);
+        QFETCH(double, median);
+        const Run run = track(scene, step);
+        QVERIFY2(!run.failed, qPrintable(run.error));
+        QVERIFY2(run.outcome.end == TrackOutcome::End::Reached,
+                 qPrintable(QStringLiteral("stopped at %1: %2")
+                                .arg(run.outcome.frame)
+                                .arg(describe(run.outcome.status))));
+        const int expected = (scene.frames - 1) / step + 1;
+        QCOMPARE(int(run.points.size()), expected);
+        QCOMPARE(run.outcome.frame, (expected - 1) * step);
+        std::vector<double> errors;
+        for (size_t i = 0; i < run.points.size(); ++i) {
+            QCOMPARE(run.points[i].frame, int(i) * step);
+            QVERIFY(run.points[i].confidence >= 0 && run.points[i].confidence <= 1);
+            errors.push_back(error(run, run.points[i]));
+        }
+        QCOMPARE(run.points[0].confidence, 1.0);
+        std::sort(errors.begin(), errors.end());
+        const double middle = errors[errors.size() / 2];
+        QVERIFY2(middle <= median, qPrintable(QStringLiteral("median error %1 px").arg(middle)));
+        QVERIFY2(errors.back() <= 1.5, qPrintable(QStringLiteral("largest error %1 px").arg(errors.back())));
+    }
+
+    // The first frame on which no position can be right: the tip reaches
+    // the edge, the picture is blank, the leaf covers part of the tip or the
+    // twin touches it.
+    static int trouble(const tipscene::Scene &s, const std::vector<tipscene::Truth> &truth)
+    {
+        const double half = s.tipLength / 2;
+        for (int t = 0; t < s.frames; ++t) {
+            const tipscene::Truth &g = truth[size_t(t)];
+            if (g.blank || g.covered || cv::norm(g.tip - g.twin) < s.tipLength || g.tip.x < half ||
+                g.tip.y < half || g.tip.x > s.width - 1 - half || g.tip.y > s.height - 1 - half)
+                return t;
+        }
+        return s.frames;
+    }
+
+    void stops_data()
+    {
+        QTest::addColumn<tipscene::Scene>("scene");
+        QTest::addColumn<TrackStatus>("reason");
+        QTest::addColumn<TrackStatus>("orReason");
+        QTest::addColumn<int>("early"); // frames it may stop before the trouble begins
+        QTest::addColumn<int>("late");  // frames it may go on, still right, once it began
+        tipscene::Scene s = scene();
+        s.cx = 200;
+        s.ax = 6;
+        s.ay = 4;
+        s.vx = 2.5;
+        QTest::newRow("tip leaves the picture")
+            << s << TrackStatus::LeftPicture << TrackStatus::LeftPicture << 8 << 0;
+        s = scene();
+        s.blankFrom = 30;
+        QTest::newRow("picture goes blank") << s << TrackStatus::Blank << TrackStatus::Blank << 0 << 0;
+        s = scene();
+        s.twinCross = 45;
+        s.twinVx = -2;
+        s.twinVy = 0.5;
+        QTest::newRow("identical twin comes close")
+            << s << TrackStatus::Ambiguous << TrackStatus::Ambiguous << 15 << 0;
+        s = scene();
+        s.tipLength = 17;
+        s.tipWidth = 11;
+        s.turning = true;
+        s.period = 100;
+        s.leafFrom = 40;
+        s.leafTo = 59;
+        // A leaf's edge or vein next to the tip makes a second peak, or the
+        // tip stops matching; a sliver of the leaf's soft edge over the tip
+        // may still leave it right.
+        QTest::newRow("leaf covers the tip")
+            << s << TrackStatus::LowMatch << TrackStatus::Ambiguous << 8 << 3;
+    }
+
+    void stops()
+    {
+        QFETCH(tipscene::Scene, scene);
+        QFETCH(TrackStatus, reason);
+        QFETCH(TrackStatus, orReason);
+        QFETCH(int, early);
+        QFETCH(int, late);
+        const Run run = track(scene);
+        QVERIFY2(!run.failed, qPrintable(run.error));
+        QCOMPARE(int(run.outcome.end), int(TrackOutcome::End::Stopped));
+        QVERIFY2(run.outcome.status == reason || run.outcome.status == orReason,
+                 qPrintable(describe(run.outcome.status)));
+        const int bad = trouble(scene, run.truth);
+        QVERIFY2(
+            run.outcome.frame <= bad + late && run.outcome.frame >= bad - early,
+            qPrintable(QStringLiteral("stopped at %1, trouble from %2").arg(run.outcome.frame).arg(bad)));
+        QCOMPARE(int(run.points.size()), run.outcome.frame);
+        // Nothing before the stop is wrong.
+        for (const TrackPoint &p : run.points)
+            QVERIFY2(error(run, p) <= 1.5,
+                     qPrintable(QStringLiteral("frame %1: %2 px off").arg(p.frame).arg(error(run, p))));
+    }
+
+    void stopFlagEndsTheLoop()
+    {
+        const std::atomic_bool stop{true};
+        const Run run = track(scene(), 1, &stop);
+        QVERIFY2(!run.failed, qPrintable(run.error));
+        QCOMPARE(int(run.outcome.end), int(TrackOutcome::End::Cancelled));
+        QCOMPARE(int(run.points.size()), 1);
+        QCOMPARE(run.outcome.frame, 0);
+    }
+
+    void refusesStart_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<bool>("blank");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("outside") << 400.0 << 50.0 << false << "outside the picture";
+        QTest::newRow("at the edge") << 2.0 << 100.0 << false << "edge of the picture";
+        QTest::newRow("blank picture") << 160.0 << 120.0 << true << "blank";
+    }
+
+    void refusesStart()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(bool, blank);
+        QFETCH(QString, reason);
+        tipscene::Scene s = scene();
+        s.blankFrom = blank ? 0 : -1;
+        cv::RNG rng(1);
+        const std::vector<tipscene::Truth> truth = tipscene::truth(s);
+        const cv::Mat picture = tipscene::draw(s, tipscene::background(s), truth[0], 0, rng);
+        TipTracker tracker;
+        QString error;
+        QVERIFY(tracker.start(picture, x, y, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(!tracker.isStarted());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTipTracker)
+#include "tst_tiptracker.moc"
