@@ -97,7 +97,20 @@ Helvora::Helvora(QWidget *parent)
     stopButton->setAutoRaise(true);
     stopButton->hide();
     connect(stopButton, &QToolButton::clicked, cyclesTab, &CyclesTab::cancelCurrentAction);
+    connect(stopButton, &QToolButton::clicked, samplesTab, &SamplesTab::stopTracking);
     ui->statusBar->addPermanentWidget(stopButton, 0);
+
+    // A tracking run stores samples as it goes: the other edits wait for it,
+    // and its progress and Stop are on the status bar.
+    connect(samplesTab, &SamplesTab::trackingMessage, this,
+            [this](const QString &msg) { setStatusMessage(msg, 0); });
+    connect(samplesTab, &SamplesTab::trackingChanged, this, [this, panel](bool running) {
+        panel->setEnabled(!running);
+        ui->tabsWidget->setTabEnabled(ui->tabsWidget->indexOf(ui->cyclesTab), !running);
+        ui->actionNewProject->setEnabled(!running);
+        ui->actionOpenProject->setEnabled(!running);
+        setStopBtnVisibility(running);
+    });
 
     updateLastOpenMenu();
 }
@@ -111,6 +124,10 @@ Helvora::~Helvora()
 
 bool Helvora::refusedWhileBusy()
 {
+    if (ui->samplesTab->isTracking()) {
+        setStatusMessage(tr("Tracking is running: stop it (T or the Stop button) first."), 5000);
+        return true;
+    }
     if (!BusyWork::active())
         return false;
     setStatusMessage(

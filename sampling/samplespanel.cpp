@@ -81,6 +81,7 @@ void SamplesPanel::changeModels(SamplesModel *sampleModel, QSqlTableModel *plant
     t->setColumnWidth(SampleCol::Date, 130);
     t->setColumnWidth(SampleCol::Xc, 50);
     t->setColumnWidth(SampleCol::Yc, 50);
+    t->setColumnWidth(SampleCol::Tracked, 60);
 
     // The model keeps its rows in frame order.
     t->sortByColumn(SampleCol::Frame, Qt::AscendingOrder);
@@ -104,6 +105,8 @@ void SamplesPanel::changeHeaders()
                            news ? tr("X (W-E) corrected [mm]") : tr("X corrected (mm)"));
     samples->setHeaderData(SampleCol::Yc, Qt::Horizontal,
                            news ? tr("Y (N-S) corrected [mm]") : tr("Y corrected (mm)"));
+    // Empty for a clicked sample, "tracked" for one the tracker found.
+    samples->setHeaderData(SampleCol::Tracked, Qt::Horizontal, tr("Source"));
 }
 
 void SamplesPanel::rowChanged(QModelIndex idx)

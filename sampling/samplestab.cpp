@@ -3,6 +3,7 @@
 #include "busywork.h"
 #include "keysearch.h"
 #include "perspectivecorr.h"
+#include "planttrack.h"
 #include "projectdbhelper.h"
 #include "projectschema.h"
 #include "projectstore.h"
@@ -10,11 +11,13 @@
 #include "storetablemodel.h"
 #include "timestamppopup.h"
 #include "timestamps.h"
+#include "trackrun.h"
 #include "ui_samplestab.h"
 #include "videoplayer.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QKeySequence>
 #include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -102,6 +105,12 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
             movie->setPlaySpeed(speeds[index]);
     });
     connect(store(), &ProjectStore::changed, this, &SamplesTab::projectChanged);
+
+    trackRun = new TrackRun(this);
+    connect(trackRun, &TrackRun::found, this, &SamplesTab::trackFound);
+    connect(trackRun, &TrackRun::finished, this, &SamplesTab::trackFinished);
+    ui->tbTrack->setShortcut(QKeySequence(Qt::Key_T));
+    connect(ui->tbTrack, &QAbstractButton::clicked, this, &SamplesTab::toggleTracking);
 }
 
 void SamplesTab::projectChanged(const ChangeSet &changes)
@@ -127,6 +136,11 @@ SamplesTab::~SamplesTab()
     closeProject();
 }
 
+bool SamplesTab::isTracking() const
+{
+    return trackRun->isRunning();
+}
+
 bool SamplesTab::openProject(const QString &videoPath)
 {
     // The main window closes first; a second open must not leave the panel
@@ -134,6 +148,7 @@ bool SamplesTab::openProject(const QString &videoPath)
     if (samplesModel || plantsModel || zoomsModel)
         closeProject();
     projectOpen = false;
+    this->videoPath = videoPath;
 
     if (ui->movieWidget->changeVideo(videoPath)) {
         const auto answer =
@@ -197,6 +212,17 @@ bool SamplesTab::openProject(const QString &videoPath)
 
 void SamplesTab::closeProject()
 {
+    // A run still going ends here: what it stored stays, as one undo step.
+    if (trackRun->isRunning()) {
+        trackRun->stop();
+        delete trackRun;
+        trackRun = new TrackRun(this);
+        connect(trackRun, &TrackRun::found, this, &SamplesTab::trackFound);
+        connect(trackRun, &TrackRun::finished, this, &SamplesTab::trackFinished);
+        store()->endGroup();
+        lockEdits(false);
+        tracking = {};
+    }
     if (projectOpen)
         Q_EMIT changeModels(nullptr, nullptr);
     perspectiveCorr->setZoomsModel(nullptr);
@@ -278,6 +304,10 @@ void SamplesTab::updateWidgets()
 
 void SamplesTab::videoWidgetClicked(float x, float y)
 {
+    if (trackRun->isRunning()) {
+        Q_EMIT statusMessage(tr("Tracking is running: stop it (T) before editing."));
+        return;
+    }
     if (currentPlant == -1 || ui->rbNoTool->isChecked() || !samplesModel)
         return;
     // An undo may have moved the origin or taken the plant away.
@@ -387,7 +417,11 @@ void SamplesTab::highlightSample(float x, float y, int frame)
         return;
     }
     ui->movieWidget->decoratePoint(x + originX, y + originY, Qt::red);
-    ui->movieWidget->seek(frame);
+    // The panel selects the row of each frame shown; asking for that frame
+    // again would take the video back from a newer frame on its way (a
+    // tracking run or a held key moves on faster than pictures arrive).
+    if (frame != ui->movieWidget->currentFrame())
+        ui->movieWidget->seek(frame);
 }
 
 void SamplesTab::submitSampleModel()
@@ -432,4 +466,176 @@ void SamplesTab::removeSelectedPlants(QModelIndexList list)
         return;
     currentPlant = -1;
     submitSampleModel();
+}
+
+void SamplesTab::toggleTracking()
+{
+    if (trackRun->isRunning())
+        stopTracking();
+    else
+        startTracking();
+    ui->tbTrack->setChecked(trackRun->isRunning());
+}
+
+void SamplesTab::stopTracking()
+{
+    if (trackRun->isRunning()) {
+        trackRun->stop();
+        Q_EMIT trackingMessage(tr("Stopping the tracking..."));
+    }
+}
+
+void SamplesTab::startTracking()
+{
+    VideoPlayer *movie = ui->movieWidget;
+    if (!projectOpen || !samplesModel || !movie->isLoaded())
+        return;
+    if (currentPlant == -1 || !readOrigin()) {
+        Q_EMIT statusMessage(tr("Select a plant to track."));
+        return;
+    }
+    movie->pause();
+    if (!movie->isSettled()) {
+        Q_EMIT statusMessage(
+            tr("Frame %1 is still being decoded: track once it shows.").arg(movie->targetFrame()));
+        return;
+    }
+    // The run starts from the plant's sample on the frame shown, or from the
+    // one just clicked, which the click left behind by "frames per click".
+    const int shown = movie->currentFrame();
+    const int perClick = ui->framesPerClick->value();
+    int from = -1;
+    for (int row = samplesModel->rowCount() - 1; row >= 0; --row) {
+        const int frame = samplesModel->index(row, SampleCol::Frame).data(Qt::EditRole).toInt();
+        if (frame <= shown) {
+            if (frame == shown || shown - frame <= perClick)
+                from = frame;
+            break;
+        }
+    }
+    if (from < 0) {
+        Q_EMIT statusMessage(
+            tr("Tracking starts from a sample: click the tip on frame %1 first.").arg(shown));
+        return;
+    }
+    TrackRequest request;
+    request.step = perClick;
+    QString error;
+    if (planttrack::prepare(store()->database(), currentPlant, from, -1, movie->lastFrameIndex(),
+                            movie->videoHeight(), &request, &error)) {
+        Q_EMIT statusMessage(tr("Nothing to track from frame %1 (%2).").arg(from).arg(error));
+        return;
+    }
+    tracking = {};
+    tracking.plant = currentPlant;
+    tracking.from = request.from;
+    tracking.to = request.to;
+    if (trackRun->start(videoPath, request))
+        return;
+    store()->beginGroup(tr("track samples"));
+    lockEdits(true);
+    Q_EMIT trackingMessage(tr("Tracking from frame %1...").arg(request.from));
+}
+
+void SamplesTab::trackFound(const TrackPoint &point)
+{
+    // The first position is the sample the run started from.
+    if (point.frame != tracking.from && !tracking.storeFailed) {
+        VideoPlayer *movie = ui->movieWidget;
+        if (planttrack::store(*store(), tracking.plant, point, movie->videoHeight(),
+                              timestampPopup->frameDate(point.frame))) {
+            // The window shows the store's message.
+            tracking.storeFailed = true;
+            trackRun->stop();
+        } else {
+            ++tracking.stored;
+            tracking.lastStored = point.frame;
+            movie->seek(point.frame);
+            Q_EMIT scrollSamplesTableBottom();
+            Q_EMIT trackingMessage(tr("Tracking: frame %1 of %2, %n samples stored. T or Stop ends it.",
+                                      nullptr, tracking.stored)
+                                       .arg(point.frame)
+                                       .arg(tracking.to));
+        }
+    }
+    trackRun->taken();
+}
+
+void SamplesTab::trackFinished(const TrackOutcome &outcome, const QString &error)
+{
+    store()->endGroup(tracking.stored > 0 ? tr("track %n samples", nullptr, tracking.stored) : QString());
+    lockEdits(false);
+    ui->tbTrack->setChecked(false);
+    const Tracking run = tracking;
+    tracking = {};
+    if (!error.isEmpty()) {
+        Q_EMIT trackingMessage(QString());
+        Prompt::critical(this, tr("Tracking failed"), error);
+        return;
+    }
+    if (run.storeFailed) {
+        Q_EMIT trackingMessage(tr("Tracking stopped: a sample could not be stored."));
+        return;
+    }
+    VideoPlayer *movie = ui->movieWidget;
+    const QString stored = tr("%n samples stored", nullptr, run.stored);
+    switch (outcome.end) {
+    case TrackOutcome::End::Reached: {
+        const int next = planttrack::nextSampleFrame(store()->database(), run.plant, run.to);
+        if (run.to >= movie->lastFrameIndex())
+            Q_EMIT trackingMessage(tr("Tracking reached the last frame: %1.").arg(stored));
+        else if (next == run.to + 1)
+            Q_EMIT trackingMessage(tr("Tracking reached frame %1, before the plant's sample on frame %2: %3.")
+                                       .arg(run.to)
+                                       .arg(next)
+                                       .arg(stored));
+        else
+            Q_EMIT trackingMessage(tr("Tracking reached frame %1: %2.").arg(run.to).arg(stored));
+        break;
+    }
+    case TrackOutcome::End::Stopped: {
+        QString why;
+        switch (outcome.status) {
+        case TrackStatus::LowMatch:
+            why = tr("nothing looks enough like the tip");
+            break;
+        case TrackStatus::Ambiguous:
+            why = tr("another place looks as much like the tip");
+            break;
+        case TrackStatus::LeftPicture:
+            why = tr("the tip left the picture");
+            break;
+        case TrackStatus::NotDecoded:
+            why = tr("the frame could not be decoded");
+            break;
+        case TrackStatus::Blank:
+            why = tr("the picture is blank");
+            break;
+        case TrackStatus::Ok:
+            break;
+        }
+        // The frame where it stopped is shown: a click there corrects the
+        // tip, and Track goes on from it.
+        movie->seek(outcome.frame);
+        Q_EMIT trackingMessage(
+            tr("Tracking stopped at frame %1: %2 (%3). Click the tip there and press T to go on.")
+                .arg(outcome.frame)
+                .arg(why, stored));
+        break;
+    }
+    case TrackOutcome::End::Cancelled:
+        Q_EMIT trackingMessage(tr("Tracking stopped after frame %1: %2.")
+                                   .arg(run.lastStored < 0 ? run.from : run.lastStored)
+                                   .arg(stored));
+        break;
+    }
+}
+
+void SamplesTab::lockEdits(bool locked)
+{
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ui->rbPointEdit, ui->rbOriginEdit, ui->rbNoTool, ui->framesPerClick,
+                                          ui->btnSetTimeStamp, ui->btnPerspectiveCorr, ui->dbSync})
+        w->setEnabled(!locked);
+    Q_EMIT trackingChanged(locked);
 }

@@ -14,6 +14,9 @@ class SamplesTab;
 }
 class PerspectiveCorr;
 class StoreTableModel;
+class TrackRun;
+struct TrackOutcome;
+struct TrackPoint;
 class TimestampPopup;
 
 // The Samples tab: the video with its transport bar and the capture tools.
@@ -31,6 +34,8 @@ public:
     // Loads the video and the project's models; returns true on failure.
     bool openProject(const QString &videoPath);
     void closeProject();
+    // While a tracking run stores samples, every other edit waits.
+    bool isTracking() const;
 
 public Q_SLOTS:
     void removeSelectedSamples(QModelIndexList list);
@@ -42,6 +47,10 @@ public Q_SLOTS:
     void highlightSample(float x, float y, int frame);
     void plantAdd();
     void plantSelectionChanged(QModelIndex mi);
+    // "Track" and the T key: starts following the selected plant's tip from
+    // its sample on the frame shown, or stops the run going.
+    void toggleTracking();
+    void stopTracking();
 
 Q_SIGNALS:
     void changeModels(SamplesModel *sampleModel, QSqlTableModel *plantsModel);
@@ -49,6 +58,9 @@ Q_SIGNALS:
     void scrollSamplesTableTo(QModelIndex idx);
     // A short note for the status bar.
     void statusMessage(const QString &text);
+    // How a tracking run goes and why it ended; stays on the status bar.
+    void trackingMessage(const QString &text);
+    void trackingChanged(bool running);
 
 private Q_SLOTS:
     void setMaximumFramesCount(int count);
@@ -65,10 +77,15 @@ private:
     bool readOrigin();
     // Puts a pop-up's top-left corner at the bottom-left corner of its button.
     void placeBelow(QWidget *popup, QWidget *button);
+    void startTracking();
+    void trackFound(const TrackPoint &point);
+    void trackFinished(const TrackOutcome &outcome, const QString &error);
+    void lockEdits(bool locked);
 
     std::unique_ptr<Ui::SamplesTab> ui;
     TimestampPopup *timestampPopup = nullptr;   // child
     PerspectiveCorr *perspectiveCorr = nullptr; // child
+    TrackRun *trackRun = nullptr;               // child
     std::unique_ptr<SamplesModel> samplesModel;
     std::unique_ptr<StoreTableModel> plantsModel;
     std::unique_ptr<StoreTableModel> zoomsModel;
@@ -76,4 +93,16 @@ private:
     float originX = 0;
     float originY = 0;
     bool projectOpen = false;
+    QString videoPath;
+
+    // The tracking run going on, if any.
+    struct Tracking
+    {
+        qint64 plant = -1;
+        int from = -1;
+        int to = -1;
+        int stored = 0;
+        int lastStored = -1;
+        bool storeFailed = false;
+    } tracking;
 };

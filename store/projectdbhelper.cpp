@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 namespace {
@@ -81,13 +82,22 @@ bool ProjectDBHelper::checkpoint()
     return false;
 }
 
-void ProjectDBHelper::addIndexes()
+void ProjectDBHelper::upgradeLayout()
 {
     // A click looks up the sample of its plant and frame; without an index
     // that reads the whole table. Older readers ignore indexes, and a file
     // that cannot be written simply goes without.
     QSqlQuery query(*m_db);
     query.exec(QStringLiteral("create index if not exists samples_plant_frame on samples (plantid, frame)"));
+    // Files from before tracking get the tracked column, every sample in
+    // them clicked. Older readers list the columns they insert, so the
+    // default fills it for them.
+    if (!m_db->record(QStringLiteral("samples"))
+             .contains(QLatin1String(SampleCol::kColumns[SampleCol::Tracked].name))) {
+        query.exec(QStringLiteral("alter table samples add column %1 %2")
+                       .arg(QLatin1String(SampleCol::kColumns[SampleCol::Tracked].name),
+                            QLatin1String(SampleCol::kColumns[SampleCol::Tracked].type)));
+    }
 }
 
 void ProjectDBHelper::closeConnection()
@@ -206,7 +216,7 @@ bool ProjectDBHelper::createTables()
             return true;
         }
     }
-    addIndexes();
+    upgradeLayout();
     if (getSetting(QStringLiteral("populated")) == QLatin1String("true"))
         return false;
     return setSetting(QStringLiteral("populated"), QStringLiteral("true"));

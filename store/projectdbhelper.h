@@ -33,9 +33,10 @@ public:
     // program (database is locked)" or a cell validateProject refused.
     QString errorString() const { return m_error; }
 
-    // Creates the missing tables (existing ones keep their rows) and the
-    // index that edits look samples up by, and marks the file as a project
-    // file. Returns true on failure (lastError()).
+    // Creates the missing tables (existing ones keep their rows), the index
+    // that edits look samples up by and the columns later versions added
+    // (a file that cannot be written goes without those two), and marks the
+    // file as a project file. Returns true on failure (lastError()).
     bool createTables();
 
     // The value stored under name, or the empty text (also with no connection).
@@ -75,7 +76,8 @@ private:
     void makeDurable();
     // Folds a write-ahead log back into the file.
     void foldLog();
-    void addIndexes();
+    // Adds the index and the columns of later versions; silent on failure.
+    void upgradeLayout();
 
     std::unique_ptr<QSqlDatabase> m_db;
     bool m_accepted = false;

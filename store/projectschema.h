@@ -17,9 +17,12 @@ struct ColumnDecl
 // samples: one clicked position of a plant's shoot tip. x and y are video
 // pixels relative to the plant's origin, y upwards; date is whole seconds
 // since 1970-01-01 UTC; xc and yc are the corrected position (NULL until the
-// perspective correction has run).
+// perspective correction has run); tracked is 1 for a position the tip
+// tracker found and 0 for one a person clicked. Files made before tracking
+// have no tracked column: it is added when such a file is opened for
+// editing, and readers that do not know it ignore it.
 namespace SampleCol {
-enum Column : int { Id, X, Y, Frame, Date, PlantId, Xc, Yc, Count };
+enum Column : int { Id, X, Y, Frame, Date, PlantId, Xc, Yc, Tracked, Count };
 inline constexpr std::array<ColumnDecl, Count> kColumns{{{"id", "integer primary key"},
                                                          {"x", "real"},
                                                          {"y", "real"},
@@ -27,7 +30,10 @@ inline constexpr std::array<ColumnDecl, Count> kColumns{{{"id", "integer primary
                                                          {"date", "integer"},
                                                          {"plantid", "integer"},
                                                          {"xc", "real"},
-                                                         {"yc", "real"}}};
+                                                         {"yc", "real"},
+                                                         {"tracked", "integer not null default 0"}}};
+// The columns a file must have to be opened: those of the first layout.
+inline constexpr std::span<const ColumnDecl> kRequired{kColumns.data(), Tracked};
 } // namespace SampleCol
 
 // plants: a name and the origin every sample of the plant is relative to.
@@ -71,7 +77,7 @@ struct TableDecl
     std::span<const ColumnDecl> columns;
 };
 
-inline constexpr std::array<TableDecl, 5> kProjectTables{{{"samples", SampleCol::kColumns},
+inline constexpr std::array<TableDecl, 5> kProjectTables{{{"samples", SampleCol::kRequired},
                                                           {"plants", PlantCol::kColumns},
                                                           {"cycles", CycleCol::kColumns},
                                                           {"settings", SettingCol::kColumns},

@@ -244,10 +244,16 @@ void ProjectStore::beginGroup(const QString &text)
     }
 }
 
-void ProjectStore::endGroup()
+void ProjectStore::endGroup(const QString &text)
 {
-    if (m_groupDepth > 0 && --m_groupDepth == 0)
-        m_groupStarted = false;
+    if (m_groupDepth <= 0 || --m_groupDepth > 0)
+        return;
+    // The step recorded since beginGroup, if any, takes the final name.
+    if (m_groupStarted && !text.isEmpty() && m_done == int(m_steps.size()) && m_done > 0) {
+        m_steps.back().text = text;
+        Q_EMIT historyChanged();
+    }
+    m_groupStarted = false;
 }
 
 QString ProjectStore::undoText() const
@@ -316,8 +322,10 @@ void ProjectStore::clearHistory()
     Q_EMIT historyChanged();
 }
 
-bool ProjectStore::addSample(qint64 plantId, int frame, double x, double y, qint64 date, qint64 *id)
+bool ProjectStore::addSample(qint64 plantId, int frame, double x, double y, qint64 date, qint64 *id,
+                             SampleSource source)
 {
+    const int tracked = source == SampleSource::Tracked ? 1 : 0;
     bool moved = false;
     qint64 stored = 0;
     const auto build = [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
@@ -333,10 +341,11 @@ bool ProjectStore::addSample(qint64 plantId, int frame, double x, double y, qint
             stored = query.value(0).toLongLong();
             RowChanges rows;
             QList<int> kept;
-            if (readForUpdate(db, Table::Samples, {SampleCol::X, SampleCol::Y, SampleCol::Date}, {stored},
+            if (readForUpdate(db, Table::Samples,
+                              {SampleCol::X, SampleCol::Y, SampleCol::Date, SampleCol::Tracked}, {stored},
                               rows, &kept, error))
                 return true;
-            rows.after = {x, y, date};
+            rows.after = {x, y, date, tracked};
             changes.append(rows);
             return false;
         }
@@ -351,6 +360,7 @@ bool ProjectStore::addSample(qint64 plantId, int frame, double x, double y, qint
         values[SampleCol::PlantId] = plantId;
         values[SampleCol::Xc] = QVariant(QMetaType(QMetaType::Double));
         values[SampleCol::Yc] = QVariant(QMetaType(QMetaType::Double));
+        values[SampleCol::Tracked] = tracked;
         changes.append(insertBlock(Table::Samples, stored, values));
         return false;
     };

@@ -35,8 +35,10 @@ public:
     QString errorString() const { return m_error; }
 
     // Samples. addSample stores a sample of the plant on the frame, or moves
-    // the one already there.
-    bool addSample(qint64 plantId, int frame, double x, double y, qint64 date, qint64 *id = nullptr);
+    // the one already there (which then counts as found by `source`).
+    enum class SampleSource { Clicked, Tracked };
+    bool addSample(qint64 plantId, int frame, double x, double y, qint64 date, qint64 *id = nullptr,
+                   SampleSource source = SampleSource::Clicked);
     bool setSampleValue(qint64 id, int column, const QVariant &value);
     bool removeSamples(const QList<qint64> &ids);
     // One bulk step: sets `columns` of each listed sample to the values given
@@ -71,7 +73,9 @@ public:
 
     // Actions between beginGroup and endGroup make one step named `text`.
     void beginGroup(const QString &text);
-    void endGroup();
+    // A non-empty text renames the step, for a name known only at the end
+    // (how many samples a run stored).
+    void endGroup(const QString &text = QString());
 
     bool canUndo() const { return m_done > 0; }
     bool canRedo() const { return m_done < int(m_steps.size()); }

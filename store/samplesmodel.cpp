@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -33,8 +34,12 @@ bool SamplesModel::select()
     std::vector<Row> rows;
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select id, x, y, frame, date, plantid, xc, yc from samples where plantid=? "
-                                 "order by frame, id"));
+    // A file that could not be given the tracked column reads as clicked.
+    const bool tracked = m_db.record(QStringLiteral("samples")).contains(QStringLiteral("tracked"));
+    query.prepare(
+        QStringLiteral("select id, x, y, frame, date, plantid, xc, yc, %1 from samples where plantid=? "
+                       "order by frame, id")
+            .arg(tracked ? QStringLiteral("tracked") : QStringLiteral("0")));
     query.bindValue(0, m_plant);
     bool ok = query.exec();
     while (ok && query.next()) {
@@ -47,6 +52,7 @@ bool SamplesModel::select()
         row.plantId = query.value(5).toLongLong();
         row.xc = query.value(6);
         row.yc = query.value(7);
+        row.tracked = query.value(8).toBool();
         rows.push_back(row);
     }
     m_error = query.lastError();
@@ -93,6 +99,10 @@ QVariant SamplesModel::data(const QModelIndex &index, int role) const
         return row.xc;
     case SampleCol::Yc:
         return row.yc;
+    case SampleCol::Tracked:
+        if (role == Qt::EditRole)
+            return int(row.tracked);
+        return row.tracked ? tr("tracked") : QString();
     default:
         return QVariant();
     }
@@ -166,7 +176,8 @@ Qt::ItemFlags SamplesModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (index.column() != SampleCol::Id && index.column() != SampleCol::PlantId)
+    if (index.column() != SampleCol::Id && index.column() != SampleCol::PlantId &&
+        index.column() != SampleCol::Tracked)
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -210,6 +221,9 @@ SamplesModel::Row SamplesModel::rowFrom(const RowChanges &block, int i, Row row)
             break;
         case SampleCol::Yc:
             row.yc = v;
+            break;
+        case SampleCol::Tracked:
+            row.tracked = v.toBool();
             break;
         default:
             break;

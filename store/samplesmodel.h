@@ -64,6 +64,7 @@ private:
         qint64 plantId = 0;
         QVariant xc;
         QVariant yc;
+        bool tracked = false;
     };
     static Row rowFrom(const RowChanges &block, int i, Row row);
     static bool before(const Row &a, const Row &b);

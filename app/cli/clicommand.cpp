@@ -2,6 +2,7 @@
 
 #include "filecheck.h"
 #include "projectdbhelper.h"
+#include "timestamps.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -77,6 +78,27 @@ bool toInt(const QString &text, const QString &what, int &value)
         return false;
     }
     return true;
+}
+
+bool projectTimestamps(const QString &path, QDateTime *first, QTime *step)
+{
+    const ProjectDBHelper *db = ProjectDBHelper::instance();
+    const QString firstText = db->getSetting(QStringLiteral("begints"));
+    const QString stepText = db->getSetting(QStringLiteral("stepts"));
+    *first = timestamps::parseFirstFrame(firstText);
+    *step = timestamps::parseStep(stepText);
+    if (!first->isValid()) {
+        fail(QStringLiteral("%1: the first-frame time stamp \"begints\" is not set or not a date "
+                            "(\"%2\"); set it in the program's \"Setup timestamp\"")
+                 .arg(path, firstText));
+        return true;
+    }
+    if (!step->isValid()) {
+        fail(QStringLiteral("%1: the frame step \"stepts\" is not set or not HH:mm:ss (\"%2\")")
+                 .arg(path, stepText));
+        return true;
+    }
+    return false;
 }
 
 QStringList projectInputs(const QString &project)

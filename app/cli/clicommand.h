@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <functional>
 #include <vector>
@@ -52,5 +54,9 @@ QStringList projectInputs(const QString &project);
 // Parses a decimal integer option value; on failure reports which value is at
 // fault and returns false.
 bool toInt(const QString &text, const QString &what, int &value);
+
+// The open project's time stamps ("begints", "stepts"); on failure prints
+// why (naming `path`) and returns true.
+bool projectTimestamps(const QString &path, QDateTime *first, QTime *step);
 
 } // namespace cli

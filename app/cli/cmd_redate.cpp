@@ -31,18 +31,10 @@ int run(const QStringList &args)
 
     if (cli::openProject(path))
         return 1;
-    const ProjectDBHelper *db = ProjectDBHelper::instance();
-    const QString firstText = db->getSetting(QStringLiteral("begints"));
-    const QString stepText = db->getSetting(QStringLiteral("stepts"));
-    const QDateTime first = timestamps::parseFirstFrame(firstText);
-    const QTime step = timestamps::parseStep(stepText);
-    if (!first.isValid())
-        return cli::fail(QStringLiteral("%1: the first-frame time stamp \"begints\" is not set or not a date "
-                                        "(\"%2\"); set it in the program's \"Setup timestamp\"")
-                             .arg(path, firstText));
-    if (!step.isValid())
-        return cli::fail(QStringLiteral("%1: the frame step \"stepts\" is not set or not HH:mm:ss (\"%2\")")
-                             .arg(path, stepText));
+    QDateTime first;
+    QTime step;
+    if (cli::projectTimestamps(path, &first, &step))
+        return 1;
 
     int plantId = -1;
     QString error;

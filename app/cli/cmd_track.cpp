@@ -1,11 +1,17 @@
 #include "clicommand.h"
 #include "filecheck.h"
+#include "plants.h"
+#include "planttrack.h"
+#include "projectdbhelper.h"
+#include "projectstore.h"
 #include "safefile.h"
+#include "timestamps.h"
 #include "trackvideo.h"
 #include "videosource.h"
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cmath>
 
 extern "C" {
@@ -34,6 +40,88 @@ QByteArray number(double v)
     return QByteArray::number(r == 0 ? 0.0 : r, 'f', 3);
 }
 
+// Prints how a run ended; 0 when it reached its last frame, 3 when the
+// tracker stopped early.
+int report(const TrackOutcome &outcome, int tracked)
+{
+    if (outcome.end == TrackOutcome::End::Stopped) {
+        cli::out(QStringLiteral("stopped at frame %1: %2; %3 frames tracked")
+                     .arg(outcome.frame)
+                     .arg(describe(outcome.status))
+                     .arg(tracked));
+        return 3;
+    }
+    cli::out(QStringLiteral("reached frame %1; %2 frames tracked").arg(outcome.frame).arg(tracked));
+    return 0;
+}
+
+// track PROJECT --plant P [--from F] [--to T] [--step K]: from the plant's
+// sample on frame F (its last one by default) up to T, the last frame or
+// the frame before the plant's next sample, storing every position found as
+// a tracked sample dated by the project's time stamps.
+int trackProject(const QString &path, const QString &plant, const QString &from, const QString &to, int step)
+{
+    if (cli::openProject(path))
+        return 1;
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    QDateTime first;
+    QTime frameStep;
+    if (cli::projectTimestamps(path, &first, &frameStep))
+        return 1;
+    int plantId = -1;
+    QString error;
+    if (findPlant(plant, plantId, error))
+        return cli::fail(QStringLiteral("%1: %2").arg(path, error));
+    int fromFrame = -1;
+    int toFrame = -1;
+    if (!from.isEmpty() && !cli::toInt(from, QStringLiteral("--from"), fromFrame))
+        return 1;
+    if (!to.isEmpty() && !cli::toInt(to, QStringLiteral("--to"), toFrame))
+        return 1;
+    if (!from.isEmpty() && fromFrame < 0)
+        return cli::fail(QStringLiteral("--from must not be negative: %1").arg(fromFrame));
+    if (!to.isEmpty() && toFrame < 0)
+        return cli::fail(QStringLiteral("--to must not be negative: %1").arg(toFrame));
+
+    const QString video = db->getSetting(QStringLiteral("videoPath"));
+    av_log_set_level(AV_LOG_QUIET);
+    VideoSource source;
+    if (video.isEmpty() || source.open(video) != VideoSource::OpenResult::Ok)
+        return cli::fail(
+            QStringLiteral("%1: the project's video does not open: %2")
+                .arg(path, video.isEmpty() ? QStringLiteral("no \"videoPath\"") : source.errorString()));
+    TrackRequest request;
+    request.step = step;
+    if (planttrack::prepare(db->store()->database(), plantId, fromFrame, toFrame, source.lastFrameIndex(),
+                            source.height(), &request, &error))
+        return cli::fail(QStringLiteral("%1: %2").arg(path, error));
+    // Files from before tracking get their tracked column here.
+    if (db->createTables())
+        return cli::fail(QStringLiteral("%1: %2").arg(path, db->lastError()));
+
+    ProjectStore *store = db->store();
+    bool storeFailed = false;
+    int stored = 0;
+    std::atomic_bool stop{false};
+    const auto keep = [&](const TrackPoint &p) {
+        if (p.frame == request.from || storeFailed)
+            return;
+        if (planttrack::store(*store, plantId, p, source.height(),
+                              timestamps::frameDate(first, p.frame, frameStep))) {
+            storeFailed = true;
+            stop = true;
+            return;
+        }
+        ++stored;
+    };
+    TrackOutcome outcome;
+    if (trackVideo(source, request, keep, &outcome, &stop, &error))
+        return cli::fail(QStringLiteral("%1: %2").arg(video, error));
+    if (storeFailed)
+        return cli::fail(QStringLiteral("%1: %2").arg(path, store->errorString()));
+    return report(outcome, stored + 1);
+}
+
 int runTrack(const QStringList &args)
 {
     QCommandLineParser parser;
@@ -53,7 +141,13 @@ int runTrack(const QStringList &args)
                                         QStringLiteral("K"), QStringLiteral("1"));
     const QCommandLineOption outOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                        QStringLiteral("The CSV file to write."), QStringLiteral("OUT.csv"));
-    parser.addOptions({atOption, fromOption, toOption, stepOption, outOption});
+    const QCommandLineOption plantOption(
+        QStringLiteral("plant"),
+        QStringLiteral("Track this plant (id or name) of the PROJECT given "
+                       "instead of a video, from its sample on --from (default: "
+                       "its last sample), storing the samples."),
+        QStringLiteral("P"));
+    parser.addOptions({atOption, fromOption, toOption, stepOption, outOption, plantOption});
     const int r = cli::parse(parser, QStringLiteral("track"),
                              QStringLiteral("Follows a shoot tip from a confirmed position through the "
                                             "following frames and writes frame,x,y,confidence per "
@@ -64,7 +158,19 @@ int runTrack(const QStringList &args)
         return r;
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 1)
-        return cli::fail(QStringLiteral("track takes one VIDEO argument"));
+        return cli::fail(QStringLiteral("track takes one VIDEO or PROJECT argument"));
+    if (parser.isSet(plantOption)) {
+        if (parser.isSet(atOption) || parser.isSet(outOption))
+            return cli::fail(
+                QStringLiteral("track PROJECT --plant P stores samples: --at and -o are for a VIDEO"));
+        int step = 1;
+        if (!cli::toInt(parser.value(stepOption), QStringLiteral("--step"), step))
+            return 1;
+        if (step < 1)
+            return cli::fail(QStringLiteral("--step must be at least 1: %1").arg(step));
+        return trackProject(pos[0], parser.value(plantOption), parser.value(fromOption),
+                            parser.value(toOption), step);
+    }
     if (!parser.isSet(atOption) || !parser.isSet(fromOption) || !parser.isSet(outOption))
         return cli::fail(QStringLiteral("track needs --at X,Y, --from F and -o OUT.csv"));
     TrackRequest request;
@@ -104,15 +210,7 @@ int runTrack(const QStringList &args)
     if (file.commit(&error))
         return cli::fail(error);
 
-    if (outcome.end == TrackOutcome::End::Stopped) {
-        cli::out(QStringLiteral("stopped at frame %1: %2; %3 frames tracked")
-                     .arg(outcome.frame)
-                     .arg(describe(outcome.status))
-                     .arg(outcome.tracked));
-        return 3;
-    }
-    cli::out(QStringLiteral("reached frame %1; %2 frames tracked").arg(outcome.frame).arg(outcome.tracked));
-    return 0;
+    return report(outcome, outcome.tracked);
 }
 
 const CliRegistration reg({QStringLiteral("track"),

@@ -39,6 +39,11 @@ struct Scene
     double precession = 0;
     double vx = 0;
     double vy = 0;
+    // From frame jumpAt on, the tip sits (jumpX, jumpY) pixels further (the
+    // pot was knocked).
+    int jumpAt = -1;
+    double jumpX = 0;
+    double jumpY = 0;
     // The whole picture moves by this many pixels per frame.
     double driftX = 0;
     double driftY = 0;
@@ -89,8 +94,9 @@ inline cv::Point2d tipAt(const Scene &s, double t)
     const double theta = s.phase + 2 * M_PI * t / s.period;
     const double ex = s.ax * std::cos(theta), ey = s.ay * std::sin(theta);
     const double p = s.precession * t;
-    return {s.cx + ex * std::cos(p) - ey * std::sin(p) + (s.vx + s.driftX) * t,
-            s.cy + ex * std::sin(p) + ey * std::cos(p) + (s.vy + s.driftY) * t};
+    const bool jumped = s.jumpAt >= 0 && t >= s.jumpAt;
+    return {s.cx + ex * std::cos(p) - ey * std::sin(p) + (s.vx + s.driftX) * t + (jumped ? s.jumpX : 0),
+            s.cy + ex * std::sin(p) + ey * std::cos(p) + (s.vy + s.driftY) * t + (jumped ? s.jumpY : 0)};
 }
 
 // Leaf offset from the tip: 0 while it covers the tip, growing while it

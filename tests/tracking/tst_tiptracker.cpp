@@ -1,5 +1,6 @@
 #include "tipscene.h"
 #include "trackvideo.h"
+#include "videoclips.h"
 #include "videosource.h"
 
 extern "C" {
@@ -220,6 +221,39 @@ private Q_SLOTS:
         QCOMPARE(int(run.outcome.end), int(TrackOutcome::End::Cancelled));
         QCOMPARE(int(run.points.size()), 1);
         QCOMPARE(run.outcome.frame, 0);
+    }
+
+    // A frame that does not decode ends the run there, the frames before it
+    // tracked.
+    void stopsAtAFrameThatDoesNotDecode()
+    {
+        tipscene::Scene s = scene();
+        s.frames = 40;
+        // Every frame a picture of its own, so that one damaged packet costs
+        // exactly one frame.
+        s.encode = {"-c:v", "mjpeg", "-q:v", "3"};
+        const QString whole = m_dir.filePath(QStringLiteral("intra.avi"));
+        const QString damaged = m_dir.filePath(QStringLiteral("intra-damaged.avi"));
+        QString error;
+        QVERIFY2(tipscene::make(s, whole, &error), qPrintable(error));
+        QVERIFY2(clips::damage(whole, damaged, {25}, &error), qPrintable(error));
+        VideoSource source;
+        QCOMPARE(int(source.open(damaged)), int(VideoSource::OpenResult::Ok));
+        const std::vector<tipscene::Truth> truth = tipscene::truth(s);
+        TrackRequest request;
+        request.x = truth[0].tip.x;
+        request.y = truth[0].tip.y;
+        std::vector<TrackPoint> points;
+        TrackOutcome outcome;
+        QVERIFY2(!trackVideo(
+                     source, request, [&](const TrackPoint &p) { points.push_back(p); }, &outcome, nullptr,
+                     &error),
+                 qPrintable(error));
+        QCOMPARE(int(outcome.end), int(TrackOutcome::End::Stopped));
+        QCOMPARE(int(outcome.status), int(TrackStatus::NotDecoded));
+        QCOMPARE(outcome.frame, 25);
+        QCOMPARE(int(points.size()), 25);
+        QCOMPARE(describe(outcome.status), QStringLiteral("the frame does not decode"));
     }
 
     void refusesStart_data()

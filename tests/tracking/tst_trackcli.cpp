@@ -1,9 +1,12 @@
 #include "tipscene.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +41,59 @@ private:
         r.out = p.readAllStandardOutput();
         r.err = p.readAllStandardError();
         return r;
+    }
+
+    // A project in the layout of files made before tracking (no tracked
+    // column), on `video`, with plant 1 "Left" (origin 40,30) and its
+    // samples on `frames` at the true tip.
+    QString project(const QString &name, const QString &video, const std::vector<tipscene::Truth> &truth,
+                    const QList<int> &frames)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+            db.setDatabaseName(path);
+            if (!db.open())
+                return QString();
+            QSqlQuery q(db);
+            for (const char *sql :
+                 {"create table samples (id integer primary key, x real, y real, frame integer, date "
+                  "integer, "
+                  "plantid integer, xc real, yc real)",
+                  "create table plants (id integer primary key, name text, xorigin real, yorigin real)",
+                  "create table cycles (id integer primary key, plantid integer, frame integer)",
+                  "create table settings (id integer primary key, name text, val text)",
+                  "create table zooms (id integer primary key, startframe int, width real, starth real, endh "
+                  "real)",
+                  "insert into plants values (1, 'Left', 40, 30)",
+                  "insert into settings (name, val) values ('populated', 'true'), ('begints', '2024-05-01 "
+                  "12:00:00'), ('stepts', '00:02:00')"})
+                q.exec(QString::fromLatin1(sql));
+            q.prepare(QStringLiteral("insert into settings (name, val) values ('videoPath', ?)"));
+            q.addBindValue(video);
+            q.exec();
+            for (int f : frames) {
+                const cv::Point2d tip = truth[size_t(f)].tip;
+                q.prepare(QStringLiteral(
+                    "insert into samples (x, y, frame, date, plantid) values (?, ?, ?, ?, 1)"));
+                q.addBindValue(tip.x + 0.5 - 40);
+                q.addBindValue(240 - tip.y - 0.5 - 30);
+                q.addBindValue(f);
+                q.addBindValue(dateOf(f));
+                q.exec();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("make"));
+        return path;
+    }
+
+    static qint64 dateOf(int frame)
+    {
+        return QDateTime::fromString(QStringLiteral("2024-05-01 12:00:00"),
+                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                   .toSecsSinceEpoch() +
+               120 * frame;
     }
 
     static QString at(const cv::Point2d &p)
@@ -134,6 +190,92 @@ private Q_SLOTS:
                 QString::fromUtf8(r.out).startsWith(QStringLiteral("stopped at frame %1:").arg(last + step)),
                 r.out.constData());
         }
+    }
+
+    // track PROJECT --plant P: from the plant's sample, stored as tracked
+    // samples (y upwards from the bottom edge, relative to the origin) dated
+    // by the time stamps; a file of the older layout gains the column.
+    void tracksAPlantOfAProject_data()
+    {
+        QTest::addColumn<bool>("leaving");
+        QTest::addColumn<QList<int>>("samples");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("first"); // tracked samples expected from here
+        QTest::addColumn<int>("last");  // ... to here, every frame
+        QTest::newRow("from the last sample to the end")
+            << false << QList<int>{0, 6} << QStringList{} << 0 << "reached frame 39" << 7 << 39;
+        QTest::newRow("from a given sample up to the next one")
+            << false << QList<int>{0, 6} << QStringList{"--from", "0"} << 0 << "reached frame 5" << 1 << 5;
+        QTest::newRow("up to a given frame")
+            << false << QList<int>{2} << QStringList{"--to", "12"} << 0 << "reached frame 12" << 3 << 12;
+        QTest::newRow("tip leaves the picture")
+            << true << QList<int>{0} << QStringList{} << 3 << "the tip left the picture" << 1 << -1;
+        QTest::newRow("no sample on that frame")
+            << false << QList<int>{0} << QStringList{"--from", "7"} << 1 << "no sample on frame 7" << 0 << -1;
+        QTest::newRow("no such plant")
+            << false << QList<int>{0} << QStringList{"--plant", "Right"} << 1 << "Right" << 0 << -1;
+    }
+
+    void tracksAPlantOfAProject()
+    {
+        QFETCH(bool, leaving);
+        QFETCH(QList<int>, samples);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        const std::vector<tipscene::Truth> &truth = leaving ? m_leaving : m_moving;
+        const QString path = project(QStringLiteral("p.db"),
+                                     m_dir.filePath(leaving ? "leaving.mkv" : "moving.mkv"), truth, samples);
+        QVERIFY(!path.isEmpty());
+        if (!args.contains(QStringLiteral("--plant")))
+            args << "--plant"
+                 << "Left";
+        const Run r = cli(QStringList{path} + args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(exitCode == 1 ? r.err : r.out).contains(said),
+                 (r.out + r.err).constData());
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        {
+            QSqlQuery q(db);
+            const bool upgraded =
+                q.exec(QStringLiteral("select frame, x, y, date, tracked from samples order by frame"));
+            QCOMPARE(upgraded, exitCode != 1 || first > 0);
+            int tracked = 0;
+            int lastTracked = -1;
+            while (upgraded && q.next()) {
+                const int frame = q.value(0).toInt();
+                if (!q.value(4).toBool()) {
+                    QVERIFY(samples.contains(frame));
+                    continue;
+                }
+                ++tracked;
+                lastTracked = frame;
+                QVERIFY2(frame >= first, qPrintable(QString::number(frame)));
+                const cv::Point2d tip(q.value(1).toDouble() + 40 - 0.5,
+                                      240 - (q.value(2).toDouble() + 30) - 0.5);
+                QVERIFY2(cv::norm(tip - truth[size_t(frame)].tip) <= 1.5, qPrintable(QString::number(frame)));
+                QCOMPARE(q.value(3).toLongLong(), dateOf(frame));
+            }
+            if (last >= 0) {
+                QCOMPARE(tracked, last - first + 1);
+                QCOMPARE(lastTracked, last);
+            } else if (exitCode == 3) {
+                QVERIFY(tracked >= 2);
+                QVERIFY2(QString::fromUtf8(r.out).startsWith(
+                             QStringLiteral("stopped at frame %1:").arg(lastTracked + 1)),
+                         r.out.constData());
+            }
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
     }
 
     void refuses_data()

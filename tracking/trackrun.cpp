@@ -1,0 +1,87 @@
+#include "trackrun.h"
+
+#include "videosource.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+namespace {
+
+// Positions the worker may hand out before the owner has taken them.
+constexpr int kAhead = 4;
+
+} // namespace
+
+TrackRun::TrackRun(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<TrackPoint>();
+    qRegisterMetaType<TrackOutcome>();
+}
+
+TrackRun::~TrackRun()
+{
+    stop();
+    join();
+}
+
+void TrackRun::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool TrackRun::start(const QString &path, const TrackRequest &request)
+{
+    if (m_running)
+        return true;
+    join();
+    m_shared = std::make_shared<Shared>();
+    m_shared->room.release(kAhead);
+    m_running = true;
+    QPointer<TrackRun> self(this);
+    std::shared_ptr<Shared> shared = m_shared;
+    m_thread = std::thread([self, shared, path, request] {
+        const auto post = [&self](auto &&call) {
+            QMetaObject::invokeMethod(self.data(), std::forward<decltype(call)>(call), Qt::QueuedConnection);
+        };
+        TrackOutcome outcome;
+        QString error;
+        VideoSource source;
+        if (source.open(path) != VideoSource::OpenResult::Ok) {
+            error = source.errorString();
+        } else {
+            const auto found = [&](const TrackPoint &p) {
+                // Wait for room, but never past a stop.
+                while (!shared->room.tryAcquire(1, 50)) {
+                    if (shared->stop.load())
+                        return;
+                }
+                post([self, p] {
+                    if (self)
+                        Q_EMIT self->found(p);
+                });
+            };
+            if (trackVideo(source, request, found, &outcome, &shared->stop, &error) && error.isEmpty())
+                error = QStringLiteral("tracking failed");
+        }
+        post([self, outcome, error] {
+            if (!self)
+                return;
+            self->m_running = false;
+            Q_EMIT self->finished(outcome, error);
+        });
+    });
+    return false;
+}
+
+void TrackRun::stop()
+{
+    if (m_shared)
+        m_shared->stop.store(true);
+}
+
+void TrackRun::taken()
+{
+    if (m_shared)
+        m_shared->room.release();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "trackvideo.h"
+
+#include <QObject>
+#include <QSemaphore>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+Q_DECLARE_METATYPE(TrackPoint)
+Q_DECLARE_METATYPE(TrackOutcome)
+
+// One tracking run in a worker thread with a video source of its own, so
+// that the thread that starts it (the window's) never waits for a decode.
+// Positions come back one by one as found(), queued to the owner's thread,
+// and the run ends with finished(). The worker runs at most a few positions
+// ahead of the owner: each found() must be answered with taken(), so that a
+// Stop takes effect at once and no backlog builds up.
+class TrackRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TrackRun(QObject *parent = nullptr);
+    // Stops a run still going and waits for its thread.
+    ~TrackRun() override;
+
+    // Starts a run on the video at `path`. Returns true when one is already
+    // running.
+    bool start(const QString &path, const TrackRequest &request);
+    // Asks the run to stop after the frame it is on; finished() follows.
+    void stop();
+    bool isRunning() const { return m_running; }
+    // The owner has dealt with one found() position.
+    void taken();
+
+Q_SIGNALS:
+    void found(const TrackPoint &point);
+    // How the run ended; a non-empty error means it could not run at all
+    // (the video does not open, the start is refused).
+    void finished(const TrackOutcome &outcome, const QString &error);
+
+private:
+    void join();
+
+    // Shared with the worker, which may outlive a deleted run's signals.
+    struct Shared
+    {
+        std::atomic_bool stop{false};
+        QSemaphore room{0};
+    };
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+    bool m_running = false;
+};
