@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -58,13 +59,30 @@ bool RgbConverter::prepare(const AVFrame *picture)
         return false;
     const int w = picture->width;
     const int h = picture->height;
-    m_scaler = sws_getCachedContext(m_scaler, w, h, AVPixelFormat(picture->format), w, h, AV_PIX_FMT_RGB24,
-                                    SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (m_owner.get() != m_scaler) {
-        (void)m_owner.release(); // sws_getCachedContext already freed the old one
-        m_owner.reset(m_scaler);
-    }
-    return m_scaler != nullptr;
+    if (m_scaler && w == m_width && h == m_height && picture->format == m_format)
+        return true;
+    m_scaler.reset();
+    m_format = -1;
+    // The options sws_getContext() sets, and threads: each band of rows is
+    // converted exactly as a whole picture would be.
+    ffmpeg::ScalerPtr scaler(sws_alloc_context());
+    SwsContext *c = scaler.get();
+    if (!c || av_opt_set_int(c, "srcw", w, 0) < 0 || av_opt_set_int(c, "srch", h, 0) < 0 ||
+        av_opt_set_int(c, "src_format", picture->format, 0) < 0 || av_opt_set_int(c, "dstw", w, 0) < 0 ||
+        av_opt_set_int(c, "dsth", h, 0) < 0 || av_opt_set_int(c, "dst_format", AV_PIX_FMT_RGB24, 0) < 0 ||
+        av_opt_set_int(c, "sws_flags", SWS_FAST_BILINEAR, 0) < 0 ||
+        av_opt_set_int(c, "threads", w * h >= 640 * 480 ? 2 : 1, 0) < 0 ||
+        sws_init_context(c, nullptr, nullptr) < 0)
+        return false;
+    if (!m_target)
+        m_target.reset(av_frame_alloc());
+    if (!m_target)
+        return false;
+    m_scaler = std::move(scaler);
+    m_width = w;
+    m_height = h;
+    m_format = picture->format;
+    return true;
 }
 
 bool RgbConverter::convert(const AVFrame *picture)
@@ -82,9 +100,22 @@ bool RgbConverter::convertInto(const AVFrame *picture, QImage &target)
         !target.isDetached())
         target = paddedImage(w, h);
     // Writing through bits() also tells painters that the picture changed.
-    uint8_t *dst[4] = {target.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(target.bytesPerLine()), 0, 0, 0};
-    return sws_scale(m_scaler, picture->data, picture->linesize, 0, h, dst, dstStride) != h;
+    // The scaler writes into the image's own rows: a buffer that frees
+    // nothing stands for them.
+    AVFrame *dst = m_target.get();
+    uint8_t *rows = target.bits();
+    dst->buf[0] = av_buffer_create(
+        rows, int(target.sizeInBytes()), [](void *, uint8_t *) {}, nullptr, 0);
+    if (!dst->buf[0])
+        return true;
+    dst->data[0] = rows;
+    dst->linesize[0] = int(target.bytesPerLine());
+    dst->width = w;
+    dst->height = h;
+    dst->format = AV_PIX_FMT_RGB24;
+    const bool failed = sws_scale_frame(m_scaler.get(), dst, picture) < 0;
+    av_frame_unref(dst);
+    return failed;
 }
 
 // ---------------------------------------------------------------------------

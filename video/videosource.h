@@ -15,7 +15,8 @@
 
 // Turns a decoded picture into RGB24, exactly as the video view shows it.
 // The scaler and the RGB buffer are made once per picture size and format
-// and reused, so converting allocates nothing.
+// and reused, so converting allocates nothing. The scaler converts bands of
+// rows on two threads (a large picture takes a few milliseconds on one).
 class RgbConverter
 {
 public:
@@ -32,8 +33,11 @@ public:
 
 private:
     bool prepare(const AVFrame *picture);
-    SwsContext *m_scaler = nullptr; // owned through m_owner
-    ffmpeg::ScalerPtr m_owner;
+    ffmpeg::ScalerPtr m_scaler;
+    ffmpeg::FramePtr m_target; // the target image's rows, as the scaler takes them
+    int m_width = 0;
+    int m_height = 0;
+    int m_format = -1;
     QImage m_image;
 };
 
