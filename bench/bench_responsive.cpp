@@ -71,29 +71,54 @@ double fetch(FrameServer &server, int n)
     return t;
 }
 
-// Opens the clip and waits for frame 0; *indexed receives the time until
-// the file was indexed. Returns the time until frame 0 was shown.
+// Opens the clip as the window does and waits for frame 0 and for the end
+// of indexing; *indexed receives the time until the file was indexed.
+// Returns the time until frame 0 was shown.
 double openClip(FrameServer &server, const QString &clip, double *indexed, VideoInfo *info)
 {
     QEventLoop loop;
-    bool shown = false;
+    double shown = -1;
+    double done = -1;
+    bool failed = false;
+    const auto start = bench::Clock::now();
     const auto ready = QObject::connect(&server, &FrameServer::frameReady, &loop, [&](const DecodedFrame &f) {
-        if (f.frame == 0) {
-            shown = true;
-            loop.quit();
+        if (f.frame == 0 && shown < 0) {
+            shown = bench::secondsSince(start);
+            if (done >= 0)
+                loop.quit();
         }
     });
-    const auto start = bench::Clock::now();
+    const auto progress =
+        QObject::connect(&server, &FrameServer::indexProgress, &loop, [&](int frames, int, bool complete) {
+            info->frames = frames;
+            if (complete && done < 0) {
+                done = bench::secondsSince(start);
+                if (shown >= 0)
+                    loop.quit();
+            }
+        });
+    const auto fail = QObject::connect(&server, &FrameServer::openFailed, &loop, [&] {
+        failed = true;
+        loop.quit();
+    });
     QString error;
-    if (server.openAndWait(clip, &error, info) != VideoSource::OpenResult::Ok) {
+    const int frames = info->frames;
+    if (server.open(clip, &error, info) != VideoSource::OpenResult::Ok) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(clip), qPrintable(error));
         return -1;
     }
-    *indexed = bench::secondsSince(start);
-    if (!shown)
+    info->frames = frames;
+    if (shown < 0 || done < 0)
         loop.exec();
     QObject::disconnect(ready);
-    return bench::secondsSince(start);
+    QObject::disconnect(progress);
+    QObject::disconnect(fail);
+    if (failed) {
+        std::fprintf(stderr, "cannot open %s: no frame decodes\n", qPrintable(clip));
+        return -1;
+    }
+    *indexed = done;
+    return shown;
 }
 
 } // namespace

@@ -83,6 +83,11 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     connect(ui->frameNumber, &QSpinBox::valueChanged, perspectiveCorr, &PerspectiveCorr::currentFrameChanged);
     connect(movie, &VideoPlayer::framesCountChanged, this, &SamplesTab::setMaximumFramesCount);
     connect(movie, &VideoPlayer::framesCountChanged, perspectiveCorr, &PerspectiveCorr::maxFrameChanged);
+    connect(movie, &VideoPlayer::indexProgress, this, [this](int frames, int percent, bool done) {
+        Q_EMIT statusMessage(done ? tr("Video indexed: %n frames", nullptr, frames)
+                                  : tr("Indexing video: %1%").arg(percent));
+    });
+    connect(movie, &VideoPlayer::videoFailed, this, [this] { offerOtherVideo(); });
 
     connect(ui->tbZeroFrame, &QAbstractButton::released, movie, &VideoPlayer::zeroFrame);
     connect(ui->tbRewind, &QAbstractButton::released, movie, qOverload<>(&VideoPlayer::rewind));
@@ -141,6 +146,33 @@ bool SamplesTab::isTracking() const
     return trackRun->isRunning();
 }
 
+// The video did not open (at once, or later when none of its frames decodes):
+// another file may be chosen for the project. Returns true when the project
+// stays without a video.
+bool SamplesTab::offerOtherVideo()
+{
+    const auto answer =
+        Prompt::question(nullptr, tr("Video error"),
+                         tr("Opening of this video file failed. Do you want to change video file?"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return true;
+    const QString name =
+        Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."), tr("Video (*.avi)"));
+    QFile file(name);
+    if (!name.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        file.close();
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        if (db->setSetting(QStringLiteral("videoPath"), name)) {
+            Prompt::critical(this, tr("Database error"), db->lastError());
+            return true;
+        }
+        return openProject(name);
+    }
+    Prompt::critical(this, tr("Error"), tr("No file selected or it could not be read."));
+    return true;
+}
+
 bool SamplesTab::openProject(const QString &videoPath)
 {
     // The main window closes first; a second open must not leave the panel
@@ -150,28 +182,8 @@ bool SamplesTab::openProject(const QString &videoPath)
     projectOpen = false;
     this->videoPath = videoPath;
 
-    if (ui->movieWidget->changeVideo(videoPath)) {
-        const auto answer =
-            Prompt::question(nullptr, tr("Video error"),
-                             tr("Opening of this video file failed. Do you want to change video file?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        if (answer != QMessageBox::Yes)
-            return true;
-        const QString name =
-            Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."), tr("Video (*.avi)"));
-        QFile file(name);
-        if (!name.isEmpty() && file.open(QIODevice::ReadOnly)) {
-            file.close();
-            ProjectDBHelper *db = ProjectDBHelper::instance();
-            if (db->setSetting(QStringLiteral("videoPath"), name)) {
-                Prompt::critical(this, tr("Database error"), db->lastError());
-                return true;
-            }
-            return openProject(name);
-        }
-        Prompt::critical(this, tr("Error"), tr("No file selected or it could not be read."));
-        return true;
-    }
+    if (ui->movieWidget->changeVideo(videoPath))
+        return offerOtherVideo();
 
     ui->movieWidget->setFocus();
     const QSqlDatabase db = QSqlDatabase::database();

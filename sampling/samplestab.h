@@ -73,6 +73,7 @@ private Q_SLOTS:
     void projectChanged(const ChangeSet &changes);
 
 private:
+    bool offerOtherVideo();
     // Reads the current plant's origin; false when the plant is gone.
     bool readOrigin();
     // Puts a pop-up's top-left corner at the bottom-left corner of its button.

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include <sys/resource.h>
@@ -25,6 +26,8 @@ struct FrameServer::Shared
     bool servePosted = false; // a serve() call is queued in the worker
     qint64 budget = FrameCache::DefaultBudget;
     std::atomic<bool> pending{false}; // a request waits: stop decoding ahead
+    std::atomic<int> indexStep{0};    // video packets per step of indexing; 0: by time
+    std::atomic<bool> indexPaused{false};
     Counters counters;
 };
 
@@ -38,8 +41,10 @@ public:
             [this](int frame, const AVFrame *picture) { m_cache.insert(frame, picture); });
     }
 
-    void open(const QString &path, quint64 generation, VideoSource::OpenResult *result = nullptr,
-              QString *error = nullptr, VideoInfo *infoOut = nullptr)
+    // The cheap part of opening; the rest follows in steps (indexStep()),
+    // or at once when `whole` is set.
+    void open(const QString &path, quint64 generation, bool whole, VideoSource::OpenResult *result,
+              QString *error, VideoInfo *infoOut)
     {
         {
             std::lock_guard lock(m_shared->mutex);
@@ -52,12 +57,23 @@ public:
         m_direction = 1;
         m_frameBytes = 0;
         m_prefetchStalled = false;
-        const VideoSource::OpenResult r = m_source.open(path);
+        m_waiting = -1;
+        m_firstDone = false;
+        m_indexPosted = false;
+        m_reportedKnown = -1;
+        m_reportedPercent = -1;
+        m_source.setIndexStep(m_shared->indexStep);
+        VideoSource::OpenResult r = m_source.openHeader(path);
+        if (r == VideoSource::OpenResult::Ok && whole) {
+            r = firstFrame();
+            while (m_source.isOpen() && !m_source.indexMore(1 << 16)) {
+            }
+            reportIndex();
+        }
         VideoInfo info;
         if (r == VideoSource::OpenResult::Ok)
             info = m_source.info();
-        if (result)
-            *result = r;
+        *result = r;
         if (error)
             *error = m_source.errorString();
         if (infoOut)
@@ -68,18 +84,52 @@ public:
         post([r, why, info](FrameServer *server) { Q_EMIT server->opened(int(r), why, info); });
         if (r != VideoSource::OpenResult::Ok)
             return;
-        if (m_source.pictureFrame() == 0) {
-            m_cache.insert(0, m_source.picture());
-            deliver(0, m_source.picture());
+        scheduleIndex();
+        schedulePrefetch();
+    }
+
+    // One step of opening: frame 0 first, then a piece of the index; queues
+    // the next while the index is incomplete. Requests and decoding ahead
+    // take turns with it.
+    void indexStep()
+    {
+        m_indexPosted = false;
+        if (!m_source.isOpen() || stale())
+            return;
+        if (!m_firstDone) {
+            if (firstFrame() != VideoSource::OpenResult::Ok)
+                return;
         } else {
-            post([](FrameServer *server) { Q_EMIT server->frameFailed(0); });
+            if (m_shared->indexPaused)
+                return;
+            if (const int step = m_shared->indexStep; step > 0) {
+                m_source.indexMore(step);
+            } else {
+                // Pieces short enough that a request never waits long.
+                QElapsedTimer clock;
+                clock.start();
+                while (!m_source.indexMore(256) && clock.elapsed() < 15) {
+                }
+            }
         }
+        reportIndex();
+        serveWaiting();
+        scheduleIndex();
+        schedulePrefetch();
+    }
+
+    void resumeIndexing(quint64 generation)
+    {
+        if (generation != m_generation)
+            return;
+        scheduleIndex();
         schedulePrefetch();
     }
 
     void close(quint64 generation)
     {
         m_generation = generation;
+        m_waiting = -1;
         m_source.close();
         m_cache.clear();
         publish();
@@ -103,6 +153,7 @@ public:
             }
             if (n < 0 || !m_source.isOpen())
                 break;
+            m_waiting = -1; // replaced by a newer request
             m_prefetchStalled = false;
             produce(n);
         }
@@ -114,7 +165,7 @@ public:
     void prefetch()
     {
         m_prefetchPosted = false;
-        if (m_shared->pending || !m_source.isOpen())
+        if (m_shared->pending || !m_source.isOpen() || m_shared->indexPaused)
             return;
         const int target = prefetchTarget();
         if (target < 0)
@@ -126,6 +177,7 @@ public:
         // no room left) ends decoding ahead until the next request.
         if (!m_source.interrupted() && !m_cache.contains(target))
             m_prefetchStalled = true;
+        reportIndex();
         publish();
         schedulePrefetch();
     }
@@ -158,9 +210,78 @@ private:
         return m_shared->generation != m_generation;
     }
 
+    // Frame 0, decoded from the start of the file once the first packets are
+    // indexed. Returns NothingDecodes (told by openFailed()) when no frame
+    // decodes.
+    VideoSource::OpenResult firstFrame()
+    {
+        m_firstDone = true;
+        const VideoSource::OpenResult r = m_source.decodeFirst();
+        if (r != VideoSource::OpenResult::Ok) {
+            const QString why = m_source.errorString();
+            m_cache.clear();
+            publish();
+            post([r, why](FrameServer *server) { Q_EMIT server->openFailed(int(r), why); });
+            return r;
+        }
+        if (m_source.pictureFrame() == 0) {
+            m_cache.insert(0, m_source.picture());
+            deliver(0, m_source.picture());
+        } else {
+            post([](FrameServer *server) { Q_EMIT server->frameFailed(0); });
+        }
+        return r;
+    }
+
+    void reportIndex()
+    {
+        if (!m_source.isOpen())
+            return;
+        const int known = m_source.frameCount();
+        const int percent = m_source.indexPercent();
+        const bool done = m_source.isIndexed();
+        if (known == m_reportedKnown && percent == m_reportedPercent)
+            return;
+        m_reportedKnown = known;
+        m_reportedPercent = percent;
+        post([known, percent, done](FrameServer *server) {
+            Q_EMIT server->indexProgress(known, percent, done);
+        });
+    }
+
+    // A request for a frame past the index is served once it is indexed.
+    void serveWaiting()
+    {
+        const int n = m_waiting;
+        if (n < 0 || (n > m_source.lastFrameIndex() && !m_source.isIndexed() && m_source.isOpen()))
+            return;
+        m_waiting = -1;
+        produce(n);
+    }
+
+    void scheduleIndex()
+    {
+        if (m_indexPosted || !m_source.isOpen() || (m_firstDone && m_source.isIndexed()) ||
+            (m_firstDone && m_shared->indexPaused))
+            return;
+        m_indexPosted = true;
+        const quint64 generation = m_generation;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == m_generation)
+                    indexStep();
+            },
+            Qt::QueuedConnection);
+    }
+
     void produce(int n)
     {
-        if (n > m_source.lastFrameIndex()) {
+        if (n > m_source.lastFrameIndex() || !m_source.isOpen()) {
+            if (m_source.isOpen() && !m_source.isIndexed()) {
+                m_waiting = n;
+                return;
+            }
             post([n](FrameServer *server) { Q_EMIT server->frameFailed(n); });
             return;
         }
@@ -183,6 +304,8 @@ private:
 
     void deliver(int n, const AVFrame *picture)
     {
+        // The window hears of the frames known before it gets one of them.
+        reportIndex();
         if (!m_frameBytes)
             m_frameBytes = FrameCache::sizeOf(picture);
         DecodedFrame out;
@@ -230,7 +353,8 @@ private:
 
     void schedulePrefetch()
     {
-        if (m_prefetchPosted || m_prefetchStalled || m_shared->pending || !m_source.isOpen())
+        if (m_prefetchPosted || m_prefetchStalled || m_shared->pending || !m_source.isOpen() ||
+            m_shared->indexPaused)
             return;
         if (prefetchTarget() < 0)
             return;
@@ -261,6 +385,11 @@ private:
     qint64 m_frameBytes = 0;
     bool m_prefetchPosted = false;
     bool m_prefetchStalled = false;
+    bool m_indexPosted = false;
+    bool m_firstDone = false;
+    int m_waiting = -1; // a request for a frame not yet indexed
+    int m_reportedKnown = -1;
+    int m_reportedPercent = -1;
     int m_hits = 0;
     int m_decodes = 0;
 };
@@ -292,20 +421,18 @@ FrameServer::~FrameServer()
     m_thread.wait();
 }
 
-void FrameServer::open(const QString &path)
+VideoSource::OpenResult FrameServer::open(const QString &path, QString *error, VideoInfo *info)
 {
-    quint64 generation = 0;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        generation = ++m_shared->generation;
-        m_shared->wanted = -1;
-    }
-    Worker *w = m_worker;
-    QMetaObject::invokeMethod(
-        w, [w, path, generation] { w->open(path, generation); }, Qt::QueuedConnection);
+    return openVideo(path, false, error, info);
 }
 
 VideoSource::OpenResult FrameServer::openAndWait(const QString &path, QString *error, VideoInfo *info)
+{
+    return openVideo(path, true, error, info);
+}
+
+VideoSource::OpenResult FrameServer::openVideo(const QString &path, bool whole, QString *error,
+                                               VideoInfo *info)
 {
     quint64 generation = 0;
     {
@@ -317,7 +444,7 @@ VideoSource::OpenResult FrameServer::openAndWait(const QString &path, QString *e
     VideoSource::OpenResult result = VideoSource::OpenResult::CannotOpen;
     Worker *w = m_worker;
     QMetaObject::invokeMethod(
-        w, [&, w, generation] { w->open(path, generation, &result, error, info); },
+        w, [&, w, generation] { w->open(path, generation, whole, &result, error, info); },
         Qt::BlockingQueuedConnection);
     return result;
 }
@@ -350,6 +477,26 @@ void FrameServer::request(int n)
         QMetaObject::invokeMethod(
             w, [w] { w->serve(); }, Qt::QueuedConnection);
     }
+}
+
+void FrameServer::setIndexStep(int packets)
+{
+    m_shared->indexStep = std::max(packets, 0);
+}
+
+void FrameServer::pauseIndexing(bool paused)
+{
+    m_shared->indexPaused = paused;
+    if (paused)
+        return;
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        generation = m_shared->generation;
+    }
+    Worker *w = m_worker;
+    QMetaObject::invokeMethod(
+        w, [w, generation] { w->resumeIndexing(generation); }, Qt::QueuedConnection);
 }
 
 void FrameServer::setCacheBudget(qint64 bytes)

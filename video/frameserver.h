@@ -41,17 +41,25 @@ public:
     explicit FrameServer(QObject *parent = nullptr);
     ~FrameServer() override;
 
-    // Opens the video in the worker; opened() tells how it went, and frame 0
-    // follows as frameReady() when it decodes. Requests for an earlier video
-    // are dropped.
-    void open(const QString &path);
-    // The same, but waits until the file is opened and indexed (frame 0
-    // still comes as frameReady()); returns a VideoSource::OpenResult.
+    // Opens the video in the worker and waits only for its header (the
+    // container, the stream, the decoder started); returns a
+    // VideoSource::OpenResult, and *info has no frames yet. Frame 0 follows
+    // as frameReady() when it decodes, while the worker indexes the file in
+    // steps, telling indexProgress(); a file where no frame decodes is told
+    // by openFailed(). Requests for an earlier video are dropped.
+    VideoSource::OpenResult open(const QString &path, QString *error, VideoInfo *info);
+    // Opens the video and waits until it is indexed (frame 0 still comes as
+    // frameReady()); for tests and benchmarks.
     VideoSource::OpenResult openAndWait(const QString &path, QString *error, VideoInfo *info);
     void close();
     // Asks for frame n; replaces any request not yet started.
     void request(int n);
     void setCacheBudget(qint64 bytes);
+    // For tests: the video packets read per step of indexing, and a pause of
+    // indexing (and of decoding ahead) between steps; requests for indexed
+    // frames are still served.
+    void setIndexStep(int packets);
+    void pauseIndexing(bool paused);
 
     // Counters of the worker, safe to read from any thread.
     struct Counters
@@ -69,8 +77,15 @@ Q_SIGNALS:
     void frameReady(const DecodedFrame &frame);
     // Frame n could not be decoded.
     void frameFailed(int n);
+    // The frames known so far (numbered 0 to framesKnown - 1), how far
+    // through the file indexing has come (0 to 100), and whether it is done.
+    void indexProgress(int framesKnown, int percent, bool done);
+    // The video opened but turned out unusable (NothingDecodes); it is closed.
+    void openFailed(int result, const QString &error);
 
 private:
+    VideoSource::OpenResult openVideo(const QString &path, bool whole, QString *error, VideoInfo *info);
+
     class Worker;
     struct Shared;
     std::shared_ptr<Shared> m_shared;

@@ -17,6 +17,8 @@ extern "C" {
 #include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace videoindex {
 namespace {
 
@@ -28,7 +30,8 @@ constexpr int checksumBytes = 20; // SHA-1
 constexpr qint64 maxFileBytes = qint64(1) << 36;
 
 QMutex dirMutex;
-QString dirSet; // guarded by dirMutex
+QString dirSet;                     // guarded by dirMutex
+qint64 limitSet = DefaultSizeLimit; // guarded by dirMutex
 
 QByteArray checksum(QByteArrayView bytes)
 {
@@ -152,7 +155,11 @@ bool load(const QString &dir, const Key &key, std::vector<Packet> *packets)
     if (fileio::checkInputFile(path, nullptr) || file.size() > maxFileBytes ||
         !file.open(QIODevice::ReadOnly))
         return true;
-    return decode(file.readAll(), key, packets);
+    if (decode(file.readAll(), key, packets))
+        return true;
+    // Marks the table as used, so that trimming the folder keeps it longest.
+    file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileAccessTime);
+    return false;
 }
 
 bool store(const QString &dir, const Key &key, const std::vector<Packet> &packets, QString *error)
@@ -162,7 +169,45 @@ bool store(const QString &dir, const Key &key, const std::vector<Packet> &packet
             *error = QStringLiteral("cannot make the folder %1").arg(dir);
         return true;
     }
-    return fileio::writeFile(fileFor(dir, key), encode(key, packets), error);
+    const QString file = fileFor(dir, key);
+    if (fileio::writeFile(file, encode(key, packets), error))
+        return true;
+    trim(dir, sizeLimit(), QFileInfo(file).fileName());
+    return false;
+}
+
+qint64 sizeLimit()
+{
+    QMutexLocker lock(&dirMutex);
+    return limitSet;
+}
+
+void setSizeLimit(qint64 bytes)
+{
+    QMutexLocker lock(&dirMutex);
+    limitSet = bytes > 0 ? bytes : DefaultSizeLimit;
+}
+
+void trim(const QString &dir, qint64 limit, const QString &keep)
+{
+    QFileInfoList files =
+        QDir(dir).entryInfoList({QStringLiteral("*.idx")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    qint64 total = 0;
+    for (const QFileInfo &f : files)
+        total += f.size();
+    if (total <= limit)
+        return;
+    auto lastUse = [](const QFileInfo &f) { return std::max(f.lastRead(), f.lastModified()); };
+    std::sort(files.begin(), files.end(),
+              [&](const QFileInfo &a, const QFileInfo &b) { return lastUse(a) < lastUse(b); });
+    for (const QFileInfo &f : files) {
+        if (total <= limit)
+            break;
+        if (f.fileName() == keep)
+            continue;
+        if (QFile::remove(f.filePath()))
+            total -= f.size();
+    }
 }
 
 } // namespace videoindex

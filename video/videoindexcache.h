@@ -62,8 +62,18 @@ bool decode(const QByteArray &bytes, const Key &key, std::vector<Packet> *packet
 // Reads the table of the video from dir. Returns true when there is no usable
 // one; *packets is then empty.
 bool load(const QString &dir, const Key &key, std::vector<Packet> *packets);
-// Writes the table of the video into dir (made when missing). Returns true
-// on failure with the reason in *error.
+// Writes the table of the video into dir (made when missing), then trims the
+// folder to the size limit. Returns true on failure with the reason in *error.
 bool store(const QString &dir, const Key &key, const std::vector<Packet> &packets, QString *error);
+
+// The most the cache files in a folder may take together, in bytes; the
+// default is DefaultSizeLimit. A limit of 0 or less restores the default.
+constexpr qint64 DefaultSizeLimit = qint64(256) << 20;
+qint64 sizeLimit();
+void setSizeLimit(qint64 bytes);
+// Removes the cache files of dir least recently used (read or written)
+// until the rest take no more than `limit` bytes; `keep` (a file name in dir)
+// stays whatever its age. Files that cannot be removed are left.
+void trim(const QString &dir, qint64 limit, const QString &keep = {});
 
 } // namespace videoindex

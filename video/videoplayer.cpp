@@ -18,6 +18,8 @@ VideoPlayer::VideoPlayer(QWidget *parent) : QOpenGLWidget(parent), m_server(std:
     setFocusPolicy(Qt::StrongFocus);
     connect(m_server.get(), &FrameServer::frameReady, this, &VideoPlayer::frameArrived);
     connect(m_server.get(), &FrameServer::frameFailed, this, &VideoPlayer::frameDidNotDecode);
+    connect(m_server.get(), &FrameServer::indexProgress, this, &VideoPlayer::indexAdvanced);
+    connect(m_server.get(), &FrameServer::openFailed, this, &VideoPlayer::openDidFail);
     m_playTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_playTimer, &QTimer::timeout, this, &VideoPlayer::playTick);
     clearVideo();
@@ -56,6 +58,7 @@ void VideoPlayer::clearVideo()
     pause();
     m_server->close();
     m_loaded = false;
+    m_indexed = false;
     m_info = {};
     m_shown = {};
     m_requested = -1;
@@ -71,32 +74,9 @@ bool VideoPlayer::changeVideo(const QString &filePath)
     m_path = filePath;
     QString error;
     VideoInfo info;
-    switch (m_server->openAndWait(filePath, &error, &info)) {
-    case VideoSource::OpenResult::Ok:
-        break;
-    case VideoSource::OpenResult::CannotOpen:
-        Prompt::critical(nullptr, tr("File could not be opened."),
-                         tr("File does not exist or type of this file is invalid."));
-        return true;
-    case VideoSource::OpenResult::UnsupportedCodec:
-        Prompt::critical(nullptr, tr("Unsupported video codec."),
-                         tr("File could not be opened because it is encodec with unsupported codec."));
-        return true;
-    case VideoSource::OpenResult::NoVideoStream:
-        Prompt::critical(nullptr, tr("No video stream"), tr("This file does not contain any video stream."));
-        return true;
-    case VideoSource::OpenResult::NotAFile:
-        Prompt::critical(nullptr, tr("File could not be opened."), error);
-        return true;
-    case VideoSource::OpenResult::NothingDecodes:
-        Prompt::critical(nullptr, tr("Video cannot be decoded"),
-                         tr("No frame of this video can be decoded; the file is damaged."));
-        return true;
-    case VideoSource::OpenResult::DecoderFailed:
-        Prompt::critical(nullptr, tr("Video decoder failed"),
-                         tr("The decoder for this video could not be started."));
-        return true;
-    }
+    const VideoSource::OpenResult result = m_server->open(filePath, &error, &info);
+    if (result != VideoSource::OpenResult::Ok)
+        return reportOpenFailure(int(result), error);
     m_info = info;
     m_view.setVideoSize(info.width, info.height);
     m_loaded = true;
@@ -104,13 +84,68 @@ bool VideoPlayer::changeVideo(const QString &filePath)
     // shown black, as a step onto it would be.
     m_requested = 0;
     m_stepping = true;
-    Q_EMIT framesCountChanged(lastFrameIndex());
+    Q_EMIT framesCountChanged(std::max(lastFrameIndex(), 0));
     return false;
+}
+
+bool VideoPlayer::reportOpenFailure(int result, const QString &error)
+{
+    switch (VideoSource::OpenResult(result)) {
+    case VideoSource::OpenResult::Ok:
+        return false;
+    case VideoSource::OpenResult::CannotOpen:
+        Prompt::critical(nullptr, tr("File could not be opened."),
+                         tr("File does not exist or type of this file is invalid."));
+        break;
+    case VideoSource::OpenResult::UnsupportedCodec:
+        Prompt::critical(nullptr, tr("Unsupported video codec."),
+                         tr("File could not be opened because it is encodec with unsupported codec."));
+        break;
+    case VideoSource::OpenResult::NoVideoStream:
+        Prompt::critical(nullptr, tr("No video stream"), tr("This file does not contain any video stream."));
+        break;
+    case VideoSource::OpenResult::NotAFile:
+        Prompt::critical(nullptr, tr("File could not be opened."), error);
+        break;
+    case VideoSource::OpenResult::NothingDecodes:
+        Prompt::critical(nullptr, tr("Video cannot be decoded"),
+                         tr("No frame of this video can be decoded; the file is damaged."));
+        break;
+    case VideoSource::OpenResult::DecoderFailed:
+        Prompt::critical(nullptr, tr("Video decoder failed"),
+                         tr("The decoder for this video could not be started."));
+        break;
+    }
+    return true;
+}
+
+void VideoPlayer::indexAdvanced(int framesKnown, int percent, bool done)
+{
+    if (!m_loaded)
+        return;
+    if (framesKnown != m_info.frames) {
+        m_info.frames = framesKnown;
+        Q_EMIT framesCountChanged(std::max(lastFrameIndex(), 0));
+    }
+    m_indexed = done;
+    Q_EMIT indexProgress(framesKnown, percent, done);
+}
+
+void VideoPlayer::openDidFail(int result)
+{
+    if (!m_loaded)
+        return;
+    clearVideo();
+    update();
+    reportOpenFailure(result, {});
+    Q_EMIT videoFailed();
 }
 
 void VideoPlayer::request(int n, bool step)
 {
-    if (!m_loaded || n < 0 || n > lastFrameIndex())
+    // A frame past those known while the video is indexed is served once
+    // it is (or reported when there is none).
+    if (!m_loaded || n < 0 || (m_indexed && n > lastFrameIndex()))
         return;
     if (n == m_shown.frame && m_requested < 0) {
         update();

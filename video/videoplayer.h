@@ -36,7 +36,10 @@ public:
     int targetFrame() const;
     // True when the frame shown is the last one asked for.
     bool isSettled() const { return m_requested < 0; }
+    // The last frame known: it grows while the video is indexed.
     int lastFrameIndex() const;
+    // Whether every frame of the video is known.
+    bool isIndexed() const { return m_loaded && m_indexed; }
     double frameRate() const { return m_info.frameRate; }
     const VideoView &view() const { return m_view; }
     // The picture shown, as converted for the screen and as decoded.
@@ -54,7 +57,11 @@ public:
     QColor markerColor() const { return m_markerColor; }
 
 public Q_SLOTS:
-    // Returns false on success and true on failure.
+    // Opens the video and returns at once: only the file's header is read
+    // here. Frame 0 shows when it has decoded, and the frame count grows
+    // while the worker indexes the file (indexProgress()); a file where no
+    // frame decodes is reported afterwards (videoFailed()). Returns false on
+    // success and true on failure.
     bool changeVideo(const QString &filePath);
     void seek(int nframe);
     void nextFrame(bool update);
@@ -82,7 +89,14 @@ Q_SIGNALS:
     // stays), or stepping reached it or opening stands on it (it is shown
     // black, with its number, and takes no clicks). A message box says so too.
     void frameUndecodable(int frame);
+    // The last frame index known: it grows while the video is indexed.
     void framesCountChanged(int newFramesCount);
+    // Indexing the video after it opened: frames known so far, how far
+    // through the file (0 to 100), whether it is done.
+    void indexProgress(int framesKnown, int percent, bool done);
+    // The video opened but no frame of it decodes: a message box said so and
+    // the player is empty again.
+    void videoFailed();
     void pointClicked(float x, float y);
     void playingChanged(bool playing);
 
@@ -102,6 +116,10 @@ private:
     void request(int n, bool step = false);
     void frameArrived(const DecodedFrame &frame);
     void frameDidNotDecode(int n);
+    void indexAdvanced(int framesKnown, int percent, bool done);
+    void openDidFail(int result);
+    // Shows the message box for a failed open; returns true.
+    bool reportOpenFailure(int result, const QString &error);
     void playTick();
     // Whether the frame shown has its own picture.
     bool hasPicture() const { return m_loaded && m_shown.picture != nullptr; }
@@ -110,6 +128,7 @@ private:
     std::unique_ptr<FrameServer> m_server;
     QString m_path;
     bool m_loaded = false;
+    bool m_indexed = false;
     VideoInfo m_info;
     DecodedFrame m_shown;
     int m_requested = -1;    // the frame on its way; -1 when settled

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -58,13 +59,30 @@ bool RgbConverter::prepare(const AVFrame *picture)
         return false;
     const int w = picture->width;
     const int h = picture->height;
-    m_scaler = sws_getCachedContext(m_scaler, w, h, AVPixelFormat(picture->format), w, h, AV_PIX_FMT_RGB24,
-                                    SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (m_owner.get() != m_scaler) {
-        (void)m_owner.release(); // sws_getCachedContext already freed the old one
-        m_owner.reset(m_scaler);
-    }
-    return m_scaler != nullptr;
+    if (m_scaler && w == m_width && h == m_height && picture->format == m_format)
+        return true;
+    m_scaler.reset();
+    m_format = -1;
+    // The options sws_getContext() sets, and threads: each band of rows is
+    // converted exactly as a whole picture would be.
+    ffmpeg::ScalerPtr scaler(sws_alloc_context());
+    SwsContext *c = scaler.get();
+    if (!c || av_opt_set_int(c, "srcw", w, 0) < 0 || av_opt_set_int(c, "srch", h, 0) < 0 ||
+        av_opt_set_int(c, "src_format", picture->format, 0) < 0 || av_opt_set_int(c, "dstw", w, 0) < 0 ||
+        av_opt_set_int(c, "dsth", h, 0) < 0 || av_opt_set_int(c, "dst_format", AV_PIX_FMT_RGB24, 0) < 0 ||
+        av_opt_set_int(c, "sws_flags", SWS_FAST_BILINEAR, 0) < 0 ||
+        av_opt_set_int(c, "threads", w * h >= 640 * 480 ? 2 : 1, 0) < 0 ||
+        sws_init_context(c, nullptr, nullptr) < 0)
+        return false;
+    if (!m_target)
+        m_target.reset(av_frame_alloc());
+    if (!m_target)
+        return false;
+    m_scaler = std::move(scaler);
+    m_width = w;
+    m_height = h;
+    m_format = picture->format;
+    return true;
 }
 
 bool RgbConverter::convert(const AVFrame *picture)
@@ -82,9 +100,22 @@ bool RgbConverter::convertInto(const AVFrame *picture, QImage &target)
         !target.isDetached())
         target = paddedImage(w, h);
     // Writing through bits() also tells painters that the picture changed.
-    uint8_t *dst[4] = {target.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(target.bytesPerLine()), 0, 0, 0};
-    return sws_scale(m_scaler, picture->data, picture->linesize, 0, h, dst, dstStride) != h;
+    // The scaler writes into the image's own rows: a buffer that frees
+    // nothing stands for them.
+    AVFrame *dst = m_target.get();
+    uint8_t *rows = target.bits();
+    dst->buf[0] = av_buffer_create(
+        rows, int(target.sizeInBytes()), [](void *, uint8_t *) {}, nullptr, 0);
+    if (!dst->buf[0])
+        return true;
+    dst->data[0] = rows;
+    dst->linesize[0] = int(target.bytesPerLine());
+    dst->width = w;
+    dst->height = h;
+    dst->format = AV_PIX_FMT_RGB24;
+    const bool failed = sws_scale_frame(m_scaler.get(), dst, picture) < 0;
+    av_frame_unref(dst);
+    return failed;
 }
 
 // ---------------------------------------------------------------------------
@@ -96,6 +127,8 @@ void VideoSource::close()
 {
     m_codec.reset();
     m_format.reset();
+    m_indexFormat.reset();
+    m_indexPacket.reset();
     m_packet.reset();
     m_pulled.reset();
     m_shown.reset();
@@ -110,6 +143,11 @@ void VideoSource::close()
     m_current = -1;
     m_path.clear();
     m_stats = {};
+    m_indexStarted = false;
+    m_cacheable = false;
+    m_fromCache = false;
+    m_fileSize = 0;
+    m_indexPos = 0;
 }
 
 void VideoSource::clearIndex()
@@ -120,8 +158,12 @@ void VideoSource::clearIndex()
     m_sortedPts.clear();
     m_byPos.clear();
     m_byDts.clear();
+    m_pendingKeys.clear();
     m_ptsOrder = false;
+    m_posUnique = true;
     m_keyCount = 0;
+    m_known = 0;
+    m_indexed = false;
 }
 
 void VideoSource::setIndexCacheDir(const QString &dir)
@@ -159,13 +201,13 @@ QString VideoSource::describe(OpenResult r)
     return {};
 }
 
-VideoSource::OpenResult VideoSource::openFormat(const QString &path)
+VideoSource::OpenResult VideoSource::openFormat(const QString &path, ffmpeg::FormatPtr &format)
 {
     // FFmpeg takes UTF-8 file names on every platform.
     AVFormatContext *raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return OpenResult::CannotOpen;
-    m_format.reset(raw);
+    format.reset(raw);
     if (avformat_find_stream_info(raw, nullptr) < 0)
         return OpenResult::UnsupportedCodec;
     return OpenResult::Ok;
@@ -193,54 +235,61 @@ bool VideoSource::openDecoder()
 
 VideoSource::OpenResult VideoSource::open(const QString &path)
 {
-    const OpenResult r = openFile(path);
-    m_error =
-        r == OpenResult::Ok || !m_error.isEmpty() ? m_error : QStringLiteral("%1: %2").arg(path, describe(r));
-    return r;
+    OpenResult r = openHeader(path);
+    if (r == OpenResult::Ok)
+        r = decodeFirst();
+    if (r != OpenResult::Ok)
+        return r;
+    while (!indexMore(1 << 16)) {
+    }
+    return OpenResult::Ok;
 }
 
-VideoSource::OpenResult VideoSource::openFile(const QString &path)
+VideoSource::OpenResult VideoSource::openHeader(const QString &path)
 {
     close();
     m_error.clear();
-    if (fileio::checkInputFile(path, &m_error))
-        return QFileInfo::exists(path) ? OpenResult::NotAFile : OpenResult::CannotOpen;
-    m_path = path;
-    if (OpenResult r = openFormat(path); r != OpenResult::Ok) {
+    auto fail = [&](OpenResult r) {
         close();
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("%1: %2").arg(path, describe(r));
         return r;
-    }
+    };
+    if (fileio::checkInputFile(path, &m_error))
+        return fail(QFileInfo::exists(path) ? OpenResult::NotAFile : OpenResult::CannotOpen);
+    m_path = path;
+    if (OpenResult r = openFormat(path, m_format); r != OpenResult::Ok)
+        return fail(r);
     for (unsigned i = 0; i < m_format->nb_streams; ++i) {
         if (m_format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
             m_stream = int(i);
             break;
         }
     }
-    if (m_stream < 0) {
-        close();
-        return OpenResult::NoVideoStream;
-    }
-    if (!avcodec_find_decoder(m_format->streams[m_stream]->codecpar->codec_id)) {
-        close();
-        return OpenResult::UnsupportedCodec;
-    }
-    if (openDecoder()) {
-        close();
-        return OpenResult::DecoderFailed;
-    }
+    if (m_stream < 0)
+        return fail(OpenResult::NoVideoStream);
+    if (!avcodec_find_decoder(m_format->streams[m_stream]->codecpar->codec_id))
+        return fail(OpenResult::UnsupportedCodec);
+    if (openDecoder())
+        return fail(OpenResult::DecoderFailed);
     m_packet.reset(av_packet_alloc());
     m_pulled.reset(av_frame_alloc());
     m_shown.reset(av_frame_alloc());
 
     // The cache's key is taken before the file is read: a file that changes
     // meanwhile gets a table that no later open takes.
-    const QString cacheDir = videoindex::directory();
-    videoindex::Key key;
-    const bool cached = !cacheDir.isEmpty() && !videoindex::keyOf(path, m_stream, &key);
-    const bool fromCache = cached && indexFromCache(cacheDir, key);
-    if (!fromCache)
-        buildIndex();
+    m_cacheDir = videoindex::directory();
+    m_cacheable = !m_cacheDir.isEmpty() && !videoindex::keyOf(path, m_stream, &m_cacheKey);
+    m_fileSize = QFileInfo(path).size();
+    return OpenResult::Ok;
+}
 
+VideoSource::OpenResult VideoSource::decodeFirst()
+{
+    if (!isOpen())
+        return OpenResult::NothingDecodes;
+    while (m_packets.empty() && !indexMore(std::min(m_indexStep, 64))) {
+    }
     // Frame 0 is decoded from the start of the file; this also measures how
     // many packets the decoder holds back, which names pictures later on
     // when the container carries no presentation timestamps. When frame 0
@@ -248,43 +297,92 @@ VideoSource::OpenResult VideoSource::openFile(const QString &path)
     // video without any is refused.
     const Forward first = !m_packets.empty() && restartFile() ? forwardTo(0) : Forward::Ended;
     if (first == Forward::Ended) {
+        const QString path = m_path;
         close();
+        m_error = QStringLiteral("%1: %2").arg(path, describe(OpenResult::NothingDecodes));
         return OpenResult::NothingDecodes;
     }
     m_streamOk = true;
     m_current = 0;
-    if (!m_ptsOrder && m_delay < 0 && m_anchors.size() > 1) {
+    if (!m_ptsOrder && m_delay < 0 && (m_anchors.size() > 1 || !m_indexed)) {
         // Seeks name pictures by the decoder's delay, which a damaged frame 0
         // could not show: decode on to the next key picture to learn it, then
         // stand on frame 0 again.
-        for (int n = 1; m_delay < 0 && n < frameCount(); ++n)
-            if (forwardTo(n) == Forward::Ended)
+        for (int n = 1; m_delay < 0; ++n) {
+            while (n >= frameCount() && !m_indexed)
+                indexMore(m_indexStep);
+            if (n >= frameCount() || forwardTo(n) == Forward::Ended)
                 break;
+        }
         av_frame_unref(m_shown.get());
         m_shownIndex = -1;
         if (!restartFile() || forwardTo(0) == Forward::Ended)
             m_streamOk = false;
     }
-    // Only a cache: a table that cannot be written is indexed again next time.
-    if (cached && !fromCache)
-        videoindex::store(cacheDir, key, m_packets, nullptr);
-    m_stats.indexFromCache = fromCache;
     return OpenResult::Ok;
 }
 
-void VideoSource::buildIndex()
+int VideoSource::indexPercent() const
 {
-    AVFormatContext *f = m_format.get();
-    av_seek_frame(f, m_stream, 0, 0);
-    AVPacket *p = m_packet.get();
-    while (av_read_frame(f, p) >= 0) {
+    if (m_indexed)
+        return 100;
+    if (m_fileSize <= 0)
+        return 0;
+    return int(std::clamp<int64_t>(m_indexPos * 100 / m_fileSize, 0, 99));
+}
+
+bool VideoSource::indexMore(int packets)
+{
+    if (m_indexed || !isOpen())
+        return true;
+    if (!m_indexStarted) {
+        m_indexStarted = true;
+        if (m_cacheable && indexFromCache(m_cacheDir, m_cacheKey)) {
+            m_fromCache = true;
+            m_stats.indexFromCache = true;
+            return true;
+        }
+        // A demuxer of its own reads the table, so that decoding can go on
+        // meanwhile wherever it is asked for.
+        if (openFormat(m_path, m_indexFormat) != OpenResult::Ok ||
+            int(m_indexFormat->nb_streams) <= m_stream) {
+            m_indexFormat.reset();
+            indexFinished();
+            return true;
+        }
+        m_indexPacket.reset(av_packet_alloc());
+        av_seek_frame(m_indexFormat.get(), m_stream, 0, 0);
+    }
+    AVFormatContext *f = m_indexFormat.get();
+    AVPacket *p = m_indexPacket.get();
+    const size_t from = m_packets.size();
+    bool ended = false;
+    for (int read = 0; read < packets;) {
+        if (av_read_frame(f, p) < 0) {
+            ended = true;
+            break;
+        }
         if (p->stream_index == m_stream) {
             const bool key = (p->flags & AV_PKT_FLAG_KEY) && !(p->flags & AV_PKT_FLAG_CORRUPT);
             m_packets.push_back({p->pos, p->pts, p->dts, key});
+            if (p->pos >= 0)
+                m_indexPos = p->pos;
+            ++read;
         }
         av_packet_unref(p);
     }
-    deriveTables();
+    addPackets(from);
+    if (ended) {
+        m_indexFormat.reset();
+        m_indexPacket.reset();
+        indexFinished();
+        // Only a cache: a table that cannot be written is indexed again next time.
+        if (m_cacheable)
+            videoindex::store(m_cacheDir, m_cacheKey, m_packets, nullptr);
+        return true;
+    }
+    updateKnown();
+    return false;
 }
 
 // Takes the packet table from the cache when it is there for the file as it
@@ -338,57 +436,125 @@ bool VideoSource::tableMatchesFile()
     return ok;
 }
 
+// The derived tables of a complete table.
 void VideoSource::deriveTables()
 {
-    for (const Packet &pk : m_packets)
+    std::vector<Packet> packets;
+    packets.swap(m_packets);
+    clearIndex();
+    m_packets.swap(packets);
+    m_indexed = true;
+    addPackets(0);
+    indexFinished();
+}
+
+// Takes packets [from, end) of the table into the derived tables.
+//
+// Pictures are put in order by presentation timestamp when every packet has
+// a distinct one; otherwise (AVI with B-frames) by the decoder's own output
+// order, counted from the anchor. Positions identify packets read back after
+// a seek; timestamps do so where the container gives no positions.
+void VideoSource::addPackets(size_t from)
+{
+    if (from == 0 && !m_packets.empty()) {
+        m_ptsOrder = true;
+        m_anchors.assign(1, 0);
+        m_anchorFrames.assign(1, 0);
+    }
+    for (size_t i = from; i < m_packets.size(); ++i) {
+        const Packet &pk = m_packets[i];
         if (pk.key)
             ++m_keyCount;
-
-    // Pictures are put in order by presentation timestamp when every packet
-    // has a distinct one; otherwise (AVI with B-frames) by the decoder's own
-    // output order, counted from the anchor.
-    m_ptsOrder = !m_packets.empty();
-    m_sortedPts.reserve(m_packets.size());
-    for (const Packet &pk : m_packets) {
-        if (!validTs(pk.pts)) {
-            m_ptsOrder = false;
-            break;
+        if (m_posUnique && pk.pos >= 0 && !m_byPos.emplace(pk.pos, int(i)).second) {
+            m_posUnique = false;
+            m_byPos.clear();
         }
-        m_sortedPts.push_back(pk.pts);
-    }
-    if (m_ptsOrder) {
-        std::sort(m_sortedPts.begin(), m_sortedPts.end());
-        m_ptsOrder = std::adjacent_find(m_sortedPts.begin(), m_sortedPts.end()) == m_sortedPts.end();
-    }
-    if (!m_ptsOrder)
-        m_sortedPts.clear();
-
-    // Positions identify packets read back after a seek; timestamps do so
-    // where the container gives no positions.
-    bool posUnique = true;
-    for (int i = 0; i < int(m_packets.size()); ++i) {
-        const Packet &pk = m_packets[size_t(i)];
-        if (pk.pos >= 0 && !m_byPos.emplace(pk.pos, i).second)
-            posUnique = false;
         if (validTs(pk.dts))
-            m_byDts.emplace(pk.dts, i);
+            m_byDts.emplace(pk.dts, int(i));
+        if (m_ptsOrder) {
+            const auto at = validTs(pk.pts) ? std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), pk.pts)
+                                            : m_sortedPts.end();
+            if (!validTs(pk.pts) || (at != m_sortedPts.end() && *at == pk.pts)) {
+                // Counted in decode order after all: the anchors are those
+                // of every key packet so far.
+                m_ptsOrder = false;
+                m_sortedPts.clear();
+                m_sortedPts.shrink_to_fit();
+                m_pendingKeys.clear();
+                m_anchors.assign(1, 0);
+                m_anchorFrames.assign(1, 0);
+                m_streamOk = false;
+                for (size_t k = 1; k < i; ++k)
+                    if (m_packets[k].key)
+                        addAnchor(int(k));
+            } else {
+                m_sortedPts.insert(at, pk.pts);
+            }
+        }
+        if (i > 0 && pk.key) {
+            if (m_ptsOrder)
+                m_pendingKeys.push_back(int(i));
+            else
+                addAnchor(int(i));
+        }
     }
-    if (!posUnique)
-        m_byPos.clear();
+}
 
-    m_anchors.push_back(0);
-    m_anchorFrames.push_back(0);
-    for (int i = 1; i < int(m_packets.size()); ++i) {
-        if (!m_packets[size_t(i)].key)
-            continue;
-        const int frame = frameOfPacket(i);
-        // An anchor whose picture is shown before an earlier anchor's is of
-        // no use for seeking.
-        if (frame <= m_anchorFrames.back())
-            continue;
-        m_anchors.push_back(i);
-        m_anchorFrames.push_back(frame);
+void VideoSource::addAnchor(int packet)
+{
+    const int frame = frameOfPacket(packet);
+    // An anchor whose picture is shown before an earlier anchor's is of no
+    // use for seeking.
+    if (frame <= m_anchorFrames.back())
+        return;
+    m_anchors.push_back(packet);
+    m_anchorFrames.push_back(frame);
+}
+
+// Which frames have their final number. A packet still to come is decoded
+// after the last one read, so its pts is at least that packet's dts; where
+// decode times are missing, the pts of the last few packets read bound it.
+void VideoSource::updateKnown()
+{
+    if (m_indexed) {
+        m_known = int(m_packets.size());
+    } else if (!m_ptsOrder) {
+        m_known = int(m_packets.size());
+    } else if (!m_packets.empty()) {
+        int64_t bound = m_packets.back().dts;
+        if (!validTs(bound)) {
+            // As many packets as a decoder may reorder.
+            constexpr size_t window = 16;
+            bound = INT64_MAX;
+            for (size_t i = m_packets.size() > window ? m_packets.size() - window : 0; i < m_packets.size();
+                 ++i)
+                bound = std::min(bound, m_packets[i].pts);
+        }
+        m_known = int(std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), bound) - m_sortedPts.begin());
     }
+    while (!m_pendingKeys.empty()) {
+        const int packet = m_pendingKeys.front();
+        if (!m_indexed && frameOfPacket(packet) >= m_known)
+            break;
+        m_pendingKeys.pop_front();
+        addAnchor(packet);
+    }
+}
+
+void VideoSource::indexFinished()
+{
+    m_indexed = true;
+    m_indexPos = m_fileSize;
+    updateKnown();
+}
+
+// Whether the packet after the last one read is in the table, reading the
+// table on as far as needed.
+bool VideoSource::nextPacketKnown()
+{
+    while (m_lastRead + 1 >= int(m_packets.size()) && !m_indexed)
+        indexMore(m_indexStep);
+    return m_lastRead + 1 < int(m_packets.size());
 }
 
 int VideoSource::frameOfPacket(int packet) const
@@ -507,7 +673,7 @@ bool VideoSource::restartFile()
     ++m_stats.reopens;
     const int stream = m_stream;
     m_format.reset();
-    if (openFormat(m_path) != OpenResult::Ok || int(m_format->nb_streams) <= stream) {
+    if (openFormat(m_path, m_format) != OpenResult::Ok || int(m_format->nb_streams) <= stream) {
         m_format.reset();
         return false;
     }
@@ -569,6 +735,7 @@ bool VideoSource::pull(int &index)
     // Frame number of a picture counted back from the last frame; -1 before
     // the end of the stream.
     int fromEnd = -1;
+    const bool ptsOrder = m_ptsOrder;
     while (true) {
         if (m_flushed) {
             if (m_tail.empty())
@@ -591,7 +758,9 @@ bool VideoSource::pull(int &index)
                 return false;
             continue;
         }
-        if (m_lastRead + 1 < int(m_packets.size()) && readVideoPacket()) {
+        if (nextPacketKnown() && readVideoPacket()) {
+            if (m_ptsOrder != ptsOrder)
+                return false; // the table turned out to be counted otherwise
             feed();
         } else {
             // End of the stream: the decoder still holds pictures back. They
@@ -619,7 +788,15 @@ bool VideoSource::pull(int &index)
     const int64_t stamp = f->pts != AV_NOPTS_VALUE ? f->pts : f->best_effort_timestamp;
     index = -1;
     if (m_ptsOrder) {
-        const auto it = std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), stamp);
+        // A picture is named once no packet still to be read can come
+        // before it.
+        auto it = std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), stamp);
+        while (!m_indexed && int(it - m_sortedPts.begin()) >= m_known) {
+            indexMore(m_indexStep);
+            if (!m_ptsOrder)
+                return false;
+            it = std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), stamp);
+        }
         if (it != m_sortedPts.end() && *it == stamp)
             index = int(it - m_sortedPts.begin());
         else if (m_nextOutput >= 0)

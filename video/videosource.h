@@ -15,7 +15,8 @@
 
 // Turns a decoded picture into RGB24, exactly as the video view shows it.
 // The scaler and the RGB buffer are made once per picture size and format
-// and reused, so converting allocates nothing.
+// and reused, so converting allocates nothing. The scaler converts bands of
+// rows on two threads (a large picture takes a few milliseconds on one).
 class RgbConverter
 {
 public:
@@ -32,8 +33,11 @@ public:
 
 private:
     bool prepare(const AVFrame *picture);
-    SwsContext *m_scaler = nullptr; // owned through m_owner
-    ffmpeg::ScalerPtr m_owner;
+    ffmpeg::ScalerPtr m_scaler;
+    ffmpeg::FramePtr m_target; // the target image's rows, as the scaler takes them
+    int m_width = 0;
+    int m_height = 0;
+    int m_format = -1;
     QImage m_image;
 };
 
@@ -91,14 +95,38 @@ public:
     // decodes, to tell that there is one).
     // Anything but an existing regular file (a FIFO, a device, a directory)
     // is refused before FFmpeg sees it, so opening never waits for a writer.
+    // The same as openHeader(), decodeFirst() and indexMore() until the
+    // table is complete.
     OpenResult open(const QString &path);
+
+    // Opening in steps, for a caller that must not wait for a long file.
+    // openHeader() reads the container's header, finds the video stream and
+    // starts its decoder: the failures but NothingDecodes are told here, and
+    // the size, codec and frame rate are known; no frame is known yet.
+    OpenResult openHeader(const QString &path);
+    // Decodes frame 0 from the start of the file, indexing as far as that
+    // takes; NothingDecodes (and the source closed) when no frame decodes.
+    OpenResult decodeFirst();
+    // Reads the table on by up to `packets` video packets (all of it at once
+    // when the index cache has it). Returns true once the table is complete;
+    // it is then written to the index cache.
+    bool indexMore(int packets);
+    bool isIndexed() const { return m_indexed; }
+    // How far the reading of the table has come through the file, 0 to 100.
+    int indexPercent() const;
+    // Video packets read at a time when decoding needs more of the table
+    // (0: the default); tests make it small.
+    void setIndexStep(int packets) { m_indexStep = packets > 0 ? packets : 256; }
     // Why the last open() failed, as one line naming the file; empty after
     // a successful open.
     QString errorString() const { return m_error; }
     void close();
     bool isOpen() const { return bool(m_format); }
 
-    int frameCount() const { return int(m_packets.size()); }
+    // Frames whose numbers are certain: all of them once the table is
+    // complete. While it is read, pictures whose place in presentation order
+    // a packet still to come could change are held back.
+    int frameCount() const { return m_known; }
     int lastFrameIndex() const { return frameCount() - 1; }
     int keyFrameCount() const { return m_keyCount; }
     int width() const;
@@ -161,11 +189,14 @@ private:
     using Packet = videoindex::Packet;
     enum class Forward { Reached, Overshot, Ended, Interrupted };
 
-    OpenResult openFile(const QString &path);
-    OpenResult openFormat(const QString &path);
+    OpenResult openFormat(const QString &path, ffmpeg::FormatPtr &format);
     bool openDecoder();
-    void buildIndex();
     void deriveTables();
+    void addPackets(size_t from);
+    void addAnchor(int packet);
+    void updateKnown();
+    void indexFinished();
+    bool nextPacketKnown();
     void clearIndex();
     bool indexFromCache(const QString &dir, const videoindex::Key &key);
     bool tableMatchesFile();
@@ -198,7 +229,23 @@ private:
     std::unordered_map<int64_t, int> m_byPos;
     std::unordered_map<int64_t, int> m_byDts;
     bool m_ptsOrder = false;
+    bool m_posUnique = true;
     int m_keyCount = 0;
+    int m_known = 0;               // frames whose numbers are certain
+    std::deque<int> m_pendingKeys; // key packets whose frame number is not yet certain
+
+    // Reading the table: a second demuxer passes over the file once.
+    ffmpeg::FormatPtr m_indexFormat;
+    ffmpeg::PacketPtr m_indexPacket;
+    bool m_indexed = false;
+    bool m_indexStarted = false;
+    bool m_cacheable = false; // the table is written to the cache when complete
+    bool m_fromCache = false;
+    QString m_cacheDir;
+    videoindex::Key m_cacheKey;
+    int64_t m_fileSize = 0;
+    int64_t m_indexPos = 0;
+    int m_indexStep = 256;
     int m_delay = -1; // packets between a picture's packet and its output
 
     // Decoding state.

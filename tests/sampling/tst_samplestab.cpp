@@ -201,7 +201,8 @@ private Q_SLOTS:
         window->openProject(dbPath);
         QCOMPARE(window->windowTitle(), QStringLiteral("Helvora - ") + dbPath);
         QVERIFY(movie()->isLoaded());
-        QCOMPARE(child<QSpinBox>("frameNumber")->maximum(), kFrames - 1);
+        // The frame box grows to the whole video as it is indexed.
+        QTRY_COMPARE_WITH_TIMEOUT(child<QSpinBox>("frameNumber")->maximum(), kFrames - 1, 60000);
         // The panel shows with its check box, like a user would open it.
         clickButton("cbSamplesPanel");
         QVERIFY(child<QWidget>("samplesPanel")->isVisible());

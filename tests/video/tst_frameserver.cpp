@@ -142,6 +142,124 @@ private Q_SLOTS:
         QVERIFY(server.counters().cachePeak <= budget);
     }
 
+    void openingDoesNotWaitForTheIndex_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const clips::Clip &c : clips::all())
+            QTest::newRow(qPrintable(c.name)) << m_dir.filePath(c.file);
+    }
+
+    // Frame 0 comes before the index is complete; frames already indexed
+    // are served while the rest is read, one asked for past the index comes
+    // once it is indexed, and the count grows to the whole video's. Indexing
+    // in steps of a few packets, held between steps, makes the order certain.
+    void openingDoesNotWaitForTheIndex()
+    {
+        QFETCH(QString, file);
+        const QList<QByteArray> expected = clips::oracle(file);
+        QVERIFY(expected.size() > 50);
+        const int last = int(expected.size()) - 1;
+        qputenv("HELVORA_NO_INDEX_CACHE", "1");
+
+        FrameServer server;
+        server.setIndexStep(4);
+        server.pauseIndexing(true);
+        QList<int> known; // frames known at each report, -1 for the last
+        bool done = false;
+        QList<int> events; // frames arrived, and -1 - known at each report
+        connect(&server, &FrameServer::indexProgress, this, [&](int frames, int percent, bool complete) {
+            QVERIFY(percent >= 0 && percent <= 100);
+            QVERIFY(!done);
+            known.append(frames);
+            events.append(-1 - frames);
+            done = complete;
+        });
+        connect(&server, &FrameServer::frameReady, this,
+                [&](const DecodedFrame &f) { events.append(f.frame); });
+        QString error;
+        VideoInfo info;
+        QCOMPARE(server.open(file, &error, &info), VideoSource::OpenResult::Ok);
+        QCOMPARE(info.frames, 0);
+        QVERIFY(info.width > 0);
+        QVERIFY(QTest::qWaitFor([&] { return events.contains(0); }, 60000));
+        QVERIFY(!done);
+        // Frame 0 is the first to come, after the frames known were told.
+        QVERIFY(events.first() < 0);
+        QCOMPARE(*std::find_if(events.begin(), events.end(), [](int e) { return e >= 0; }), 0);
+        const int before = known.last();
+        QVERIFY2(before > 0 && before < last, qPrintable(QString::number(before)));
+
+        QString why;
+        for (int n = 0; n < before; ++n)
+            QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
+        QVERIFY(!done);
+
+        // The last frame waits for the index.
+        events.clear();
+        server.request(last);
+        server.pauseIndexing(false);
+        QVERIFY2(fetch(server, last, expected, &why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 60000));
+        QCOMPARE(known.last(), int(expected.size()));
+        QVERIFY(std::is_sorted(known.begin(), known.end()));
+        const int arrived = int(events.indexOf(last));
+        QVERIFY(arrived > 0);
+        QVERIFY(events[arrived - 1] < -1 - last); // a report of more than `last` frames came first
+
+        // Every frame, forwards, once the index is complete.
+        for (int n = 0; n <= last; ++n)
+            QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
+        qunsetenv("HELVORA_NO_INDEX_CACHE");
+    }
+
+    // Stepping forwards while the file is indexed in small steps: each frame
+    // asked for before it is known comes once it is, with its own picture.
+    void steppingAheadOfTheIndex()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("h264.avi"));
+        const QList<QByteArray> expected = clips::oracle(file);
+        qputenv("HELVORA_NO_INDEX_CACHE", "1");
+        FrameServer server;
+        server.setIndexStep(2);
+        QString error;
+        VideoInfo info;
+        QCOMPARE(server.open(file, &error, &info), VideoSource::OpenResult::Ok);
+        QString why;
+        for (int n = 0; n < expected.size(); ++n)
+            QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
+        qunsetenv("HELVORA_NO_INDEX_CACHE");
+    }
+
+    // A video whose header opens but whose frames do not decode is told
+    // after the open returned, and nothing arrives for it.
+    void nothingDecodesIsToldLater()
+    {
+        const QString broken = m_dir.filePath(QStringLiteral("all-broken.avi"));
+        QString error;
+        QVERIFY2(clips::damage(m_dir.filePath(QStringLiteral("mjpeg.avi")), broken, {}, &error),
+                 qPrintable(error));
+        FrameServer server;
+        QList<int> failed;
+        QString reason;
+        QList<int> ready;
+        connect(&server, &FrameServer::openFailed, this, [&](int r, const QString &why) {
+            failed.append(r);
+            reason = why;
+        });
+        connect(&server, &FrameServer::frameReady, this,
+                [&](const DecodedFrame &f) { ready.append(f.frame); });
+        VideoInfo info;
+        QCOMPARE(server.open(broken, &error, &info), VideoSource::OpenResult::Ok);
+        QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 60000));
+        QCOMPARE(failed, QList<int>{int(VideoSource::OpenResult::NothingDecodes)});
+        QCOMPARE(reason, broken + ": has no video frame that can be decoded");
+        QVERIFY(ready.isEmpty());
+        // The blocking open gives the same answer.
+        VideoSource source;
+        QCOMPARE(source.open(broken), VideoSource::OpenResult::NothingDecodes);
+        QCOMPARE(source.errorString(), reason);
+    }
+
     void framesOfAnEarlierVideoNeverArrive()
     {
         const QString before = m_dir.filePath(QStringLiteral("h264.mkv"));

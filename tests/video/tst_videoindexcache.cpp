@@ -270,6 +270,52 @@ private Q_SLOTS:
         qputenv("XDG_CACHE_HOME", oldHome);
     }
 
+    // Writing a table trims the folder to its limit: the tables used least
+    // recently go first, the one just written and the newest stay.
+    void folderOverItsLimitIsTrimmed()
+    {
+        const QString dir = m_cache->path();
+        const QString a = copyOf("mjpeg.avi");
+        const QString b = copyOf("h264.mkv");
+        const QString c = copyOf("mpeg4.avi");
+        QCOMPARE(openAndCompare(a, m_expected["mjpeg.avi"]), Indexed);
+        QCOMPARE(openAndCompare(b, m_expected["h264.mkv"]), Indexed);
+        const qint64 one = QFileInfo(cacheFile(dir, a)).size();
+        QVERIFY(one > 0);
+        // a was written first but read last: b is the one used least recently.
+        const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (const QString &video : {a, b}) {
+            QFile f(cacheFile(dir, video));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(past.addSecs(video == a ? 0 : -60), QFileDevice::FileModificationTime));
+            QVERIFY(f.setFileTime(past.addSecs(video == a ? 0 : -60), QFileDevice::FileAccessTime));
+        }
+        QCOMPARE(openAndCompare(a, m_expected["mjpeg.avi"]), FromCache);
+        // A file of another kind in the folder is not the cache's to remove.
+        QFile other(m_cache->filePath("notes.txt"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        QVERIFY(other.write(QByteArray(4 * one, 'x')) == 4 * one);
+        other.close();
+
+        // Room for two tables of about this size: writing c removes b.
+        videoindex::setSizeLimit(one * 5 / 2);
+        QCOMPARE(openAndCompare(c, m_expected["mpeg4.avi"]), Indexed);
+        videoindex::setSizeLimit(0);
+        QVERIFY(QFileInfo::exists(cacheFile(dir, a)));
+        QVERIFY(!QFileInfo::exists(cacheFile(dir, b)));
+        QVERIFY(QFileInfo::exists(cacheFile(dir, c)));
+        QVERIFY(QFileInfo::exists(other.fileName()));
+        QCOMPARE(openAndCompare(a, m_expected["mjpeg.avi"]), FromCache);
+        QCOMPARE(openAndCompare(b, m_expected["h264.mkv"]), Indexed);
+
+        // A limit below one table keeps only the one just written.
+        videoindex::setSizeLimit(1);
+        QCOMPARE(openAndCompare(c, m_expected["mpeg4.avi"]), FromCache);
+        QCOMPARE(openAndCompare(copyOf("h264.mp4"), m_expected["h264.mp4"]), Indexed);
+        videoindex::setSizeLimit(0);
+        QCOMPARE(QDir(dir).entryList({"*.idx"}, QDir::Files).size(), 1);
+    }
+
     void cleanupTestCase()
     {
         VideoSource::setIndexCacheDir({});

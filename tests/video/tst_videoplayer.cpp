@@ -56,6 +56,13 @@ private:
         QApplication::sendEvent(w, &e);
     }
 
+    // The player indexes the video after opening it: waits until every
+    // frame is known.
+    static bool indexed(VideoPlayer *player)
+    {
+        return QTest::qWaitFor([player] { return player->isIndexed(); }, 60000);
+    }
+
     static int lastFrameSignalled(const QSignalSpy &spy)
     {
         return spy.isEmpty() ? -100 : spy.last().at(0).toInt();
@@ -108,18 +115,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("later"); // told after the header opened
         const QString cannotOpen = "File could not be opened.";
         const QString cannotOpenText = "File does not exist or type of this file is invalid.";
-        QTest::newRow("a missing file") << path("missing.avi") << cannotOpen << cannotOpenText;
-        QTest::newRow("a text file") << path("notes.txt") << cannotOpen << cannotOpenText;
+        QTest::newRow("a missing file") << path("missing.avi") << cannotOpen << cannotOpenText << false;
+        QTest::newRow("a text file") << path("notes.txt") << cannotOpen << cannotOpenText << false;
         // Opening a FIFO would wait for a writer; it is refused at once.
         QTest::newRow("a FIFO") << path("pipe.avi") << cannotOpen
-                                << "cannot read " + path("pipe.avi") + ": not a regular file (a FIFO)";
-        QTest::newRow("a file with no video stream") << path("tone.wav") << "No video stream"
-                                                     << "This file does not contain any video stream.";
+                                << "cannot read " + path("pipe.avi") + ": not a regular file (a FIFO)"
+                                << false;
+        QTest::newRow("a file with no video stream")
+            << path("tone.wav") << "No video stream"
+            << "This file does not contain any video stream." << false;
         QTest::newRow("a file whose every video packet is damaged")
             << path("all-broken.avi") << "Video cannot be decoded"
-            << "No frame of this video can be decoded; the file is damaged.";
+            << "No frame of this video can be decoded; the file is damaged." << true;
     }
 
     void openFailuresShowTheirMessage()
@@ -127,14 +137,22 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, title);
         QFETCH(QString, text);
+        QFETCH(bool, later);
         PromptScript prompts;
         VideoPlayer player;
         QVERIFY(!player.changeVideo(path("h264.mp4")));
+        QVERIFY(indexed(&player));
         QVERIFY(player.isLoaded());
         QVERIFY(settle(&player));
         QSignalSpy counts(&player, &VideoPlayer::framesCountChanged);
         QSignalSpy frames(&player, &VideoPlayer::frameChanged);
-        QVERIFY(player.changeVideo(file));
+        QSignalSpy failed(&player, &VideoPlayer::videoFailed);
+        QCOMPARE(player.changeVideo(file), !later);
+        if (later) {
+            QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 60000));
+            counts.clear();
+        }
+        QCOMPARE(failed.size(), later ? 1 : 0);
         QCOMPARE(prompts.requests.size(), 1);
         const Prompt::Request &r = prompts.requests.first();
         QCOMPARE(r.kind, Prompt::Kind::Critical);
@@ -158,9 +176,15 @@ private Q_SLOTS:
         QSignalSpy frames(&player, &VideoPlayer::frameChanged);
         QCOMPARE(player.changeVideo(path("mpeg4.avi")), false);
         QVERIFY(prompts.requests.isEmpty());
-        QCOMPARE(counts.size(), 1);
-        QCOMPARE(counts.first().at(0).toInt(), 99);
+        QVERIFY(indexed(&player));
         QVERIFY(settle(&player));
+        // The count grows to the whole video's as it is indexed.
+        QVERIFY(counts.size() >= 1);
+        QCOMPARE(lastFrameSignalled(counts), 99);
+        QList<int> signalled;
+        for (const QList<QVariant> &c : counts)
+            signalled.append(c.at(0).toInt());
+        QVERIFY(std::is_sorted(signalled.begin(), signalled.end()));
         QCOMPARE(frames.size(), 1);
         QCOMPARE(frames.first().at(0).toInt(), 0);
         QCOMPARE(player.videoWidth(), 320);
@@ -182,6 +206,7 @@ private Q_SLOTS:
         VideoPlayer player;
         QSignalSpy frames(&player, &VideoPlayer::frameChanged);
         QVERIFY(!player.changeVideo(file));
+        QVERIFY(indexed(&player));
         QCOMPARE(player.lastFrameIndex(), last);
         QVERIFY(settle(&player));
 
@@ -253,6 +278,13 @@ private Q_SLOTS:
             QVERIFY(!player.isLoaded());
             return;
         }
+        QVERIFY(QTest::qWaitFor([&] { return player.isIndexed() || !player.isLoaded(); }, 60000));
+        if (!player.isLoaded()) {
+            // No frame decodes: told once the header has opened.
+            QCOMPARE(prompts.requests.size(), 1);
+            QCOMPARE(prompts.requests.first().title, "Video cannot be decoded");
+            return;
+        }
         QVERIFY(prompts.requests.isEmpty());
         const int last = player.lastFrameIndex();
         QVERIFY(settle(&player));
@@ -294,6 +326,8 @@ private Q_SLOTS:
         QCOMPARE(player.currentFrame(), -1);
 
         QVERIFY(!player.changeVideo(path("h264.mp4")));
+
+        QVERIFY(indexed(&player));
         QVERIFY(settle(&player));
         struct Step
         {
@@ -350,6 +384,7 @@ private Q_SLOTS:
         const int last = int(expected.size()) - 1;
         VideoPlayer player;
         QVERIFY(!player.changeVideo(path("h264.mp4")));
+        QVERIFY(indexed(&player));
         QVERIFY(settle(&player));
         player.seek(last - 20);
         QVERIFY(settle(&player));
@@ -422,11 +457,13 @@ private Q_SLOTS:
         QSignalSpy clicks(&player, &VideoPlayer::pointClicked);
         // The picture of the video before must not stay on screen.
         QVERIFY(!player.changeVideo(path("mjpeg.avi")));
+        QVERIFY(indexed(&player));
         player.seek(1);
         QVERIFY(settle(&player));
         QVERIFY(failed.isEmpty());
         QVERIFY(player.grabFramebuffer().pixelColor(250, 120) != QColor(Qt::black));
         QVERIFY(!player.changeVideo(path("first-broken.avi")));
+        QVERIFY(indexed(&player));
         QVERIFY(settle(&player));
         QCOMPARE(player.currentFrame(), 0);
         QCOMPARE(failed.size(), 1);
@@ -463,6 +500,7 @@ private Q_SLOTS:
         player.show();
         QVERIFY(QTest::qWaitForWindowExposed(&player));
         QVERIFY(!player.changeVideo(path("h264.mkv")));
+        QVERIFY(indexed(&player));
         QVERIFY(settle(&player));
         QSignalSpy clicks(&player, &VideoPlayer::pointClicked);
         QTest::mouseClick(&player, Qt::LeftButton, {}, QPoint(250, 60));
@@ -495,6 +533,7 @@ private Q_SLOTS:
         player.show();
         QVERIFY(QTest::qWaitForWindowExposed(&player));
         QVERIFY(!player.changeVideo(path("mjpeg.avi")));
+        QVERIFY(indexed(&player));
         player.seek(40);
         QVERIFY(settle(&player));
         QImage shown = player.grabFramebuffer().convertToFormat(QImage::Format_RGB888);

@@ -1,6 +1,11 @@
 #include "videoclips.h"
 #include "videosource.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -282,6 +287,57 @@ private Q_SLOTS:
             if (!failed)
                 QVERIFY2(source.pictureMd5() == stepped[n], qPrintable(QString("seek to %1").arg(n)));
         }
+    }
+
+    void conversionMatchesAWholePictureScaler_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("format");
+        QTest::newRow("1920x1080 yuv420p") << 1920 << 1080 << int(AV_PIX_FMT_YUV420P);
+        QTest::newRow("322x240 yuvj420p") << 322 << 240 << int(AV_PIX_FMT_YUVJ420P);
+        QTest::newRow("1282x722 yuv422p") << 1282 << 722 << int(AV_PIX_FMT_YUV422P);
+    }
+
+    // The converter works on bands of rows in threads: every pixel comes out
+    // as one scaler over the whole picture makes it.
+    void conversionMatchesAWholePictureScaler()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, format);
+        AVFrame *picture = av_frame_alloc();
+        picture->width = width;
+        picture->height = height;
+        picture->format = format;
+        QVERIFY(av_frame_get_buffer(picture, 0) >= 0);
+        QRandomGenerator random(5);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 || format == AV_PIX_FMT_YUV422P ? height : (height + 1) / 2;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < picture->linesize[plane]; ++x)
+                    picture->data[plane][y * picture->linesize[plane] + x] = uint8_t(random.bounded(256));
+        }
+        RgbConverter converter;
+        QVERIFY(!converter.convert(picture));
+        QVERIFY(!converter.convert(picture)); // the scaler made once serves again
+
+        SwsContext *whole = sws_getContext(width, height, AVPixelFormat(format), width, height,
+                                           AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        QVERIFY(whole);
+        const int stride = ((width + 15) & ~15) * 3;
+        QByteArray expected(stride * (height + 1), '\0');
+        uint8_t *dst[4] = {reinterpret_cast<uint8_t *>(expected.data())};
+        const int dstStride[4] = {stride};
+        QCOMPARE(sws_scale(whole, picture->data, picture->linesize, 0, height, dst, dstStride), height);
+        sws_freeContext(whole);
+        av_frame_free(&picture);
+
+        const QImage &image = converter.image();
+        for (int y = 0; y < height; ++y)
+            QVERIFY2(memcmp(image.constScanLine(y), expected.constData() + y * stride, size_t(width) * 3) ==
+                         0,
+                     qPrintable(QStringLiteral("row %1 differs").arg(y)));
     }
 };
 
