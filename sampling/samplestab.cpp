@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -75,6 +76,8 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
         ui->frameNumber->setValue(frame);
     });
     connect(movie, &VideoPlayer::frameChanged, this, &SamplesTab::decorateOriginOfPlant);
+    connect(movie, &VideoPlayer::frameChanged, this, &SamplesTab::updateTrail);
+    connect(ui->trailLength, &QSpinBox::valueChanged, this, &SamplesTab::updateTrail);
     connect(movie, &VideoPlayer::frameChanged, perspectiveCorr, &PerspectiveCorr::currentFrameChanged);
     connect(ui->frameNumber, &QSpinBox::valueChanged, movie, &VideoPlayer::seek);
     connect(ui->frameNumber, &QSpinBox::valueChanged, perspectiveCorr, &PerspectiveCorr::currentFrameChanged);
@@ -117,6 +120,8 @@ void SamplesTab::projectChanged(const ChangeSet &changes)
                 ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt());
         } else if (block.table == Table::Plants) {
             decorateOriginOfPlant();
+            readOrigin();
+            updateTrail();
         }
     }
 }
@@ -166,6 +171,10 @@ bool SamplesTab::openProject(const QString &videoPath)
     samplesModel->setStore(store());
     samplesModel->setPlant(0);
     samplesModel->select();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(samplesModel.get(), signal, this, &SamplesTab::updateTrail);
+    connect(samplesModel.get(), &QAbstractItemModel::dataChanged, this, &SamplesTab::updateTrail);
+    connect(samplesModel.get(), &QAbstractItemModel::modelReset, this, &SamplesTab::updateTrail);
 
     plantsModel = std::make_unique<StoreTableModel>(nullptr, store(), Table::Plants);
     plantsModel->select();
@@ -182,6 +191,7 @@ bool SamplesTab::openProject(const QString &videoPath)
 
     projectOpen = true;
     Q_EMIT changeModels(samplesModel.get(), plantsModel.get());
+    updateTrail();
 
     zoomsModel = std::make_unique<StoreTableModel>(nullptr, store(), Table::Zooms);
     const QStringList zoomHeaders{tr("Id"), tr("Start frame"), tr("Real width"), tr("Plant start height"),
@@ -204,6 +214,7 @@ void SamplesTab::closeProject()
     plantsModel.reset();
     zoomsModel.reset();
     projectOpen = false;
+    ui->movieWidget->setTrail({});
 }
 
 void SamplesTab::setMaximumFramesCount(int count)
@@ -270,6 +281,7 @@ void SamplesTab::updateWidgets(bool)
 
 void SamplesTab::updateWidgets()
 {
+    updateTrail();
     if (ui->rbOriginEdit->isChecked())
         decorateOriginOfPlant();
     else
@@ -376,6 +388,19 @@ void SamplesTab::decorateOriginOfPlant()
     readOrigin();
     ui->movieWidget->decoratePoint(originX, originY, Qt::yellow);
     ui->movieWidget->update();
+}
+
+void SamplesTab::updateTrail()
+{
+    VideoPlayer *movie = ui->movieWidget;
+    // The samples model is shared with the Cycles tab, which may show
+    // another plant in it.
+    if (!projectOpen || !samplesModel || currentPlant == -1 || samplesModel->plant() != currentPlant) {
+        movie->setTrail({});
+        return;
+    }
+    movie->setTrail(trailAt(*samplesModel, SampleCol::Frame, SampleCol::X, SampleCol::Y,
+                            movie->currentFrame(), ui->trailLength->value(), QPointF(originX, originY)));
 }
 
 void SamplesTab::highlightSample(float x, float y, int frame)
