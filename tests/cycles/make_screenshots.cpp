@@ -60,6 +60,9 @@ int main(int argc, char **argv)
         panel->click();
     if (auto *pointEdit = w.findChild<QRadioButton *>(QStringLiteral("rbPointEdit")))
         pointEdit->click();
+    QTest::qWait(300);
+    settle(movie);
+    movie->clearDecoration();
     movie->seek(std::min(60, movie->lastFrameIndex()));
     settle(movie);
     if (!save(&w, out.filePath(QStringLiteral("samples-tab.png"))))
@@ -72,8 +75,9 @@ int main(int argc, char **argv)
     if (auto *plants = cycles->findChild<QTableView *>(QStringLiteral("plantsTable"));
         plants && plants->model())
         plants->setCurrentIndex(plants->model()->index(0, 1));
-    if (auto *fit = cycles->findChild<QCheckBox *>(QStringLiteral("cbFitEllipse")); fit && !fit->isChecked())
-        fit->click();
+    for (const char *name : {"cbShowX", "cbShowY", "cbFitEllipse"})
+        if (auto *box = cycles->findChild<QCheckBox *>(QLatin1String(name)); box && !box->isChecked())
+            box->click();
     if (auto *table = cycles->findChild<QTableView *>(QStringLiteral("cyclesTable"));
         table && table->model() && table->model()->rowCount() > 1)
         table->setCurrentIndex(table->model()->index(1, 2));
