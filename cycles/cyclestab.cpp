@@ -10,6 +10,7 @@
 #include "prompt.h"
 #include "spinboxaction.h"
 
+#include <QAction>
 #include <QCursor>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -70,6 +71,12 @@ CyclesTab::CyclesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
     connect(ui->yPlot, &SamplesPlot::xOffsetChanged, ui->xPlot, &SamplesPlot::setOffsetX);
     connect(ui->yPlot, &SamplesPlot::xZoomChanged, ui->xPlot, &SamplesPlot::setZoomX);
     connect(ui->btnDumpFrame, &QPushButton::clicked, this, &CyclesTab::dumpFrame);
+    auto *fit = new QAction(tr("Fit to data"), this);
+    fit->setObjectName(QStringLiteral("actionFitToData"));
+    fit->setShortcut(QKeySequence(Qt::Key_F));
+    fit->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(fit, &QAction::triggered, this, &CyclesTab::fitPlotsToData);
+    addAction(fit);
 
     currentPlantId = -1;
     cyclesModel = nullptr;
@@ -439,11 +446,21 @@ void CyclesTab::cancelCurrentAction()
     cancelRequested = true;
 }
 
+void CyclesTab::fitPlotsToData()
+{
+    ui->xPlot->fitToData();
+    ui->yPlot->fitToData();
+    ui->xyPlot->fitToData();
+}
+
 void CyclesTab::showOptions()
 {
     XYPlot *plot = ui->xyPlot;
     const XYPlotPainter::Settings &v = plot->view().settings();
     QMenu menu;
+    QAction *fit = menu.addAction(tr("Fit to data"));
+    fit->setShortcut(QKeySequence(Qt::Key_F));
+    menu.addSeparator();
     auto checkable = [&menu](const QString &text, bool checked) {
         QAction *a = menu.addAction(text);
         a->setCheckable(true);
@@ -477,7 +494,9 @@ void CyclesTab::showOptions()
     QAction *chosen = menu.exec(QCursor::pos());
     if (!chosen)
         return;
-    if (chosen == majorGrid)
+    if (chosen == fit)
+        fitPlotsToData();
+    else if (chosen == majorGrid)
         plot->setMajorGridVisible(!v.majorGridVisible);
     else if (chosen == minorGrid)
         plot->setMinorGridVisible(!v.minorGridVisible);

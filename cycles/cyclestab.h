@@ -63,6 +63,8 @@ private Q_SLOTS:
     void clearHighlights();
     void dumpFrame();
     void showOptions();
+    // Fit to data (F): every plot shows its samples whole again.
+    void fitPlotsToData();
 
 private:
     void selectPlant(int plantId);

@@ -62,5 +62,7 @@ CycleSpan PlantTrajectory::highlightCycle(int row)
         m_painter.setHighlight(span.startKey, span.endKey);
     else
         m_painter.clearHighlight();
+    // As the Cycles tab zooms onto a selected cycle.
+    m_painter.fitToData();
     return span;
 }

@@ -10,7 +10,7 @@ SamplesPlot::SamplesPlot(QWidget *parent) : QOpenGLWidget(parent)
     setMouseTracking(true);
     setAutoFillBackground(false);
     connect(&link, &PlotModelLink::rowsEdited, this,
-            [this](int top, int bottom) { core.growMaxAbs(link.model(), top, bottom); });
+            [this](int top, int bottom) { core.growValueRange(link.model(), top, bottom); });
     connect(&link, &PlotModelLink::modelDestroyed, this,
             [this] { setModel(nullptr, core.settings().keyColumn); });
 }
@@ -98,6 +98,14 @@ void SamplesPlot::mafRadiusChange(int radius)
     changeSettings([radius](SamplesPlotPainter::Settings &s) { s.mafRadius = radius; });
 }
 
+void SamplesPlot::fitToData()
+{
+    core.fitToData();
+    update();
+    Q_EMIT xZoomChanged(core.zoomX());
+    Q_EMIT xOffsetChanged(core.offsetX());
+}
+
 void SamplesPlot::changeSettings(const std::function<void(SamplesPlotPainter::Settings &)> &change)
 {
     SamplesPlotPainter::Settings s = core.settings();
@@ -141,8 +149,11 @@ void SamplesPlot::mouseReleaseEvent(QMouseEvent *event)
 
 void SamplesPlot::wheelEvent(QWheelEvent *event)
 {
-    const bool zoomedX = core.wheel(event->angleDelta().y(), event->modifiers() != Qt::NoModifier);
-    if (zoomedX)
+    const bool zoomedX =
+        core.wheelAt(event->angleDelta().y(), event->modifiers() != Qt::NoModifier, event->position());
+    if (zoomedX) {
         Q_EMIT xZoomChanged(core.zoomX());
+        Q_EMIT xOffsetChanged(core.offsetX());
+    }
     update();
 }

@@ -11,8 +11,8 @@
 class QAbstractItemModel;
 
 // Time-series plot of one coordinate of a plant's samples against frame
-// number or date-time. Zoom with the wheel (with a modifier: vertical zoom),
-// pan by dragging with the right button; a left click on the marked point
+// number or date-time. Zoom with the wheel at the pointer (with a modifier:
+// vertical zoom), pan by dragging with the right button; a left click on the marked point
 // under the pointer reports its key and model row.
 class SamplesPlot : public QOpenGLWidget
 {
@@ -43,6 +43,8 @@ public Q_SLOTS:
     void setDrawExtrema(ExtremaOptions options);
     void enableHighlighMarker(bool enabled);
     void mafRadiusChange(int radius);
+    // Fit to data: every sample in view, the value scale fitted to them.
+    void fitToData();
 
 Q_SIGNALS:
     void pointClicked(double key, int row);

@@ -1,6 +1,7 @@
 #include "samplesplotpainter.h"
 
 #include "keysearch.h"
+#include "timeaxis.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -13,19 +14,10 @@
 
 namespace {
 
-constexpr double kKeyGridUnit = 0.5;
-constexpr double kValueGridUnit = 0.005;
 constexpr int kMaxGridLines = 4000;
-
-QString numberLabel(double v)
-{
-    return QStringLiteral("%1").arg(v);
-}
-
-QString dateLabel(double v)
-{
-    return QDateTime::fromSecsSinceEpoch(qint64(v)).toString(QStringLiteral("dd-HH:mm:ss"));
-}
+// Smallest distances of grid lines, in pixels.
+constexpr double kMinorSpacing = 6;
+constexpr double kValueLabelSpacing = 30;
 
 // Shown instead of the picture, in the widget's words.
 QString noModelText()
@@ -42,17 +34,6 @@ QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
     return c;
-}
-
-// Multiples are doubled until the major spacing reaches minPixels.
-void coarsen(double unitPixels, double minPixels, int &minor, int &major)
-{
-    const double spacing = unitPixels * major;
-    if (spacing > 0 && spacing < minPixels) {
-        const int k = std::min(24, int(std::log2(minPixels / spacing)) + 1);
-        minor <<= k;
-        major <<= k;
-    }
 }
 
 // Draws a polyline whose x never decreases. Where many vertices share a pixel
@@ -103,20 +84,15 @@ void drawSeries(QPainter &p, const QPointF *pts, int count)
 } // namespace
 
 SamplesPlotPainter::SamplesPlotPainter()
-    : m_valueReader([](const QVariant &v) { return v.toDouble(); }), m_keyLabel(numberLabel),
-      m_font(QStringLiteral("Arial"), 9)
+    : m_valueReader([](const QVariant &v) { return v.toDouble(); }), m_font(QStringLiteral("Arial"), 9)
 {
 }
 
 void SamplesPlotPainter::setKeyType(int type)
 {
-    if (type == 16) {
-        m_keyLabel = dateLabel;
-        m_keyLabelWidth = 80;
-    } else {
-        m_keyLabel = numberLabel;
-        m_keyLabelWidth = 40;
-    }
+    m_dateKeys = type == 16;
+    m_keyLabelWidth = m_dateKeys ? 60 : 40;
+    m_keyLabelHeight = m_dateKeys ? 28 : 15;
 }
 
 void SamplesPlotPainter::setSettings(const Settings &settings)
@@ -138,9 +114,17 @@ void SamplesPlotPainter::setCycles(const QAbstractItemModel *cycles, int frameCo
 
 void SamplesPlotPainter::recomputeScale()
 {
-    m_maxAbsValue = 0;
+    m_valueMin = m_valueMax = 0;
+    m_hasValues = false;
     if (m_rows)
-        growMaxAbs(m_rows, 0, m_rows->rowCount() - 1);
+        growValueRange(m_rows, 0, m_rows->rowCount() - 1);
+}
+
+void SamplesPlotPainter::fitToData()
+{
+    recomputeScale();
+    m_zoomX = m_zoomY = 1.0;
+    m_offsetX = m_offsetY = 0;
 }
 
 void SamplesPlotPainter::setHighlight(double start, double end)
@@ -160,15 +144,19 @@ void SamplesPlotPainter::resize(const QSize &newSize)
     m_pointRadius = 5.0 / m_size.width();
 }
 
-void SamplesPlotPainter::growMaxAbs(const QAbstractItemModel *source, int top, int bottom)
+void SamplesPlotPainter::growValueRange(const QAbstractItemModel *source, int top, int bottom)
 {
     if (!source)
         return;
     bottom = std::min(bottom, source->rowCount() - 1);
-    for (int r = std::max(0, top); r <= bottom; ++r)
-        m_maxAbsValue = std::max(
-            m_maxAbsValue,
-            std::abs(source->data(source->index(r, m_settings.plotColumn), Qt::DisplayRole).toDouble()));
+    for (int r = std::max(0, top); r <= bottom; ++r) {
+        const double v = source->data(source->index(r, m_settings.plotColumn), Qt::DisplayRole).toDouble();
+        if (!std::isfinite(v))
+            continue;
+        m_valueMin = m_hasValues ? std::min(m_valueMin, v) : v;
+        m_valueMax = m_hasValues ? std::max(m_valueMax, v) : v;
+        m_hasValues = true;
+    }
 }
 
 void SamplesPlotPainter::setZoomX(double zoom)
@@ -243,21 +231,68 @@ bool SamplesPlotPainter::keyRange(double &keyMin, double &range) const
     return true;
 }
 
+namespace {
+
+// The value scale: its lowest value and its span. Equal values get one
+// unit round them.
+void valueScale(double lowest, double highest, double &low, double &span)
+{
+    span = highest - lowest;
+    low = lowest;
+    if (!(span > 0)) {
+        low = lowest - 0.5;
+        span = 1.0;
+    }
+}
+
+} // namespace
+
+QRectF SamplesPlotPainter::dataArea() const
+{
+    const double W = m_size.width(), H = m_size.height();
+    const double left = std::min(W * 0.5, double(valueLabelWidth + margin));
+    const double bottom = std::min(H * 0.5, double(m_keyLabelHeight + margin));
+    const double right = std::min(W * 0.25, double(margin));
+    const double top = std::min(H * 0.25, double(margin));
+    return QRectF(left, top, std::max(1.0, W - left - right), std::max(1.0, H - top - bottom));
+}
+
 double SamplesPlotPainter::viewX(double k, double keyMin, double range) const
 {
-    return ((k - keyMin) / range - 0.5 - m_offsetX) * m_zoomX + 0.5;
+    const QRectF a = dataArea();
+    const double z = ((k - keyMin) / range - 0.5 - m_offsetX) * m_zoomX + 0.5;
+    return (a.left() + z * a.width()) / m_size.width();
 }
 
 double SamplesPlotPainter::viewY(double v) const
 {
-    const double m = m_maxAbsValue > 0 ? m_maxAbsValue : 1.0;
-    return (v / (2.0 * m) - m_offsetY) * m_zoomY + 0.5;
+    const QRectF a = dataArea();
+    double low = 0, span = 1;
+    valueScale(m_valueMin, m_valueMax, low, span);
+    const double z = ((v - low) / span - 0.5 - m_offsetY) * m_zoomY + 0.5;
+    return (m_size.height() - a.bottom() + z * a.height()) / m_size.height();
+}
+
+double SamplesPlotPainter::keyAt(double px, double keyMin, double range) const
+{
+    const QRectF a = dataArea();
+    const double z = (px - a.left()) / a.width();
+    return keyMin + range * ((z - 0.5) / m_zoomX + 0.5 + m_offsetX);
+}
+
+double SamplesPlotPainter::valueAt(double py) const
+{
+    const QRectF a = dataArea();
+    double low = 0, span = 1;
+    valueScale(m_valueMin, m_valueMax, low, span);
+    const double z = (a.bottom() - py) / a.height();
+    return low + span * ((z - 0.5) / m_zoomY + 0.5 + m_offsetY);
 }
 
 void SamplesPlotPainter::visibleKeys(double keyMin, double range, double &from, double &to) const
 {
-    from = keyMin + range * (m_offsetX - 0.5 / m_zoomX + 0.5);
-    to = keyMin + range * (m_offsetX + 0.5 / m_zoomX + 0.5);
+    from = keyAt(0, keyMin, range);
+    to = keyAt(m_size.width(), keyMin, range);
 }
 
 bool SamplesPlotPainter::insideHighlight(double k) const
@@ -276,9 +311,10 @@ bool SamplesPlotPainter::rowToOffsets(int row, double &xOffset, double &yOffset)
         return false;
     const double limX = 0.5 * (1.0 - 1.0 / m_zoomX);
     const double limY = 0.5 * (1.0 - 1.0 / m_zoomY);
-    const double m = m_maxAbsValue > 0 ? m_maxAbsValue : 1.0;
+    double low = 0, span = 1;
+    valueScale(m_valueMin, m_valueMax, low, span);
     xOffset = std::clamp((m_valueReader(k) - keyMin) / range - 0.5, -limX, limX);
-    yOffset = std::clamp(v.toDouble() / (2.0 * m), -limY, limY);
+    yOffset = std::clamp((v.toDouble() - low) / span - 0.5, -limY, limY);
     return true;
 }
 
@@ -293,10 +329,26 @@ bool SamplesPlotPainter::wheel(int delta, bool modifier)
     return !modifier;
 }
 
+bool SamplesPlotPainter::wheelAt(int delta, bool modifier, const QPointF &pos)
+{
+    const QRectF a = dataArea();
+    // The pointer's place on the zoomed axis, as a share of the scale.
+    const double z = modifier ? (a.bottom() - pos.y()) / a.height() : (pos.x() - a.left()) / a.width();
+    double &zoom = modifier ? m_zoomY : m_zoomX;
+    double &offset = modifier ? m_offsetY : m_offsetX;
+    const double share = (z - 0.5) / zoom + 0.5 + offset;
+    const bool changed = wheel(delta, modifier);
+    offset = share - 0.5 - (z - 0.5) / zoom;
+    clampOffsetX();
+    clampOffsetY();
+    return changed;
+}
+
 void SamplesPlotPainter::pan(int dx, int dy)
 {
-    m_offsetX -= dx / (m_zoomX * m_size.width());
-    m_offsetY += dy / (m_zoomY * m_size.height());
+    const QRectF a = dataArea();
+    m_offsetX -= dx / (m_zoomX * a.width());
+    m_offsetY += dy / (m_zoomY * a.height());
     clampOffsetX();
     clampOffsetY();
 }
@@ -334,7 +386,7 @@ bool SamplesPlotPainter::pick(const QPoint &pos, Extremum &found) const
     double keyMin = 0, range = 1;
     if (!keyRange(keyMin, range))
         return false;
-    const double k = ((pos.x() / W - 0.5) / m_zoomX + m_offsetX + 0.5) * range + keyMin;
+    const double k = keyAt(pos.x(), keyMin, range);
     int p = 0;
     findKeyRow(m_rows, k, m_settings.keyColumn, &p, m_valueReader);
     const int n = m_rows->rowCount();
@@ -409,7 +461,7 @@ void SamplesPlotPainter::computeExtrema(int first, int end)
     m_smoothedValues.clear();
     m_smoothedValues.append(sum / width);
     // Equal values up to rounding of the running sums.
-    const double flat = 1e-9 * std::max(1.0, m_maxAbsValue);
+    const double flat = 1e-9 * std::max({1.0, std::abs(m_valueMin), std::abs(m_valueMax)});
     // The key where the smoothed series peaks (or dips) at point top: the
     // middle of a run of equal points, or the top of the parabola through
     // the point and its neighbours.
@@ -475,19 +527,90 @@ void SamplesPlotPainter::computeExtrema(int first, int end)
                               closing, last == Last::Max ? false : true});
 }
 
-SamplesPlotPainter::Lattice SamplesPlotPainter::keyLattice(double range) const
+namespace {
+
+// Multiples of step (and of its minor step) from `from` to `to`.
+void multiples(double from, double to, double step, double minorStep, QVector<double> &major,
+               QVector<double> &minor)
 {
-    Lattice l{m_zoomX * kKeyGridUnit / range, 1, 2};
-    coarsen(l.unit * m_size.width(), m_keyLabelWidth, l.minor, l.major);
-    return l;
+    if (!(step > 0) || !((to - from) / step < kMaxGridLines))
+        return;
+    for (double j = std::ceil(from / step); j * step <= to; ++j)
+        major.append(j * step);
+    if (!(minorStep > 0) || !((to - from) / minorStep < kMaxGridLines))
+        return;
+    const int per = int(std::lround(step / minorStep));
+    for (double j = std::ceil(from / minorStep); j * minorStep <= to; ++j)
+        if (per <= 1 || std::llround(j) % per != 0)
+            minor.append(j * minorStep);
 }
 
-SamplesPlotPainter::Lattice SamplesPlotPainter::valueLattice() const
+// A fifth of a step of 1 or 5 times a power of ten, a quarter of one of 2.
+double minorOf(double step)
 {
-    const double m = m_maxAbsValue > 0 ? m_maxAbsValue : 1.0;
-    Lattice l{m_zoomY * kValueGridUnit / (2.0 * m), 1, 2};
-    coarsen(l.unit * m_size.height(), valueLabelHeight, l.minor, l.major);
-    return l;
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    return step / (std::abs(mantissa - 2) < 1e-6 ? 4 : 5);
+}
+
+} // namespace
+
+SamplesPlotPainter::Ticks SamplesPlotPainter::keyTicks(double keyMin, double range) const
+{
+    Ticks t;
+    // From the first key right of the value labels, so that the first
+    // label shown carries the date.
+    const double from = keyAt(valueLabelWidth, keyMin, range);
+    const double to = keyAt(m_size.width(), keyMin, range);
+    const double perPixel = (to - from) / std::max(1, m_size.width());
+    if (!(perPixel > 0))
+        return t;
+    // Labels need their width and a gap.
+    const double minStep = (m_keyLabelWidth + 10) * perPixel;
+    if (m_dateKeys) {
+        for (const TimeTick &tick : timeTicks(from, to, minStep)) {
+            t.major.append(tick.secs);
+            t.labels.append(tick.time);
+            t.dates.append(tick.date);
+        }
+        if (t.major.size() >= 2) {
+            // Thirds of steps of whole multiples of three hours, quarters of others.
+            const double step = t.major[1] - t.major[0];
+            const int per = step >= 3 * 3600 && std::fmod(step, 3 * 3600) == 0 ? 3 : 4;
+            if (step / per / perPixel >= kMinorSpacing) {
+                for (int k = -per; t.minor.size() < kMaxGridLines; ++k) {
+                    const double m = t.major[0] + k * step / per;
+                    if (m > to)
+                        break;
+                    if (k % per != 0 && m >= from)
+                        t.minor.append(m);
+                }
+            }
+        }
+        return t;
+    }
+    const double step = niceStep(minStep, 1); // frames are whole numbers
+    multiples(from, to, step, step >= 5 ? minorOf(step) : 0, t.major, t.minor);
+    const int decimals = stepDecimals(step);
+    for (double k : t.major)
+        t.labels.append(QString::number(k, 'f', decimals));
+    return t;
+}
+
+SamplesPlotPainter::Ticks SamplesPlotPainter::valueTicks() const
+{
+    Ticks t;
+    const double low = valueAt(m_size.height());
+    const double high = valueAt(0);
+    const double perPixel = (high - low) / std::max(1, m_size.height());
+    if (!(perPixel > 0))
+        return t;
+    const double step = niceStep(kValueLabelSpacing * perPixel);
+    const double minor = minorOf(step);
+    multiples(low, high, step, minor / perPixel >= kMinorSpacing ? minor : 0, t.major, t.minor);
+    const int decimals = stepDecimals(step);
+    for (double v : t.major)
+        t.labels.append(QString::number(std::abs(v) < step * 1e-9 ? 0.0 : v, 'f', decimals));
+    return t;
 }
 
 void SamplesPlotPainter::paintGrid(QPainter &p, double keyMin, double range) const
@@ -496,80 +619,71 @@ void SamplesPlotPainter::paintGrid(QPainter &p, double keyMin, double range) con
     const QColor orange = QColor::fromRgbF(1.0f, 0.5f, 0.0f);
     const QColor darkRed = QColor::fromRgbF(0.5f, 0.0f, 0.0f);
 
-    // Value lines: every multiple in view, anchored at the zero line.
-    const Lattice vl = valueLattice();
-    const double zero = viewY(0);
-    for (const bool major : {false, true}) {
-        const int step = major ? vl.major : vl.minor;
-        const double spacing = vl.unit * step;
-        if (!(spacing > 0) || 1.2 / spacing > kMaxGridLines)
-            continue;
-        p.setPen(QPen(withAlpha(major ? darkRed : orange, major ? 0.2 : 0.1), 1));
-        const int jFrom = int(std::ceil((-0.1 - zero) / spacing));
-        const int jTo = int(std::floor((1.1 - zero) / spacing));
-        for (int j = jFrom; j <= jTo; ++j) {
-            const double y = (1 - (zero + j * spacing)) * H;
-            p.drawLine(QPointF(0, y), QPointF(W, y));
-        }
+    const Ticks vt = valueTicks();
+    const Ticks kt = keyTicks(keyMin, range);
+    p.setPen(QPen(withAlpha(orange, 0.15), 1));
+    for (double v : vt.minor) {
+        const double y = (1 - viewY(v)) * H;
+        p.drawLine(QPointF(0, y), QPointF(W, y));
     }
-    // Key lines: multiples from keyMin rightwards.
-    const Lattice kl = keyLattice(range);
-    const double start = viewX(keyMin, keyMin, range);
-    for (const bool major : {false, true}) {
-        const int step = major ? kl.major : kl.minor;
-        const double spacing = kl.unit * step;
-        if (!(spacing > 0) || 1.2 / spacing > kMaxGridLines)
-            continue;
-        p.setPen(QPen(withAlpha(major ? darkRed : orange, major ? 0.5 : 0.25), 1));
-        const int jFrom = std::max(0, int(std::floor((0.0 - start) / spacing)));
-        for (int j = jFrom; start + j * spacing < 1.1; ++j) {
-            const double x = (start + j * spacing) * W;
-            p.drawLine(QPointF(x, H), QPointF(x, 0));
-        }
+    for (double k : kt.minor) {
+        const double x = viewX(k, keyMin, range) * W;
+        p.drawLine(QPointF(x, H), QPointF(x, 0));
     }
-    p.setPen(QPen(QColor(255, 0, 0), 2));
-    p.drawLine(QPointF(0, (1 - zero) * H), QPointF(W, (1 - zero) * H));
-    const double keyZero = viewX(0, keyMin, range) * W;
-    p.drawLine(QPointF(keyZero, H), QPointF(keyZero, 0));
+    p.setPen(QPen(withAlpha(darkRed, 0.3), 1));
+    for (double v : vt.major) {
+        const double y = (1 - viewY(v)) * H;
+        p.drawLine(QPointF(0, y), QPointF(W, y));
+    }
+    for (double k : kt.major) {
+        const double x = viewX(k, keyMin, range) * W;
+        p.drawLine(QPointF(x, H), QPointF(x, 0));
+    }
+    // The zero line, where it is in view.
+    const double zero = (1 - viewY(0)) * H;
+    if (zero >= 0 && zero <= H) {
+        p.setPen(QPen(QColor(255, 0, 0, 160), 1.5));
+        p.drawLine(QPointF(0, zero), QPointF(W, zero));
+    }
 }
 
 void SamplesPlotPainter::paintLabels(QPainter &p, double keyMin, double range) const
 {
     const double W = m_size.width(), H = m_size.height();
+    const double strip = m_keyLabelHeight;
     p.setFont(m_font);
-    p.setBrush(withAlpha(m_windowColor, 128 / 255.0));
+    p.setBrush(withAlpha(m_windowColor, 200 / 255.0));
     p.setPen(Qt::NoPen);
     p.drawRect(QRectF(0, 0, valueLabelWidth, H));
     p.setPen(Qt::black);
-    const Lattice vl = valueLattice();
-    const double zero = viewY(0);
-    const double vSpacing = vl.unit * vl.major;
-    if (vSpacing > 0 && 1.2 / vSpacing <= kMaxGridLines) {
-        const int jFrom = int(std::ceil((-0.1 - zero) / vSpacing));
-        const int jTo = int(std::floor((1.1 - zero) / vSpacing));
-        for (int j = jFrom; j <= jTo; ++j) {
-            const double y = (1 - (zero + j * vSpacing)) * H;
-            const double multiple = double(j) * vl.major;
-            p.drawText(QRectF(0, y - valueLabelHeight / 2.0, valueLabelWidth, valueLabelHeight),
-                       Qt::AlignRight | Qt::AlignVCenter, numberLabel(multiple * kValueGridUnit));
-        }
+    const Ticks vt = valueTicks();
+    for (int i = 0; i < int(vt.major.size()); ++i) {
+        const double y = (1 - viewY(vt.major[i])) * H;
+        if (y > H - strip)
+            continue;
+        p.drawText(QRectF(0, y - valueLabelHeight / 2.0, valueLabelWidth - 4, valueLabelHeight),
+                   Qt::AlignRight | Qt::AlignVCenter, vt.labels[i]);
     }
     p.setPen(Qt::NoPen);
-    p.drawRect(QRectF(0, H - keyLabelHeight, W, keyLabelHeight));
-    p.setPen(QColor(0, 0, 0, 200));
-    const Lattice kl = keyLattice(range);
-    const double start = viewX(keyMin, keyMin, range);
-    const double kSpacing = kl.unit * kl.major;
-    if (kSpacing > 0 && 1.2 / kSpacing <= kMaxGridLines) {
-        const int jFrom = std::max(0, int(std::floor((0.0 - start) / kSpacing)));
-        for (int j = jFrom; start + j * kSpacing < 1.1; ++j) {
-            const double x = (start + j * kSpacing) * W;
-            const double multiple = double(j) * kl.major;
-            p.drawText(QRectF(x - m_keyLabelWidth / 2.0, H - keyLabelHeight, m_keyLabelWidth, keyLabelHeight),
-                       Qt::AlignCenter, m_keyLabel(keyMin + multiple * kKeyGridUnit));
+    p.drawRect(QRectF(0, H - strip, W, strip));
+    p.setPen(QColor(0, 0, 0, 220));
+    const Ticks kt = keyTicks(keyMin, range);
+    const double line = 14;
+    for (int i = 0; i < int(kt.major.size()); ++i) {
+        const double x = viewX(kt.major[i], keyMin, range) * W;
+        if (x < valueLabelWidth)
+            continue;
+        const QString &label = kt.labels[i];
+        if (!label.isEmpty())
+            p.drawText(QRectF(x - m_keyLabelWidth / 2.0, H - strip, m_keyLabelWidth, line), Qt::AlignCenter,
+                       label);
+        if (i < int(kt.dates.size()) && !kt.dates[i].isEmpty()) {
+            // The date under the first time of its day (or alone for whole days).
+            const double top = label.isEmpty() ? H - strip : H - strip + line;
+            p.drawText(QRectF(x - 50, top, 100, line), Qt::AlignCenter, kt.dates[i]);
         }
     }
-    p.fillRect(QRectF(0, H - keyLabelHeight, valueLabelWidth, keyLabelHeight), QColor(m_windowColor.rgb()));
+    p.fillRect(QRectF(0, H - strip, valueLabelWidth, strip), QColor(m_windowColor.rgb()));
 }
 
 void SamplesPlotPainter::paint(QPainter &p)

@@ -7,8 +7,10 @@
 #include <QFont>
 #include <QPoint>
 #include <QPointF>
+#include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -67,16 +69,21 @@ public:
     void setWindowColor(const QColor &colour) { m_windowColor = colour; }
 
     // Rows sorted ascending by key (a pass-through view of the samples model),
-    // or null for no model. The value scale is taken from all of them.
+    // or null for no model. The value scale is fitted to all of them.
     void setRows(const QAbstractItemModel *rows);
     // The plant's cycles in frame order, the first frame of each in
     // frameColumn; null for no cycle markers.
     void setCycles(const QAbstractItemModel *cycles, int frameColumn);
-    // The value scale from every row again, as after setRows().
+    // The value scale fitted to every row again, as after setRows().
     void recomputeScale();
     // Widens the value scale with rows [top, bottom] of the source model.
-    void growMaxAbs(const QAbstractItemModel *source, int top, int bottom);
-    double maxAbsValue() const { return m_maxAbsValue; }
+    void growValueRange(const QAbstractItemModel *source, int top, int bottom);
+    // The values the scale spans at zoom 1 (lowest and highest sample).
+    double valueMin() const { return m_valueMin; }
+    double valueMax() const { return m_valueMax; }
+    // Fit to data: the scale fitted to every row, zoom 1, no pan; every
+    // sample in the picture, none under the labels.
+    void fitToData();
 
     void setHighlight(double start, double end);
     void clearHighlight();
@@ -97,6 +104,9 @@ public:
     void setOffsetY(double offset) { m_offsetY = offset; }
     // Wheel step: returns true when zoom X changed (or was asked to change).
     bool wheel(int delta, bool modifier);
+    // Wheel step with the pointer at pixel pos: the key (or, with the
+    // modifier, the value) under the pointer stays under it.
+    bool wheelAt(int delta, bool modifier, const QPointF &pos);
     // Right-button drag by (dx, dy) pixels.
     void pan(int dx, int dy);
 
@@ -105,6 +115,12 @@ public:
     bool keyRange(double &keyMin, double &range) const;
     double viewX(double key, double keyMin, double range) const;
     double viewY(double value) const;
+    // The key and the value at a pixel of the picture.
+    double keyAt(double px, double keyMin, double range) const;
+    double valueAt(double py) const;
+    // The pixels samples are drawn in at zoom 1: the picture less the label
+    // strips and a margin, so that no sample hides under a label.
+    QRectF dataArea() const;
 
     // Offsets that centre the view on a model row; false for an invalid row.
     bool rowToOffsets(int row, double &xOffset, double &yOffset) const;
@@ -135,15 +151,9 @@ public:
     void paint(QPainter &p);
 
 private:
-    static constexpr int keyLabelHeight = 15;
     static constexpr int valueLabelHeight = 15;
+    static constexpr int margin = 8;
     static constexpr int valueLabelWidth = 60;
-
-    struct Lattice
-    {
-        double unit;      // view distance per lattice unit
-        int minor, major; // lattice multiples
-    };
 
     void clampOffsetX();
     void clampOffsetY();
@@ -156,8 +166,15 @@ private:
     double key(int row) const;
     double value(int row) const;
     bool insideHighlight(double k) const;
-    Lattice keyLattice(double range) const;
-    Lattice valueLattice() const;
+    // Grid lines in view: data positions of the major and minor lines
+    // and the labels of the major ones.
+    struct Ticks
+    {
+        QVector<double> major, minor;
+        QStringList labels, dates;
+    };
+    Ticks keyTicks(double keyMin, double range) const;
+    Ticks valueTicks() const;
     double seriesAlpha() const;
     double dotRadiusX() const;
     double dotRadiusY() const;
@@ -199,8 +216,9 @@ private:
     PlotHighlight m_highlight;
 
     std::function<double(const QVariant &)> m_valueReader;
-    std::function<QString(double)> m_keyLabel;
-    int m_keyLabelWidth = 40; // 80 for date-time keys
+    bool m_dateKeys = false;
+    int m_keyLabelWidth = 40;  // 60 for date-time keys
+    int m_keyLabelHeight = 15; // two lines for date-time keys
     QFont m_font;
     QColor m_windowColor = QColor(239, 239, 239);
 
@@ -209,7 +227,8 @@ private:
     double m_pointRadius = 1.0;
     double m_offsetX = 0, m_offsetY = 0;
     double m_zoomX = 1.0, m_zoomY = 1.0;
-    double m_maxAbsValue = 0;
+    double m_valueMin = 0, m_valueMax = 0;
+    bool m_hasValues = false;
 
     QVector<Extremum> m_extrema;
     QVector<SmoothPoint> m_smoothed;

@@ -20,6 +20,7 @@ void XYPlot::setModel(QAbstractItemModel *model, int keyColumn)
     link.setModel(model);
     changeSettings([keyColumn](XYPlotPainter::Settings &s) { s.keyColumn = keyColumn; });
     core.setRows(link.rows());
+    core.fitToData();
 }
 
 void XYPlot::renderTo(QPaintDevice *device) const
@@ -33,11 +34,13 @@ void XYPlot::renderTo(QPaintDevice *device) const
 void XYPlot::setHighlightRange(double start, double end)
 {
     core.setHighlight(start, end);
+    core.fitToData();
 }
 
 void XYPlot::clearHighlight()
 {
     core.clearHighlight();
+    core.fitToData();
 }
 
 void XYPlot::changePlotSource(int keyColumn, int xColumn, int yColumn)
@@ -49,7 +52,7 @@ void XYPlot::changePlotSource(int keyColumn, int xColumn, int yColumn)
             s.yColumn = yColumn;
         });
         link.rows()->sort(keyColumn, Qt::AscendingOrder);
-        core.recomputeExtent();
+        core.fitToData();
     }
     update();
 }
@@ -106,6 +109,12 @@ void XYPlot::setBgColor(QColor color)
         changeSettings([color](XYPlotPainter::Settings &s) { s.bgColor = color; });
 }
 
+void XYPlot::fitToData()
+{
+    core.fitToData();
+    update();
+}
+
 void XYPlot::changeSettings(const std::function<void(XYPlotPainter::Settings &)> &change)
 {
     XYPlotPainter::Settings s = core.settings();
@@ -126,7 +135,7 @@ void XYPlot::mouseMoveEvent(QMouseEvent *event)
 
 void XYPlot::wheelEvent(QWheelEvent *event)
 {
-    core.wheel(event->angleDelta().y());
+    core.wheelAt(event->angleDelta().y(), event->position());
     update();
 }
 

@@ -12,9 +12,9 @@
 class QAbstractItemModel;
 class QPaintDevice;
 
-// The X-Y trajectory of one plant's shoot tip. Zoom with the wheel, pan by
-// dragging with the right button. renderTo() draws the same picture for
-// saving (white background, black path).
+// The X-Y trajectory of one plant's shoot tip, fitted to the samples drawn.
+// Zoom with the wheel at the pointer, pan by dragging with the right button. renderTo() draws the same
+// picture for saving (white background, black path).
 class XYPlot : public QOpenGLWidget
 {
     Q_OBJECT
@@ -26,9 +26,10 @@ public:
     // Draws the current picture in the saved-picture look into the device,
     // at the device's size; the widget and its own picture stay as they are.
     void renderTo(QPaintDevice *device) const;
-    // Draws only the samples with keys from start to end; no repaint by itself.
+    // Draws only the samples with keys from start to end, fitted to them;
+    // no repaint by itself.
     void setHighlightRange(double start, double end);
-    // Draws every sample again; no repaint by itself.
+    // Draws every sample again, fitted to them; no repaint by itself.
     void clearHighlight();
 
     // The drawing state (settings for the options menu, checks).
@@ -46,6 +47,8 @@ public Q_SLOTS:
     void setPlotLineWidth(int lineWidth);
     void setDiamondSize(int size);
     void setBgColor(QColor color);
+    // Fit to data: the samples drawn fill the picture again.
+    void fitToData();
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;

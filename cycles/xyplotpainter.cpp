@@ -1,6 +1,7 @@
 #include "xyplotpainter.h"
 
 #include "keysearch.h"
+#include "timeaxis.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -17,8 +19,8 @@ namespace {
 // area, and the loop must stay short whatever the data's magnitude.
 constexpr int kMaxGridLines = 4000;
 
-// Data distance of one grid unit at the finest lattice, on both axes.
-constexpr double kGridUnit = 0.5;
+// Room between the data box and the picture's edges, in pixels.
+constexpr double kMargin = 10;
 
 // Shown instead of the picture, in the widget's words.
 QString noModelText()
@@ -29,6 +31,14 @@ QString noModelText()
 QString noSamplesText()
 {
     return QCoreApplication::translate("XYPlot", "Not enough samples");
+}
+
+// A grid line's value with the decimals its step needs; never "-0".
+QString axisNumber(double v, double step)
+{
+    if (std::abs(v) < step * 1e-6)
+        v = 0;
+    return QString::number(v, 'f', stepDecimals(step));
 }
 
 QColor pathColour(int u, int first, int last)
@@ -122,9 +132,18 @@ void XYPlotPainter::setRows(const QAbstractItemModel *rows)
 
 void XYPlotPainter::recomputeExtent()
 {
-    m_extent = 0;
-    if (m_rows)
-        growExtent(m_rows, 0, m_rows->rowCount() - 1);
+    m_box = QRectF();
+    m_hasPoint = false;
+    int first = 0, last = -1;
+    if (drawnRows(first, last))
+        growExtent(m_rows, first, last);
+}
+
+void XYPlotPainter::fitToData()
+{
+    recomputeExtent();
+    m_zoom = 1.0;
+    m_offsetX = m_offsetY = 0;
 }
 
 void XYPlotPainter::setHighlight(double start, double end)
@@ -141,13 +160,6 @@ void XYPlotPainter::resize(const QSize &newSize)
 {
     m_size = QSize(std::max(1, newSize.width()), std::max(1, newSize.height()));
     m_aspect = double(m_size.width()) / double(m_size.height());
-    if (m_size.height() < m_size.width()) {
-        m_scaleX = 1.0 / m_aspect;
-        m_scaleY = 1.0;
-    } else {
-        m_scaleX = 1.0;
-        m_scaleY = m_aspect;
-    }
     clampOffsets();
 }
 
@@ -179,6 +191,30 @@ void XYPlotPainter::wheel(int delta)
     clampOffsets();
 }
 
+void XYPlotPainter::wheelAt(int delta, const QPointF &pos)
+{
+    // The pointer's place before zooming, as an unzoomed view position.
+    const double vx = pos.x() / m_size.width();
+    const double vy = 1.0 - pos.y() / m_size.height();
+    const double nx = (vx - 0.5) / m_zoom + 0.5 + m_offsetX;
+    const double ny = (vy - 0.5) / m_zoom + 0.5 + m_offsetY;
+    wheel(delta);
+    m_offsetX = nx - 0.5 - (vx - 0.5) / m_zoom;
+    m_offsetY = ny - 0.5 - (vy - 0.5) / m_zoom;
+    clampOffsets();
+}
+
+QPointF XYPlotPainter::dataAt(const QPointF &pos) const
+{
+    const QRectF a = dataArea();
+    const double ppu = pixelsPerUnit();
+    const double W = m_size.width(), H = m_size.height();
+    const double nx = (pos.x() / W - 0.5) / m_zoom + 0.5 + m_offsetX;
+    const double ny = ((1.0 - pos.y() / H) - 0.5) / m_zoom + 0.5 + m_offsetY;
+    const QPointF c = m_hasPoint ? m_box.center() : QPointF();
+    return QPointF(c.x() + (nx * W - a.center().x()) / ppu, c.y() + (ny * H - (H - a.center().y())) / ppu);
+}
+
 void XYPlotPainter::pan(int dx, int dy)
 {
     m_offsetX -= dx / (m_zoom * m_size.width());
@@ -194,23 +230,61 @@ void XYPlotPainter::growExtent(const QAbstractItemModel *source, int top, int bo
     for (int r = std::max(0, top); r <= bottom; ++r) {
         const double x = source->data(source->index(r, m_settings.xColumn), Qt::DisplayRole).toDouble();
         const double y = source->data(source->index(r, m_settings.yColumn), Qt::DisplayRole).toDouble();
-        m_extent = std::max({m_extent, std::abs(x), std::abs(y)});
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        // A null QRectF cannot hold a single point: the first one starts the box.
+        if (!m_hasPoint) {
+            m_box = QRectF(x, y, 0, 0);
+            m_hasPoint = true;
+            continue;
+        }
+        m_box.setLeft(std::min(m_box.left(), x));
+        m_box.setRight(std::max(m_box.right(), x));
+        m_box.setTop(std::min(m_box.top(), y));
+        m_box.setBottom(std::max(m_box.bottom(), y));
     }
+}
+
+QRectF XYPlotPainter::dataArea() const
+{
+    const double W = m_size.width(), H = m_size.height();
+    const double left = std::min(W * 0.5, yLabelWidth + kMargin);
+    const double bottom = std::min(H * 0.5, xLabelHeight + kMargin);
+    const double right = std::min(W * 0.25, kMargin);
+    const double top = std::min(H * 0.25, kMargin);
+    return QRectF(left, top, std::max(1.0, W - left - right), std::max(1.0, H - top - bottom));
+}
+
+double XYPlotPainter::pixelsPerUnit() const
+{
+    // A box without width or height is fitted by its other side; a single
+    // point (or none) shows one data unit round it.
+    const QRectF a = dataArea();
+    const double w = m_box.width(), h = m_box.height();
+    double ppu = std::numeric_limits<double>::infinity();
+    if (w > 0)
+        ppu = a.width() / w;
+    if (h > 0)
+        ppu = std::min(ppu, a.height() / h);
+    if (!std::isfinite(ppu))
+        ppu = std::min(a.width(), a.height()) / 2.0;
+    return ppu;
 }
 
 double XYPlotPainter::viewX(double v) const
 {
-    // With every sample at the origin there is no data scale; one data unit
-    // then stands for the half side of the square so the origin stays centred.
-    const double e = m_extent > 0 ? m_extent : 1.0;
-    const double n = 0.5 + v * m_scaleX / (2.0 * e);
+    const QRectF a = dataArea();
+    const double cx = m_hasPoint ? m_box.center().x() : 0.0;
+    const double n = (a.center().x() + (v - cx) * pixelsPerUnit()) / m_size.width();
     return (n - 0.5 - m_offsetX) * m_zoom + 0.5;
 }
 
 double XYPlotPainter::viewY(double v) const
 {
-    const double e = m_extent > 0 ? m_extent : 1.0;
-    const double n = 0.5 + v * m_scaleY / (2.0 * e);
+    const QRectF a = dataArea();
+    const double H = m_size.height();
+    const double cy = m_hasPoint ? m_box.center().y() : 0.0;
+    const double n = ((H - a.center().y()) + (v - cy) * pixelsPerUnit()) / H;
     return (n - 0.5 - m_offsetY) * m_zoom + 0.5;
 }
 
@@ -250,29 +324,27 @@ bool XYPlotPainter::drawnRows(int &first, int &last) const
 XYPlotPainter::Grid XYPlotPainter::grid(bool xAxis) const
 {
     Grid g;
-    const double e = m_extent > 0 ? m_extent : 1.0;
-    const double scale = xAxis ? m_scaleX : m_scaleY;
     const double pixels = xAxis ? m_size.width() : m_size.height();
     const double minSpacing = xAxis ? xLabelWidth : yLabelHeight;
-    g.unit = m_zoom * scale * kGridUnit / (2.0 * e);
-    g.origin = 0.5 - m_zoom * (xAxis ? m_offsetX : m_offsetY);
-
-    const double s = g.unit * pixels * g.majorStep;
-    if (s > 0 && minSpacing > s) {
-        const int k = std::min(24, int(std::floor(std::log2(minSpacing / s))) + 1);
-        g.minorStep <<= k;
-        g.majorStep <<= k;
-    }
-    auto addLines = [&](int step, bool major) {
+    g.origin = xAxis ? viewX(0) : viewY(0);
+    g.unit = (xAxis ? viewX(1) : viewY(1)) - g.origin;
+    if (!(g.unit > 0) || !std::isfinite(g.unit))
+        return g;
+    // Major lines at least a label apart, in steps a person would choose;
+    // minor lines divide them in four or five.
+    g.majorStep = niceStep(minSpacing / (g.unit * pixels));
+    const double mantissa = g.majorStep / std::pow(10.0, std::floor(std::log10(g.majorStep) + 1e-9));
+    g.minorStep = g.majorStep / (std::abs(mantissa - 2) < 1e-6 ? 4 : 5);
+    auto addLines = [&](double step, bool major) {
         const double spacing = g.unit * step;
         if (!(spacing > 0) || (1.2 / spacing) > kMaxGridLines)
             return;
-        const int jFrom = int(std::ceil((-0.1 - g.origin) / spacing));
-        const int jTo = int(std::floor((1.1 - g.origin) / spacing));
-        for (int j = jFrom; j <= jTo; ++j) {
+        const double jFrom = std::ceil((-0.1 - g.origin) / spacing);
+        const double jTo = std::floor((1.1 - g.origin) / spacing);
+        for (double j = jFrom; j <= jTo; ++j) {
             const double pos = g.origin + j * spacing;
             if (pos > -0.1 && pos < 1.1)
-                g.lines.append({pos, major, double(j) * step * kGridUnit});
+                g.lines.append({pos, major, j * step});
         }
     };
     addLines(g.minorStep, false);
@@ -320,13 +392,37 @@ const QImage &XYPlotPainter::directionIcon(RotationDirection direction) const
     return m_unknownIcon;
 }
 
+XYPlotPainter::Palette XYPlotPainter::screenPalette() const
+{
+    // On a dark background faint light lines and a white ellipse; on a light
+    // one faint dark lines and a dark ellipse. The grid always stays close
+    // to the background, the ellipse far from it.
+    const QColor bg(m_settings.bgColor.rgb());
+    const bool light = bg.lightnessF() > 0.5;
+    const auto mix = [&bg](const QColor &towards, double share) {
+        return QColor::fromRgbF(float(bg.redF() + (towards.redF() - bg.redF()) * share),
+                                float(bg.greenF() + (towards.greenF() - bg.greenF()) * share),
+                                float(bg.blueF() + (towards.blueF() - bg.blueF()) * share));
+    };
+    const QColor ink = light ? QColor(Qt::black) : QColor(Qt::white);
+    Palette c;
+    c.minorGrid = mix(ink, 0.1);
+    c.majorGrid = mix(ink, 0.2);
+    c.axes = mix(ink, 0.5);
+    c.ellipse = light ? QColor(20, 20, 20) : QColor(Qt::white);
+    c.axis1 = light ? QColor(0, 0, 200) : QColor::fromRgbF(0.4f, 0.4f, 1.0f);
+    c.axis2 = light ? QColor(0, 130, 0) : QColor::fromRgbF(0.4f, 1.0f, 0.4f);
+    return c;
+}
+
 void XYPlotPainter::paintGrid(QPainter &p, Style style) const
 {
     const double W = m_size.width();
     const double H = m_size.height();
     const bool print = style == Style::Print;
-    const QColor minorColour = print ? QColor(Qt::lightGray) : QColor::fromRgbF(0.1f, 0.1f, 0.1f);
-    const QColor majorColour = print ? QColor(Qt::darkGray) : QColor::fromRgbF(0.2f, 0.2f, 0.2f);
+    const Palette screen = screenPalette();
+    const QColor minorColour = print ? QColor(Qt::lightGray) : screen.minorGrid;
+    const QColor majorColour = print ? QColor(Qt::darkGray) : screen.majorGrid;
     const Grid gx = grid(true);
     const Grid gy = grid(false);
     for (bool major : {false, true}) {
@@ -341,8 +437,7 @@ void XYPlotPainter::paintGrid(QPainter &p, Style style) const
                 p.drawLine(QPointF(0, (1 - l.position) * H), QPointF(W, (1 - l.position) * H));
     }
     if (m_settings.axesVisible) {
-        p.setPen(
-            QPen(print ? QColor(Qt::black) : QColor::fromRgbF(0.5f, 0.5f, 0.5f), 2 * m_settings.lineWidth));
+        p.setPen(QPen(print ? QColor(Qt::black) : screen.axes, 2 * m_settings.lineWidth));
         const double y0 = (1 - viewY(0)) * H;
         const double x0 = viewX(0) * W;
         p.drawLine(QPointF(0, y0), QPointF(W, y0));
@@ -352,6 +447,8 @@ void XYPlotPainter::paintGrid(QPainter &p, Style style) const
 
 void XYPlotPainter::paintLabels(QPainter &p) const
 {
+    const Grid gx = grid(true);
+    const Grid gy = grid(false);
     const int W = m_size.width();
     const int H = m_size.height();
     p.setFont(m_font);
@@ -359,20 +456,20 @@ void XYPlotPainter::paintLabels(QPainter &p) const
     p.setPen(QPen(Qt::black, m_settings.lineWidth));
     p.drawRect(QRectF(0, 0, yLabelWidth - 1, H));
     if (m_settings.labelsVisible) {
-        for (const GridLine &l : grid(false).lines) {
+        for (const GridLine &l : gy.lines) {
             if (!l.major)
                 continue;
             const QRectF r(-2, (1 - l.position) * H - 20, 60, 40);
-            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1").arg(l.value));
+            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, axisNumber(l.value, gy.majorStep));
         }
     }
     p.drawRect(QRectF(0, H - xLabelHeight, W - 1, xLabelHeight - 1));
     if (m_settings.labelsVisible) {
-        for (const GridLine &l : grid(true).lines) {
+        for (const GridLine &l : gx.lines) {
             if (!l.major)
                 continue;
             const QRectF r(l.position * W - 20, H - 30, 40, 30);
-            p.drawText(r, Qt::AlignCenter, QStringLiteral("%1").arg(l.value));
+            p.drawText(r, Qt::AlignCenter, axisNumber(l.value, gx.majorStep));
         }
     }
     p.setBrush(m_windowColor);
@@ -525,12 +622,13 @@ void XYPlotPainter::paintFit(QPainter &p, const EllipseParams &e) const
         const double a = e.semiAxis1 * std::cos(t), b = e.semiAxis2 * std::sin(t);
         curve.append(toPixel(e.centreX + a * ct - b * st, e.centreY + a * st + b * ct));
     }
-    p.setPen(QPen(Qt::white, m_settings.plotLineWidth));
+    const Palette colours = screenPalette();
+    p.setPen(QPen(colours.ellipse, m_settings.plotLineWidth));
     p.drawPolyline(curve);
     const QPointF centre = toPixel(e.centreX, e.centreY);
-    p.setPen(QPen(QColor::fromRgbF(0.4f, 0.4f, 1.0f), m_settings.plotLineWidth));
+    p.setPen(QPen(colours.axis1, m_settings.plotLineWidth));
     p.drawLine(centre, toPixel(e.centreX + e.semiAxis1 * ct, e.centreY + e.semiAxis1 * st));
-    p.setPen(QPen(QColor::fromRgbF(0.4f, 1.0f, 0.4f), m_settings.plotLineWidth));
+    p.setPen(QPen(colours.axis2, m_settings.plotLineWidth));
     p.drawLine(centre, toPixel(e.centreX - e.semiAxis2 * st, e.centreY + e.semiAxis2 * ct));
 }
 

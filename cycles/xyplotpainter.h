@@ -61,16 +61,24 @@ public:
     void setWindowColor(const QColor &colour) { m_windowColor = colour; }
 
     // Rows sorted ascending by the key column, or null for no model. The
-    // extent is taken from all of them.
+    // view is fitted to the rows drawn.
     void setRows(const QAbstractItemModel *rows);
-    // The extent from every row again, as after setRows().
+    // Fits the view to the rows drawn again, as after setRows().
     void recomputeExtent();
-    // Grows the extent with rows [top, bottom] of the source model.
+    // Grows the box fitted with rows [top, bottom] of the source model.
     void growExtent(const QAbstractItemModel *source, int top, int bottom);
-    // The largest absolute coordinate: the data half-side of the view at zoom 1.
-    double extent() const { return m_extent; }
+    // Fit to data: the box of the rows drawn (the highlighted ones, or
+    // all) fills the picture less the label strips and a margin, at zoom 1
+    // and without pan, for whatever size the picture is painted at.
+    void fitToData();
+    // The data box the view is fitted to; false when no row is drawn.
+    bool hasDataBox() const { return m_hasPoint; }
+    QRectF dataBox() const { return m_box; }
+    // The pixels the data box fills at zoom 1.
+    QRectF dataArea() const;
 
-    // Only the rows with keys from start to end are drawn.
+    // Only the rows with keys from start to end are drawn; the view stays
+    // until fitToData().
     void setHighlight(double start, double end);
     void clearHighlight();
     const PlotHighlight &highlight() const { return m_highlight; }
@@ -79,8 +87,8 @@ public:
     // offsets.
     void resize(const QSize &newSize);
     QSize size() const { return m_size; }
-    double scaleX() const { return m_scaleX; }
-    double scaleY() const { return m_scaleY; }
+    // Pixels per data unit at zoom 1, equal on both axes.
+    double pixelsPerUnit() const;
     double zoom() const { return m_zoom; }
     double offsetX() const { return m_offsetX; }
     // Zooms below 1e-6 are ignored; the offsets are kept within what the new
@@ -90,6 +98,11 @@ public:
     void setOffsetX(double offset) { m_offsetX = offset; }
     // Wheel step: positive delta zooms in by 1.1, otherwise out by 0.9, never below 1.
     void wheel(int delta);
+    // Wheel step with the pointer at pixel pos: the data point under the
+    // pointer stays under it.
+    void wheelAt(int delta, const QPointF &pos);
+    // The data point at a pixel.
+    QPointF dataAt(const QPointF &pos) const;
     // Right-button drag by (dx, dy) pixels.
     void pan(int dx, int dy);
 
@@ -108,9 +121,9 @@ public:
     };
     struct Grid
     {
-        int minorStep = 1, majorStep = 2;
-        double unit = 0;   // view distance of one grid unit
-        double origin = 0; // view position of data value 0
+        double minorStep = 0, majorStep = 0; // data distances: 1, 2 or 5 times a power of ten
+        double unit = 0;                     // view distance of one data unit
+        double origin = 0;                   // view position of data value 0
         QVector<GridLine> lines;
     };
     // Lines of the vertical (x) or horizontal (y) grid over the current size.
@@ -155,6 +168,12 @@ private:
     };
 
     void clampOffsets();
+    // The colours of the screen look, chosen for contrast with the background.
+    struct Palette
+    {
+        QColor minorGrid, majorGrid, axes, ellipse, axis1, axis2;
+    };
+    Palette screenPalette() const;
     double pointFactor() const;
     double cellDouble(int row, int column) const;
     double key(int row) const;
@@ -172,14 +191,13 @@ private:
 
     Settings m_settings;
     const QAbstractItemModel *m_rows = nullptr;
-    double m_extent = 0;
+    QRectF m_box; // data box fitted to (x right, y up: top() is the lowest y)
+    bool m_hasPoint = false;
     PlotHighlight m_highlight;
     std::function<double(const QVariant &)> m_keyConverter;
 
     QSize m_size{1, 1}; // the device size the view factors were computed for
     double m_aspect = 1.0;
-    double m_scaleX = 1.0;
-    double m_scaleY = 1.0;
     double m_zoom = 1.0;
     double m_offsetX = 0;
     double m_offsetY = 0;

@@ -7,15 +7,52 @@
 #include "ui_samplespanel.h"
 
 #include <QCursor>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+// Positions (pixels and millimetres) read with this many decimals, from the
+// click that stores them on.
+constexpr int kPositionDecimals = 2;
+
+QString positionText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    return QLocale().toString(v.toDouble(), 'f', kPositionDecimals);
+}
+
+// The real-number editor, showing its cells with a fixed number of decimals.
+class PositionDelegate : public ItemDoubleDelegate
+{
+public:
+    using ItemDoubleDelegate::ItemDoubleDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = setOptions(index, option);
+        opt.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+        drawBackground(painter, opt, index);
+        drawDisplay(painter, opt, opt.rect, positionText(index.data(Qt::DisplayRole)));
+        drawFocus(painter, opt, opt.rect);
+    }
+};
+
+} // namespace
 
 SamplesPanel::SamplesPanel(QWidget *parent) : QDockWidget(parent), ui(std::make_unique<Ui::SamplesPanel>())
 {
     ui->setupUi(this);
-    doubleDelegate = new ItemDoubleDelegate(this);
+    doubleDelegate = new PositionDelegate(this);
     datetimeDelegate = new ItemDatetimeDelegate(this);
     noDelegate = new ItemNoDelegate(this);
 
@@ -75,13 +112,6 @@ void SamplesPanel::changeModels(SamplesModel *sampleModel, QSqlTableModel *plant
     t->setItemDelegateForColumn(SampleCol::Date, datetimeDelegate);
     t->setItemDelegateForColumn(SampleCol::Xc, doubleDelegate);
     t->setItemDelegateForColumn(SampleCol::Yc, doubleDelegate);
-    t->setColumnWidth(SampleCol::X, 70);
-    t->setColumnWidth(SampleCol::Y, 70);
-    t->setColumnWidth(SampleCol::Frame, 50);
-    t->setColumnWidth(SampleCol::Date, 130);
-    t->setColumnWidth(SampleCol::Xc, 50);
-    t->setColumnWidth(SampleCol::Yc, 50);
-    t->setColumnWidth(SampleCol::Tracked, 60);
 
     // The model keeps its rows in frame order.
     t->sortByColumn(SampleCol::Frame, Qt::AscendingOrder);
@@ -107,6 +137,43 @@ void SamplesPanel::changeHeaders()
                            news ? tr("Y (N-S) corrected [mm]") : tr("Y corrected (mm)"));
     // Empty for a clicked sample, "tracked" for one the tracker found.
     samples->setHeaderData(SampleCol::Tracked, Qt::Horizontal, tr("Source"));
+    fitColumns();
+}
+
+void SamplesPanel::fitColumns()
+{
+    if (!samples)
+        return;
+    // Widths from the headers and the widest values a column can show, so
+    // nothing is cut and no row has to be read.
+    QTableView *t = ui->samplesTable;
+    const QFontMetrics cells(t->font());
+    const QFontMetrics headers(t->horizontalHeader()->font());
+    const QString position = positionText(-99999.99);
+    const QString date =
+        samples->rowCount() > 0
+            ? samples->index(samples->rowCount() - 1, SampleCol::Date).data(Qt::DisplayRole).toString()
+            : QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59))
+                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const std::pair<int, QString> widest[] = {{SampleCol::X, position},
+                                              {SampleCol::Y, position},
+                                              {SampleCol::Frame, QStringLiteral("9999999")},
+                                              {SampleCol::Date, date + QStringLiteral("  ")},
+                                              {SampleCol::Xc, position},
+                                              {SampleCol::Yc, position},
+                                              {SampleCol::Tracked, tr("tracked")}};
+    int total = 0;
+    for (const auto &[column, text] : widest) {
+        const QString header = samples->headerData(column, Qt::Horizontal).toString();
+        // Room for the cell margins and the sort arrow.
+        const int width =
+            std::max(cells.horizontalAdvance(text) + 12, headers.horizontalAdvance(header) + 24);
+        t->setColumnWidth(column, width);
+        total += width;
+    }
+    // The panel opens wide enough to show every column.
+    t->setMinimumWidth(total + t->verticalHeader()->sizeHint().width() +
+                       t->verticalScrollBar()->sizeHint().width() + 2 * t->frameWidth() + 4);
 }
 
 void SamplesPanel::rowChanged(QModelIndex idx)

@@ -55,6 +55,8 @@ private Q_SLOTS:
 
 private:
     int selectedSampleRows() const;
+    // Every column of the samples table wide enough for its header and values.
+    void fitColumns();
 
     std::unique_ptr<Ui::SamplesPanel> ui;
     // Models belong to the Samples tab; they may go away at any time.

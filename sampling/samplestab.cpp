@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -78,6 +79,8 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
         ui->frameNumber->setValue(frame);
     });
     connect(movie, &VideoPlayer::frameChanged, this, &SamplesTab::decorateOriginOfPlant);
+    connect(movie, &VideoPlayer::frameChanged, this, &SamplesTab::updateTrail);
+    connect(ui->trailLength, &QSpinBox::valueChanged, this, &SamplesTab::updateTrail);
     connect(movie, &VideoPlayer::frameChanged, perspectiveCorr, &PerspectiveCorr::currentFrameChanged);
     connect(ui->frameNumber, &QSpinBox::valueChanged, movie, &VideoPlayer::seek);
     connect(ui->frameNumber, &QSpinBox::valueChanged, perspectiveCorr, &PerspectiveCorr::currentFrameChanged);
@@ -131,6 +134,8 @@ void SamplesTab::projectChanged(const ChangeSet &changes)
                 ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt());
         } else if (block.table == Table::Plants) {
             decorateOriginOfPlant();
+            readOrigin();
+            updateTrail();
         }
     }
 }
@@ -193,6 +198,10 @@ bool SamplesTab::openProject(const QString &videoPath)
     samplesModel->setStore(store());
     samplesModel->setPlant(0);
     samplesModel->select();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(samplesModel.get(), signal, this, &SamplesTab::updateTrail);
+    connect(samplesModel.get(), &QAbstractItemModel::dataChanged, this, &SamplesTab::updateTrail);
+    connect(samplesModel.get(), &QAbstractItemModel::modelReset, this, &SamplesTab::updateTrail);
 
     plantsModel = std::make_unique<StoreTableModel>(nullptr, store(), Table::Plants);
     plantsModel->select();
@@ -209,6 +218,7 @@ bool SamplesTab::openProject(const QString &videoPath)
 
     projectOpen = true;
     Q_EMIT changeModels(samplesModel.get(), plantsModel.get());
+    updateTrail();
 
     zoomsModel = std::make_unique<StoreTableModel>(nullptr, store(), Table::Zooms);
     const QStringList zoomHeaders{tr("Id"), tr("Start frame"), tr("Real width"), tr("Plant start height"),
@@ -242,6 +252,7 @@ void SamplesTab::closeProject()
     plantsModel.reset();
     zoomsModel.reset();
     projectOpen = false;
+    ui->movieWidget->setTrail({});
 }
 
 void SamplesTab::setMaximumFramesCount(int count)
@@ -308,6 +319,7 @@ void SamplesTab::updateWidgets(bool)
 
 void SamplesTab::updateWidgets()
 {
+    updateTrail();
     if (ui->rbOriginEdit->isChecked())
         decorateOriginOfPlant();
     else
@@ -418,6 +430,19 @@ void SamplesTab::decorateOriginOfPlant()
     readOrigin();
     ui->movieWidget->decoratePoint(originX, originY, Qt::yellow);
     ui->movieWidget->update();
+}
+
+void SamplesTab::updateTrail()
+{
+    VideoPlayer *movie = ui->movieWidget;
+    // The samples model is shared with the Cycles tab, which may show
+    // another plant in it.
+    if (!projectOpen || !samplesModel || currentPlant == -1 || samplesModel->plant() != currentPlant) {
+        movie->setTrail({});
+        return;
+    }
+    movie->setTrail(trailAt(*samplesModel, SampleCol::Frame, SampleCol::X, SampleCol::Y,
+                            movie->currentFrame(), ui->trailLength->value(), QPointF(originX, originY)));
 }
 
 void SamplesTab::highlightSample(float x, float y, int frame)

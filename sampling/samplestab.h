@@ -69,6 +69,8 @@ private Q_SLOTS:
     void videoWidgetClicked(float x, float y);
     void sampleAdd(float x, float y, int plantId, int frame);
     void decorateOriginOfPlant();
+    // Draws the last samples of the plant at or before the frame shown.
+    void updateTrail();
     // Follows what an edit, undo or redo changed in the settings and plants.
     void projectChanged(const ChangeSet &changes);
 

@@ -3,6 +3,7 @@
 #include "prompt.h"
 #include "videosource.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLFunctions>
@@ -22,6 +23,12 @@ VideoPlayer::VideoPlayer(QWidget *parent) : QOpenGLWidget(parent), m_server(std:
     connect(m_server.get(), &FrameServer::openFailed, this, &VideoPlayer::openDidFail);
     m_playTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_playTimer, &QTimer::timeout, this, &VideoPlayer::playTick);
+    auto *fit = new QAction(tr("Fit to window"), this);
+    fit->setObjectName(QStringLiteral("actionFitToWindow"));
+    fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    fit->setShortcutContext(Qt::WindowShortcut);
+    connect(fit, &QAction::triggered, this, &VideoPlayer::fitToWindow);
+    addAction(fit);
     clearVideo();
 }
 
@@ -331,6 +338,31 @@ void VideoPlayer::clearDecoration()
     update();
 }
 
+void VideoPlayer::setTrail(const QVector<QPointF> &samples)
+{
+    if (samples == m_trail)
+        return;
+    m_trail = samples;
+    update();
+}
+
+void VideoPlayer::fitToWindow()
+{
+    m_view.reset();
+    update();
+}
+
+void VideoPlayer::renderTo(QPaintDevice *device) const
+{
+    QPainter painter(device);
+    VideoOverlay overlay;
+    overlay.markerX = m_markerX;
+    overlay.markerY = m_markerY;
+    overlay.markerColour = m_markerColor;
+    overlay.trail = m_trail;
+    paintVideoView(painter, m_view, hasPicture() ? &m_shown.image : nullptr, overlay);
+}
+
 void VideoPlayer::initializeGL()
 {
     context()->functions()->glClearColor(0, 0, 0, 0);
@@ -347,28 +379,7 @@ void VideoPlayer::paintGL()
     gl->glClearColor(0, 0, 0, 0);
     gl->glClear(GL_COLOR_BUFFER_BIT);
 
-    QPainter painter(this);
-    const VideoView::Rect r = m_view.pictureRect();
-    const QRectF target(r.left, r.top, r.width, r.height);
-    const QImage &image = m_shown.image;
-    if (hasPicture() && !image.isNull()) {
-        // The painter uploads the tightly packed RGB rows itself, whatever
-        // the row length.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image);
-    } else {
-        painter.fillRect(target, Qt::black);
-    }
-    if (m_markerX >= 0) {
-        const VideoView::Point gl = m_view.markerPosition(m_markerX, m_markerY);
-        const QPointF c(gl.x, m_view.widgetHeight - gl.y);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        QColor colour = m_markerColor;
-        colour.setAlpha(255);
-        painter.setPen(QPen(colour, 3));
-        painter.drawLine(c + QPointF(-20, 20), c + QPointF(20, -20));
-        painter.drawLine(c + QPointF(-20, -20), c + QPointF(20, 20));
-    }
+    renderTo(this);
 }
 
 void VideoPlayer::mousePressEvent(QMouseEvent *event)
@@ -403,7 +414,7 @@ void VideoPlayer::wheelEvent(QWheelEvent *event)
 {
     if (!m_loaded)
         return;
-    m_view.wheel(event->angleDelta().y());
+    m_view.wheelAt(event->angleDelta().y(), event->position().x(), event->position().y());
     update();
 }
 

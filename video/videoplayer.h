@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frameserver.h"
+#include "videopainter.h"
 #include "videoview.h"
 
 #include <QColor>
@@ -55,6 +56,11 @@ public:
     double markerX() const { return m_markerX; }
     double markerY() const { return m_markerY; }
     QColor markerColor() const { return m_markerColor; }
+    // The trail drawn over the picture (image coordinates, nearest first).
+    const QVector<QPointF> &trail() const { return m_trail; }
+    // Paints what the widget shows (picture, trail, marker) into a device
+    // of the widget's size, with the widget's own painting routine.
+    void renderTo(QPaintDevice *device) const;
 
 public Q_SLOTS:
     // Opens the video and returns at once: only the file's header is read
@@ -82,6 +88,11 @@ public Q_SLOTS:
     void decoratePoint(float x, float y, QColor color);
     void decoratePoint(float x, float y);
     void clearDecoration();
+    // The last samples of the selected plant, nearest first, in image
+    // coordinates; empty for none.
+    void setTrail(const QVector<QPointF> &samples);
+    // Back to the whole picture fitted into the widget (Ctrl+0).
+    void fitToWindow();
 
 Q_SIGNALS:
     void frameChanged(int frame);
@@ -144,4 +155,5 @@ private:
     double m_markerX = -10;
     double m_markerY = 0;
     QColor m_markerColor = Qt::red;
+    QVector<QPointF> m_trail;
 };

@@ -64,6 +64,17 @@ VideoView::Point VideoView::markerPosition(double mx, double my) const
     return {std::round(gx), std::round(gy)};
 }
 
+VideoView::Point VideoView::imageToWidget(double mx, double my) const
+{
+    const double cw = videoWidth * 0.5;
+    const double ch = videoHeight * 0.5;
+    if (cw <= 0 || ch <= 0)
+        return {halfWidgetWidth, halfWidgetHeight};
+    const double gx = halfWidgetWidth + zoom * panX + zoom * (mx - cw) * halfPictureWidth / cw;
+    const double gy = halfWidgetHeight + zoom * (my - ch) * halfPictureHeight / ch - zoom * panY;
+    return {gx, widgetHeight - gy};
+}
+
 VideoView::Rect VideoView::pictureRect() const
 {
     const double cx = halfWidgetWidth + zoom * panX;
@@ -75,6 +86,17 @@ VideoView::Rect VideoView::pictureRect() const
 void VideoView::wheel(int delta)
 {
     zoom = std::clamp(zoom * (delta > 0 ? 1.1f : 0.9f), minZoom, maxZoom);
+    clampPan();
+}
+
+void VideoView::wheelAt(int delta, double px, double py)
+{
+    // The pointer's place relative to the picture's centre, unzoomed.
+    const double u = (px - halfWidgetWidth) / zoom - panX;
+    const double v = ((widgetHeight - py) - halfWidgetHeight) / zoom + panY;
+    zoom = std::clamp(zoom * (delta > 0 ? 1.1f : 0.9f), minZoom, maxZoom);
+    panX = float((px - halfWidgetWidth) / zoom - u);
+    panY = float(v - ((widgetHeight - py) - halfWidgetHeight) / zoom);
     clampPan();
 }
 

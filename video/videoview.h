@@ -52,6 +52,8 @@ struct VideoView
     // Image coordinates of a widget point, or nothing when the point lies
     // outside the picture (its border counts as inside).
     std::optional<Point> widgetToImage(double px, double py) const;
+    // Widget position of an image point, not rounded.
+    Point imageToWidget(double mx, double my) const;
     // GL position of an image point (rounded to whole pixels).
     Point markerPosition(double mx, double my) const;
     // Where the picture is drawn, in widget coordinates.
@@ -60,6 +62,10 @@ struct VideoView
     // One wheel step: in for a positive delta, out otherwise; keeps the zoom
     // within 1..20 and the picture on screen.
     void wheel(int delta);
+    // One wheel step with the pointer at widget point (px, py): the picture
+    // point under the pointer stays under it, unless keeping the picture on
+    // screen moves it.
+    void wheelAt(int delta, double px, double py);
     // A drag by (dx, dy) widget pixels.
     void drag(double dx, double dy);
     // Keeps the picture from leaving more of the widget empty than needed.

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -143,8 +144,12 @@ private Q_SLOTS:
     void optionsMenuClosedWithoutChoiceChangesNothing();
     void optionsSpinBoxesApplyWhileTheMenuIsOpen();
     void optionsChoicesToggleAndCancelledColourKeepsBackground();
+    void fitToDataShowsEverySampleAgain_data();
+    void fitToDataShowsEverySampleAgain();
 
 private:
+    // The box round the positions of the samples from frame `from` to `to`.
+    QRectF boxOfFrames(int from, int to) const;
     void clickFrame(int frame);
     QList<int> shownCycleFrames() const;
     void selectPlantRow(int row);
@@ -373,10 +378,68 @@ void TestCyclesTab::selectingACycleHighlightsItsSpan()
     QCOMPARE(xyPlot->view().highlight().start, key(20));
     QCOMPARE(xyPlot->view().highlight().end, key(60));
     QCOMPARE(xPlot->view().zoomX(), 98.0 / (2 * 40.0));
+    // The trajectory is zoomed onto the cycle's samples.
+    QCOMPARE(xyPlot->view().dataBox(), boxOfFrames(20, 60));
     // Both time-series plots move together.
     auto *yPlot = tab->findChild<SamplesPlot *>(QStringLiteral("yPlot"));
     QCOMPARE(yPlot->view().zoomX(), xPlot->view().zoomX());
     QCOMPARE(yPlot->view().offsetX(), xPlot->view().offsetX());
+}
+
+QRectF TestCyclesTab::boxOfFrames(int from, int to) const
+{
+    const XYPlotPainter::Settings &s = xyPlot->view().settings();
+    double left = 1e300, right = -1e300, low = 1e300, high = -1e300;
+    for (int r = 0; r < samples->rowCount(); ++r) {
+        const int frame = samples->data(samples->index(r, 3)).toInt();
+        if (frame < from || frame > to)
+            continue;
+        const double x = samples->data(samples->index(r, s.xColumn)).toDouble();
+        const double y = samples->data(samples->index(r, s.yColumn)).toDouble();
+        left = std::min(left, x);
+        right = std::max(right, x);
+        low = std::min(low, y);
+        high = std::max(high, y);
+    }
+    return QRectF(QPointF(left, low), QPointF(right, high));
+}
+
+void TestCyclesTab::fitToDataShowsEverySampleAgain_data()
+{
+    QTest::addColumn<bool>("key"); // F, or the plot options menu
+    QTest::newRow("the F key") << true;
+    QTest::newRow("the options menu") << false;
+}
+
+void TestCyclesTab::fitToDataShowsEverySampleAgain()
+{
+    QFETCH(bool, key);
+    auto *yPlot = tab->findChild<SamplesPlot *>(QStringLiteral("yPlot"));
+    xPlot->setZoomX(6);
+    xPlot->setZoomY(3);
+    xPlot->setOffsetX(0.3);
+    yPlot->setZoomX(6);
+    QWheelEvent wheel(QPointF(100, 100), xyPlot->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(xyPlot, &wheel);
+    QVERIFY(xyPlot->view().zoom() > 1);
+    if (key) {
+        auto *button = tab->findChild<QPushButton *>(QStringLiteral("btnOptions"));
+        tab->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tab.get()));
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_F);
+    } else {
+        onNextMenu([](QMenu *menu) { choose(menu, QStringLiteral("Fit to data")); });
+        tab->findChild<QPushButton *>(QStringLiteral("btnOptions"))->click();
+    }
+    for (SamplesPlot *plot : {xPlot, yPlot}) {
+        QCOMPARE(plot->view().zoomX(), 1.0);
+        QCOMPARE(plot->view().zoomY(), 1.0);
+        QCOMPARE(plot->view().offsetX(), 0.0);
+    }
+    QCOMPARE(xyPlot->view().zoom(), 1.0);
+    QCOMPARE(xyPlot->view().dataBox(), boxOfFrames(0, 1000000));
 }
 
 void TestCyclesTab::removingAsksForConfirmationFirst()
@@ -507,10 +570,12 @@ void TestCyclesTab::optionsMenuClosedWithoutChoiceChangesNothing()
         QStringList texts;
         for (QAction *a : menu->actions())
             texts.append(a->text());
-        sawItems = texts == QStringList{"Show minor grid", "Show major grid",    "Show axes",
-                                        "Show labels",     "Show samples",       "Line width",
-                                        "Plot line width", "Sample symbol size", "Background color",
-                                        "Export as video"};
+        sawItems = texts == QStringList{"Fit to data",      "",
+                                        "Show minor grid",  "Show major grid",
+                                        "Show axes",        "Show labels",
+                                        "Show samples",     "Line width",
+                                        "Plot line width",  "Sample symbol size",
+                                        "Background color", "Export as video"};
         closeWithoutChoice(menu);
     });
     tab->findChild<QPushButton *>(QStringLiteral("btnOptions"))->click();

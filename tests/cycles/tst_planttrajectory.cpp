@@ -23,13 +23,19 @@ QList<int> column(const QAbstractItemModel &model, int column)
     return values;
 }
 
-double largestAbsolute(const QAbstractItemModel &model, int xColumn, int yColumn)
+// The box round every sample's position.
+QRectF boxOf(const QAbstractItemModel &model, int xColumn, int yColumn)
 {
-    double m = 0;
-    for (int r = 0; r < model.rowCount(); ++r)
-        for (int c : {xColumn, yColumn})
-            m = std::max(m, std::abs(model.data(model.index(r, c), Qt::DisplayRole).toDouble()));
-    return m;
+    double left = 1e300, right = -1e300, low = 1e300, high = -1e300;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const double x = model.data(model.index(r, xColumn), Qt::DisplayRole).toDouble();
+        const double y = model.data(model.index(r, yColumn), Qt::DisplayRole).toDouble();
+        left = std::min(left, x);
+        right = std::max(right, x);
+        low = std::min(low, y);
+        high = std::max(high, y);
+    }
+    return QRectF(QPointF(left, low), QPointF(right, high));
 }
 
 } // namespace
@@ -96,8 +102,9 @@ void TestPlantTrajectory::loadsThePlantByIdOrName()
     QCOMPARE(s.keyColumn, int(SampleCol::Frame));
     QCOMPARE(s.xColumn, int(SampleCol::X));
     QCOMPARE(s.yColumn, int(SampleCol::Y));
-    QVERIFY(t.painter().extent() > 0);
-    QCOMPARE(t.painter().extent(), largestAbsolute(t.samples(), SampleCol::X, SampleCol::Y));
+    // The picture is fitted to the plant's whole path.
+    QVERIFY(t.painter().hasDataBox());
+    QCOMPARE(t.painter().dataBox(), boxOf(t.samples(), SampleCol::X, SampleCol::Y));
     QVERIFY(!t.painter().highlight().enabled);
 }
 
@@ -121,7 +128,7 @@ void TestPlantTrajectory::correctedPositionsOnlyWhenEverySampleHasThem()
     const int y = corrected ? SampleCol::Yc : SampleCol::Y;
     QCOMPARE(t.painter().settings().xColumn, x);
     QCOMPARE(t.painter().settings().yColumn, y);
-    QCOMPARE(t.painter().extent(), largestAbsolute(t.samples(), x, y));
+    QCOMPARE(t.painter().dataBox(), boxOf(t.samples(), x, y));
 }
 
 void TestPlantTrajectory::samplesAndCyclesComeInFrameOrder()

@@ -91,15 +91,16 @@ void TestPlotWidgets::renderToTakesTheDeviceSizeAndGivesItBack()
     plot.setMinorGridVisible(false);
     plot.setMajorGridVisible(false);
     plot.setAxesVisible(false);
-    plot.setHighlightRange(0, 0); // only the sample at (extent, 0)
+    plot.setHighlightRange(1, 1); // only the sample at (-10, 0), the view fitted to it
 
     QImage image(1024, 768, QImage::Format_ARGB32);
     image.fill(Qt::blue);
     plot.renderTo(&image);
     QCOMPARE(plot.size(), QSize(300, 200));
-    // At 1024 x 768 scaleX is 0.75: x = extent is drawn at 0.875 of the width.
-    QVERIFY(qGray(image.pixel(896, 384)) < 80);
-    QVERIFY(qGray(image.pixel(896 - 8, 384)) > 200);
+    // At 1024 x 768 the data area (clear of the label strips) runs from
+    // x = 70 to 1014 and y = 10 to 728: the one sample drawn is its centre.
+    QVERIFY(qGray(image.pixel(542, 369)) < 80);
+    QVERIFY(qGray(image.pixel(542 - 8, 369)) > 200);
     QCOMPARE(image.pixel(1000, 100), qRgb(255, 255, 255));
     QCOMPARE(image.pixel(500, 700), qRgb(255, 255, 255));
 
@@ -147,9 +148,14 @@ void TestPlotWidgets::renderToLeavesTheWidgetOnScreenAlone()
     QCOMPARE(counter.resizes, 0);
     QCOMPARE(plot.view().size(), QSize(300, 200));
     QCOMPARE(plot.grabFramebuffer(), before);
-    // The picture itself is drawn at the device's size: the origin's axes
-    // cross in its middle.
-    QCOMPARE(image.pixel(512, 100), QColor(Qt::black).rgb());
+    // The picture itself is drawn at the device's size: the vertical axis
+    // (x = 0) lies where the view fitted at that size puts it.
+    XYPlotPainter sized(plot.view());
+    sized.resize(image.size());
+    const int axis = int(sized.viewX(0) * image.width());
+    QVERIFY(axis > 60 && axis < 1000);
+    QVERIFY(image.pixel(axis, 100) == QColor(Qt::black).rgb() ||
+            image.pixel(axis - 1, 100) == QColor(Qt::black).rgb());
 }
 
 void TestPlotWidgets::cancelledColourKeepsTheBackground()

@@ -1,6 +1,7 @@
 // The time-series picture, painted without a window: turning points of the
 // smoothed series, picking, reading only the rows in view, the scales of
-// degenerate series and the cycle markers in both key modes.
+// degenerate series, the cycle markers in both key modes, fit to data and
+// zoom at the pointer.
 #include "plotmodels.h"
 #include "samplesplotpainter.h"
 
@@ -71,6 +72,12 @@ void addCycles(QStandardItemModel &cycles, const QVector<int> &frames)
         cycles.setData(cycles.index(r, 2), frames[r], Qt::EditRole);
 }
 
+// Pixels between the lowest and the highest value as drawn.
+template <typename F> double viewSpan(F &f, double low, double high)
+{
+    return (f.plot.viewY(high) - f.plot.viewY(low)) * f.plot.size().height();
+}
+
 bool hasRed(const QImage &image, const QPoint &at)
 {
     for (int dy = -2; dy <= 2; ++dy)
@@ -102,6 +109,10 @@ private Q_SLOTS:
     void cycleMarkersSitOnTheirSamplesInBothKeyModes_data();
     void cycleMarkersSitOnTheirSamplesInBothKeyModes();
     void rowToOffsetsCentresAndClamps();
+    void fitToDataCoversEverySampleClearOfTheLabels_data();
+    void fitToDataCoversEverySampleClearOfTheLabels();
+    void wheelZoomsAtThePointer_data();
+    void wheelZoomsAtThePointer();
     void wheelAndPanLimits();
     void emptyStates();
 };
@@ -280,16 +291,17 @@ void TestSamplesPlotPainter::repaintReadsOnlyRowsInView()
     f.plot.setOffsetX(0.2);
     f.model.readRows.clear();
     f.paint();
-    // 1/50 of the range is visible: about 2,000 rows around 70% of the keys.
+    // 1/50 of the range fills the data area; the label strip and the margins
+    // show a little more: about 2,200 rows around 70% of the keys.
     const int last = 99999;
-    QVERIFY(f.plot.lastFirstRow() > 0.69 * last - 10 && f.plot.lastEndRow() < 0.71 * last + 10);
+    QVERIFY(f.plot.lastFirstRow() > 0.688 * last && f.plot.lastEndRow() < 0.712 * last);
     // Apart from the two ends of the key range and the bisection probes,
     // everything read is next to the view.
     int outside = 0;
     for (int r : f.model.readRows)
         outside += (r < f.plot.lastFirstRow() - 10 || r > f.plot.lastEndRow() + 10);
     QVERIFY2(outside < 200, qPrintable(QString::number(outside)));
-    QVERIFY(f.plot.lastEndRow() - f.plot.lastFirstRow() < 2100);
+    QVERIFY(f.plot.lastEndRow() - f.plot.lastFirstRow() < 2300);
 }
 
 void TestSamplesPlotPainter::degenerateSeriesDrawWithoutDividingByZero_data()
@@ -384,10 +396,107 @@ void TestSamplesPlotPainter::rowToOffsetsCentresAndClamps()
     f.plot.setZoomY(2);
     QVERIFY(f.plot.rowToOffsets(80, x, y));
     QVERIFY(std::abs(x - 0.3) < 1e-12);
-    QVERIFY(std::abs(y - std::clamp(f.model.rows[80].y / (2 * f.plot.maxAbsValue()), -0.25, 0.25)) < 1e-12);
+    const double share = (f.model.rows[80].y - f.plot.valueMin()) / (f.plot.valueMax() - f.plot.valueMin());
+    QVERIFY(std::abs(y - std::clamp(share - 0.5, -0.25, 0.25)) < 1e-12);
     QVERIFY(f.plot.rowToOffsets(100, x, y));
     QVERIFY(std::abs(x - 0.45) < 1e-12); // clamped to 0.5 (1 - 1/10)
     QVERIFY(!f.plot.rowToOffsets(500, x, y));
+}
+
+void TestSamplesPlotPainter::fitToDataCoversEverySampleClearOfTheLabels_data()
+{
+    QTest::addColumn<double>("base");
+    QTest::addColumn<double>("amplitude");
+    QTest::addColumn<bool>("dates");
+    QTest::newRow("far above zero") << 500.0 << 20.0 << false;
+    QTest::newRow("far below zero, date-time keys") << -300.0 << 5.0 << true;
+    QTest::newRow("mostly above zero") << 40.0 << 50.0 << false;
+    QTest::newRow("one value") << 7.0 << 0.0 << true;
+}
+
+void TestSamplesPlotPainter::fitToDataCoversEverySampleClearOfTheLabels()
+{
+    QFETCH(double, base);
+    QFETCH(double, amplitude);
+    QFETCH(bool, dates);
+    QVector<GeneratedSamples::Sample> samples = noisySine(200, 70, amplitude, 0, 1);
+    for (auto &sample : samples)
+        sample.y += base;
+    Fixture f(samples, dates ? 4 : 3);
+    if (dates)
+        f.plot.setKeyType(16);
+    // Wherever the view was, fit to data brings every sample back.
+    f.plot.setZoomX(8);
+    f.plot.setZoomY(3);
+    f.plot.pan(-300, 40);
+    f.plot.fitToData();
+    QCOMPARE(f.plot.zoomX(), 1.0);
+    QCOMPARE(f.plot.zoomY(), 1.0);
+    double low = samples[0].y, high = samples[0].y;
+    for (const auto &sample : samples) {
+        low = std::min(low, sample.y);
+        high = std::max(high, sample.y);
+    }
+    QCOMPARE(f.plot.valueMin(), low);
+    QCOMPARE(f.plot.valueMax(), high);
+    // Fitted to the data, not to a range symmetric about 0.
+    if (amplitude > 0)
+        QVERIFY(std::abs(viewSpan(f, low, high) - f.plot.dataArea().height()) < 1e-6);
+    double keyMin = 0, range = 1;
+    QVERIFY(f.plot.keyRange(keyMin, range));
+    const QRectF area = f.plot.dataArea();
+    // The value labels take 60 px on the left, the key labels 15 (dates: 28) at the bottom.
+    QVERIFY(area.left() >= 60 && area.bottom() <= 300 - (dates ? 28 : 15));
+    for (const auto &sample : samples) {
+        const double key = dates ? double(sample.date) : double(sample.frame);
+        const double x = f.plot.viewX(key, keyMin, range) * 1000;
+        const double y = (1 - f.plot.viewY(sample.y)) * 300;
+        QVERIFY(x >= area.left() - 1e-6 && x <= area.right() + 1e-6);
+        QVERIFY(y >= area.top() - 1e-6 && y <= area.bottom() + 1e-6);
+    }
+    // Every sample is drawn where it should be: a dark pixel at each of a few.
+    const QImage image = f.paint();
+    for (int row : {0, 57, 123, 199}) {
+        const double key = dates ? double(samples[row].date) : double(samples[row].frame);
+        const QPoint at(int(f.plot.viewX(key, keyMin, range) * 1000),
+                        int((1 - f.plot.viewY(samples[row].y)) * 300));
+        int darkest = 255;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                darkest = std::min(darkest, qGray(image.pixel(at + QPoint(dx, dy))));
+        QVERIFY2(darkest < 160, qPrintable(QStringLiteral("row %1: %2").arg(row).arg(darkest)));
+    }
+}
+
+void TestSamplesPlotPainter::wheelZoomsAtThePointer_data()
+{
+    QTest::addColumn<QPointF>("pointer");
+    QTest::addColumn<bool>("values"); // the modifier: zoom the value axis
+    QTest::addColumn<QList<int>>("steps");
+    QTest::newRow("keys, in near the left") << QPointF(120, 150) << false << QList<int>{120, 120};
+    QTest::newRow("keys, in near the right") << QPointF(950, 60) << false << QList<int>{120, 120, 120};
+    QTest::newRow("keys, in three times, out once")
+        << QPointF(400, 200) << false << QList<int>{120, 120, 120, -120};
+    QTest::newRow("values, in near the top") << QPointF(500, 30) << true << QList<int>{120, 120};
+    QTest::newRow("values, in near the bottom") << QPointF(300, 260) << true << QList<int>{120, 120, 120};
+}
+
+void TestSamplesPlotPainter::wheelZoomsAtThePointer()
+{
+    QFETCH(QPointF, pointer);
+    QFETCH(bool, values);
+    QFETCH(QList<int>, steps);
+    Fixture f(noisySine(300, 60, 40, 0, 1));
+    double keyMin = 0, range = 1;
+    QVERIFY(f.plot.keyRange(keyMin, range));
+    const double keyBefore = f.plot.keyAt(pointer.x(), keyMin, range);
+    const double valueBefore = f.plot.valueAt(pointer.y());
+    for (int delta : steps)
+        QCOMPARE(f.plot.wheelAt(delta, values, pointer), !values);
+    QVERIFY((values ? f.plot.zoomY() : f.plot.zoomX()) > 1.0);
+    QVERIFY2(std::abs(f.plot.keyAt(pointer.x(), keyMin, range) - keyBefore) < 1e-9,
+             qPrintable(QString::number(f.plot.keyAt(pointer.x(), keyMin, range) - keyBefore)));
+    QVERIFY(std::abs(f.plot.valueAt(pointer.y()) - valueBefore) < 1e-9);
 }
 
 void TestSamplesPlotPainter::wheelAndPanLimits()

@@ -1,5 +1,6 @@
-// The trajectory picture, painted without a window: placement of samples,
-// the grid anchored at the origin, the saved-picture look, the fit states
+// The trajectory picture, painted without a window: the view fitted to the
+// path, zoom at the pointer, the grid anchored at the origin, colours against
+// the background, the saved-picture look, the fit states
 // and the empty states.
 #include "plotmodels.h"
 #include "xyplotpainter.h"
@@ -162,10 +163,15 @@ class TestXYPlotPainter : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void samplesSitAtTheirScaledPlaces_data();
-    void samplesSitAtTheirScaledPlaces();
-    void gridIsAnchoredAtTheOriginAndCoarsened();
+    void viewIsFittedToThePathDrawn_data();
+    void viewIsFittedToThePathDrawn();
+    void wheelZoomsAtThePointer_data();
+    void wheelZoomsAtThePointer();
+    void gridStepsAreRoundAndAnchoredAtTheOrigin_data();
+    void gridStepsAreRoundAndAnchoredAtTheOrigin();
     void savedPictureHasWhiteBackgroundAndGreyGrid();
+    void screenColoursKeepContrastWithTheBackground_data();
+    void screenColoursKeepContrastWithTheBackground();
     void fewerThanSixRowsShowUnknownIconAndNoEllipse();
     void fittedCircleShowsEllipseAndDirection();
     void directionIconShowsTheSenseSeenOnThePlot_data();
@@ -176,79 +182,129 @@ private Q_SLOTS:
     void wheelNeverZoomsOutBelowOneAndOffsetsAreClamped();
 };
 
-void TestXYPlotPainter::samplesSitAtTheirScaledPlaces_data()
+void TestXYPlotPainter::viewIsFittedToThePathDrawn_data()
 {
-    QTest::addColumn<QPointF>("sample");
-    QTest::addColumn<QPointF>("pixel");
-    // 800 x 400: scaleX 0.5, so x = extent lies a quarter width (200 px)
-    // right of the centre, and y = extent 200 px above it.
-    QTest::newRow("a sample at (extent, 0) lies 200 px right of the centre")
-        << QPointF(10, 0) << QPointF(600, 200);
-    QTest::newRow("a sample at (0, extent) lies 200 px above the centre")
-        << QPointF(0, 10) << QPointF(400, 0);
-    QTest::newRow("a sample at (-extent/2, -extent/2) lies left of and below the centre")
-        << QPointF(-5, -5) << QPointF(300, 300);
+    QTest::addColumn<QVector<QPointF>>("path");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("highlight"); // draw only rows 2 to 4
+    QTest::newRow("a wide path in a tall picture")
+        << QVector<QPointF>{{-40, 5}, {0, 8}, {40, 6}, {10, 4}, {-20, 7}} << QSize(300, 500) << false;
+    QTest::newRow("a tall path in a wide picture")
+        << QVector<QPointF>{{1, 100}, {3, 140}, {2, 180}, {1, 150}, {2, 120}} << QSize(800, 300) << false;
+    QTest::newRow("far from the origin, all above it")
+        << QVector<QPointF>{{500, 900}, {520, 930}, {540, 910}, {515, 905}, {530, 925}} << QSize(400, 400)
+        << false;
+    QTest::newRow("a selection of the path")
+        << QVector<QPointF>{{-100, -100}, {100, 100}, {2, 3}, {4, 2}, {3, 5}, {90, -80}} << QSize(400, 400)
+        << true;
 }
 
-void TestXYPlotPainter::samplesSitAtTheirScaledPlaces()
+void TestXYPlotPainter::viewIsFittedToThePathDrawn()
 {
-    QFETCH(QPointF, sample);
-    QFETCH(QPointF, pixel);
-    // The extent comes from the largest absolute coordinate: 10.
-    Fixture f(samplesFrom({sample, QPointF(-10, 0)}));
-    f.change([](XYPlotPainter::Settings &s) {
-        s.minorGridVisible = s.majorGridVisible = s.axesVisible = s.labelsVisible = false;
-    });
-    f.plot.setHighlight(0, 0); // draw only the first sample
-    const QImage image = paintPicture(f.plot, QSize(800, 400), XYPlotPainter::Style::Print);
-    QCOMPARE(f.plot.scaleX(), 0.5);
-    QCOMPARE(f.plot.scaleY(), 1.0);
-
-    QPointF centre;
-    const QRect area =
-        QRect(pixel.toPoint() - QPoint(10, 10), QSize(21, 21)).intersected(QRect(61, 0, 739, 369));
-    QVERIFY(darkCentre(image, area, centre));
-    QVERIFY2(std::abs(centre.x() - pixel.x()) <= 1.0, qPrintable(QString::number(centre.x())));
-    // A dot on the top edge is cut in half: its visible centre is lower.
-    const double tolerance = pixel.y() == 0 ? 2.0 : 1.0;
-    QVERIFY2(std::abs(centre.y() - pixel.y()) <= tolerance, qPrintable(QString::number(centre.y())));
-    // The other sample (-extent, 0) is not drawn, so nothing dark at 200 px left.
-    QVERIFY(!darkCentre(image, QRect(190, 190, 21, 21), centre));
-}
-
-void TestXYPlotPainter::gridIsAnchoredAtTheOriginAndCoarsened()
-{
-    // extent 10 on 400 x 400 at zoom 1: one grid unit (0.5) is 10 px, the
-    // major spacing of 20 px is below 40, so both steps are multiplied by 4.
-    Fixture f(samplesFrom({QPointF(10, 0), QPointF(-10, 0)}));
-    f.plot.resize(QSize(400, 400));
-    const XYPlotPainter::Grid g = f.plot.grid(false);
-    QCOMPARE(g.minorStep, 4);
-    QCOMPARE(g.majorStep, 8);
-    QVector<int> majorPixels;
-    QStringList labels;
-    for (const auto &l : g.lines) {
-        if (!l.major)
-            continue;
-        majorPixels.append(int(std::lround((1 - l.position) * 400)));
-        labels.append(QStringLiteral("%1").arg(l.value));
+    QFETCH(QVector<QPointF>, path);
+    QFETCH(QSize, size);
+    QFETCH(bool, highlight);
+    Fixture f(samplesFrom(path));
+    if (highlight)
+        f.plot.setHighlight(2, 4);
+    f.plot.setZoom(3);
+    f.plot.setOffsetX(0.2);
+    f.plot.fitToData();
+    QCOMPARE(f.plot.zoom(), 1.0);
+    f.plot.resize(size);
+    const QRectF area = f.plot.dataArea();
+    // Clear of the label strips (60 px left, 30 px at the bottom).
+    QVERIFY(area.left() >= 60 && area.bottom() <= size.height() - 30);
+    const int first = highlight ? 2 : 0;
+    const int last = highlight ? 4 : int(path.size()) - 1;
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (int i = first; i <= last; ++i) {
+        const double x = f.plot.viewX(path[i].x()) * size.width();
+        const double y = (1 - f.plot.viewY(path[i].y())) * size.height();
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
-    std::sort(majorPixels.begin(), majorPixels.end());
-    QCOMPARE(majorPixels, (QVector<int>{40, 120, 200, 280, 360})); // every 80 px from the centre
-    labels.sort();
-    QCOMPARE(labels, (QStringList{"-4", "-8", "0", "4", "8"}));
-    int minor = 0;
-    for (const auto &l : g.lines)
-        minor += !l.major;
-    QCOMPARE(minor, 11); // every 40 px between -0.1 and 1.1 of the height
+    // Inside the area, touching it on the tighter axis, centred on the other.
+    QVERIFY(left >= area.left() - 1e-6 && right <= area.right() + 1e-6);
+    QVERIFY(top >= area.top() - 1e-6 && bottom <= area.bottom() + 1e-6);
+    const bool fillsWidth = std::abs(right - left - area.width()) < 1e-6;
+    const bool fillsHeight = std::abs(bottom - top - area.height()) < 1e-6;
+    QVERIFY(fillsWidth || fillsHeight);
+    QVERIFY(std::abs((left + right) / 2 - area.center().x()) < 1e-6);
+    QVERIFY(std::abs((top + bottom) / 2 - area.center().y()) < 1e-6);
+    // One scale on both axes.
+    const double sx = (f.plot.viewX(1) - f.plot.viewX(0)) * size.width();
+    const double sy = (f.plot.viewY(1) - f.plot.viewY(0)) * size.height();
+    QVERIFY(std::abs(sx - sy) < 1e-9 && sx > 0);
+}
 
-    // The same rule on the vertical lines, and anchored at the origin after a pan.
-    f.plot.setOffsetX(0.05); // 20 px: the lattice moves with the origin
-    const XYPlotPainter::Grid gx = f.plot.grid(true);
-    for (const auto &l : gx.lines) {
-        if (!l.major || l.value != 0)
-            continue;
-        QCOMPARE(int(std::lround(l.position * 400)), 180);
+void TestXYPlotPainter::wheelZoomsAtThePointer_data()
+{
+    QTest::addColumn<QPointF>("pointer");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::newRow("in at the centre") << QPointF(200, 200) << QList<int>{120, 120};
+    QTest::newRow("in near a corner") << QPointF(90, 40) << QList<int>{120, 120, 120};
+    QTest::newRow("in five times, out twice")
+        << QPointF(330, 300) << QList<int>{120, 120, 120, 120, 120, -120, -120};
+}
+
+void TestXYPlotPainter::wheelZoomsAtThePointer()
+{
+    QFETCH(QPointF, pointer);
+    QFETCH(QList<int>, steps);
+    Fixture f(samplesFrom(circle(40, 4)));
+    f.plot.resize(QSize(400, 400));
+    const QPointF before = f.plot.dataAt(pointer);
+    for (int delta : steps)
+        f.plot.wheelAt(delta, pointer);
+    QVERIFY(f.plot.zoom() > 1.0);
+    const QPointF after = f.plot.dataAt(pointer);
+    QVERIFY2(
+        std::abs(after.x() - before.x()) < 1e-9 && std::abs(after.y() - before.y()) < 1e-9,
+        qPrintable(
+            QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y())));
+    // And that data point is painted at the pointer.
+    QVERIFY(std::abs(f.plot.viewX(before.x()) * 400 - pointer.x()) < 1e-6);
+    QVERIFY(std::abs((1 - f.plot.viewY(before.y())) * 400 - pointer.y()) < 1e-6);
+}
+
+void TestXYPlotPainter::gridStepsAreRoundAndAnchoredAtTheOrigin_data()
+{
+    QTest::addColumn<double>("half"); // the path runs from -half to +half in x
+    QTest::addColumn<double>("major");
+    QTest::addColumn<double>("minor");
+    // 400 x 400: the path fills 320 px; major lines at least 40 px apart.
+    QTest::newRow("tens of units") << 10.0 << 5.0 << 1.0;
+    QTest::newRow("tenths of a unit") << 0.1 << 0.05 << 0.01;
+    QTest::newRow("thousands of units") << 1000.0 << 500.0 << 100.0;
+    QTest::newRow("a step of two is quartered") << 5.0 << 2.0 << 0.5;
+}
+
+void TestXYPlotPainter::gridStepsAreRoundAndAnchoredAtTheOrigin()
+{
+    QFETCH(double, half);
+    QFETCH(double, major);
+    QFETCH(double, minor);
+    Fixture f(samplesFrom({QPointF(half, 0), QPointF(-half, 0)}));
+    f.plot.resize(QSize(400, 400));
+    for (const bool xAxis : {true, false}) {
+        const XYPlotPainter::Grid g = f.plot.grid(xAxis);
+        QCOMPARE(g.majorStep, major);
+        QVERIFY(std::abs(g.minorStep - minor) < 1e-12);
+        QVERIFY(!g.lines.isEmpty());
+        bool zero = false;
+        for (const auto &l : g.lines) {
+            const double step = l.major ? major : g.minorStep;
+            const double multiple = l.value / step;
+            QVERIFY(std::abs(multiple - std::round(multiple)) < 1e-6);
+            QVERIFY(std::abs(l.position - (xAxis ? f.plot.viewX(l.value) : f.plot.viewY(l.value))) < 1e-9);
+            zero = zero || (l.major && std::abs(l.value) < 1e-12);
+        }
+        QVERIFY(zero);
+        // Major lines a label apart.
+        QVERIFY(g.unit * major * 400 >= 40);
     }
 }
 
@@ -257,14 +313,71 @@ void TestXYPlotPainter::savedPictureHasWhiteBackgroundAndGreyGrid()
     Fixture f(samplesFrom({QPointF(10, 0), QPointF(-10, 0)}));
     f.change([](XYPlotPainter::Settings &s) { s.bgColor = Qt::red; });
     const QImage print = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Print);
-    QCOMPARE(print.pixel(300, 60), QColor(Qt::white).rgb());      // between grid lines
-    QCOMPARE(print.pixel(280, 100), QColor(Qt::darkGray).rgb());  // major line, 4 data units right
-    QCOMPARE(print.pixel(240, 100), QColor(Qt::lightGray).rgb()); // minor line, 2 data units right
+    // A major and a minor vertical line right of the centre, and a place between lines.
+    const XYPlotPainter::Grid g = f.plot.grid(true);
+    int majorX = -1, minorX = -1;
+    for (const auto &l : g.lines) {
+        const int x = int(std::floor(l.position * 400));
+        if (l.major && l.value == 5)
+            majorX = x;
+        if (!l.major && std::abs(l.value - 2) < 1e-9)
+            minorX = x;
+    }
+    QVERIFY(majorX > 0 && minorX > 0);
+    QCOMPARE(print.pixel(majorX, 100), QColor(Qt::darkGray).rgb());
+    QCOMPARE(print.pixel(minorX, 100), QColor(Qt::lightGray).rgb());
+    QCOMPARE(print.pixel(minorX + 6, 113), QColor(Qt::white).rgb());
     QCOMPARE(countPixels(print, print.rect(), QColor(Qt::red).rgb()), 0);
     QCOMPARE(countPixels(print, print.rect(), QColor(Qt::magenta).rgb()), 0);
 
     const QImage screen = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Screen);
-    QCOMPARE(screen.pixel(300, 60), QColor(Qt::red).rgb()); // the plot's own background
+    QCOMPARE(screen.pixel(minorX + 6, 113), QColor(Qt::red).rgb()); // the plot's own background
+}
+
+void TestXYPlotPainter::screenColoursKeepContrastWithTheBackground_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("black") << QColor(Qt::black);
+    QTest::newRow("white") << QColor(Qt::white);
+    QTest::newRow("pale yellow") << QColor(255, 250, 210);
+    QTest::newRow("dark blue") << QColor(10, 20, 80);
+}
+
+void TestXYPlotPainter::screenColoursKeepContrastWithTheBackground()
+{
+    QFETCH(QColor, background);
+    Fixture f(samplesFrom(circle(40, 4)));
+    f.change([&background](XYPlotPainter::Settings &s) {
+        s.bgColor = background;
+        s.fitEnabled = true;
+        s.samplesDiamondsVisible = false;
+    });
+    const QImage image = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Screen);
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    // Grid lines stay light: close to the background, the minor ones closer.
+    const XYPlotPainter::Grid g = f.plot.grid(true);
+    int checked[2] = {0, 0};
+    for (const auto &l : g.lines) {
+        const int x = int(std::floor(l.position * 400));
+        const double multiple = l.value / g.majorStep;
+        const bool major = std::abs(multiple - std::round(multiple)) < 1e-9;
+        if (major != l.major || x < 80 || x > 380 || std::abs(l.value) < 1e-9)
+            continue; // under a major line, or the axis
+        QVERIFY2(distance(image.pixel(x, 5), background.rgb()) < (major ? 160 : 100),
+                 qPrintable(QColor(image.pixel(x, 5)).name()));
+        ++checked[major];
+    }
+    QVERIFY(checked[0] > 0 && checked[1] > 0);
+    // The fitted ellipse stands out: on its leftmost point (the circle has
+    // radius 4 round (3, -2)) a pixel far from the background.
+    const QPoint west(int(f.plot.viewX(-1) * 400), int((1 - f.plot.viewY(-2)) * 400));
+    int best = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            best = std::max(best, distance(image.pixel(west + QPoint(dx, dy)), background.rgb()));
+    QVERIFY2(best > 450, qPrintable(QString::number(best)));
 }
 
 void TestXYPlotPainter::fewerThanSixRowsShowUnknownIconAndNoEllipse()
@@ -380,13 +493,15 @@ void TestXYPlotPainter::emptyStatesShowTheirMessage()
 void TestXYPlotPainter::everySampleAtTheOriginDrawsAtTheCentre()
 {
     Fixture f(samplesFrom({QPointF(0, 0), QPointF(0, 0), QPointF(0, 0)}));
-    QCOMPARE(f.plot.extent(), 0.0);
+    QVERIFY(f.plot.hasDataBox());
+    QCOMPARE(f.plot.dataBox().size(), QSizeF(0, 0));
     f.change(
         [](XYPlotPainter::Settings &s) { s.minorGridVisible = s.majorGridVisible = s.axesVisible = false; });
     const QImage image = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Print);
     QPointF centre;
     QVERIFY(darkCentre(image, QRect(61, 0, 339, 369), centre));
-    QVERIFY(std::abs(centre.x() - 200) <= 1 && std::abs(centre.y() - 200) <= 1);
+    const QPointF expected = f.plot.dataArea().center();
+    QVERIFY(std::abs(centre.x() - expected.x()) <= 1 && std::abs(centre.y() - expected.y()) <= 1);
     QVERIFY(!f.plot.grid(true).lines.isEmpty());
 }
 

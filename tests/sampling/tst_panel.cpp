@@ -143,9 +143,16 @@ void TestPanel::tablesAreSetUpForAProject()
     QVERIFY(t->isColumnHidden(5));
     for (int c : {1, 2, 3, 4, 6, 7})
         QVERIFY2(!t->isColumnHidden(c), qPrintable(QString::number(c)));
-    const QList<std::pair<int, int>> widths{{1, 70}, {2, 70}, {3, 50}, {4, 130}, {6, 50}, {7, 50}};
-    for (const auto &[c, w] : widths)
-        QCOMPARE(t->columnWidth(c), w);
+    // Every column shows its header and its values in full.
+    const QFontMetrics cells(t->font());
+    const QFontMetrics headers(t->horizontalHeader()->font());
+    for (int c : {1, 2, 3, 4, 6, 7}) {
+        const QString header = samples->headerData(c, Qt::Horizontal).toString();
+        const QString value = samples->index(0, c).data().toString();
+        QVERIFY2(t->columnWidth(c) > headers.horizontalAdvance(header) &&
+                     t->columnWidth(c) > cells.horizontalAdvance(value),
+                 qPrintable(QString::number(c)));
+    }
     QVERIFY(panel->plantsTable()->isColumnHidden(0));
     QVERIFY(!panel->plantsTable()->isColumnHidden(1));
     // The cell editors: real numbers for positions, the date editor, and a

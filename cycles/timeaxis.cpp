@@ -1,0 +1,103 @@
+#include "timeaxis.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+double niceStep(double minStep, double floor)
+{
+    if (!(minStep > 0) || !std::isfinite(minStep))
+        return std::max(1.0, floor);
+    const double power = std::pow(10.0, std::floor(std::log10(minStep)));
+    double step = 10 * power;
+    for (double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= minStep * (1 - 1e-9)) {
+            step = m * power;
+            break;
+        }
+    }
+    return std::max(step, floor);
+}
+
+int stepDecimals(double step)
+{
+    if (!(step > 0) || step >= 1)
+        return 0;
+    return std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, 12);
+}
+
+namespace {
+
+constexpr double kSteps[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,       600,
+                             900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 2 * 86400, 7 * 86400};
+
+QString dateText(const QDateTime &t, bool withYear)
+{
+    return t.date().toString(withYear ? QStringLiteral("d MMM yyyy") : QStringLiteral("d MMM"));
+}
+
+} // namespace
+
+QVector<TimeTick> timeTicks(double from, double to, double minStep)
+{
+    QVector<TimeTick> ticks;
+    if (!(to >= from) || !std::isfinite(from) || !std::isfinite(to))
+        return ticks;
+    double step = kSteps[std::size(kSteps) - 1];
+    for (double s : kSteps) {
+        if (s >= minStep) {
+            step = s;
+            break;
+        }
+    }
+    if (minStep > step) // beyond weeks: whole multiples of a week
+        step = std::ceil(minStep / (7 * 86400)) * 7 * 86400;
+    const bool days = step >= 86400;
+    const QString timeFormat = step < 60 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+
+    // Steps within a day are counted from local midnight, so ticks fall on
+    // whole hours and minutes of the clock; days from the first midnight.
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(qint64(std::floor(from)));
+    const QDateTime midnight = start.date().startOfDay();
+    QVector<double> at;
+    if (days) {
+        const int stepDays = int(step / 86400);
+        for (QDate d = midnight.date(); ticks.size() < 10000; d = d.addDays(stepDays)) {
+            const double t = double(d.startOfDay().toSecsSinceEpoch());
+            if (t > to)
+                break;
+            if (t >= from)
+                at.append(t);
+        }
+    } else {
+        // The offset from UTC can change within the range (summer time):
+        // each tick is placed by the clock time of its own day.
+        const double base = double(midnight.toSecsSinceEpoch());
+        const double offset = double(midnight.offsetFromUtc());
+        double t = base + std::floor((from - base) / step) * step;
+        for (; at.size() < 10000; t += step) {
+            const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(t));
+            const double shifted = t - (double(local.offsetFromUtc()) - offset);
+            if (shifted > to)
+                break;
+            // An hour the clocks repeat shows once.
+            if (shifted >= from && (at.isEmpty() || shifted > at.constLast()))
+                at.append(shifted);
+        }
+    }
+    QDate previous;
+    for (double t : at) {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(t));
+        TimeTick tick;
+        tick.secs = t;
+        if (!days)
+            tick.time = local.toString(timeFormat);
+        if (days || !previous.isValid() || local.date() != previous)
+            tick.date = dateText(local, !previous.isValid());
+        previous = local.date();
+        ticks.append(tick);
+    }
+    return ticks;
+}
