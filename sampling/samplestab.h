@@ -13,6 +13,7 @@ namespace Ui {
 class SamplesTab;
 }
 class PerspectiveCorr;
+class QLabel;
 class StoreTableModel;
 class TimestampPopup;
 
@@ -42,6 +43,27 @@ public Q_SLOTS:
     void highlightSample(float x, float y, int frame);
     void plantAdd();
     void plantSelectionChanged(QModelIndex mi);
+    // Makes the plant with this id the one clicks go to (nothing when it
+    // does not exist).
+    void selectPlant(int plantId);
+
+public:
+    // The id of the plant clicks go to, -1 for none.
+    int selectedPlant() const;
+
+    // Where the user was in the project: kept by the window between sessions.
+    enum class Tool { None, Point, Origin };
+    struct ViewState
+    {
+        int frame = 0; // -1: unknown (no video)
+        int framesPerClick = 1;
+        int plantId = -1;
+        Tool tool = Tool::None;
+    };
+    ViewState viewState() const;
+    // Chooses the tool and the plant, and asks for the frame (it is shown
+    // when decoded). A plant that is gone leaves the selection as it is.
+    void restoreViewState(const ViewState &state);
 
 Q_SIGNALS:
     void changeModels(SamplesModel *sampleModel, QSqlTableModel *plantsModel);
@@ -49,6 +71,8 @@ Q_SIGNALS:
     void scrollSamplesTableTo(QModelIndex idx);
     // A short note for the status bar.
     void statusMessage(const QString &text);
+    // The plant in this row of the plants model is the one clicks go to.
+    void plantSelected(int row);
 
 private Q_SLOTS:
     void setMaximumFramesCount(int count);
@@ -57,18 +81,27 @@ private Q_SLOTS:
     void videoWidgetClicked(float x, float y);
     void sampleAdd(float x, float y, int plantId, int frame);
     void decorateOriginOfPlant();
+    // The "Choose video..." button of a project opened without its video.
+    void chooseMissingVideo();
     // Follows what an edit, undo or redo changed in the settings and plants.
     void projectChanged(const ChangeSet &changes);
 
 private:
     // Reads the current plant's origin; false when the plant is gone.
     bool readOrigin();
+    // Asks for a video and opens it, keeping its path in the project; true
+    // when it opened.
+    bool chooseVideo();
+    // Shows the missing-video bar when the player holds no video.
+    void showMissingVideo(const QString &videoPath);
     // Puts a pop-up's top-left corner at the bottom-left corner of its button.
     void placeBelow(QWidget *popup, QWidget *button);
 
     std::unique_ptr<Ui::SamplesTab> ui;
     TimestampPopup *timestampPopup = nullptr;   // child
     PerspectiveCorr *perspectiveCorr = nullptr; // child
+    QWidget *missingVideoBar = nullptr;         // child
+    QLabel *missingVideoLabel = nullptr;        // child of the bar
     std::unique_ptr<SamplesModel> samplesModel;
     std::unique_ptr<StoreTableModel> plantsModel;
     std::unique_ptr<StoreTableModel> zoomsModel;
