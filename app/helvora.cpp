@@ -11,22 +11,33 @@
 #include "samplespanel.h"
 #include "samplestab.h"
 #include "ui_helvora.h"
+#include "usersettings.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include "videoplayer.h"
 
 Helvora::Helvora(QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::Helvora>()),
-      settings(QStringLiteral("settings.ini"), QSettings::IniFormat)
+      settings(QLatin1String(usersettings::kOrganization), QLatin1String(usersettings::kApplication))
 {
+    usersettings::importWorkingFolderIni(settings);
     ui->setupUi(this);
     ui->centralWidget->setEnabled(false);
     currentTab = ui->tabsWidget->currentIndex();
@@ -46,7 +57,23 @@ Helvora::Helvora(QWidget *parent)
         movie->server().setCacheBudget((ok && mib >= 0 ? mib : 1024) * 1024 * 1024);
     }
 
+    ui->actionNewProject->setShortcut(QKeySequence::New);
+    ui->actionOpenProject->setShortcut(QKeySequence::Open);
+    ui->actionQuit->setShortcut(QKeySequence::Quit);
     connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->actionUserGuide, &QAction::triggered, this, &Helvora::showUserGuide);
+    connect(ui->actionAbout, &QAction::triggered, this, &Helvora::showAbout);
+
+    auto *languages = new QActionGroup(this);
+    const QString language = settings.value(QStringLiteral("language")).toString();
+    for (const auto &[action, code] : {std::pair{ui->actionLanguageSystem, QString()},
+                                       std::pair{ui->actionLanguageEnglish, QStringLiteral("en")},
+                                       std::pair{ui->actionLanguagePolish, QStringLiteral("pl")}}) {
+        action->setData(code);
+        action->setChecked(code == language);
+        languages->addAction(action);
+    }
+    connect(languages, &QActionGroup::triggered, this, &Helvora::chooseLanguage);
     connect(ui->actionNewProject, &QAction::triggered, this, &Helvora::newProject);
     connect(ui->actionOpenProject, &QAction::triggered, this, &Helvora::openProjectFileDialog);
 
@@ -74,6 +101,7 @@ Helvora::Helvora(QWidget *parent)
     connect(panel, &SamplesPanel::fixTimestampForSelectedSamples, samplesTab,
             &SamplesTab::fixTimestampForSelectedSamples);
     connect(samplesTab, &SamplesTab::changeModels, panel, &SamplesPanel::changeModels);
+    connect(samplesTab, &SamplesTab::plantSelected, panel, &SamplesPanel::selectPlantRow);
     connect(samplesTab, &SamplesTab::changeModels, cyclesTab, &CyclesTab::changeModels);
     connect(panel, &SamplesPanel::samplesTablePointSelected, samplesTab, &SamplesTab::highlightSample);
     if (movie)
@@ -113,6 +141,20 @@ Helvora::Helvora(QWidget *parent)
     });
 
     updateLastOpenMenu();
+    placeWindow();
+}
+
+void Helvora::placeWindow()
+{
+    if (restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray()))
+        return;
+    // The video shows well: most of the screen the window is on.
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    const QSize size = available.size() * 0.8;
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 }
 
 Helvora::~Helvora()
@@ -142,7 +184,127 @@ void Helvora::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    saveProjectState();
+    settings.setValue(QStringLiteral("geometry"), saveGeometry());
     QMainWindow::closeEvent(event);
+}
+
+QString Helvora::projectStateGroup() const
+{
+    const QString path = QFileInfo(ProjectDBHelper::instance()->databasePath()).absoluteFilePath();
+    return QStringLiteral("projects/") + QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+void Helvora::saveProjectState()
+{
+    if (!ui->centralWidget->isEnabled() || !ProjectDBHelper::instance()->isProjectOpen())
+        return;
+    const SamplesTab::ViewState state = ui->samplesTab->viewState();
+    auto *toggle = ui->samplesTab->findChild<QAbstractButton *>(QStringLiteral("cbSamplesPanel"));
+    const bool panel = currentTab == 0 ? toggle && toggle->isChecked() : panelWasVisible;
+    settings.beginGroup(projectStateGroup());
+    if (state.frame >= 0)
+        settings.setValue(QStringLiteral("frame"), state.frame);
+    settings.setValue(QStringLiteral("framesPerClick"), state.framesPerClick);
+    settings.setValue(QStringLiteral("plant"), state.plantId);
+    settings.setValue(QStringLiteral("tool"), int(state.tool));
+    settings.setValue(QStringLiteral("panel"), panel);
+    settings.endGroup();
+    settings.sync();
+}
+
+void Helvora::restoreProjectState()
+{
+    settings.beginGroup(projectStateGroup());
+    const bool known = settings.contains(QStringLiteral("tool"));
+    SamplesTab::ViewState state;
+    state.frame = settings.value(QStringLiteral("frame"), -1).toInt();
+    state.framesPerClick = settings.value(QStringLiteral("framesPerClick"), 1).toInt();
+    state.plantId = settings.value(QStringLiteral("plant"), -1).toInt();
+    const int tool = settings.value(QStringLiteral("tool"), 0).toInt();
+    state.tool = tool == int(SamplesTab::Tool::Point)    ? SamplesTab::Tool::Point
+                 : tool == int(SamplesTab::Tool::Origin) ? SamplesTab::Tool::Origin
+                                                         : SamplesTab::Tool::None;
+    const bool panel = settings.value(QStringLiteral("panel"), false).toBool();
+    settings.endGroup();
+    // A project seen for the first time starts as a new one does.
+    ui->samplesTab->restoreViewState(known ? state : SamplesTab::ViewState{-1});
+    if (!known)
+        return;
+    if (auto *toggle = ui->samplesTab->findChild<QAbstractButton *>(QStringLiteral("cbSamplesPanel")))
+        toggle->setChecked(panel);
+}
+
+void Helvora::chooseLanguage(QAction *action)
+{
+    const QString code = action->data().toString();
+    if (code == settings.value(QStringLiteral("language")).toString())
+        return;
+    settings.setValue(QStringLiteral("language"), code);
+    settings.sync();
+    setStatusMessage(tr("The language changes when Helvora is started again."), 8000);
+}
+
+void Helvora::showUserGuide()
+{
+    if (!guide) {
+        guide = new QDialog(this);
+        guide->setObjectName(QStringLiteral("userGuide"));
+        guide->setWindowTitle(tr("Helvora user guide"));
+        auto *layout = new QVBoxLayout(guide);
+        auto *browser = new QTextBrowser(guide);
+        browser->setObjectName(QStringLiteral("guideBrowser"));
+        browser->setOpenExternalLinks(true);
+        QFile file(QStringLiteral(":/docs/guide.md"));
+        if (file.open(QIODevice::ReadOnly))
+            browser->setMarkdown(QString::fromUtf8(file.readAll()));
+        layout->addWidget(browser);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, guide);
+        connect(buttons, &QDialogButtonBox::rejected, guide, &QDialog::close);
+        layout->addWidget(buttons);
+        guide->resize(std::max(640, width() * 2 / 3), std::max(480, height() * 4 / 5));
+    }
+    guide->show();
+    guide->raise();
+    guide->activateWindow();
+}
+
+void Helvora::showAbout()
+{
+    if (!about) {
+        about = new QDialog(this);
+        about->setObjectName(QStringLiteral("aboutDialog"));
+        about->setWindowTitle(tr("About Helvora"));
+        auto *layout = new QVBoxLayout(about);
+        auto *text = new QLabel(about);
+        text->setObjectName(QStringLiteral("aboutText"));
+        text->setTextFormat(Qt::RichText);
+        text->setOpenExternalLinks(true);
+        text->setWordWrap(true);
+        const QString libraries =
+            QStringLiteral("<ul>"
+                           "<li>Qt %1: LGPL 3.0 (or GPL 2.0)</li>"
+                           "<li>FFmpeg (libavformat, libavcodec, libavutil, libswscale): LGPL 2.1 or later; "
+                           "%2</li>"
+                           "<li>SQLite: public domain</li>"
+                           "<li>Armadillo: Apache 2.0</li>"
+                           "<li>OpenCV (core, imgproc): Apache 2.0</li>"
+                           "</ul>")
+                .arg(QString::fromLatin1(qVersion()),
+                     tr("the build Debian ships includes GPL parts, which makes it GPL 2.0 or later"));
+        text->setText(QStringLiteral("<h3>Helvora %1</h3><p>%2</p><p>%3</p>%4")
+                          .arg(QStringLiteral(HELVORA_VERSION),
+                               tr("Measures the periodic growth movements of plant shoot tips from "
+                                  "time-lapse video."),
+                               tr("Built with these libraries, under their licences:"), libraries));
+        layout->addWidget(text);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, about);
+        connect(buttons, &QDialogButtonBox::rejected, about, &QDialog::close);
+        layout->addWidget(buttons);
+    }
+    about->show();
+    about->raise();
+    about->activateWindow();
 }
 
 void Helvora::updateUndoActions()
@@ -202,6 +364,7 @@ void Helvora::openProject(QString dbPath)
 {
     if (refusedWhileBusy())
         return;
+    saveProjectState();
     ui->centralWidget->setEnabled(false);
     ui->tabsWidget->setCurrentIndex(0);
     ui->samplesTab->closeProject();
@@ -245,6 +408,7 @@ void Helvora::openProject(QString dbPath)
     updateLastOpenMenu();
     ui->centralWidget->setEnabled(true);
     setWindowTitle(QStringLiteral("Helvora - ") + dbPath);
+    restoreProjectState();
 }
 
 void Helvora::openProjectFileDialog()

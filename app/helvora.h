@@ -11,6 +11,8 @@ namespace Ui {
 class Helvora;
 }
 class NewProjectWizard;
+class QAction;
+class QDialog;
 class QToolButton;
 
 // The main window: two tabs, the samples dock, the File menu with the
@@ -51,6 +53,11 @@ private Q_SLOTS:
     void undo();
     void redo();
     void updateUndoActions();
+    // The Help menu.
+    void showUserGuide();
+    void showAbout();
+    // The Language menu: kept in the user's settings, used from the next start.
+    void chooseLanguage(QAction *action);
     // Run the export dialogs modally.
     void exportCycles(int plantId, const QList<FramePair> &cycles);
     void exportSamples(int plantId, int firstFrame, int lastFrame);
@@ -58,6 +65,14 @@ private Q_SLOTS:
 private:
     // True, with a word in the status bar, while long work holds the project.
     bool refusedWhileBusy();
+    // Where the user was in the open project (frame, frames per click,
+    // plant, tool, samples panel), kept in the user's settings under the
+    // project's absolute path; a failure to keep it is silent.
+    void saveProjectState();
+    void restoreProjectState();
+    QString projectStateGroup() const;
+    // The saved geometry, or most of the available screen.
+    void placeWindow();
 
     // Ownership: the form object and the stop button are owned here; the
     // wizard, the tabs and the panel are children of the window.
@@ -67,4 +82,6 @@ private:
     int currentTab = 0;
     bool panelWasVisible = false;
     QToolButton *stopButton = nullptr;
+    QDialog *guide = nullptr; // child, made when first shown
+    QDialog *about = nullptr; // child, made when first shown
 };

@@ -110,8 +110,8 @@ SelectVideoPage::SelectVideoPage(QWidget *parent)
 
 void SelectVideoPage::selectFile()
 {
-    const QString path = Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."),
-                                              tr("Video (*.avi);;All files (*.*)"));
+    const QString path =
+        Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."), Prompt::videoFilter());
     if (path.isEmpty()) {
         Prompt::critical(this, tr("Error"), tr("No file selected or it could not be read"));
         return;

@@ -1,6 +1,7 @@
 #include "prompt.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFileDialog>
 
 namespace Prompt {
@@ -65,6 +66,12 @@ QColor color(QWidget *parent, const QColor &initial, const QString &title)
     if (responder())
         return responder()({Kind::Color, parent, title, {}, {}, {}, QMessageBox::NoButton, initial}).color;
     return QColorDialog::getColor(initial, parent, title);
+}
+
+QString videoFilter()
+{
+    return QCoreApplication::translate("Prompt", "Videos (%1);;All files (*)")
+        .arg(QStringLiteral("*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.ts *.mts *.m2ts"));
 }
 
 } // namespace Prompt

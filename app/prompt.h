@@ -49,4 +49,8 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &dir
 QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
 QColor color(QWidget *parent, const QColor &initial, const QString &title = QString());
 
+// The filter of every dialog that opens a video: each kind the program
+// reads (MP4, MOV, MKV, WebM, AVI, MPEG-TS), then all files.
+QString videoFilter();
+
 } // namespace Prompt

@@ -1,15 +1,26 @@
 #include "startup.h"
 
 #include "helvora.h"
+#include "usersettings.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QTranslator>
+
+QString uiLanguage()
+{
+    const QSettings settings(QLatin1String(usersettings::kOrganization),
+                             QLatin1String(usersettings::kApplication));
+    const QString chosen = settings.value(QStringLiteral("language")).toString();
+    // The default locale is the system's unless the program set another.
+    return chosen.isEmpty() ? QLocale().name() : chosen;
+}
 
 void installTranslators(QApplication &app)
 {
-    const QString locale = QLocale::system().name();
+    const QString locale = uiLanguage();
 
     auto *qtTranslator = new QTranslator(&app);
     if (qtTranslator->load(QStringLiteral("qt_") + locale,

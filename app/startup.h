@@ -4,8 +4,12 @@
 
 class QApplication;
 
-// Loads and installs the toolkit's and the program's translators for the
-// system locale; a catalogue that is missing is skipped silently.
+// The language of the window: the one chosen in the Language menu ("en",
+// "pl"), otherwise the system's (the default locale's name, "pl_PL").
+QString uiLanguage();
+
+// Loads and installs the toolkit's and the program's translators for
+// uiLanguage(); a catalogue that is missing is skipped silently.
 void installTranslators(QApplication &app);
 
 class Helvora;

@@ -19,14 +19,16 @@ function(helvora_add_test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set(platform offscreen)
   endif()
-  # Each test's own cache folder, so that no test writes to the user's (the
-  # video index cache goes there).
+  # Each test's own cache and configuration folders, so that no test reads or
+  # writes the user's (the video index cache and the user's settings go there).
   set(cache_dir ${CMAKE_BINARY_DIR}/test-cache/${T_NAME})
   file(MAKE_DIRECTORY ${cache_dir})
+  set(config_dir ${CMAKE_BINARY_DIR}/test-config/${T_NAME})
+  file(MAKE_DIRECTORY ${config_dir})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=${platform};XDG_RUNTIME_DIR=${runtime_dir};XDG_CACHE_HOME=${cache_dir};TZ=Europe/Warsaw;LC_ALL=C.UTF-8;LIBGL_ALWAYS_SOFTWARE=1;HELVORA_CLI=$<TARGET_FILE:helvora-cli>")
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};XDG_RUNTIME_DIR=${runtime_dir};XDG_CACHE_HOME=${cache_dir};XDG_CONFIG_HOME=${config_dir};TZ=Europe/Warsaw;LC_ALL=C.UTF-8;LIBGL_ALWAYS_SOFTWARE=1;HELVORA_CLI=$<TARGET_FILE:helvora-cli>")
 endfunction()

@@ -43,8 +43,7 @@ void CyclesTab::dumpFrame()
         QString name =
             Prompt::saveFileName(this, tr("Select file name"), rememberedPath, tr("Vector image (*.svg)"));
         if (!name.isEmpty()) {
-            if (!name.endsWith(QLatin1String(".svg")))
-                name += QLatin1String(".svg");
+            name = FrameDumpPaths::withExtension(name, QStringLiteral(".svg"));
             QString error;
             if (FrameDump::writeSvg(name, FrameDump::svgPictureSize(plot->size()), render, &error, inputs))
                 Prompt::critical(this, tr("Export error"), error);
@@ -54,11 +53,14 @@ void CyclesTab::dumpFrame()
         return;
     }
 
-    rememberedPath = FrameDumpPaths::series(rememberedPath);
     const bool video = exportAsVideo;
-    const QString chosen =
+    rememberedPath =
+        video ? FrameDumpPaths::video(rememberedPath) : FrameDumpPaths::pictureFolder(rememberedPath);
+    QString chosen =
         video ? Prompt::saveFileName(this, tr("Select file name"), rememberedPath, tr("H264 Video (*.avi)"))
               : Prompt::existingDirectory(this, tr("Select directory to save files"), rememberedPath);
+    if (video && !chosen.isEmpty())
+        chosen = FrameDumpPaths::withExtension(chosen, QStringLiteral(".avi"));
     if (!chosen.isEmpty()) {
         rememberedPath = chosen;
         FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, chosen,

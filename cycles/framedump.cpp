@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -205,9 +206,31 @@ QString singlePicture(const QString &lastPath, int row)
     return parts.join(QDir::separator());
 }
 
-QString series(const QString &lastPath)
+QString pictureFolder(const QString &lastPath)
 {
-    return QDir::toNativeSeparators(lastPath);
+    const QString native = QDir::toNativeSeparators(lastPath);
+    const int cut = native.lastIndexOf(QDir::separator());
+    const QString last = native.mid(cut + 1);
+    if (!last.contains(QLatin1Char('.')))
+        return native;
+    return cut < 0 ? QString() : native.left(std::max(cut, 1));
+}
+
+QString video(const QString &lastPath)
+{
+    const QString native = QDir::toNativeSeparators(lastPath);
+    if (native.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive))
+        return native;
+    const QString folder = pictureFolder(lastPath);
+    const QString name = QStringLiteral("trajectories.avi");
+    if (folder.isEmpty())
+        return name;
+    return folder.endsWith(QDir::separator()) ? folder + name : folder + QDir::separator() + name;
+}
+
+QString withExtension(const QString &name, const QString &extension)
+{
+    return name.endsWith(extension, Qt::CaseInsensitive) ? name : name + extension;
 }
 
 } // namespace FrameDumpPaths

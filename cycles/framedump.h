@@ -108,7 +108,15 @@ namespace FrameDumpPaths {
 // One picture: the last part replaced by the numbered name of the row
 // ("/data/run/x.avi" and row 2 give "/data/run/00003.svg").
 QString singlePicture(const QString &lastPath, int row);
-// Several pictures: the remembered path itself, in native separators.
-QString series(const QString &lastPath);
+// A folder of pictures: the remembered path when it names a folder (no
+// extension), otherwise the folder it is in ("/data/run/cycles.csv" gives
+// "/data/run").
+QString pictureFolder(const QString &lastPath);
+// A video: the remembered path when it is a video, otherwise
+// "trajectories.avi" in the folder pictureFolder() proposes.
+QString video(const QString &lastPath);
+// The chosen name with the extension the dump writes (".svg", ".avi")
+// added when it does not end with it.
+QString withExtension(const QString &name, const QString &extension);
 
 } // namespace FrameDumpPaths

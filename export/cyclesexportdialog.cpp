@@ -8,7 +8,7 @@ CyclesExportDialog::CyclesExportDialog(int plantId, const QList<QPair<int, int>>
     ui->infoLabel->setText(tr("Cycles selected to be exported: %1").arg(cycles.size()));
     useControls({ui->groupingWidget, ui->filePath, ui->btFileSelect, ui->btExport, ui->btCancel, ui->cbFTCSV,
                  ui->cbFTExcel, ui->csvParams, ui->rbSepComma, ui->rbSepSemicolon, ui->cbAddHeaders,
-                 ui->progressBar});
+                 ui->progressBar, ui->buttonBox});
 }
 
 CyclesExportDialog::~CyclesExportDialog() = default;

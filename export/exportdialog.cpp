@@ -7,6 +7,7 @@
 #include "safefile.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QLocale>
@@ -19,6 +20,10 @@ ExportDialog::~ExportDialog() = default;
 void ExportDialog::useControls(const Controls &controls)
 {
     form = controls;
+    if (form.buttons) {
+        form.buttons->addButton(form.exportButton, QDialogButtonBox::AcceptRole);
+        form.buttons->addButton(form.cancel, QDialogButtonBox::RejectRole);
+    }
     connect(form.cancel, &QAbstractButton::clicked, this, &ExportDialog::reject);
     connect(form.selectFile, &QAbstractButton::clicked, this, &ExportDialog::selectOutputFile);
     connect(form.csv, &QAbstractButton::toggled, form.csvParams, &QWidget::setVisible);

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QAbstractButton;
+class QDialogButtonBox;
 class QIODevice;
 class QLineEdit;
 class QLocale;
@@ -46,6 +47,8 @@ protected:
         QAbstractButton *semicolon = nullptr; // neither of the two: tab
         QAbstractButton *headers = nullptr;
         QProgressBar *progressBar = nullptr;
+        // Holds the export and cancel buttons in the platform's order.
+        QDialogButtonBox *buttons = nullptr;
     };
 
     explicit ExportDialog(QWidget *parent);

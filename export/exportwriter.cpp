@@ -28,37 +28,23 @@ const char *const kCycleBoxes[CycleColumnCount] = {
     QT_TRANSLATE_NOOP("CyclesExportDialog", "angle"),
     QT_TRANSLATE_NOOP("CyclesExportDialog", "direction"),
 };
+// The contents of exported files are English in every language of the
+// window: headers, "fit failed" and the direction words are never translated.
 const char *const kCycleHeaders[CycleColumnCount] = {
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "Number"),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "Start of cycle"),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "End of cycle"),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "Middle of cycle"),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "Period (min)"),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "Length (mm)"),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "Rate (mm min-1)"),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "Shape"),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "Angle (o)"),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "Direction"),
+    "Number",      "Start of cycle",  "End of cycle", "Middle of cycle", "Period (min)",
+    "Length (mm)", "Rate (mm min-1)", "Shape",        "Angle (o)",       "Direction",
 };
-// In delimited text the quotes belong to the translatable header texts.
+// In delimited text the quotes belong to the header texts.
 const char *const kCycleCsvHeaders[CycleColumnCount] = {
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Number\""),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Start of cycle\""),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"End of cycle\""),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Middle of cycle\""),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Period (min)\""),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Length (mm)\""),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Rate (mm min-1)\""),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Shape\""),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Angle (o)\""),
-    QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Direction\""),
+    "\"Number\"",      "\"Start of cycle\"",  "\"End of cycle\"", "\"Middle of cycle\"", "\"Period (min)\"",
+    "\"Length (mm)\"", "\"Rate (mm min-1)\"", "\"Shape\"",        "\"Angle (o)\"",       "\"Direction\"",
 };
 // Length and rate of an export written in pixels (nothing was corrected, or
 // not every sample of the exported cycles).
-const char *const kPixelLength = QT_TRANSLATE_NOOP("CyclesExportDialog", "Length (px)");
-const char *const kPixelRate = QT_TRANSLATE_NOOP("CyclesExportDialog", "Rate (px min-1)");
-const char *const kPixelCsvLength = QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Length (px)\"");
-const char *const kPixelCsvRate = QT_TRANSLATE_NOOP("CyclesExportDialog", "\"Rate (px min-1)\"");
+const char *const kPixelLength = "Length (px)";
+const char *const kPixelRate = "Rate (px min-1)";
+const char *const kPixelCsvLength = "\"Length (px)\"";
+const char *const kPixelCsvRate = "\"Rate (px min-1)\"";
 
 // The header text of cycles column c, quoted for delimited text.
 const char *cycleHeader(int c, PositionUnit unit, bool csv)
@@ -80,13 +66,7 @@ const char *const kSampleBoxes[SampleColumnCount] = {
     QT_TRANSLATE_NOOP("samplesexportdiaglog", "date"),
 };
 const char *const kSampleHeaders[SampleColumnCount] = {
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Number"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Raw X"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Raw Y"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Fixed X"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Fixed Y"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Frame No"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "Date"),
+    "Number", "Raw X", "Raw Y", "Fixed X", "Fixed Y", "Frame No", "Date",
 };
 
 QString tr(const char *context, const char *text)
@@ -200,12 +180,18 @@ QStringList sampleColumnNames()
 
 QStringList cycleHeaderNames()
 {
-    return names(kCyclesContext, kCycleHeaders, CycleColumnCount);
+    QStringList list;
+    for (const char *header : kCycleHeaders)
+        list.append(QString::fromLatin1(header));
+    return list;
 }
 
 QStringList sampleHeaderNames()
 {
-    return names(kSamplesContext, kSampleHeaders, SampleColumnCount);
+    QStringList list;
+    for (const char *header : kSampleHeaders)
+        list.append(QString::fromLatin1(header));
+    return list;
 }
 
 bool parseColumns(const QString &list, const QStringList &boxNames, const QStringList &headers, bool *columns,
@@ -252,8 +238,7 @@ QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns, 
         r.value(realText(locale, m.length));
     if (columns[CycRate])
         r.value(m.rate ? realText(locale, *m.rate) : QString());
-    const QString failed =
-        excel ? tr(kCyclesContext, "<td>fit failed</td>") : tr(kCyclesContext, "\"fit failed\"");
+    const QString failed = excel ? QStringLiteral("<td>fit failed</td>") : QStringLiteral("\"fit failed\"");
     if (columns[CycShape]) {
         if (m.fitFailed)
             r.literal(failed);
@@ -340,10 +325,10 @@ bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
             if (!columns[size_t(c)])
                 continue;
             if (excel)
-                header.literal(QStringLiteral("<td>") + tr(kCyclesContext, cycleHeader(c, unit, false)) +
+                header.literal(QStringLiteral("<td>") + QString::fromLatin1(cycleHeader(c, unit, false)) +
                                QStringLiteral("</td>"));
             else
-                header.literal(tr(kCyclesContext, cycleHeader(c, unit, true)));
+                header.literal(QString::fromLatin1(cycleHeader(c, unit, true)));
         }
         out.write(header.bytes());
     }
@@ -377,11 +362,11 @@ bool writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumn
         for (int c = 0; c < SampleColumnCount; ++c) {
             if (!columns[size_t(c)])
                 continue;
-            const QString name = tr(kSamplesContext, kSampleHeaders[c]);
+            const QString name = QString::fromLatin1(kSampleHeaders[c]);
             if (excel)
                 header.literal(QStringLiteral("<td>") + name + QStringLiteral("</td>"));
             else if (c == SmpNumber)
-                header.literal(tr(kSamplesContext, "\"Number\""));
+                header.literal(QStringLiteral("\"Number\""));
             else
                 header.literal(QLatin1Char('"') + name + QLatin1Char('"'));
         }

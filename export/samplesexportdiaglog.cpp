@@ -7,7 +7,8 @@ SamplesExportDiaglog::SamplesExportDiaglog(int plantId, int firstFrame, int last
 {
     ui->setupUi(this);
     useControls({ui->groupingWidget, ui->filePath, ui->btnSelectFile, ui->btnExport, ui->btnCancel, ui->rbCSV,
-                 ui->rbExcel, ui->gCsvParams, ui->rbComma, ui->rbSemicolon, ui->cbHeaders, ui->progressBar});
+                 ui->rbExcel, ui->gCsvParams, ui->rbComma, ui->rbSemicolon, ui->cbHeaders, ui->progressBar,
+                 ui->buttonBox});
 }
 
 SamplesExportDiaglog::~SamplesExportDiaglog() = default;

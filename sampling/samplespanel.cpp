@@ -261,3 +261,9 @@ void SamplesPanel::plantsTableCtxMenu(QPoint)
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
         emit removeSelectedPlants(rows);
 }
+
+void SamplesPanel::selectPlantRow(int row)
+{
+    if (plants && row >= 0 && row < plants->rowCount())
+        ui->plantsTable->selectRow(row);
+}

@@ -38,6 +38,8 @@ public Q_SLOTS:
     void scrollSamplesTableBottom();
     void scrollSamplesTableTo(QModelIndex idx);
     void changeHeaders();
+    // Shows which plant clicks go to.
+    void selectPlantRow(int row);
 
 Q_SIGNALS:
     void removeSelectedSamples(QModelIndexList list);

@@ -15,9 +15,14 @@
 #include "ui_samplestab.h"
 #include "videoplayer.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSqlError>
@@ -55,6 +60,21 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     perspectiveCorr->hide();
 
     VideoPlayer *movie = ui->movieWidget;
+
+    // Shown while the open project has no video.
+    missingVideoBar = new QWidget(this);
+    missingVideoBar->setObjectName(QStringLiteral("missingVideoBar"));
+    auto *barLayout = new QHBoxLayout(missingVideoBar);
+    missingVideoLabel = new QLabel(missingVideoBar);
+    missingVideoLabel->setObjectName(QStringLiteral("missingVideoLabel"));
+    missingVideoLabel->setWordWrap(true);
+    auto *chooseButton = new QPushButton(tr("Choose video..."), missingVideoBar);
+    chooseButton->setObjectName(QStringLiteral("btnChooseVideo"));
+    barLayout->addWidget(missingVideoLabel, 1);
+    barLayout->addWidget(chooseButton);
+    missingVideoBar->hide();
+    ui->verticalLayout->insertWidget(std::max(ui->verticalLayout->indexOf(movie), 0), missingVideoBar);
+    connect(chooseButton, &QPushButton::clicked, this, &SamplesTab::chooseMissingVideo);
 
     for (QAbstractButton *tool :
          {static_cast<QAbstractButton *>(ui->rbPointEdit), static_cast<QAbstractButton *>(ui->rbOriginEdit),
@@ -154,28 +174,16 @@ bool SamplesTab::isTracking() const
 // The video did not open (at once, or later when none of its frames decodes):
 // another file may be chosen for the project. Returns true when the project
 // stays without a video.
-bool SamplesTab::offerOtherVideo()
+void SamplesTab::offerOtherVideo()
 {
-    const auto answer =
-        Prompt::question(nullptr, tr("Video error"),
+    // The project is open already: only the video is missing.
+    if (Prompt::question(nullptr, tr("Video error"),
                          tr("Opening of this video file failed. Do you want to change video file?"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer != QMessageBox::Yes)
-        return true;
-    const QString name =
-        Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."), tr("Video (*.avi)"));
-    QFile file(name);
-    if (!name.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        file.close();
-        ProjectDBHelper *db = ProjectDBHelper::instance();
-        if (db->setSetting(QStringLiteral("videoPath"), name)) {
-            Prompt::critical(this, tr("Database error"), db->lastError());
-            return true;
-        }
-        return openProject(name);
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes) {
+        chooseMissingVideo();
+        return;
     }
-    Prompt::critical(this, tr("Error"), tr("No file selected or it could not be read."));
-    return true;
+    showMissingVideo(videoPath);
 }
 
 bool SamplesTab::openProject(const QString &videoPath)
@@ -187,8 +195,15 @@ bool SamplesTab::openProject(const QString &videoPath)
     projectOpen = false;
     this->videoPath = videoPath;
 
-    if (ui->movieWidget->changeVideo(videoPath))
-        return offerOtherVideo();
+    // Without its video the project still opens: the bar over the video
+    // says so and offers to choose the file.
+    bool haveVideo = !ui->movieWidget->changeVideo(videoPath);
+    if (!haveVideo &&
+        Prompt::question(nullptr, tr("Video error"),
+                         tr("Opening of this video file failed. Do you want to change video file?"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
+        haveVideo = chooseVideo();
+    showMissingVideo(haveVideo ? QString() : videoPath);
 
     ui->movieWidget->setFocus();
     const QSqlDatabase db = QSqlDatabase::database();
@@ -230,6 +245,38 @@ bool SamplesTab::openProject(const QString &videoPath)
     perspectiveCorr->setZoomsModel(zoomsModel.get());
     perspectiveCorr->setVideoSize(ui->movieWidget->videoWidth(), ui->movieWidget->videoHeight());
     return false;
+}
+
+bool SamplesTab::chooseVideo()
+{
+    const QString name =
+        Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."), Prompt::videoFilter());
+    // The player says why a file does not open.
+    if (name.isEmpty() || ui->movieWidget->changeVideo(name))
+        return false;
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    if (db->setSetting(QStringLiteral("videoPath"), name))
+        Prompt::critical(this, tr("Database error"), db->lastError());
+    return true;
+}
+
+void SamplesTab::chooseMissingVideo()
+{
+    if (!projectOpen || !chooseVideo())
+        return;
+    showMissingVideo(QString());
+    perspectiveCorr->setVideoSize(ui->movieWidget->videoWidth(), ui->movieWidget->videoHeight());
+    ui->movieWidget->setFocus();
+}
+
+void SamplesTab::showMissingVideo(const QString &videoPath)
+{
+    const bool missing = !ui->movieWidget->isLoaded();
+    missingVideoLabel->setText(
+        missing ? tr("The video of this project could not be opened: %1")
+                      .arg(videoPath.isEmpty() ? tr("(none)") : QDir::toNativeSeparators(videoPath))
+                : QString());
+    missingVideoBar->setVisible(missing);
 }
 
 void SamplesTab::closeProject()
@@ -332,11 +379,18 @@ void SamplesTab::videoWidgetClicked(float x, float y)
         Q_EMIT statusMessage(tr("Tracking is running: stop it (T) before editing."));
         return;
     }
-    if (currentPlant == -1 || ui->rbNoTool->isChecked() || !samplesModel)
+    if (!samplesModel)
         return;
+    if (ui->rbNoTool->isChecked()) {
+        Q_EMIT statusMessage(tr("No tool is chosen: choose \"point edit\" to click samples or \"setup "
+                                "origin\" to place the plant's origin."));
+        return;
+    }
     // An undo may have moved the origin or taken the plant away.
-    if (!readOrigin()) {
+    if (currentPlant != -1 && !readOrigin())
         currentPlant = -1;
+    if (currentPlant == -1) {
+        Q_EMIT statusMessage(tr("No plant is selected: add a plant or select one in the samples panel."));
         return;
     }
     VideoPlayer *movie = ui->movieWidget;
@@ -350,6 +404,11 @@ void SamplesTab::videoWidgetClicked(float x, float y)
     }
 
     if (ui->rbPointEdit->isChecked()) {
+        // A sample keeps its place in the picture when the origin is set
+        // later, so it is stored; the note says what is still missing.
+        if (originX == 0 && originY == 0)
+            Q_EMIT statusMessage(tr("This plant has no origin yet: choose \"setup origin\" and click the "
+                                    "base of the plant."));
         movie->clearDecoration();
         sampleAdd(x - originX, y - originY, currentPlant, movie->currentFrame());
         // Only the frame "frames per click" on is asked for.
@@ -386,7 +445,53 @@ void SamplesTab::plantAdd()
 {
     if (!projectOpen || !plantsModel)
         return;
-    store()->addPlant(tr("Plant %1").arg(plantsModel->rowCount() + 1));
+    qint64 id = 0;
+    if (store()->addPlant(tr("Plant %1").arg(plantsModel->rowCount() + 1), &id))
+        return;
+    // The next origin or point click goes to the new plant.
+    selectPlant(int(id));
+}
+
+void SamplesTab::selectPlant(int plantId)
+{
+    if (!plantsModel)
+        return;
+    for (int row = 0; row < plantsModel->rowCount(); ++row) {
+        if (plantsModel->index(row, PlantCol::Id).data(Qt::EditRole).toInt() == plantId) {
+            plantSelectionChanged(plantsModel->index(row, PlantCol::Id));
+            return;
+        }
+    }
+}
+
+int SamplesTab::selectedPlant() const
+{
+    return currentPlant;
+}
+
+SamplesTab::ViewState SamplesTab::viewState() const
+{
+    ViewState state;
+    state.frame = ui->movieWidget->isLoaded() ? std::max(ui->movieWidget->targetFrame(), 0) : -1;
+    state.framesPerClick = ui->framesPerClick->value();
+    state.plantId = currentPlant;
+    state.tool = ui->rbPointEdit->isChecked()    ? Tool::Point
+                 : ui->rbOriginEdit->isChecked() ? Tool::Origin
+                                                 : Tool::None;
+    return state;
+}
+
+void SamplesTab::restoreViewState(const ViewState &state)
+{
+    ui->framesPerClick->setValue(state.framesPerClick);
+    QRadioButton *tool = state.tool == Tool::Point    ? ui->rbPointEdit
+                         : state.tool == Tool::Origin ? ui->rbOriginEdit
+                                                      : ui->rbNoTool;
+    tool->setChecked(true);
+    selectPlant(state.plantId);
+    updateWidgets();
+    if (state.frame >= 0 && ui->movieWidget->isLoaded())
+        ui->movieWidget->seek(state.frame);
 }
 
 bool SamplesTab::readOrigin()
@@ -410,6 +515,7 @@ void SamplesTab::plantSelectionChanged(QModelIndex mi)
         return;
     currentPlant = plantsModel->index(mi.row(), PlantCol::Id).data(Qt::EditRole).toInt();
     readOrigin();
+    Q_EMIT plantSelected(mi.row());
     submitSampleModel();
     ui->movieWidget->clearDecoration();
     if (ui->rbOriginEdit->isChecked()) {

@@ -13,6 +13,7 @@ namespace Ui {
 class SamplesTab;
 }
 class PerspectiveCorr;
+class QLabel;
 class StoreTableModel;
 class TrackRun;
 struct TrackOutcome;
@@ -51,6 +52,27 @@ public Q_SLOTS:
     // its sample on the frame shown, or stops the run going.
     void toggleTracking();
     void stopTracking();
+    // Makes the plant with this id the one clicks go to (nothing when it
+    // does not exist).
+    void selectPlant(int plantId);
+
+public:
+    // The id of the plant clicks go to, -1 for none.
+    int selectedPlant() const;
+
+    // Where the user was in the project: kept by the window between sessions.
+    enum class Tool { None, Point, Origin };
+    struct ViewState
+    {
+        int frame = 0; // -1: unknown (no video)
+        int framesPerClick = 1;
+        int plantId = -1;
+        Tool tool = Tool::None;
+    };
+    ViewState viewState() const;
+    // Chooses the tool and the plant, and asks for the frame (it is shown
+    // when decoded). A plant that is gone leaves the selection as it is.
+    void restoreViewState(const ViewState &state);
 
 Q_SIGNALS:
     void changeModels(SamplesModel *sampleModel, QSqlTableModel *plantsModel);
@@ -61,6 +83,8 @@ Q_SIGNALS:
     // How a tracking run goes and why it ended; stays on the status bar.
     void trackingMessage(const QString &text);
     void trackingChanged(bool running);
+    // The plant in this row of the plants model is the one clicks go to.
+    void plantSelected(int row);
 
 private Q_SLOTS:
     void setMaximumFramesCount(int count);
@@ -71,13 +95,21 @@ private Q_SLOTS:
     void decorateOriginOfPlant();
     // Draws the last samples of the plant at or before the frame shown.
     void updateTrail();
+    // The "Choose video..." button of a project opened without its video.
+    void chooseMissingVideo();
     // Follows what an edit, undo or redo changed in the settings and plants.
     void projectChanged(const ChangeSet &changes);
 
 private:
-    bool offerOtherVideo();
+    // The video did not open after the project did: another may be chosen.
+    void offerOtherVideo();
     // Reads the current plant's origin; false when the plant is gone.
     bool readOrigin();
+    // Asks for a video and opens it, keeping its path in the project; true
+    // when it opened.
+    bool chooseVideo();
+    // Shows the missing-video bar when the player holds no video.
+    void showMissingVideo(const QString &videoPath);
     // Puts a pop-up's top-left corner at the bottom-left corner of its button.
     void placeBelow(QWidget *popup, QWidget *button);
     void startTracking();
@@ -89,6 +121,8 @@ private:
     TimestampPopup *timestampPopup = nullptr;   // child
     PerspectiveCorr *perspectiveCorr = nullptr; // child
     TrackRun *trackRun = nullptr;               // child
+    QWidget *missingVideoBar = nullptr;         // child
+    QLabel *missingVideoLabel = nullptr;        // child of the bar
     std::unique_ptr<SamplesModel> samplesModel;
     std::unique_ptr<StoreTableModel> plantsModel;
     std::unique_ptr<StoreTableModel> zoomsModel;

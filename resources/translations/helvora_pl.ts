@@ -1,4 +1,1247 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="pl_PL">
+<context>
+    <name>BusyWork</name>
+    <message>
+        <source>Please wait</source>
+        <translation>Proszę czekać</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Zatrzymaj</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Zatrzymywanie...</translation>
+    </message>
+</context>
+<context>
+    <name>CyclesExportDialog</name>
+    <message>
+        <source>Cycles export</source>
+        <translation>Eksport cykli</translation>
+    </message>
+    <message>
+        <source>add columns headers</source>
+        <translation>dodaj nagłówki kolumn</translation>
+    </message>
+    <message>
+        <source>Exported content:</source>
+        <translation>Eksportowana zawartość:</translation>
+    </message>
+    <message>
+        <source>cycle number</source>
+        <translation>numer cyklu</translation>
+    </message>
+    <message>
+        <source>start of cycle</source>
+        <translation>początek cyklu</translation>
+    </message>
+    <message>
+        <source>end of cycle</source>
+        <translation>koniec cyklu</translation>
+    </message>
+    <message>
+        <source>middle of cycle</source>
+        <translation>środek cyklu</translation>
+    </message>
+    <message>
+        <source>period</source>
+        <translation>okres</translation>
+    </message>
+    <message>
+        <source>length</source>
+        <translation>długość</translation>
+    </message>
+    <message>
+        <source>rate</source>
+        <translation>prędkość</translation>
+    </message>
+    <message>
+        <source>shape</source>
+        <translation>kształt</translation>
+    </message>
+    <message>
+        <source>angle</source>
+        <translation>kąt</translation>
+    </message>
+    <message>
+        <source>direction</source>
+        <translation>kierunek</translation>
+    </message>
+    <message>
+        <source>(no file)</source>
+        <translation>(brak pliku)</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>File type:</source>
+        <translation>Typ pliku:</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>CSV Separator:</source>
+        <translation>Separator CSV:</translation>
+    </message>
+    <message>
+        <source>comma</source>
+        <translation>przecinek</translation>
+    </message>
+    <message>
+        <source>semicolon</source>
+        <translation>średnik</translation>
+    </message>
+    <message>
+        <source>tab</source>
+        <translation>tabulator</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Eksportuj</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>Cycles selected to be exported: %1</source>
+        <translation>Cykle wybrane do eksportu: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CyclesTab</name>
+    <message>
+        <source>show X plot</source>
+        <translation>pokaż wykres X</translation>
+    </message>
+    <message>
+        <source>show Y plot</source>
+        <translation>pokaż wykres Y</translation>
+    </message>
+    <message>
+        <source>show XY plot</source>
+        <translation>pokaż wykres XY</translation>
+    </message>
+    <message>
+        <source>frame</source>
+        <translation>klatka</translation>
+    </message>
+    <message>
+        <source>time</source>
+        <translation>czas</translation>
+    </message>
+    <message>
+        <source>cycles marker</source>
+        <translation>znacznik cykli</translation>
+    </message>
+    <message>
+        <source>extrema</source>
+        <translation>ekstrema</translation>
+    </message>
+    <message>
+        <source>minima</source>
+        <translation>minima</translation>
+    </message>
+    <message>
+        <source>maxima</source>
+        <translation>maksima</translation>
+    </message>
+    <message>
+        <source>fit ellipse</source>
+        <translation>dopasuj elipsę</translation>
+    </message>
+    <message>
+        <source>options</source>
+        <translation>opcje</translation>
+    </message>
+    <message>
+        <source>dump frame</source>
+        <translation>zapisz klatki</translation>
+    </message>
+    <message>
+        <source>First frame of cycle</source>
+        <translation>Pierwsza klatka cyklu</translation>
+    </message>
+    <message>
+        <source>Database error</source>
+        <translation>Błąd bazy danych</translation>
+    </message>
+    <message>
+        <source>Export selected</source>
+        <translation>Eksportuj zaznaczone</translation>
+    </message>
+    <message>
+        <source>Remove selected</source>
+        <translation>Usuń zaznaczone</translation>
+    </message>
+    <message>
+        <source>Confirm deletion</source>
+        <translation>Potwierdź usunięcie</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete selected cycles?</source>
+        <translation>Czy na pewno usunąć zaznaczone cykle?</translation>
+    </message>
+    <message>
+        <source>Show minor grid</source>
+        <translation>Pokaż siatkę pomocniczą</translation>
+    </message>
+    <message>
+        <source>Show major grid</source>
+        <translation>Pokaż siatkę główną</translation>
+    </message>
+    <message>
+        <source>Show axes</source>
+        <translation>Pokaż osie</translation>
+    </message>
+    <message>
+        <source>Show labels</source>
+        <translation>Pokaż etykiety</translation>
+    </message>
+    <message>
+        <source>Show samples</source>
+        <translation>Pokaż próbki</translation>
+    </message>
+    <message>
+        <source>Line width</source>
+        <translation>Grubość linii</translation>
+    </message>
+    <message>
+        <source>Plot line width</source>
+        <translation>Grubość linii wykresu</translation>
+    </message>
+    <message>
+        <source>Sample symbol size</source>
+        <translation>Rozmiar symbolu próbki</translation>
+    </message>
+    <message>
+        <source>Background color</source>
+        <translation>Kolor tła</translation>
+    </message>
+    <message>
+        <source>Export as video</source>
+        <translation>Eksportuj jako film</translation>
+    </message>
+    <message>
+        <source>Select file name</source>
+        <translation>Wybierz nazwę pliku</translation>
+    </message>
+    <message>
+        <source>Vector image (*.svg)</source>
+        <translation>Obraz wektorowy (*.svg)</translation>
+    </message>
+    <message>
+        <source>Export error</source>
+        <translation>Błąd eksportu</translation>
+    </message>
+    <message>
+        <source>H264 Video (*.avi)</source>
+        <translation>Film H264 (*.avi)</translation>
+    </message>
+    <message>
+        <source>Select directory to save files</source>
+        <translation>Wybierz katalog do zapisu plików</translation>
+    </message>
+    <message>
+        <source>Saving frames...</source>
+        <translation>Zapisywanie klatek...</translation>
+    </message>
+    <message>
+        <source>Saving images...</source>
+        <translation>Zapisywanie obrazów...</translation>
+    </message>
+</context>
+<context>
+    <name>ExportDialog</name>
+    <message>
+        <source>Select output file</source>
+        <translation>Wybierz plik wyjściowy</translation>
+    </message>
+    <message>
+        <source>Database error</source>
+        <translation>Błąd bazy danych</translation>
+    </message>
+    <message>
+        <source>Writing %1</source>
+        <translation>Zapisywanie %1</translation>
+    </message>
+    <message>
+        <source>Export error</source>
+        <translation>Błąd eksportu</translation>
+    </message>
+    <message>
+        <source>The export was stopped.</source>
+        <translation>Eksport został zatrzymany.</translation>
+    </message>
+</context>
+<context>
+    <name>FilePathPage</name>
+    <message>
+        <source>(no file)</source>
+        <translation>(brak pliku)</translation>
+    </message>
+    <message>
+        <source>Select a file location</source>
+        <translation>Wybierz położenie pliku</translation>
+    </message>
+</context>
+<context>
+    <name>Helvora</name>
+    <message>
+        <source>Helvoras</source>
+        <translation>Helvora</translation>
+    </message>
+    <message>
+        <source>Samples</source>
+        <translation>Próbki</translation>
+    </message>
+    <message>
+        <source>Cycles</source>
+        <translation>Cykle</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Plik</translation>
+    </message>
+    <message>
+        <source>Recently opened</source>
+        <translation>Ostatnio otwierane</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edycja</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Język</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Pomoc</translation>
+    </message>
+    <message>
+        <source>New project</source>
+        <translation>Nowy projekt</translation>
+    </message>
+    <message>
+        <source>Open project</source>
+        <translation>Otwórz projekt</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Cofnij</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z</source>
+        <translation>Ctrl+Z</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Ponów</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+Z</source>
+        <translation>Ctrl+Shift+Z</translation>
+    </message>
+    <message>
+        <source>As the system</source>
+        <translation>Jak w systemie</translation>
+    </message>
+    <message>
+        <source>User guide</source>
+        <translation>Podręcznik użytkownika</translation>
+    </message>
+    <message>
+        <source>About Helvora</source>
+        <translation>O programie Helvora</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Zakończ</translation>
+    </message>
+    <message>
+        <source>Database error</source>
+        <translation>Błąd bazy danych</translation>
+    </message>
+    <message>
+        <source>The project is busy (%1). Stop the work or wait until it ends.</source>
+        <translation>Projekt jest zajęty (%1). Zatrzymaj pracę lub poczekaj, aż się zakończy.</translation>
+    </message>
+    <message>
+        <source>The language changes when Helvora is started again.</source>
+        <translation>Język zmieni się po ponownym uruchomieniu programu Helvora.</translation>
+    </message>
+    <message>
+        <source>Helvora user guide</source>
+        <translation>Podręcznik użytkownika programu Helvora</translation>
+    </message>
+    <message>
+        <source>the build Debian ships includes GPL parts, which makes it GPL 2.0 or later</source>
+        <translation>wersja dostarczana przez Debiana zawiera części na licencji GPL, co czyni ją objętą licencją GPL 2.0 lub późniejszą</translation>
+    </message>
+    <message>
+        <source>Measures the periodic growth movements of plant shoot tips from time-lapse video.</source>
+        <translation>Mierzy okresowe ruchy wzrostowe wierzchołków pędów roślin na podstawie filmów poklatkowych.</translation>
+    </message>
+    <message>
+        <source>Built with these libraries, under their licences:</source>
+        <translation>Zbudowano z użyciem tych bibliotek, na ich licencjach:</translation>
+    </message>
+    <message>
+        <source>Undo %1</source>
+        <translation>Cofnij: %1</translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
+        <translation>Ponów: %1</translation>
+    </message>
+    <message>
+        <source>Undone: %1</source>
+        <translation>Cofnięto: %1</translation>
+    </message>
+    <message>
+        <source>Redone: %1</source>
+        <translation>Ponowiono: %1</translation>
+    </message>
+    <message>
+        <source>Closing the project...</source>
+        <translation>Zamykanie projektu...</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Błąd</translation>
+    </message>
+    <message>
+        <source>An error occurred during opening of projects database. Make sure you are opening right file.</source>
+        <translation>Podczas otwierania bazy danych projektu wystąpił błąd. Upewnij się, że otwierasz właściwy plik.</translation>
+    </message>
+    <message>
+        <source>The project&apos;s tables could not be created.</source>
+        <translation>Nie udało się utworzyć tabel projektu.</translation>
+    </message>
+    <message>
+        <source>Select projects database file</source>
+        <translation>Wybierz plik bazy danych projektu</translation>
+    </message>
+</context>
+<context>
+    <name>NewProjectFile</name>
+    <message>
+        <source>no file can be made in %1: %2</source>
+        <translation>w %1 nie można utworzyć pliku: %2</translation>
+    </message>
+    <message>
+        <source>a new project file could not be opened in %1</source>
+        <translation>nie udało się otworzyć nowego pliku projektu w %1</translation>
+    </message>
+    <message>
+        <source>the new project could not be written in %1: %2</source>
+        <translation>nie udało się zapisać nowego projektu w %1: %2</translation>
+    </message>
+    <message>
+        <source>the new project could not be written in %1</source>
+        <translation>nie udało się zapisać nowego projektu w %1</translation>
+    </message>
+    <message>
+        <source>the old file could not be moved aside: %1</source>
+        <translation>nie udało się odsunąć starego pliku: %1</translation>
+    </message>
+    <message>
+        <source>the new project could not be moved to its place: %1</source>
+        <translation>nie udało się przenieść nowego projektu na jego miejsce: %1</translation>
+    </message>
+    <message>
+        <source>The old file is kept as %1: %2</source>
+        <translation>Stary plik zachowano jako %1: %2</translation>
+    </message>
+    <message>
+        <source>the old file could not be removed from %1</source>
+        <translation>nie udało się usunąć starego pliku z %1</translation>
+    </message>
+    <message>
+        <source>the old file is kept as %1: %2</source>
+        <translation>stary plik zachowano jako %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>NewProjectWizard</name>
+    <message>
+        <source>New project</source>
+        <translation>Nowy projekt</translation>
+    </message>
+    <message>
+        <source>Closing the project...</source>
+        <translation>Zamykanie projektu...</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Błąd</translation>
+    </message>
+    <message>
+        <source>The project %1 could not be created: %2.</source>
+        <translation>Nie udało się utworzyć projektu %1: %2.</translation>
+    </message>
+    <message>
+        <source>The new project %1 could not be opened and was not kept.</source>
+        <translation>Nie udało się otworzyć nowego projektu %1, więc go nie zachowano.</translation>
+    </message>
+    <message>
+        <source>Putting the previous file back failed: %1.</source>
+        <translation>Nie udało się przywrócić poprzedniego pliku: %1.</translation>
+    </message>
+    <message>
+        <source>The new project is open, but %1.</source>
+        <translation>Nowy projekt jest otwarty, ale %1.</translation>
+    </message>
+</context>
+<context>
+    <name>PerspectiveCorr</name>
+    <message>
+        <source>Frame</source>
+        <translation>Klatka</translation>
+    </message>
+    <message>
+        <source>Camera height (mm)</source>
+        <translation>Wysokość kamery (mm)</translation>
+    </message>
+    <message>
+        <source>Add zoom change at current frame</source>
+        <translation>Dodaj zmianę powiększenia w bieżącej klatce</translation>
+    </message>
+    <message>
+        <source>Clear all fixed values</source>
+        <translation>Wyczyść wszystkie poprawione wartości</translation>
+    </message>
+    <message>
+        <source>Correct all samples</source>
+        <translation>Popraw wszystkie próbki</translation>
+    </message>
+    <message>
+        <source>Incomplete: set the real width</source>
+        <translation>Niekompletne: ustaw rzeczywistą szerokość</translation>
+    </message>
+    <message>
+        <source>Remove selected</source>
+        <translation>Usuń zaznaczone</translation>
+    </message>
+    <message>
+        <source>Confirm deletion</source>
+        <translation>Potwierdź usunięcie</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete selected zoom changes?</source>
+        <translation>Czy na pewno usunąć zaznaczone zmiany powiększenia?</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Błąd</translation>
+    </message>
+    <message>
+        <source>Correcting all samples...</source>
+        <translation>Poprawianie wszystkich próbek...</translation>
+    </message>
+    <message>
+        <source>Clearing all corrections...</source>
+        <translation>Czyszczenie wszystkich poprawek...</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectStore</name>
+    <message>
+        <source>Could not %1: %2</source>
+        <translation>Nie udało się wykonać operacji „%1”: %2</translation>
+    </message>
+    <message>
+        <source>no project is open</source>
+        <translation>żaden projekt nie jest otwarty</translation>
+    </message>
+    <message>
+        <source>undo %1</source>
+        <translation>cofnij: %1</translation>
+    </message>
+    <message>
+        <source>redo %1</source>
+        <translation>ponów: %1</translation>
+    </message>
+    <message>
+        <source>move sample at frame %1</source>
+        <translation>przesunięcie próbki w klatce %1</translation>
+    </message>
+    <message>
+        <source>add sample at frame %1</source>
+        <translation>dodanie próbki w klatce %1</translation>
+    </message>
+    <message>
+        <source>edit %1 of sample at frame %2</source>
+        <translation>edycja pola %1 próbki w klatce %2</translation>
+    </message>
+    <message>
+        <source>rename plant</source>
+        <translation>zmiana nazwy rośliny</translation>
+    </message>
+    <message>
+        <source>edit plant</source>
+        <translation>edycja rośliny</translation>
+    </message>
+    <message>
+        <source>edit cycle</source>
+        <translation>edycja cyklu</translation>
+    </message>
+    <message>
+        <source>edit zoom change</source>
+        <translation>edycja zmiany powiększenia</translation>
+    </message>
+    <message>
+        <source>edit setting</source>
+        <translation>edycja ustawienia</translation>
+    </message>
+    <message>
+        <source>no such column</source>
+        <translation>nie ma takiej kolumny</translation>
+    </message>
+    <message>
+        <source>the row is no longer in the project file</source>
+        <translation>tego wiersza nie ma już w pliku projektu</translation>
+    </message>
+    <message numerus="yes">
+        <source>remove %n samples</source>
+        <translation>
+            <numerusform>usunięcie %n próbki</numerusform>
+            <numerusform>usunięcie %n próbek</numerusform>
+            <numerusform>usunięcie %n próbek</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>remove sample at frame %1</source>
+        <translation>usunięcie próbki w klatce %1</translation>
+    </message>
+    <message>
+        <source>compact the project file</source>
+        <translation>kompaktowanie pliku projektu</translation>
+    </message>
+    <message>
+        <source>the values do not match the samples</source>
+        <translation>wartości nie odpowiadają próbkom</translation>
+    </message>
+    <message>
+        <source>clear all corrections</source>
+        <translation>wyczyszczenie wszystkich poprawek</translation>
+    </message>
+    <message>
+        <source>add plant %1</source>
+        <translation>dodanie rośliny %1</translation>
+    </message>
+    <message>
+        <source>move origin of %1</source>
+        <translation>przesunięcie początku układu rośliny %1</translation>
+    </message>
+    <message>
+        <source>the plant is no longer in the project file</source>
+        <translation>tej rośliny nie ma już w pliku projektu</translation>
+    </message>
+    <message>
+        <source>remove plant %1</source>
+        <translation>usunięcie rośliny %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>remove %n plants</source>
+        <translation>
+            <numerusform>usunięcie %n rośliny</numerusform>
+            <numerusform>usunięcie %n roślin</numerusform>
+            <numerusform>usunięcie %n roślin</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>add cycle at frame %1</source>
+        <translation>dodanie cyklu w klatce %1</translation>
+    </message>
+    <message>
+        <source>remove cycle at frame %1</source>
+        <translation>usunięcie cyklu w klatce %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>remove %n cycles</source>
+        <translation>
+            <numerusform>usunięcie %n cyklu</numerusform>
+            <numerusform>usunięcie %n cykli</numerusform>
+            <numerusform>usunięcie %n cykli</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>add zoom change at frame %1</source>
+        <translation>dodanie zmiany powiększenia w klatce %1</translation>
+    </message>
+    <message>
+        <source>remove zoom change at frame %1</source>
+        <translation>usunięcie zmiany powiększenia w klatce %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>remove %n zoom changes</source>
+        <translation>
+            <numerusform>usunięcie %n zmiany powiększenia</numerusform>
+            <numerusform>usunięcie %n zmian powiększenia</numerusform>
+            <numerusform>usunięcie %n zmian powiększenia</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>Prompt</name>
+    <message>
+        <source>Videos (%1);;All files (*)</source>
+        <translation>Filmy (%1);;Wszystkie pliki (*)</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>correct all samples</source>
+        <translation>poprawienie wszystkich próbek</translation>
+    </message>
+    <message numerus="yes">
+        <source>fix timestamp of %n samples</source>
+        <translation>
+            <numerusform>poprawienie znacznika czasu %n próbki</numerusform>
+            <numerusform>poprawienie znaczników czasu %n próbek</numerusform>
+            <numerusform>poprawienie znaczników czasu %n próbek</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>re-date %n samples</source>
+        <translation>
+            <numerusform>ponowne datowanie %n próbki</numerusform>
+            <numerusform>ponowne datowanie %n próbek</numerusform>
+            <numerusform>ponowne datowanie %n próbek</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SamplesPanel</name>
+    <message>
+        <source>Samples Panel</source>
+        <translation>Panel próbek</translation>
+    </message>
+    <message>
+        <source>NS-WE</source>
+        <translation>NS-WE</translation>
+    </message>
+    <message>
+        <source>Add plant</source>
+        <translation>Dodaj roślinę</translation>
+    </message>
+    <message>
+        <source>X (W-E) [px]</source>
+        <translation>X (W-E) [px]</translation>
+    </message>
+    <message>
+        <source>X (px)</source>
+        <translation>X (px)</translation>
+    </message>
+    <message>
+        <source>Y (N-S) [px]</source>
+        <translation>Y (N-S) [px]</translation>
+    </message>
+    <message>
+        <source>Y (px)</source>
+        <translation>Y (px)</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Klatka</translation>
+    </message>
+    <message>
+        <source>Date&amp;Time</source>
+        <translation>Data i czas</translation>
+    </message>
+    <message>
+        <source>X (W-E) corrected [mm]</source>
+        <translation>X (W-E) poprawione [mm]</translation>
+    </message>
+    <message>
+        <source>X corrected (mm)</source>
+        <translation>X poprawione (mm)</translation>
+    </message>
+    <message>
+        <source>Y (N-S) corrected [mm]</source>
+        <translation>Y (N-S) poprawione [mm]</translation>
+    </message>
+    <message>
+        <source>Y corrected (mm)</source>
+        <translation>Y poprawione (mm)</translation>
+    </message>
+    <message>
+        <source>Fix timestamp</source>
+        <translation>Popraw znacznik czasu</translation>
+    </message>
+    <message>
+        <source>Remove selected</source>
+        <translation>Usuń zaznaczone</translation>
+    </message>
+    <message>
+        <source>Confirm deletion</source>
+        <translation>Potwierdź usunięcie</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete selected samples?</source>
+        <translation>Czy na pewno usunąć zaznaczone próbki?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete selected plants?</source>
+        <translation>Czy na pewno usunąć zaznaczone rośliny?</translation>
+    </message>
+</context>
+<context>
+    <name>SamplesPlot</name>
+    <message>
+        <source>No model</source>
+        <translation>Brak modelu</translation>
+    </message>
+    <message>
+        <source>Not enough samples</source>
+        <translation>Za mało próbek</translation>
+    </message>
+</context>
+<context>
+    <name>SamplesTab</name>
+    <message>
+        <source>Form</source>
+        <translation>Formularz</translation>
+    </message>
+    <message>
+        <source>Setup timestamp</source>
+        <translation>Ustaw znacznik czasu</translation>
+    </message>
+    <message>
+        <source>Perspective correction</source>
+        <translation>Korekcja perspektywy</translation>
+    </message>
+    <message>
+        <source>frames per click:</source>
+        <translation>klatek na kliknięcie:</translation>
+    </message>
+    <message>
+        <source>Synchronize database</source>
+        <translation>Synchronizuj bazę danych</translation>
+    </message>
+    <message>
+        <source>no tool</source>
+        <translation>bez narzędzia</translation>
+    </message>
+    <message>
+        <source>point edit</source>
+        <translation>edycja punktów</translation>
+    </message>
+    <message>
+        <source>setup origin</source>
+        <translation>ustaw początek układu</translation>
+    </message>
+    <message>
+        <source>❙◂ </source>
+        <translation>❙◂ </translation>
+    </message>
+    <message>
+        <source>◂◂ </source>
+        <translation>◂◂ </translation>
+    </message>
+    <message>
+        <source> ◂ </source>
+        <translation> ◂ </translation>
+    </message>
+    <message>
+        <source>Play or pause (Space)</source>
+        <translation>Odtwórz lub wstrzymaj (Spacja)</translation>
+    </message>
+    <message>
+        <source> ▶ </source>
+        <translation> ▶ </translation>
+    </message>
+    <message>
+        <source> ▸ </source>
+        <translation> ▸ </translation>
+    </message>
+    <message>
+        <source> ▸▸</source>
+        <translation> ▸▸</translation>
+    </message>
+    <message>
+        <source> ▸❙</source>
+        <translation> ▸❙</translation>
+    </message>
+    <message>
+        <source>Playing speed</source>
+        <translation>Szybkość odtwarzania</translation>
+    </message>
+    <message>
+        <source>×0.25</source>
+        <translation>×0,25</translation>
+    </message>
+    <message>
+        <source>×0.5</source>
+        <translation>×0,5</translation>
+    </message>
+    <message>
+        <source>×1</source>
+        <translation>×1</translation>
+    </message>
+    <message>
+        <source>×2</source>
+        <translation>×2</translation>
+    </message>
+    <message>
+        <source>×4</source>
+        <translation>×4</translation>
+    </message>
+    <message>
+        <source>×8</source>
+        <translation>×8</translation>
+    </message>
+    <message>
+        <source>samples panel</source>
+        <translation>panel próbek</translation>
+    </message>
+    <message>
+        <source>Choose video...</source>
+        <translation>Wybierz film...</translation>
+    </message>
+    <message>
+        <source>Video error</source>
+        <translation>Błąd filmu</translation>
+    </message>
+    <message>
+        <source>Opening of this video file failed. Do you want to change video file?</source>
+        <translation>Nie udało się otworzyć pliku filmu. Czy chcesz wybrać inny plik filmu?</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>X origin</source>
+        <translation>Początek X</translation>
+    </message>
+    <message>
+        <source>Y origin</source>
+        <translation>Początek Y</translation>
+    </message>
+    <message>
+        <source>Id</source>
+        <translation>Id</translation>
+    </message>
+    <message>
+        <source>Start frame</source>
+        <translation>Klatka początkowa</translation>
+    </message>
+    <message>
+        <source>Real width</source>
+        <translation>Rzeczywista szerokość</translation>
+    </message>
+    <message>
+        <source>Plant start height</source>
+        <translation>Początkowa wysokość rośliny</translation>
+    </message>
+    <message>
+        <source>Plant end height</source>
+        <translation>Końcowa wysokość rośliny</translation>
+    </message>
+    <message>
+        <source>Select a file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>Database error</source>
+        <translation>Błąd bazy danych</translation>
+    </message>
+    <message>
+        <source>The video of this project could not be opened: %1</source>
+        <translation>Nie udało się otworzyć filmu tego projektu: %1</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(brak)</translation>
+    </message>
+    <message>
+        <source>Re-date samples</source>
+        <translation>Ponowne datowanie próbek</translation>
+    </message>
+    <message numerus="yes">
+        <source>The time stamps changed. Give the %n samples of this project the dates of their frames by the new time stamps?</source>
+        <translation>
+            <numerusform>Znaczniki czasu się zmieniły. Nadać %n próbce tego projektu datę jej klatki według nowych znaczników czasu?</numerusform>
+            <numerusform>Znaczniki czasu się zmieniły. Nadać %n próbkom tego projektu daty ich klatek według nowych znaczników czasu?</numerusform>
+            <numerusform>Znaczniki czasu się zmieniły. Nadać %n próbkom tego projektu daty ich klatek według nowych znaczników czasu?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>set time stamps and re-date samples</source>
+        <translation>ustawienie znaczników czasu i ponowne datowanie próbek</translation>
+    </message>
+    <message>
+        <source>set camera height</source>
+        <translation>ustawienie wysokości kamery</translation>
+    </message>
+    <message>
+        <source>No tool is chosen: choose &quot;point edit&quot; to click samples or &quot;setup origin&quot; to place the plant&apos;s origin.</source>
+        <translation>Nie wybrano narzędzia: wybierz „edycja punktów”, aby klikać próbki, lub „ustaw początek układu”, aby umieścić początek układu rośliny.</translation>
+    </message>
+    <message>
+        <source>No plant is selected: add a plant or select one in the samples panel.</source>
+        <translation>Nie wybrano rośliny: dodaj roślinę lub wybierz ją w panelu próbek.</translation>
+    </message>
+    <message>
+        <source>Frame %1 is still being decoded: the click was not stored.</source>
+        <translation>Klatka %1 jest jeszcze dekodowana: kliknięcia nie zapisano.</translation>
+    </message>
+    <message>
+        <source>This plant has no origin yet: choose &quot;setup origin&quot; and click the base of the plant.</source>
+        <translation>Ta roślina nie ma jeszcze początku układu: wybierz „ustaw początek układu” i kliknij podstawę rośliny.</translation>
+    </message>
+    <message>
+        <source>Plant %1</source>
+        <translation>Roślina %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Removing %n samples and compacting the project file...</source>
+        <translation>
+            <numerusform>Usuwanie %n próbki i kompaktowanie pliku projektu...</numerusform>
+            <numerusform>Usuwanie %n próbek i kompaktowanie pliku projektu...</numerusform>
+            <numerusform>Usuwanie %n próbek i kompaktowanie pliku projektu...</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SelectDbPage</name>
+    <message>
+        <source>Select a database file, this file will be also a project file.</source>
+        <translation>Wybierz plik bazy danych; będzie on również plikiem projektu.</translation>
+    </message>
+    <message>
+        <source>Select a file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>Project file (*.db)</source>
+        <translation>Plik projektu (*.db)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Błąd</translation>
+    </message>
+    <message>
+        <source>File not selected or it could not be written</source>
+        <translation>Nie wybrano pliku lub nie można go zapisać</translation>
+    </message>
+</context>
+<context>
+    <name>SelectVideoPage</name>
+    <message>
+        <source>Select a video file</source>
+        <translation>Wybierz plik filmu</translation>
+    </message>
+    <message>
+        <source>Select a file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Błąd</translation>
+    </message>
+    <message>
+        <source>No file selected or it could not be read</source>
+        <translation>Nie wybrano pliku lub nie można go odczytać</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used as the video: %2.</source>
+        <translation>Nie można użyć %1 jako filmu: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>TimestampPopup</name>
+    <message>
+        <source>Frame</source>
+        <translation>Klatka</translation>
+    </message>
+    <message>
+        <source>First frame timestamp</source>
+        <translation>Znacznik czasu pierwszej klatki</translation>
+    </message>
+    <message>
+        <source>yyyy-MM-dd HH:mm:ss</source>
+        <translation>yyyy-MM-dd HH:mm:ss</translation>
+    </message>
+    <message>
+        <source>Time difference between frames</source>
+        <translation>Odstęp czasu między klatkami</translation>
+    </message>
+    <message>
+        <source>HH:mm:ss</source>
+        <translation>HH:mm:ss</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>set time stamps</source>
+        <translation>ustawienie znaczników czasu</translation>
+    </message>
+</context>
+<context>
+    <name>VideoPlayer</name>
+    <message>
+        <source>File could not be opened.</source>
+        <translation>Nie udało się otworzyć pliku.</translation>
+    </message>
+    <message>
+        <source>File does not exist or type of this file is invalid.</source>
+        <translation>Plik nie istnieje lub ma nieprawidłowy typ.</translation>
+    </message>
+    <message>
+        <source>Unsupported video codec.</source>
+        <translation>Nieobsługiwany kodek wideo.</translation>
+    </message>
+    <message>
+        <source>File could not be opened because it is encodec with unsupported codec.</source>
+        <translation>Nie udało się otworzyć pliku, ponieważ jest zakodowany nieobsługiwanym kodekiem.</translation>
+    </message>
+    <message>
+        <source>No video stream</source>
+        <translation>Brak strumienia wideo</translation>
+    </message>
+    <message>
+        <source>This file does not contain any video stream.</source>
+        <translation>Ten plik nie zawiera żadnego strumienia wideo.</translation>
+    </message>
+    <message>
+        <source>Video cannot be decoded</source>
+        <translation>Nie można zdekodować filmu</translation>
+    </message>
+    <message>
+        <source>No frame of this video can be decoded; the file is damaged.</source>
+        <translation>Żadnej klatki tego filmu nie można zdekodować; plik jest uszkodzony.</translation>
+    </message>
+    <message>
+        <source>Video decoder failed</source>
+        <translation>Błąd dekodera wideo</translation>
+    </message>
+    <message>
+        <source>The decoder for this video could not be started.</source>
+        <translation>Nie udało się uruchomić dekodera dla tego filmu.</translation>
+    </message>
+    <message>
+        <source>Frame cannot be decoded</source>
+        <translation>Nie można zdekodować klatki</translation>
+    </message>
+    <message>
+        <source>Frame %1 of this video cannot be decoded; the file is damaged there.</source>
+        <translation>Klatki %1 tego filmu nie można zdekodować; plik jest w tym miejscu uszkodzony.</translation>
+    </message>
+</context>
+<context>
+    <name>XYPlot</name>
+    <message>
+        <source>No model</source>
+        <translation>Brak modelu</translation>
+    </message>
+    <message>
+        <source>Not enough samples</source>
+        <translation>Za mało próbek</translation>
+    </message>
+</context>
+<context>
+    <name>samplesexportdiaglog</name>
+    <message>
+        <source>Samples export</source>
+        <translation>Eksport próbek</translation>
+    </message>
+    <message>
+        <source>Exported content:</source>
+        <translation>Eksportowana zawartość:</translation>
+    </message>
+    <message>
+        <source>sample number</source>
+        <translation>numer próbki</translation>
+    </message>
+    <message>
+        <source>raw X</source>
+        <translation>surowe X</translation>
+    </message>
+    <message>
+        <source>raw Y</source>
+        <translation>surowe Y</translation>
+    </message>
+    <message>
+        <source>fixed X</source>
+        <translation>poprawione X</translation>
+    </message>
+    <message>
+        <source>fixed Y</source>
+        <translation>poprawione Y</translation>
+    </message>
+    <message>
+        <source>frame number</source>
+        <translation>numer klatki</translation>
+    </message>
+    <message>
+        <source>date</source>
+        <translation>data</translation>
+    </message>
+    <message>
+        <source>add column headers</source>
+        <translation>dodaj nagłówki kolumn</translation>
+    </message>
+    <message>
+        <source>(no file)</source>
+        <translation>(brak pliku)</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>File type:</source>
+        <translation>Typ pliku:</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>CSV Separator:</source>
+        <translation>Separator CSV:</translation>
+    </message>
+    <message>
+        <source>comma</source>
+        <translation>przecinek</translation>
+    </message>
+    <message>
+        <source>semicolon</source>
+        <translation>średnik</translation>
+    </message>
+    <message>
+        <source>tab</source>
+        <translation>tabulator</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Eksportuj</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
 </TS>

@@ -206,7 +206,7 @@ private Q_SLOTS:
     void everyHandledClickSurvivesAKill()
     {
         QProcess child;
-        child.setWorkingDirectory(dir.path()); // the window's settings.ini
+        child.setWorkingDirectory(dir.path());
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kWindowMode), project});
         QVERIFY2(child.waitForStarted(60000), qPrintable(child.errorString()));

@@ -5,23 +5,34 @@
 #include "projectdbhelper.h"
 #include "promptscript.h"
 #include "samplespanel.h"
+#include "samplestab.h"
+#include "settle.h"
 #include "startup.h"
+#include "usersettings.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QSurfaceFormat>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -30,7 +41,7 @@ namespace {
 
 QStringList storedRecent()
 {
-    QSettings s("settings.ini", QSettings::IniFormat);
+    QSettings s(usersettings::kOrganization, usersettings::kApplication);
     QStringList paths;
     const int n = s.beginReadArray("lastOpen");
     for (int i = 0; i < n; ++i) {
@@ -85,7 +96,12 @@ private Q_SLOTS:
         QCOMPARE(ffmpeg.exitCode(), 0);
     }
 
-    void init() { QFile::remove(dir.filePath("settings.ini")); }
+    void init()
+    {
+        QFile::remove(dir.filePath("settings.ini"));
+        QSettings s(usersettings::kOrganization, usersettings::kApplication);
+        s.clear();
+    }
 
     void startsWithNoProject()
     {
@@ -182,9 +198,9 @@ private Q_SLOTS:
     void recentListHonoursAHandWrittenLimit()
     {
         {
-            QFile ini("settings.ini");
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write("[lastOpen]\nlastOpenPositions=3\n");
+            QFile conf(QSettings(usersettings::kOrganization, usersettings::kApplication).fileName());
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write("[lastOpen]\nlastOpenPositions=3\n");
         }
         QStringList paths;
         for (int i = 1; i <= 4; ++i)
@@ -193,9 +209,60 @@ private Q_SLOTS:
         for (const QString &p : paths)
             w.openProject(p);
         QCOMPARE(storedRecent(), (QStringList{paths[3], paths[2], paths[1]}));
-        QSettings s("settings.ini", QSettings::IniFormat);
+        QSettings s(usersettings::kOrganization, usersettings::kApplication);
         QCOMPARE(s.value("lastOpen/size").toInt(), 3);
         QCOMPARE(s.value("lastOpen/lastOpenPositions").toInt(), 3);
+    }
+
+    void settingsLiveInTheUsersConfigFolder()
+    {
+        const QString a = makeProject("where.db");
+        {
+            Helvora w;
+            w.openProject(a);
+        }
+        QVERIFY(!QFile::exists(dir.filePath("settings.ini")));
+        const QString conf = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Helvora/Helvora.conf");
+        QCOMPARE(QSettings(usersettings::kOrganization, usersettings::kApplication).fileName(), conf);
+        QCOMPARE(storedRecent(), QStringList{a});
+    }
+
+    void aSettingsIniInTheWorkingFolderIsCarriedOverOnce()
+    {
+        const QString a = makeProject("old1.db");
+        const QString b = makeProject("old2.db");
+        {
+            QSettings ini("settings.ini", QSettings::IniFormat);
+            ini.beginWriteArray("lastOpen");
+            for (int i = 0; i < 2; ++i) {
+                ini.setArrayIndex(i);
+                ini.setValue("path", i == 0 ? b : a);
+            }
+            ini.endArray();
+            ini.setValue("lastOpen/lastOpenPositions", 4);
+            ini.setValue("videoCacheMiB", 64);
+            ini.setValue("unknownKey", "x");
+        }
+        {
+            Helvora w;
+            QCOMPARE(menuTexts(w), (QStringList{"old2.db", "old1.db"}));
+        }
+        QSettings s(usersettings::kOrganization, usersettings::kApplication);
+        QCOMPARE(s.value("videoCacheMiB").toInt(), 64);
+        QCOMPARE(s.value("lastOpen/lastOpenPositions").toInt(), 4);
+        QVERIFY(!s.contains("unknownKey"));
+
+        // Later changes of the old file are not taken again.
+        {
+            QSettings ini("settings.ini", QSettings::IniFormat);
+            ini.setValue("videoCacheMiB", 32);
+            ini.remove("lastOpen");
+        }
+        Helvora w;
+        QCOMPARE(menuTexts(w), (QStringList{"old2.db", "old1.db"}));
+        QCOMPARE(
+            QSettings(usersettings::kOrganization, usersettings::kApplication).value("videoCacheMiB").toInt(),
+            64);
     }
 
     void aDeletedProjectIsHiddenButKept()
@@ -227,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         {
-            QSettings s("settings.ini", QSettings::IniFormat);
+            QSettings s(usersettings::kOrganization, usersettings::kApplication);
             s.beginWriteArray("lastOpen");
             s.setArrayIndex(0);
             s.setValue("path", windowsPath);
@@ -285,6 +352,271 @@ private Q_SLOTS:
         tabs->setCurrentIndex(1);
         tabs->setCurrentIndex(0);
         QVERIFY(!panel->isVisible());
+    }
+
+    void aProjectWithoutItsVideoOpensAndOffersToChooseIt_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("the question declined") << false;
+        QTest::newRow("the file dialog cancelled") << true;
+    }
+
+    void aProjectWithoutItsVideoOpensAndOffersToChooseIt()
+    {
+        QFETCH(bool, change);
+        const QString project = makeProject(change ? "novideo2.db" : "novideo1.db");
+        const QString gone = dir.filePath("moved.avi");
+        QVERIFY(!ProjectDBHelper::instance()->setSetting("videoPath", gone));
+        Helvora w;
+        w.show();
+        PromptScript prompts;
+        if (change) {
+            prompts.answerButton(QMessageBox::Ok); // the player's message
+            prompts.answerButton(QMessageBox::Yes);
+            prompts.answerPath(QString());
+        }
+        w.openProject(project);
+
+        QCOMPARE(w.windowTitle(), QStringLiteral("Helvora - ") + project);
+        QVERIFY(w.findChild<QWidget *>("centralWidget")->isEnabled());
+        QCOMPARE(prompts.requests.at(0).kind, Prompt::Kind::Critical); // why the video did not open
+        QCOMPARE(prompts.requests.at(1).kind, Prompt::Kind::Question);
+        QCOMPARE(prompts.requests.size(), change ? 3 : 2); // nothing more: no error
+        auto *bar = w.findChild<QWidget *>("missingVideoBar");
+        QVERIFY(bar->isVisible());
+        QVERIFY(w.findChild<QLabel *>("missingVideoLabel")->text().contains(gone));
+
+        // The bar's button runs the same chooser.
+        prompts.requests.clear();
+        prompts.answerPath(video);
+        w.findChild<QPushButton *>("btnChooseVideo")->click();
+        QCOMPARE(prompts.requests.size(), 1);
+        QCOMPARE(prompts.requests.at(0).kind, Prompt::Kind::OpenFile);
+        QCOMPARE(prompts.requests.at(0).filter, Prompt::videoFilter());
+        QVERIFY(!bar->isVisible());
+        QVERIFY(w.findChild<VideoPlayer *>("movieWidget")->isLoaded());
+        QCOMPARE(ProjectDBHelper::instance()->getSetting("videoPath"), video);
+    }
+
+    void theVideoFilterListsEveryKindRead()
+    {
+        const QString filter = Prompt::videoFilter();
+        for (const char *pattern : {"*.mp4", "*.mov", "*.mkv", "*.webm", "*.avi", "*.ts"})
+            QVERIFY2(filter.section(";;", 0, 0).contains(QLatin1String(pattern)), pattern);
+        QVERIFY(filter.endsWith(";;All files (*)"));
+    }
+
+    void addPlantSelectsTheNewPlant()
+    {
+        const QString project = makeProject("plants.db");
+        Helvora w;
+        w.show();
+        w.openProject(project);
+        auto *tab = w.findChild<SamplesTab *>("samplesTab");
+        auto *add = w.findChild<QAbstractButton *>("tbAddPlant");
+        auto *table = w.findChild<SamplesPanel *>("samplesPanel")->plantsTable();
+        for (int n = 1; n <= 2; ++n) {
+            add->click();
+            QSqlQuery q("select max(id) from plants");
+            QVERIFY(q.next());
+            QCOMPARE(tab->selectedPlant(), q.value(0).toInt());
+            QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), n - 1);
+        }
+    }
+
+    void aClickThatCannotBeStoredSaysWhy_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("plant");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no tool") << "rbNoTool" << true << 0 << "No tool is chosen";
+        QTest::newRow("no plant") << "rbPointEdit" << false << 0 << "No plant is selected";
+        // Setting the origin later keeps the sample where it is in the picture.
+        QTest::newRow("no origin yet, stored") << "rbPointEdit" << true << 1 << "has no origin yet";
+    }
+
+    void aClickThatCannotBeStoredSaysWhy()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, plant);
+        QFETCH(int, stored);
+        QFETCH(QString, says);
+        const QString project = makeProject(QStringLiteral("click%1.db").arg(QTest::currentDataTag()));
+        Helvora w;
+        w.show();
+        w.openProject(project);
+        if (plant)
+            w.findChild<QAbstractButton *>("tbAddPlant")->click();
+        w.findChild<QRadioButton *>(tool)->click();
+        auto *movie = w.findChild<VideoPlayer *>("movieWidget");
+        QVERIFY(settle(movie));
+        Q_EMIT movie->pointClicked(10, 20);
+        QVERIFY2(w.statusBar()->currentMessage().contains(says), qPrintable(w.statusBar()->currentMessage()));
+        QSqlQuery q("select count(*) from samples");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), stored);
+    }
+
+    void theProjectRemembersWhereTheUserWas_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("switching projects") << false;
+        QTest::newRow("quitting") << true;
+    }
+
+    void theProjectRemembersWhereTheUserWas()
+    {
+        QFETCH(bool, quit);
+        const QString project = makeProject(quit ? "where2.db" : "where1.db");
+        const QString other = makeProject("elsewhere.db");
+        auto w = std::make_unique<Helvora>();
+        w->show();
+        w->openProject(project);
+        for (int i = 0; i < 2; ++i)
+            w->findChild<QAbstractButton *>("tbAddPlant")->click();
+        auto *tab = w->findChild<SamplesTab *>("samplesTab");
+        const int plant = tab->selectedPlant();
+        int first = 0;
+        {
+            QSqlQuery q("select min(id) from plants");
+            QVERIFY(q.next());
+            first = q.value(0).toInt();
+        }
+        PromptScript prompts;    // nothing is asked
+        tab->selectPlant(first); // the first plant, not the default of a new one
+        w->findChild<QRadioButton *>("rbOriginEdit")->click();
+        w->findChild<QSpinBox *>("framesPerClick")->setValue(3);
+        w->findChild<QAbstractButton *>("cbSamplesPanel")->setChecked(true);
+        w->findChild<VideoPlayer *>("movieWidget")->seek(7);
+        if (quit) {
+            w->findChild<QAction *>("actionQuit")->trigger();
+            w.reset();
+            w = std::make_unique<Helvora>();
+            w->show();
+        } else {
+            w->openProject(other);
+            QCOMPARE(w->findChild<QSpinBox *>("framesPerClick")->value(), 1);
+        }
+        w->openProject(project);
+
+        tab = w->findChild<SamplesTab *>("samplesTab");
+        auto *movie = w->findChild<VideoPlayer *>("movieWidget");
+        QCOMPARE(movie->targetFrame(), 7); // asked for, not waited on
+        QVERIFY(settle(movie));
+        QCOMPARE(movie->currentFrame(), 7);
+        QCOMPARE(tab->selectedPlant(), first);
+        QVERIFY(tab->selectedPlant() != plant);
+        QVERIFY(w->findChild<QRadioButton *>("rbOriginEdit")->isChecked());
+        QCOMPARE(w->findChild<QSpinBox *>("framesPerClick")->value(), 3);
+        QVERIFY(w->findChild<SamplesPanel *>("samplesPanel")->isVisible());
+        // Kept in the user's settings, not in the project.
+        QSqlQuery settingsRows("select count(*) from settings where name like '%frame%'");
+        QVERIFY(settingsRows.next());
+        QCOMPARE(settingsRows.value(0).toInt(), 0);
+        QVERIFY(prompts.requests.isEmpty());
+    }
+
+    void theWindowOpensOnMostOfTheScreenUnlessItsGeometryWasKept()
+    {
+        QSize first;
+        {
+            Helvora w;
+            w.show();
+            const QRect available = w.screen()->availableGeometry();
+            first = w.size();
+            QVERIFY(available.contains(w.geometry()));
+            QVERIFY2(std::abs(w.width() - available.width() * 0.8) <= 2,
+                     qPrintable(QString::number(w.width())));
+            QVERIFY(std::abs(w.height() - available.height() * 0.8) <= 2);
+            w.resize(first - QSize(100, 80));
+            QVERIFY(w.close());
+        }
+        Helvora w;
+        w.show();
+        QCOMPARE(w.size(), first - QSize(100, 80));
+    }
+
+    void usualShortcuts_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("new") << "actionNewProject" << QKeySequence(Qt::CTRL | Qt::Key_N);
+        QTest::newRow("open") << "actionOpenProject" << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("quit") << "actionQuit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+        QTest::newRow("guide") << "actionUserGuide" << QKeySequence(Qt::Key_F1);
+    }
+
+    void usualShortcuts()
+    {
+        QFETCH(QString, action);
+        QFETCH(QKeySequence, keys);
+        Helvora w;
+        QVERIFY(w.findChild<QAction *>(action)->shortcuts().contains(keys));
+    }
+
+    void theVideoKeysStepAndJump_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("frame"); // from frame 5; the clip has 12 frames
+        QTest::newRow("Right") << int(Qt::Key_Right) << 6;
+        QTest::newRow("Left") << int(Qt::Key_Left) << 4;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 11;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 0;
+        QTest::newRow("End") << int(Qt::Key_End) << 11;
+    }
+
+    void theVideoKeysStepAndJump()
+    {
+        QFETCH(int, key);
+        QFETCH(int, frame);
+        const QString project = makeProject("keys.db");
+        Helvora w;
+        w.show();
+        w.openProject(project);
+        auto *movie = w.findChild<VideoPlayer *>("movieWidget");
+        movie->seek(5);
+        QVERIFY(settle(movie));
+        QTest::keyClick(movie, Qt::Key(key));
+        QVERIFY(settle(movie));
+        QCOMPARE(movie->currentFrame(), frame);
+    }
+
+    void theHelpMenuShowsTheGuideAndAbout()
+    {
+        Helvora w;
+        w.show();
+        w.findChild<QAction *>("actionUserGuide")->trigger();
+        auto *guide = w.findChild<QTextBrowser *>("guideBrowser");
+        QVERIFY(guide && guide->isVisible());
+        QFile source(QStringLiteral(HELVORA_SOURCE_DIR "/docs/guide.md"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QTextDocument expected;
+        expected.setMarkdown(QString::fromUtf8(source.readAll()));
+        QCOMPARE(guide->toPlainText(), expected.toPlainText());
+        QVERIFY(guide->toPlainText().contains("Perspective correction"));
+
+        w.findChild<QAction *>("actionAbout")->trigger();
+        auto *about = w.findChild<QLabel *>("aboutText");
+        QVERIFY(about && about->isVisible());
+        QVERIFY(about->text().contains(QStringLiteral(HELVORA_VERSION)));
+        for (const char *library : {"Qt", "FFmpeg", "SQLite", "Armadillo", "OpenCV"})
+            QVERIFY2(about->text().contains(QLatin1String(library)), library);
+    }
+
+    void theLanguageMenuKeepsTheChoiceForTheNextStart()
+    {
+        Helvora w;
+        w.show();
+        QVERIFY(w.findChild<QAction *>("actionLanguageSystem")->isChecked());
+        QCOMPARE(uiLanguage(), QLocale().name());
+        w.findChild<QAction *>("actionLanguagePolish")->trigger();
+        QCOMPARE(uiLanguage(), QStringLiteral("pl"));
+        QVERIFY(w.statusBar()->currentMessage().contains("started again"));
+        Helvora next;
+        QVERIFY(next.findChild<QAction *>("actionLanguagePolish")->isChecked());
+        QVERIFY(!next.findChild<QAction *>("actionLanguageSystem")->isChecked());
     }
 
     void theStopButtonShowsOnRequest()
@@ -352,12 +684,20 @@ private Q_SLOTS:
         prompts.answerPath(out);
         QString shownName;
         bool shownModal = false;
+        bool boxed = false;
         QTimer::singleShot(0, &w, [&] {
             auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!d)
                 return;
             shownName = d->objectName();
             shownModal = d->isModal();
+            const QStringList names =
+                cycles ? QStringList{"btExport", "btCancel"} : QStringList{"btnExport", "btnCancel"};
+            auto *box = d->findChild<QDialogButtonBox *>();
+            boxed =
+                box &&
+                box->buttonRole(d->findChild<QAbstractButton *>(names[0])) == QDialogButtonBox::AcceptRole &&
+                box->buttonRole(d->findChild<QAbstractButton *>(names[1])) == QDialogButtonBox::RejectRole;
             for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
                 if (unchecked.contains(b->objectName()))
                     b->setChecked(false);
@@ -376,6 +716,7 @@ private Q_SLOTS:
 
         QCOMPARE(shownName, dialogName);
         QVERIFY(shownModal);
+        QVERIFY(boxed); // export and cancel in the platform's order
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), expected);

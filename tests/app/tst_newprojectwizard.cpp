@@ -122,7 +122,7 @@ private Q_SLOTS:
         prompts.answerPath(path);
         page->selectFile();
         QCOMPARE(prompts.requests.at(0).kind, Prompt::Kind::OpenFile);
-        QCOMPARE(prompts.requests.at(0).filter, QStringLiteral("Video (*.avi);;All files (*.*)"));
+        QCOMPARE(prompts.requests.at(0).filter, Prompt::videoFilter());
         if (message.isEmpty()) {
             QCOMPARE(prompts.requests.size(), 1);
             QCOMPARE(wizard.field("video").toString(), path);

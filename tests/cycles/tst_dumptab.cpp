@@ -281,7 +281,9 @@ void TestDumpTab::severalCyclesWriteAVideo()
     QCOMPARE(prompts.requests.size(), 1);
     QCOMPARE(prompts.requests.first().kind, Prompt::Kind::SaveFile);
     QCOMPARE(prompts.requests.first().filter, QStringLiteral("H264 Video (*.avi)"));
-    QCOMPARE(prompts.requests.first().text, QDir::toNativeSeparators(QStringLiteral("/old/place")));
+    // A video name of its own, in the folder used last.
+    QCOMPARE(prompts.requests.first().text,
+             QDir::toNativeSeparators(QStringLiteral("/old/place/trajectories.avi")));
     QCOMPARE(messages, QStringList({"Saving frames... 0.0%", "Saving frames... 100.0%"}));
     QCOMPARE(stopButton, QList<bool>({true, false}));
 
@@ -383,8 +385,10 @@ void TestDumpTab::cancelledDialogWritesNothing()
     QVERIFY(stopButton.isEmpty());
     QVERIFY(messages.isEmpty());
     // The remembered path is still written.
-    QCOMPARE(setting(), QDir::toNativeSeparators(rows == 1 ? QStringLiteral("/somewhere/else/00001.svg")
-                                                           : QStringLiteral("/somewhere/else/")));
+    const QString proposed = rows == 1 ? QStringLiteral("/somewhere/else/00001.svg")
+                             : video   ? QStringLiteral("/somewhere/else/trajectories.avi")
+                                       : QStringLiteral("/somewhere/else/");
+    QCOMPARE(setting(), QDir::toNativeSeparators(proposed));
 }
 
 void TestDumpTab::unwritableVideoIsReported()

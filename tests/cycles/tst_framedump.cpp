@@ -65,6 +65,8 @@ private Q_SLOTS:
     void seriesNamesNumberRowsFromOne();
     void proposedPaths_data();
     void proposedPaths();
+    void theWrittenExtensionIsAdded_data();
+    void theWrittenExtensionIsAdded();
 
     void svgSeriesWritesOnePicturePerRow();
     void svgSeriesInADirectoryWithUnicodeName();
@@ -150,15 +152,26 @@ void TestFrameDump::proposedPaths_data()
     QTest::addColumn<QString>("lastPath");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("single");
-    QTest::addColumn<QString>("series");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("video");
     QTest::newRow("beside the video used last") << "/data/run/cycles.avi" << 2 << "/data/run/00003.svg"
+                                                << "/data/run"
                                                 << "/data/run/cycles.avi";
+    QTest::newRow("after an export") << "/data/run/cycles.csv" << 0 << "/data/run/00001.svg"
+                                     << "/data/run"
+                                     << "/data/run/trajectories.avi";
     QTest::newRow("inside a directory used last") << "/data/run/" << 0 << "/data/run/00001.svg"
-                                                  << "/data/run/";
+                                                  << "/data/run/"
+                                                  << "/data/run/trajectories.avi";
+    QTest::newRow("a file at the root") << "/p.db" << 0 << "/00001.svg"
+                                        << "/"
+                                        << "/trajectories.avi";
     QTest::newRow("nothing remembered") << "" << 4 << "00005.svg"
-                                        << "";
-    QTest::newRow("a bare name") << "pictures" << 1 << "00002.svg"
-                                 << "pictures";
+                                        << ""
+                                        << "trajectories.avi";
+    QTest::newRow("a bare folder name") << "pictures" << 1 << "00002.svg"
+                                        << "pictures"
+                                        << "pictures/trajectories.avi";
 }
 
 void TestFrameDump::proposedPaths()
@@ -166,9 +179,35 @@ void TestFrameDump::proposedPaths()
     QFETCH(QString, lastPath);
     QFETCH(int, row);
     QFETCH(QString, single);
-    QFETCH(QString, series);
+    QFETCH(QString, folder);
+    QFETCH(QString, video);
     QCOMPARE(FrameDumpPaths::singlePicture(lastPath, row), QDir::toNativeSeparators(single));
-    QCOMPARE(FrameDumpPaths::series(lastPath), QDir::toNativeSeparators(series));
+    QCOMPARE(FrameDumpPaths::pictureFolder(lastPath), QDir::toNativeSeparators(folder));
+    QCOMPARE(FrameDumpPaths::video(lastPath), QDir::toNativeSeparators(video));
+}
+
+void TestFrameDump::theWrittenExtensionIsAdded_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("video without extension") << "/d/run"
+                                             << ".avi"
+                                             << "/d/run.avi";
+    QTest::newRow("video with it") << "/d/run.AVI"
+                                   << ".avi"
+                                   << "/d/run.AVI";
+    QTest::newRow("picture named like a video") << "/d/run.avi"
+                                                << ".svg"
+                                                << "/d/run.avi.svg";
+}
+
+void TestFrameDump::theWrittenExtensionIsAdded()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, extension);
+    QFETCH(QString, written);
+    QCOMPARE(FrameDumpPaths::withExtension(chosen, extension), written);
 }
 
 void TestFrameDump::svgSeriesWritesOnePicturePerRow()

@@ -36,15 +36,21 @@ ExportLayout csv(const char *separator, bool headers = false)
 }
 
 // Translates two header texts into Polish, with letters outside Latin-1.
+// Translates the header texts as a careless catalogue could.
 class PolishHeaders : public QTranslator
 {
 public:
-    QString translate(const char *context, const char *source, const char *, int) const override
+    QString translate(const char *, const char *source, const char *, int) const override
     {
-        if (QByteArray(context) == "CyclesExportDialog" && QByteArray(source) == "\"Length (mm)\"")
-            return QStringLiteral("\"D\u0142ugo\u015b\u0107 (mm)\"");
-        if (QByteArray(context) == "CyclesExportDialog" && QByteArray(source) == "\"Number\"")
-            return QStringLiteral("\"Numer cyklu \u00e9\"");
+        const QByteArray text(source);
+        if (text.contains("Length (mm)"))
+            return QString::fromLatin1(text).replace(QStringLiteral("Length"),
+                                                     QStringLiteral("D\u0142ugo\u015b\u0107"));
+        if (text.contains("Number"))
+            return QString::fromLatin1(text).replace(QStringLiteral("Number"), QStringLiteral("Numer"));
+        if (text.contains("fit failed"))
+            return QString::fromLatin1(text).replace(QStringLiteral("fit failed"),
+                                                     QStringLiteral("b\u0142\u0105d"));
         return QString();
     }
     bool isEmpty() const override { return false; }
@@ -69,7 +75,7 @@ private Q_SLOTS:
     void cycleCells();
     void cyclesNameTheUnitTheyAreWrittenIn_data();
     void cyclesNameTheUnitTheyAreWrittenIn();
-    void translatedTextsBecomeLatin1();
+    void headersStayEnglishUnderATranslator();
     void cyclePairsFollowTheCyclesTab_data();
     void cyclePairsFollowTheCyclesTab();
     void plantsAndResolution();
@@ -332,7 +338,7 @@ void TestExportCore::cyclesNameTheUnitTheyAreWrittenIn()
     QVERIFY2(bytes.contains(cells), bytes.constData());
 }
 
-void TestExportCore::translatedTextsBecomeLatin1()
+void TestExportCore::headersStayEnglishUnderATranslator()
 {
     PolishHeaders polish;
     QCoreApplication::installTranslator(&polish);
@@ -342,8 +348,14 @@ void TestExportCore::translatedTextsBecomeLatin1()
     columns[CycNumber] = true;
     columns[CycLength] = true;
     exportwriter::writeCycles(buffer, csv(";", true), columns, 1, {}, QLocale::c());
+    QBuffer samples;
+    samples.open(QIODevice::WriteOnly);
+    SampleColumns sampleColumns{};
+    sampleColumns[SmpNumber] = true;
+    exportwriter::writeSamples(samples, csv(";", true), sampleColumns, 1, 0, -1, QLocale::c());
     QCoreApplication::removeTranslator(&polish);
-    QCOMPARE(buffer.data(), QByteArray("\"Numer cyklu \xe9\";\"D?ugo?? (mm)\"\n"));
+    QCOMPARE(buffer.data(), QByteArray("\"Number\";\"Length (mm)\"\n"));
+    QCOMPARE(samples.data(), QByteArray("\"Number\"\n"));
 }
 
 void TestExportCore::cyclePairsFollowTheCyclesTab_data()

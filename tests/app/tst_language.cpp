@@ -1,0 +1,144 @@
+#include "exportwriter.h"
+#include "helvora.h"
+#include "projectdbhelper.h"
+#include "startup.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QSurfaceFormat>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The window under a Polish locale: its texts are Polish, the files it
+// exports are not.
+class TestLanguage : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    // The window's texts by object name: menu titles, commands, tab titles.
+    static QMap<QString, QString> windowTexts(Helvora &w)
+    {
+        QMap<QString, QString> texts;
+        for (QAction *action : w.findChildren<QAction *>())
+            if (!action->objectName().isEmpty())
+                texts.insert(action->objectName(), action->text());
+        for (QMenu *menu : w.findChildren<QMenu *>())
+            if (!menu->objectName().isEmpty())
+                texts.insert(menu->objectName(), menu->title());
+        auto *tabs = w.findChild<QTabWidget *>("tabsWidget");
+        for (int i = 0; i < tabs->count(); ++i)
+            texts.insert(QStringLiteral("tab%1").arg(i), tabs->tabText(i));
+        return texts;
+    }
+
+    QMap<QString, QString> english;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        {
+            Helvora w;
+            english = windowTexts(w);
+        }
+        QVERIFY(english.size() > 10);
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        QCOMPARE(uiLanguage(), QStringLiteral("pl_PL"));
+        installTranslators(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+    }
+
+    void theMainWindowSpeaksPolish()
+    {
+        Helvora w;
+        QCOMPARE(w.findChild<QMenu *>("menuFile")->title(), QStringLiteral("Plik"));
+        QCOMPARE(w.findChild<QAction *>("actionOpenProject")->text(), QStringLiteral("Otwórz projekt"));
+        // Every menu, command and tab has a Polish text of its own; only the
+        // language names are written in their own language.
+        const QStringList untranslated{"actionLanguageEnglish", "actionLanguagePolish"};
+        const QMap<QString, QString> polish = windowTexts(w);
+        QCOMPARE(polish.keys(), english.keys());
+        for (auto it = polish.cbegin(); it != polish.cend(); ++it) {
+            if (untranslated.contains(it.key()) || english.value(it.key()).isEmpty())
+                continue;
+            QVERIFY2(it.value() != english.value(it.key()),
+                     qPrintable(it.key() + QStringLiteral(": ") + it.value()));
+        }
+    }
+
+    void exportedFilesStayEnglish_data()
+    {
+        QTest::addColumn<bool>("cycles");
+        QTest::addColumn<bool>("excel");
+        QTest::newRow("cycles, CSV") << true << false;
+        QTest::newRow("cycles, Excel") << true << true;
+        QTest::newRow("samples, CSV") << false << false;
+        QTest::newRow("samples, Excel") << false << true;
+    }
+
+    void exportedFilesStayEnglish()
+    {
+        QFETCH(bool, cycles);
+        QFETCH(bool, excel);
+        // The Polish catalogue is in use.
+        QVERIFY(QCoreApplication::translate("Helvora", "File") != QLatin1String("File"));
+
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        QVERIFY(!db->open(dir.filePath(QStringLiteral("p%1.db").arg(QTest::currentDataTag())), true));
+        QVERIFY(!db->createTables());
+        QSqlQuery q;
+        QVERIFY(q.exec("insert into plants (id, name, xorigin, yorigin) values (1, 'p', 0, 0)"));
+        // Two samples per cycle: too few for an ellipse.
+        for (int frame = 0; frame < 4; ++frame)
+            QVERIFY(q.exec(QStringLiteral("insert into samples (x, y, frame, date, plantid) values "
+                                          "(%1, 2, %1, %2, 1)")
+                               .arg(frame)
+                               .arg(1700000000 + 60 * frame)));
+
+        ExportLayout layout;
+        layout.type = excel ? ExportFileType::Excel : ExportFileType::Csv;
+        layout.headers = true;
+        QBuffer out;
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QStringList headers;
+        if (cycles) {
+            CycleColumns columns;
+            columns.fill(true);
+            QVERIFY(!exportwriter::writeCycles(out, layout, columns, 1, {{0, 1}, {2, 3}}, QLocale::c()));
+            headers = exportwriter::cycleHeaderNames();
+            headers.replace(CycLength, "Length (px)");
+            headers.replace(CycRate, "Rate (px min-1)");
+        } else {
+            SampleColumns columns;
+            columns.fill(true);
+            QVERIFY(!exportwriter::writeSamples(out, layout, columns, 1, 0, 3, QLocale::c()));
+            headers = exportwriter::sampleHeaderNames();
+        }
+        const QString text = QString::fromLatin1(out.data());
+        const QString first = excel ? text.section("</tr>", 0, 0) : text.section('\n', 0, 0);
+        for (const QString &header : headers) {
+            QVERIFY2(first.contains(excel ? "<td>" + header + "</td>" : '"' + header + '"'),
+                     qPrintable(first));
+            QVERIFY(QCoreApplication::translate(cycles ? "CyclesExportDialog" : "samplesexportdiaglog",
+                                                header.toLatin1()) == header);
+        }
+        if (cycles)
+            QVERIFY2(text.contains("fit failed"), qPrintable(text));
+        db->close();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+    QApplication app(argc, argv);
+    TestLanguage test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_language.moc"
