@@ -110,7 +110,6 @@ FolderChanges compare(const QStringList &stored, const QList<QVariant> &storedTi
                 continue;
             }
             result.files.append({FileChange::Renamed, stored.at(*r), now.at(*a), *r, *a});
-            newFrameOf[size_t(*r)] = *a;
             added.erase(a);
             r = removed.erase(r);
         }

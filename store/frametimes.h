@@ -26,7 +26,8 @@ struct FileChange
     int newFrame = -1;
 };
 
-// Stored frames oldFirst..oldLast that are now frame + delta.
+// Stored frames oldFirst..oldLast, kept under their names, that are now
+// frame + delta (a renamed file says its new frame itself).
 struct FrameShift
 {
     int oldFirst = 0;
