@@ -57,6 +57,7 @@ public:
     QByteArray pictureMd5() const override;
 
     void setPictureSink(PictureSink sink) override { m_sink = std::move(sink); }
+    // A seek decodes its own photo only, with nothing on the way to stop at.
     void setInterruption(std::function<bool()> ask) override { m_interrupt = std::move(ask); }
     bool interrupted() const override { return false; }
 
