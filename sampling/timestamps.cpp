@@ -1,5 +1,6 @@
 #include "timestamps.h"
 
+#include "frametimes.h"
 #include "projectschema.h"
 #include "projectstore.h"
 
@@ -83,10 +84,85 @@ bool fixTimestamps(ProjectStore &store, const QList<qint64> &ids, const QDateTim
 bool redateSamples(ProjectStore &store, qint64 plantId, const QDateTime &firstFrame, const QTime &step,
                    int *changed, QString *error)
 {
+    return redateSamples(store, plantId, stepDates(firstFrame, step), changed, nullptr, error);
+}
+
+qint64 roundToSecond(qint64 ms)
+{
+    // Floor division, so that times before 1970 round the same way.
+    const qint64 shifted = ms + 500;
+    return shifted >= 0 ? shifted / 1000 : -((-shifted + 999) / 1000);
+}
+
+bool FrameDates::date(qint64 frame, qint64 *secs) const
+{
+    if (rule == DateRule::CaptureTimes) {
+        if (frame < 0 || frame >= qint64(captured.size()))
+            return true;
+        *secs = captured[size_t(frame)];
+        return false;
+    }
+    if (!haveStep)
+        return true;
+    *secs = frameDate(firstSecs, frame, stepSecs);
+    return false;
+}
+
+FrameDates stepDates(const QDateTime &firstFrame, const QTime &step)
+{
+    FrameDates d;
+    d.haveStep = firstFrame.isValid() && step.isValid();
+    d.firstSecs = firstFrame.toSecsSinceEpoch();
+    d.stepSecs = stepSeconds(step);
+    return d;
+}
+
+bool readFrameDates(const QSqlDatabase &db, FrameDates *dates, QString *error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select val from settings where name=? order by id limit 1"));
+    const auto setting = [&query](const char *name) {
+        query.bindValue(0, QLatin1String(name));
+        return query.exec() && query.next() ? query.value(0).toString() : QString();
+    };
+    *dates = stepDates(parseFirstFrame(setting("begints")), parseStep(setting("stepts")));
+    query.finish();
+    QStringList files;
+    QList<QVariant> times;
+    if (frametimes::read(db, &files, &times, error))
+        return true;
+    if (times.isEmpty() || times.contains(QVariant()))
+        return false;
+    dates->rule = DateRule::CaptureTimes;
+    dates->captured.reserve(size_t(times.size()));
+    for (const QVariant &t : std::as_const(times))
+        dates->captured.push_back(roundToSecond(t.toLongLong()));
+    return false;
+}
+
+bool storeCaptureTimes(ProjectStore &store, const QStringList &files, const QList<QDateTime> &times)
+{
+    QList<QVariant> ms;
+    ms.reserve(times.size());
+    for (const QDateTime &t : times)
+        ms.append(t.isValid() ? QVariant(t.toMSecsSinceEpoch()) : QVariant());
+    return store.setFrameTimes(QObject::tr("store capture times of %n photos", nullptr, int(files.size())),
+                               files, ms);
+}
+
+bool shiftCaptureTimes(ProjectStore &store, qint64 ms)
+{
+    return store.shiftFrameTimes(ms);
+}
+
+bool redateSamples(ProjectStore &store, qint64 plantId, const FrameDates &dates, int *changed, int *undated,
+                   QString *error)
+{
     if (changed)
         *changed = 0;
-    const qint64 first = firstFrame.toSecsSinceEpoch();
-    const qint64 stepSecs = stepSeconds(step);
+    if (undated)
+        *undated = 0;
     QSqlQuery select(store.database());
     select.setForwardOnly(true);
     const bool onePlant = plantId >= 0;
@@ -101,19 +177,24 @@ bool redateSamples(ProjectStore &store, qint64 plantId, const QDateTime &firstFr
         return true;
     }
     QList<qint64> ids;
-    QList<QVariant> dates;
+    QList<QVariant> newDates;
     while (select.next()) {
-        const qint64 date = frameDate(first, select.value(1).toLongLong(), stepSecs);
+        qint64 date = 0;
+        if (dates.date(select.value(1).toLongLong(), &date)) {
+            if (undated)
+                ++*undated;
+            continue;
+        }
         if (!select.value(2).isNull() && select.value(2).toLongLong() == date)
             continue;
         ids.append(select.value(0).toLongLong());
-        dates.append(date);
+        newDates.append(date);
     }
     select.finish();
     if (ids.isEmpty())
         return false;
     if (store.updateSamples(QObject::tr("re-date %n samples", nullptr, int(ids.size())), {SampleCol::Date},
-                            ids, dates)) {
+                            ids, newDates)) {
         if (error)
             *error = store.errorString();
         return true;

@@ -6,10 +6,16 @@
 #include <QString>
 #include <QTime>
 
+#include <vector>
+
 class ProjectStore;
 
-// Dates of frames. The video carries no usable time, so a frame's date follows
-// from the date-time of the first frame and the time between two frames.
+// Dates of frames. A video carries no usable time, so a frame's date follows
+// from the date-time of the first frame and the time between two frames. A
+// folder of photos may carry the time each photo was taken: when the project
+// holds a capture time for every frame (the frametimes table), a frame's date
+// is its own capture time rounded to the whole second, so pauses of the
+// camera stay in the dates.
 // Dates are whole seconds since 1970-01-01 00:00:00 UTC in 64 bits, so first
 // frames after 2038 and long recordings do not wrap around.
 namespace timestamps {
@@ -53,6 +59,50 @@ bool fixTimestamps(ProjectStore &store, const QList<qint64> &ids, const QDateTim
 // failure, with the reason in *error.
 bool redateSamples(ProjectStore &store, qint64 plantId, const QDateTime &firstFrame, const QTime &step,
                    int *changed = nullptr, QString *error = nullptr);
+
+// Which rule dates the frames of a project.
+enum class DateRule {
+    FirstFrameAndStep, // first + frame * step ("begints", "stepts")
+    CaptureTimes,      // each frame's capture time (frametimes)
+};
+
+// Milliseconds rounded to the nearest whole second (halves upwards).
+qint64 roundToSecond(qint64 ms);
+
+// The dates of a project's frames under the rule in force.
+struct FrameDates
+{
+    DateRule rule = DateRule::FirstFrameAndStep;
+    bool haveStep = false; // "begints" and "stepts" are both set
+    qint64 firstSecs = 0;
+    qint64 stepSecs = 0;
+    std::vector<qint64> captured; // per frame, whole seconds (CaptureTimes)
+
+    // The date of a frame; returns true when it has none (the time stamps
+    // are not set, or the frame lies past the last photo).
+    bool date(qint64 frame, qint64 *secs) const;
+};
+
+// The first + frame * step rule.
+FrameDates stepDates(const QDateTime &firstFrame, const QTime &step);
+// Reads the rule in force and its inputs from the project: its capture
+// times when one is stored for every frame, otherwise the "begints" and
+// "stepts" settings. Returns true when the project cannot be read.
+bool readFrameDates(const QSqlDatabase &db, FrameDates *dates, QString *error = nullptr);
+
+// Stores the capture times of a folder's photos (frame n: files[n],
+// times[n], invalid when the photo has none) as one step of the store.
+bool storeCaptureTimes(ProjectStore &store, const QStringList &files, const QList<QDateTime> &times);
+// Moves every stored capture time by `ms` (a camera clock set wrong), as one
+// step of the store.
+bool shiftCaptureTimes(ProjectStore &store, qint64 ms);
+
+// Gives every sample (of one plant, or all when plantId < 0) the date of its
+// frame under `dates`, as one step; samples already carrying it, and those on
+// a frame without a date (*undated counts them), are left alone. Returns
+// true on failure, with the reason in *error.
+bool redateSamples(ProjectStore &store, qint64 plantId, const FrameDates &dates, int *changed = nullptr,
+                   int *undated = nullptr, QString *error = nullptr);
 
 // The number of samples in the project, -1 when it cannot be read.
 qint64 sampleCount(const QSqlDatabase &db);

@@ -188,9 +188,12 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
 bool ProjectDBHelper::createTables()
 {
     const QString statements[] = {
-        createStatement("samples", SampleCol::kColumns), createStatement("plants", PlantCol::kColumns),
-        createStatement("cycles", CycleCol::kColumns),   createStatement("settings", SettingCol::kColumns),
+        createStatement("samples", SampleCol::kColumns),
+        createStatement("plants", PlantCol::kColumns),
+        createStatement("cycles", CycleCol::kColumns),
+        createStatement("settings", SettingCol::kColumns),
         createStatement("zooms", ZoomCol::kColumns),
+        createStatement("frametimes", FrameTimeCol::kColumns),
     };
     if (!m_db || !m_db->isOpen()) {
         m_lastError = QStringLiteral("No project is open.");

@@ -68,6 +68,16 @@ inline constexpr std::array<ColumnDecl, Count> kColumns{{{"id", "integer primary
                                                          {"endh", "real"}}};
 } // namespace ZoomCol
 
+// frametimes: one row per frame of a folder of photos, the frame number as
+// key: the photo's file name and its capture time in milliseconds since
+// 1970-01-01 UTC (NULL when the photo carries none). Projects on a video,
+// and files written before photos could be opened, have no such table.
+namespace FrameTimeCol {
+enum Column : int { Frame, File, Time, Count };
+inline constexpr std::array<ColumnDecl, Count> kColumns{
+    {{"frame", "integer primary key"}, {"file", "text"}, {"time", "integer"}}};
+} // namespace FrameTimeCol
+
 // Every table a project file must have, with the columns each must have. A
 // file may hold more tables and columns than these (later versions of the
 // format add them); they are left alone.
@@ -82,3 +92,6 @@ inline constexpr std::array<TableDecl, 5> kProjectTables{{{"samples", SampleCol:
                                                           {"cycles", CycleCol::kColumns},
                                                           {"settings", SettingCol::kColumns},
                                                           {"zooms", ZoomCol::kColumns}}};
+
+// Tables a project file may lack; when present they must have these columns.
+inline constexpr std::array<TableDecl, 1> kOptionalTables{{{"frametimes", FrameTimeCol::kColumns}}};

@@ -45,8 +45,9 @@ bool readRows(QSqlDatabase &db, Table table, const QString &where, const QVarian
     rows.columns = allColumns(table);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select %1 from %2 where %3 order by id")
-                      .arg(columnsText(table, rows.columns), QLatin1String(tableName(table)), where));
+    query.prepare(QStringLiteral("select %1 from %2 where %3 order by %4")
+                      .arg(columnsText(table, rows.columns), QLatin1String(tableName(table)), where,
+                           QLatin1String(keyName(table))));
     for (int i = 0; i < binds.size(); ++i)
         query.bindValue(i, binds.at(i));
     if (!query.exec())
@@ -70,7 +71,7 @@ bool readRowsById(QSqlDatabase &db, Table table, const QList<qint64> &ids, RowCh
     rows.columns = allColumns(table);
     for (const qint64 id : ids) {
         RowChanges one;
-        if (readRows(db, table, QStringLiteral("id=?"), {id}, one, error))
+        if (readRows(db, table, QLatin1String(keyName(table)) + QStringLiteral("=?"), {id}, one, error))
             return true;
         rows.ids.append(one.ids);
         rows.before.append(one.before);
@@ -87,8 +88,9 @@ bool readForUpdate(QSqlDatabase &db, Table table, const QList<int> &columns, con
     rows.kind = RowChanges::Update;
     rows.columns = columns;
     const int width = int(columns.size());
-    const QString select = QStringLiteral("select id,%1 from %2")
-                               .arg(columnsText(table, columns), QLatin1String(tableName(table)));
+    const QString key = QLatin1String(keyName(table));
+    const QString select = QStringLiteral("select %3,%1 from %2")
+                               .arg(columnsText(table, columns), QLatin1String(tableName(table)), key);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (ids.size() > kScanAbove) {
@@ -114,7 +116,7 @@ bool readForUpdate(QSqlDatabase &db, Table table, const QList<int> &columns, con
         }
         return false;
     }
-    if (!query.prepare(select + QStringLiteral(" where id=?")))
+    if (!query.prepare(select + QStringLiteral(" where %1=?").arg(key)))
         return sqlFailed(query, error);
     for (int i = 0; i < ids.size(); ++i) {
         query.bindValue(0, ids.at(i));
@@ -405,6 +407,9 @@ bool ProjectStore::setValue(Table table, qint64 id, int column, const QVariant &
         break;
     case Table::Settings:
         text = tr("edit setting");
+        break;
+    case Table::FrameTimes:
+        text = tr("edit frame time");
         break;
     }
     if (column <= 0 || column >= columnCount(table))
@@ -698,6 +703,57 @@ bool ProjectStore::setSettings(const QString &text, const QList<QPair<QString, Q
             update.after = {value};
             changes.append(update);
         }
+        return false;
+    });
+}
+
+bool ProjectStore::setFrameTimes(const QString &text, const QStringList &files, const QList<QVariant> &times)
+{
+    if (files.size() != times.size())
+        return fail(text, tr("as many times as files are needed"));
+    return perform(text, [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        QSqlQuery query(db);
+        if (!query.exec(
+                createStatement(Table::FrameTimes)
+                    .replace(QStringLiteral("create table "), QStringLiteral("create table if not exists "))))
+            return sqlFailed(query, error);
+        RowChanges old;
+        if (readRows(db, Table::FrameTimes, QStringLiteral("1"), {}, old, error))
+            return true;
+        RowChanges rows;
+        rows.table = Table::FrameTimes;
+        rows.kind = RowChanges::Insert;
+        rows.columns = allColumns(Table::FrameTimes);
+        for (int n = 0; n < files.size(); ++n) {
+            rows.ids.append(n);
+            rows.after << n << files.at(n) << times.at(n);
+        }
+        if (old.ids == rows.ids && old.before == rows.after)
+            return false;
+        changes.append(old);
+        changes.append(rows);
+        return false;
+    });
+}
+
+bool ProjectStore::shiftFrameTimes(qint64 ms)
+{
+    return perform(tr("shift capture times"), [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        RowChanges rows;
+        if (readRows(db, Table::FrameTimes, QStringLiteral("time is not null"), {}, rows, error))
+            return true;
+        RowChanges update;
+        update.table = Table::FrameTimes;
+        update.kind = RowChanges::Update;
+        update.columns = {FrameTimeCol::Time};
+        const int width = int(rows.columns.size());
+        for (int i = 0; i < rows.rowCount() && ms != 0; ++i) {
+            const QVariant before = rows.before.at(i * width + FrameTimeCol::Time);
+            update.ids.append(rows.ids.at(i));
+            update.before.append(before);
+            update.after.append(before.toLongLong() + ms);
+        }
+        changes.append(update);
         return false;
     });
 }

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -67,6 +68,15 @@ public:
     // Project settings that belong to the measurement (time stamps, camera
     // height): one undoable step for all the given name-value pairs.
     bool setSettings(const QString &text, const QList<QPair<QString, QString>> &values);
+
+    // The frame times of a folder of photos (frametimes in projectschema.h):
+    // replaces every stored row by one per file, frame n getting files[n]
+    // and times[n] (milliseconds since 1970 UTC, or a null QVariant), as one
+    // step. Makes the table in a project that has none.
+    bool setFrameTimes(const QString &text, const QStringList &files, const QList<QVariant> &times);
+    // Moves every stored capture time by `ms` milliseconds, as one step
+    // (a camera clock that was set wrong).
+    bool shiftFrameTimes(qint64 ms);
 
     // A cell of any table, for the table views' editors.
     bool setValue(Table table, qint64 id, int column, const QVariant &value);

@@ -29,10 +29,15 @@ struct CellRule
 // Column by column in file order, so that a row with several faults is
 // reported by its first column.
 constexpr CellRule kCellRules[] = {
-    {"samples", SampleCol::X, Rule::Number},          {"samples", SampleCol::Y, Rule::Number},
-    {"samples", SampleCol::Frame, Rule::Frame},       {"samples", SampleCol::Date, Rule::Date},
-    {"samples", SampleCol::Xc, Rule::OptionalNumber}, {"samples", SampleCol::Yc, Rule::OptionalNumber},
+    {"samples", SampleCol::X, Rule::Number},
+    {"samples", SampleCol::Y, Rule::Number},
+    {"samples", SampleCol::Frame, Rule::Frame},
+    {"samples", SampleCol::Date, Rule::Date},
+    {"samples", SampleCol::Xc, Rule::OptionalNumber},
+    {"samples", SampleCol::Yc, Rule::OptionalNumber},
     {"cycles", CycleCol::Frame, Rule::Frame},
+    {"frametimes", FrameTimeCol::Frame, Rule::Frame},
+    {"frametimes", FrameTimeCol::Time, Rule::OptionalNumber},
 };
 
 // 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC.
@@ -42,6 +47,10 @@ constexpr qint64 kLastDate = 253402300799;
 const TableDecl &tableDecl(const char *table)
 {
     for (const TableDecl &t : kProjectTables) {
+        if (qstrcmp(t.name, table) == 0)
+            return t;
+    }
+    for (const TableDecl &t : kOptionalTables) {
         if (qstrcmp(t.name, table) == 0)
             return t;
     }
@@ -113,8 +122,41 @@ bool readFailed(QString *error, const char *table, const QSqlQuery &query)
                            .arg(quoted(QLatin1String(table)), query.lastError().databaseText()));
 }
 
-bool checkTables(const QSqlDatabase &db, QString *error)
+// The columns of a table as the file has them; empty when it has no such table.
+bool presentColumns(const QSqlDatabase &db, const TableDecl &t, QStringList *present, QString *error)
 {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("pragma table_info(\"%1\")").arg(QLatin1String(t.name))))
+        return readFailed(error, t.name, query);
+    while (query.next())
+        present->append(query.value(1).toString());
+    return false;
+}
+
+bool checkColumns(const TableDecl &t, const QStringList &present, QString *error)
+{
+    for (const ColumnDecl &c : t.columns) {
+        // SQLite's names are case-insensitive.
+        if (!present.contains(QLatin1String(c.name), Qt::CaseInsensitive))
+            return fail(error, QStringLiteral("Table %1 has no column %2")
+                                   .arg(quoted(QLatin1String(t.name)), quoted(QLatin1String(c.name))));
+    }
+    return false;
+}
+
+bool checkTables(const QSqlDatabase &db, QStringList *optionalPresent, QString *error)
+{
+    for (const TableDecl &t : kOptionalTables) {
+        QStringList present;
+        if (presentColumns(db, t, &present, error))
+            return true;
+        if (present.isEmpty())
+            continue;
+        if (checkColumns(t, present, error))
+            return true;
+        optionalPresent->append(QLatin1String(t.name));
+    }
     for (const TableDecl &t : kProjectTables) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
@@ -144,7 +186,8 @@ bool checkCells(const QSqlDatabase &db, const char *table, QString *error)
         if (qstrcmp(r.table, table) == 0)
             rules.push_back(r);
     }
-    QStringList selected{QStringLiteral("id")};
+    const QString key = QLatin1String(tableDecl(table).columns[0].name);
+    QStringList selected{key};
     QStringList faults;
     for (const CellRule &r : rules) {
         const QString fault = faultSql(r);
@@ -154,9 +197,9 @@ bool checkCells(const QSqlDatabase &db, const char *table, QString *error)
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select %1 from \"%2\" where %3 order by id limit 1")
+    if (!query.exec(QStringLiteral("select %1 from \"%2\" where %3 order by %4 limit 1")
                         .arg(selected.join(QStringLiteral(", ")), QLatin1String(table),
-                             faults.join(QStringLiteral(" or ")))))
+                             faults.join(QStringLiteral(" or ")), key)))
         return readFailed(error, table, query);
     if (!query.next())
         return query.lastError().isValid() ? readFailed(error, table, query) : false;
@@ -177,10 +220,15 @@ bool checkCells(const QSqlDatabase &db, const char *table, QString *error)
 
 bool validateProject(const QSqlDatabase &db, QString *error)
 {
-    if (checkTables(db, error))
+    QStringList optionalPresent;
+    if (checkTables(db, &optionalPresent, error))
         return true;
     for (const char *table : {"samples", "cycles"}) {
         if (checkCells(db, table, error))
+            return true;
+    }
+    for (const QString &table : std::as_const(optionalPresent)) {
+        if (checkCells(db, table.toLatin1().constData(), error))
             return true;
     }
     return false;

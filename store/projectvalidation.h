@@ -8,7 +8,10 @@
 // are fine), and the cells the program reads as numbers hold them. Frames of
 // samples and cycles are whole numbers from 0 to 2^31 - 1; a sample's x, y and
 // date are numbers, the date within the years 1 to 9999; its corrected
-// position xc, yc is a number or empty (not corrected yet). Reads only, with
+// position xc, yc is a number or empty (not corrected yet). The tables of
+// kOptionalTables may be absent (frametimes); when present they need their
+// columns, whole frame numbers and capture times that are numbers or empty.
+// Reads only, with
 // one statement per table, so that large projects are checked at once.
 //
 // Returns true when the file is refused, with the first fault in error, e.g.

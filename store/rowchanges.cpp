@@ -33,6 +33,8 @@ TableInfo info(Table table)
         return infoOf("cycles", CycleCol::kColumns);
     case Table::Settings:
         return infoOf("settings", SettingCol::kColumns);
+    case Table::FrameTimes:
+        return infoOf("frametimes", FrameTimeCol::kColumns);
     case Table::Zooms:
         break;
     }
@@ -59,14 +61,15 @@ QString statementFor(Table table, RowChanges::Kind kind, const QList<int> &colum
             .arg(name, columnList(table, columns), marks.join(QLatin1Char(',')));
     }
     case RowChanges::Delete:
-        return QStringLiteral("delete from %1 where id=?").arg(name);
+        return QStringLiteral("delete from %1 where %2=?").arg(name, QLatin1String(keyName(table)));
     case RowChanges::Update:
         break;
     }
     QStringList sets;
     for (int c : columns)
         sets.append(QLatin1String(columnName(table, c)) + QStringLiteral("=?"));
-    return QStringLiteral("update %1 set %2 where id=?").arg(name, sets.join(QLatin1Char(',')));
+    return QStringLiteral("update %1 set %2 where %3=?")
+        .arg(name, sets.join(QLatin1Char(',')), QLatin1String(keyName(table)));
 }
 
 bool fail(QString *error, const QString &message)
@@ -108,6 +111,21 @@ bool applyBlock(QSqlDatabase db, const RowChanges &block, QString *error)
 const char *tableName(Table table)
 {
     return info(table).name;
+}
+
+const char *keyName(Table table)
+{
+    return info(table).columns[0].name;
+}
+
+QString createStatement(Table table)
+{
+    const TableInfo t = info(table);
+    QStringList parts;
+    for (int c = 0; c < t.count; ++c)
+        parts.append(QLatin1String(t.columns[c].name) + QLatin1Char(' ') + QLatin1String(t.columns[c].type));
+    return QStringLiteral("create table %1 (%2)")
+        .arg(QLatin1String(t.name), parts.join(QStringLiteral(", ")));
 }
 
 int columnCount(Table table)

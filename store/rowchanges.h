@@ -8,10 +8,14 @@
 // Row-level changes of the project tables: what an edit did, kept so that it
 // can be undone and redone exactly, and told to the models that show the rows.
 
-enum class Table { Samples, Plants, Cycles, Settings, Zooms };
+enum class Table { Samples, Plants, Cycles, Settings, Zooms, FrameTimes };
 
-// The table's name and columns as the schema declares them.
+// The table's name and columns as the schema declares them. Rows are named
+// by the first column, the key (the id; the frame for frame times).
 const char *tableName(Table table);
+const char *keyName(Table table);
+// The "create table" statement of the table.
+QString createStatement(Table table);
 int columnCount(Table table);
 const char *columnName(Table table, int column);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ffmpegptr.h"
+#include "framesource.h"
 #include "videoindexcache.h"
 
 #include <QByteArray>
@@ -41,19 +42,6 @@ private:
     QImage m_image;
 };
 
-// What `helvora-cli info` and the benchmarks report about an open video.
-struct VideoInfo
-{
-    QString container;
-    QString codec;
-    int width = 0;
-    int height = 0;
-    int frames = 0; // video packets, as frames are numbered
-    int keyFrames = 0;
-    double frameRate = 0;
-    double duration = 0; // seconds
-};
-
 // Random access to the pictures of a video by frame number, without a display.
 //
 // Frame n is the n-th picture a plain decode from the start of the file puts
@@ -69,21 +57,11 @@ struct VideoInfo
 // pictures are recognised by timestamps written onto the packets before they
 // go to the decoder, so every picture is named by its true frame number
 // however it was reached.
-class VideoSource
+class VideoSource : public FrameSource
 {
 public:
-    enum class OpenResult {
-        Ok,
-        CannotOpen,
-        NotAFile,
-        UnsupportedCodec,
-        NoVideoStream,
-        DecoderFailed,
-        NothingDecodes // no video packet, or none gives a picture
-    };
-
     VideoSource();
-    ~VideoSource();
+    ~VideoSource() override;
     VideoSource(const VideoSource &) = delete;
     VideoSource &operator=(const VideoSource &) = delete;
 
@@ -97,7 +75,7 @@ public:
     // is refused before FFmpeg sees it, so opening never waits for a writer.
     // The same as openHeader(), decodeFirst() and indexMore() until the
     // table is complete.
-    OpenResult open(const QString &path);
+    OpenResult open(const QString &path) override;
 
     // Opening in steps, for a caller that must not wait for a long file.
     // openHeader() reads the container's header, finds the video stream and
@@ -119,56 +97,54 @@ public:
     void setIndexStep(int packets) { m_indexStep = packets > 0 ? packets : 256; }
     // Why the last open() failed, as one line naming the file; empty after
     // a successful open.
-    QString errorString() const { return m_error; }
-    void close();
-    bool isOpen() const { return bool(m_format); }
+    QString errorString() const override { return m_error; }
+    void close() override;
+    bool isOpen() const override { return bool(m_format); }
 
     // Frames whose numbers are certain: all of them once the table is
     // complete. While it is read, pictures whose place in presentation order
     // a packet still to come could change are held back.
-    int frameCount() const { return m_known; }
-    int lastFrameIndex() const { return frameCount() - 1; }
+    int frameCount() const override { return m_known; }
     int keyFrameCount() const { return m_keyCount; }
-    int width() const;
-    int height() const;
-    VideoInfo info() const;
+    int width() const override;
+    int height() const override;
+    VideoInfo info() const override;
 
     // The frame the source stands at: 0 after opening, -1 while closed.
-    int currentFrame() const { return m_current; }
+    int currentFrame() const override { return m_current; }
     // Frame number of the picture held; it lags currentFrame() when the
     // current frame does not decode (after opening on a damaged frame 0 or
     // stepping onto a damaged frame); -1 when none.
-    int pictureFrame() const { return m_shownIndex; }
-    const AVFrame *picture() const { return m_shownIndex >= 0 ? m_shown.get() : nullptr; }
+    int pictureFrame() const override { return m_shownIndex; }
+    const AVFrame *picture() const override { return m_shownIndex >= 0 ? m_shown.get() : nullptr; }
 
     // Decodes frame n and makes it current. Returns true on failure (n out of
     // range, or the picture could not be decoded); the current frame then
     // stays where it was.
-    bool seek(int n);
+    bool seek(int n) override;
     // Moves to the next frame. The frame number advances even when the
     // stream yields no further picture (then true is returned and the last
     // picture stays). Does nothing and returns true at the last frame.
-    bool step();
+    bool step() override;
 
     // Converts the held picture into image(); returns true when there is none.
-    bool convert();
-    const QImage &image() const { return m_converter.image(); }
+    bool convert() override;
+    const QImage &image() const override { return m_converter.image(); }
 
     // MD5 of the held picture's planes, packed without padding (as FFmpeg's
     // framemd5 muxer hashes a decoded picture); empty when there is none.
-    QByteArray pictureMd5() const;
+    QByteArray pictureMd5() const override;
     static QByteArray pictureMd5(const AVFrame *picture);
 
     // Receives every picture the decoder gives on the way to a frame, with
     // its frame number, the target included (a frame cache keeps them). The
     // picture is only lent for the call: take a reference to keep it.
-    using PictureSink = std::function<void(int frame, const AVFrame *picture)>;
-    void setPictureSink(PictureSink sink) { m_sink = std::move(sink); }
+    void setPictureSink(PictureSink sink) override { m_sink = std::move(sink); }
     // Asked after each picture passed on the way to a frame; when it says
     // true the decoding stops there and seek() fails with interrupted() set.
     // The decoder keeps its place, so a later seek forward goes on from it.
-    void setInterruption(std::function<bool()> ask) { m_interrupt = std::move(ask); }
-    bool interrupted() const { return m_interrupted; }
+    void setInterruption(std::function<bool()> ask) override { m_interrupt = std::move(ask); }
+    bool interrupted() const override { return m_interrupted; }
 
     // Counters for tests and benchmarks.
     struct Stats

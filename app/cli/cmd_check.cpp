@@ -1,5 +1,5 @@
 #include "clicommand.h"
-#include "videosource.h"
+#include "framesource.h"
 
 #include <QRandomGenerator>
 
@@ -15,7 +15,8 @@ namespace {
 int runCheck(const QStringList &args)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The video file."));
+    parser.addPositionalArgument(QStringLiteral("VIDEO"),
+                                 QStringLiteral("The video file or folder of photos."));
     const QCommandLineOption visitsOption(QStringLiteral("visits"),
                                           QStringLiteral("Number of random visits (default 300)."),
                                           QStringLiteral("COUNT"), QStringLiteral("300"));
@@ -43,10 +44,11 @@ int runCheck(const QStringList &args)
         return cli::fail(QStringLiteral("--visits must not be negative: %1").arg(visits));
 
     av_log_set_level(AV_LOG_QUIET);
-    VideoSource source;
-    const VideoSource::OpenResult opened = source.open(pos[0]);
-    if (opened != VideoSource::OpenResult::Ok)
-        return cli::fail(source.errorString());
+    QString error;
+    const std::unique_ptr<FrameSource> opened = openFrameSource(pos[0], &error);
+    if (!opened)
+        return cli::fail(error);
+    FrameSource &source = *opened;
     const int frames = source.frameCount();
 
     // Frames that do not decode in order are damage in the file; random
@@ -55,7 +57,8 @@ int runCheck(const QStringList &args)
     int undecodable = 0;
     for (int n = 0; n < frames; ++n) {
         if ((n > 0 && source.step()) || source.pictureFrame() != n) {
-            cli::out(QStringLiteral("frame %1: does not decode").arg(n));
+            cli::out(source.frameError().isEmpty() ? QStringLiteral("frame %1: does not decode").arg(n)
+                                                   : source.frameError());
             ++undecodable;
             continue;
         }
@@ -102,7 +105,7 @@ int runCheck(const QStringList &args)
     }
     cli::out(QStringLiteral("OK: %1 frames, %2 key frames, %3 random visits match")
                  .arg(frames)
-                 .arg(source.keyFrameCount())
+                 .arg(source.info().keyFrames)
                  .arg(order.size()));
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "clicommand.h"
 #include "filecheck.h"
+#include "framesource.h"
 #include "safefile.h"
-#include "videosource.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -15,7 +15,8 @@ namespace {
 int runFrame(const QStringList &args)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The video file."));
+    parser.addPositionalArgument(QStringLiteral("VIDEO"),
+                                 QStringLiteral("The video file or folder of photos."));
     parser.addPositionalArgument(QStringLiteral("N"), QStringLiteral("Frame number, from 0."));
     parser.addPositionalArgument(QStringLiteral("OUT.png"), QStringLiteral("The picture to write."));
     const int r = cli::parse(parser, QStringLiteral("frame"),
@@ -34,17 +35,19 @@ int runFrame(const QStringList &args)
     if (fileio::checkOutputPath(pos[2], {pos[0]}, &error))
         return cli::fail(error);
     av_log_set_level(AV_LOG_QUIET);
-    VideoSource source;
-    const VideoSource::OpenResult opened = source.open(pos[0]);
-    if (opened != VideoSource::OpenResult::Ok)
-        return cli::fail(source.errorString());
+    const std::unique_ptr<FrameSource> opened = openFrameSource(pos[0], &error);
+    if (!opened)
+        return cli::fail(error);
+    FrameSource &source = *opened;
     if (n < 0 || n > source.lastFrameIndex())
         return cli::fail(QStringLiteral("frame number %1 is out of range: %2 has frames 0 to %3")
                              .arg(n)
                              .arg(pos[0])
                              .arg(source.lastFrameIndex()));
     if (source.seek(n) || source.convert())
-        return cli::fail(QStringLiteral("%1: frame %2 does not decode").arg(pos[0]).arg(n));
+        return cli::fail(source.frameError().isEmpty()
+                             ? QStringLiteral("%1: frame %2 does not decode").arg(pos[0]).arg(n)
+                             : source.frameError());
 
     // Encoded in memory first: the PNG library would print its own message
     // about a failed write.

@@ -78,7 +78,7 @@ private Q_SLOTS:
         ProjectDBHelper *db = ProjectDBHelper::instance();
         QVERIFY(!db->open(file, true));
         db->createTables();
-        QCOMPARE(tables(), (QStringList{"cycles", "plants", "samples", "settings", "zooms"}));
+        QCOMPARE(tables(), (QStringList{"cycles", "frametimes", "plants", "samples", "settings", "zooms"}));
         QCOMPARE(db->getSetting("populated"), QStringLiteral("true"));
 
         // Columns are addressed by position everywhere: check the order.

@@ -169,6 +169,15 @@ private Q_SLOTS:
                                           << "Table \"samples\" has no column \"xc\"";
         QTest::newRow("a missing cycles column") << "alter table cycles rename column frame to start"
                                                  << "Table \"cycles\" has no column \"frame\"";
+        QTest::newRow("frame times without their time column")
+            << "drop table frametimes; create table frametimes (frame integer primary key, file text)"
+            << "Table \"frametimes\" has no column \"time\"";
+        QTest::newRow("a capture time as text")
+            << "insert into frametimes values (0, 'a.jpg', 1), (1, 'b.jpg', '12:00')"
+            << cell("frametimes", 1, "time", "not a number");
+        QTest::newRow("a negative frame of a photo")
+            << "insert into frametimes values (-1, 'a.jpg', 1)"
+            << cell("frametimes", -1, "frame", "not between 0 and 2147483647");
     }
 
     // Refused by the program's open and by a command that would write to it.
@@ -252,6 +261,16 @@ private Q_SLOTS:
         const Cli r = runCli({QStringLiteral("plants"), path});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("id\tname\tsamples\tcycles\n1\tPlant 1\t3\t2\n"));
+    }
+
+    // Projects written before photos could be opened have no frame times.
+    void projectsWithoutFrameTimesOpen()
+    {
+        const QString path = project(QStringLiteral("older"), "drop table frametimes");
+        QVERIFY(!path.isEmpty());
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        QVERIFY2(!db->open(path, false), qPrintable(db->errorString()));
+        db->close();
     }
 
     void aLockedProjectSaysSo()

@@ -1,0 +1,161 @@
+#include "imagesequence.h"
+#include "photofolder.h"
+#include "projectdbhelper.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+// helvora-cli info, frame, check and redate on a folder of photos, run as a
+// separate process. Tests run with TZ=Europe/Warsaw.
+class TestCliImages : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_photos; // 5 JPEGs, 4 with capture times
+
+    struct Run
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    static Run cli(const QStringList &args)
+    {
+        QProcess p;
+        p.start(qEnvironmentVariable("HELVORA_CLI"), args);
+        Run r;
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+            return r;
+        r.exitCode = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(!qEnvironmentVariableIsEmpty("HELVORA_CLI"));
+        QVERIFY(m_dir.isValid());
+        m_photos = m_dir.filePath("photos");
+        QVERIFY(photos::make(m_photos, "shot%d.jpg", 5));
+        // Shots every 10 minutes from 10:00:00.600 local time; shot3 has none.
+        const QStringList taken{"2024:05:01 10:00:00", "2024:05:01 10:10:00", "", "2024:05:01 10:30:00",
+                                "2024:05:01 10:40:00"};
+        for (int i = 0; i < taken.size(); ++i) {
+            if (!taken.at(i).isEmpty())
+                QVERIFY(photos::setExif(
+                    QDir(m_photos).filePath(QStringLiteral("shot%1.jpg").arg(i + 1)),
+                    {{"Exif.Photo.DateTimeOriginal", taken.at(i)}, {"Exif.Photo.SubSecTimeOriginal", "6"}}));
+        }
+    }
+
+    void info()
+    {
+        const Run text = cli({"info", m_photos});
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.out.contains("frames: 5\n"), qPrintable(text.out));
+        QVERIFY(text.out.contains("size: 320x240\n"));
+        QVERIFY(text.out.contains("capture times: 4 of 5 images\n"));
+        QVERIFY(text.out.contains("first capture: 2024-05-01T10:00:00.600+02:00\n"));
+        QVERIFY(text.out.contains("last capture: 2024-05-01T10:40:00.600+02:00\n"));
+
+        const Run json = cli({"info", "--json", m_photos});
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(o.value("frames").toInt(), 5);
+        QCOMPARE(o.value("captureTimes").toInt(), 4);
+        QCOMPARE(o.value("lastCapture").toString(), QStringLiteral("2024-05-01T10:40:00.600+02:00"));
+    }
+
+    // The PNG is the frame's picture as the program converts it.
+    void frame()
+    {
+        const QString out = m_dir.filePath("f.png");
+        const Run r = cli({"frame", m_photos, "3", out});
+        QCOMPARE(r.exitCode, 0);
+        ImageSequence seq;
+        QCOMPARE(seq.open(m_photos), FrameSource::OpenResult::Ok);
+        QVERIFY(!seq.seek(3));
+        QVERIFY(!seq.convert());
+        QCOMPARE(QImage(out).convertToFormat(QImage::Format_RGB888), seq.image().copy());
+    }
+
+    void checkNamesADamagedPhoto()
+    {
+        QCOMPARE(cli({"check", m_photos, "--visits", "20"}).exitCode, 0);
+        const QString damaged = m_dir.filePath("damaged");
+        QVERIFY(photos::make(damaged, "p%d.jpg", 4));
+        QFile bad(QDir(damaged).filePath("p2.jpg"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(3000, '\0'));
+        bad.close();
+        const Run r = cli({"check", damaged, "--visits", "20"});
+        QVERIFY(r.exitCode > 0);
+        QVERIFY2(r.out.contains("p2.jpg (frame 1) does not decode"), qPrintable(r.out));
+        QVERIFY2(r.err.contains("1 of 4 frames do not decode"), qPrintable(r.err));
+        const Run f = cli({"frame", damaged, "1", m_dir.filePath("g.png")});
+        QVERIFY(f.exitCode > 0);
+        QVERIFY2(f.err.contains("p2.jpg (frame 1)"), qPrintable(f.err));
+    }
+
+    // The first redate reads the photos' capture times into the project;
+    // with a time for every photo the samples take them.
+    void redateOnAFolder()
+    {
+        const QString folder = m_dir.filePath("timed");
+        QVERIFY(photos::make(folder, "t%d.jpg", 3));
+        const QStringList taken{"2024:05:01 10:00:00", "2024:05:01 10:10:00", "2024:05:01 13:00:00"};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(photos::setExif(
+                QDir(folder).filePath(QStringLiteral("t%1.jpg").arg(i + 1)),
+                {{"Exif.Photo.DateTimeOriginal", taken.at(i)}, {"Exif.Photo.OffsetTimeOriginal", "+00:00"}}));
+        const QString project = m_dir.filePath("p.db");
+        {
+            ProjectDBHelper *db = ProjectDBHelper::instance();
+            QVERIFY(!db->open(project, true));
+            QVERIFY(!db->createTables());
+            QVERIFY(!db->setSetting("videoPath", folder));
+            QSqlQuery q;
+            QVERIFY(q.exec("insert into samples (id, x, y, frame, date, plantid) values "
+                           "(1, 0, 0, 0, 0, 1), (2, 0, 0, 2, 0, 1)"));
+            q.finish();
+            db->close();
+        }
+        const Run r = cli({"redate", project});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains("stored the capture times of 3 of 3 photos"), qPrintable(r.out));
+        QVERIFY(r.out.contains("re-dated 2 samples by capture times"));
+        const qint64 ten = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
+        {
+            ProjectDBHelper *db = ProjectDBHelper::instance();
+            QVERIFY(!db->open(project, false));
+            QSqlQuery q("select date from samples order by id");
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toLongLong(), ten);
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toLongLong(), ten + 3 * 3600);
+            q.finish();
+            db->close();
+        }
+
+        // The stored times stay; a photo gone from the folder is named.
+        QVERIFY(QFile::remove(QDir(folder).filePath("t2.jpg")));
+        const Run again = cli({"redate", project});
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.out.contains("t2.jpg removed (was frame 1)"), qPrintable(again.out));
+        QVERIFY(again.out.contains("frame 2 is now 1"));
+        QVERIFY(again.out.contains("re-dated 0 samples by capture times"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliImages)
+#include "tst_cliimages.moc"

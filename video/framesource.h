@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+struct AVFrame;
+
+// What `helvora-cli info` and the benchmarks report about an open source.
+struct VideoInfo
+{
+    QString container;
+    QString codec;
+    int width = 0;
+    int height = 0;
+    int frames = 0; // video packets, as frames are numbered
+    int keyFrames = 0;
+    double frameRate = 0;
+    double duration = 0; // seconds
+
+    // A folder of photos: one frame per image, every one a key frame.
+    bool images = false;
+    int captureTimes = 0; // images that carry a capture time
+    QDateTime firstCapture;
+    QDateTime lastCapture;
+    // Images whose EXIF orientation asks for a turn or a mirror; their pixels
+    // are shown as stored.
+    int turnedImages = 0;
+};
+
+// Pictures by frame number, whatever holds them: a video file (VideoSource)
+// or a folder of photos (ImageSequence). Readers that only step, seek and
+// look at pictures use this interface.
+class FrameSource
+{
+public:
+    enum class OpenResult {
+        Ok,
+        CannotOpen,
+        NotAFile,
+        UnsupportedCodec,
+        NoVideoStream,
+        DecoderFailed,
+        NothingDecodes // no video packet, or none gives a picture
+    };
+
+    FrameSource() = default;
+    virtual ~FrameSource() = default;
+    FrameSource(const FrameSource &) = delete;
+    FrameSource &operator=(const FrameSource &) = delete;
+
+    virtual OpenResult open(const QString &path) = 0;
+    // Why the last open() failed, as one line naming the file; empty after
+    // a successful open.
+    virtual QString errorString() const = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual int frameCount() const = 0;
+    int lastFrameIndex() const { return frameCount() - 1; }
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual VideoInfo info() const = 0;
+
+    // The frame the source stands at: 0 after opening, -1 while closed.
+    virtual int currentFrame() const = 0;
+    // Frame number of the picture held (it lags currentFrame() when the
+    // current frame does not decode); -1 when none.
+    virtual int pictureFrame() const = 0;
+    virtual const AVFrame *picture() const = 0;
+
+    // Decodes frame n and makes it current. Returns true on failure (n out of
+    // range, or the picture could not be decoded); the current frame then
+    // stays where it was.
+    virtual bool seek(int n) = 0;
+    // Moves to the next frame. The frame number advances even when the
+    // frame gives no picture (then true is returned and the last picture
+    // stays). Does nothing and returns true at the last frame.
+    virtual bool step() = 0;
+
+    // Converts the held picture into image(); returns true when there is none.
+    virtual bool convert() = 0;
+    virtual const QImage &image() const = 0;
+    // MD5 of the held picture's planes, packed without padding (as FFmpeg's
+    // framemd5 muxer hashes a decoded picture); empty when there is none.
+    virtual QByteArray pictureMd5() const = 0;
+    // Why the last seek or step found no picture, naming what is at fault,
+    // when the source can tell more than "frame n does not decode".
+    virtual QString frameError() const { return QString(); }
+
+    // Receives every picture decoded on the way to a frame, with its frame
+    // number, the target included. The picture is only lent for the call.
+    using PictureSink = std::function<void(int frame, const AVFrame *picture)>;
+    virtual void setPictureSink(PictureSink sink) = 0;
+    // Asked after each picture passed on the way to a frame; when it says
+    // true the decoding stops there and seek() fails with interrupted() set.
+    virtual void setInterruption(std::function<bool()> ask) = 0;
+    virtual bool interrupted() const = 0;
+};
+
+// Opens `path` as a source of frames: a folder as an ImageSequence, anything
+// else as a VideoSource. Returns the open source, or null with the reason
+// (one line naming the path) in *error.
+std::unique_ptr<FrameSource> openFrameSource(const QString &path, QString *error = nullptr);

@@ -1,0 +1,335 @@
+#include "imagesequence.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum Kind { Jpeg, Png, Tiff, Unknown };
+
+constexpr AVCodecID kCodecs[] = {AV_CODEC_ID_MJPEG, AV_CODEC_ID_PNG, AV_CODEC_ID_TIFF};
+
+// The kind of image by its first bytes, whatever the file is called.
+Kind kindOf(const QByteArray &bytes)
+{
+    const auto starts = [&bytes](const char *magic, int n) {
+        return bytes.size() >= n && std::memcmp(bytes.constData(), magic, size_t(n)) == 0;
+    };
+    if (starts("\xff\xd8\xff", 3))
+        return Jpeg;
+    if (starts("\x89PNG\r\n\x1a\n", 8))
+        return Png;
+    if (starts("II*\0", 4) || starts("MM\0*", 4))
+        return Tiff;
+    return Unknown;
+}
+
+QString codecOfName(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return QStringLiteral("mjpeg");
+    if (suffix == QLatin1String("png"))
+        return QStringLiteral("png");
+    return QStringLiteral("tiff");
+}
+
+// Compares runs of digits as numbers, ignoring leading zeros; 0 when equal.
+int compareNumbers(QStringView a, QStringView b)
+{
+    while (a.size() > 1 && a.front() == QLatin1Char('0'))
+        a = a.mid(1);
+    while (b.size() > 1 && b.front() == QLatin1Char('0'))
+        b = b.mid(1);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+qsizetype digitRun(const QString &s, qsizetype from)
+{
+    qsizetype end = from;
+    while (end < s.size() && s.at(end).isDigit())
+        ++end;
+    return end - from;
+}
+
+} // namespace
+
+bool naturalLess(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const qsizetype na = digitRun(a, i);
+        const qsizetype nb = digitRun(b, j);
+        if (na > 0 && nb > 0) {
+            const int c = compareNumbers(QStringView(a).mid(i, na), QStringView(b).mid(j, nb));
+            if (c != 0)
+                return c < 0;
+            i += na;
+            j += nb;
+            continue;
+        }
+        const QChar ca = a.at(i).toCaseFolded();
+        const QChar cb = b.at(j).toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i >= a.size(); // a ran out first
+    return a < b;
+}
+
+ImageSequence::ImageSequence() = default;
+ImageSequence::~ImageSequence() = default;
+
+bool ImageSequence::isImageName(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ||
+           suffix == QLatin1String("png") || suffix == QLatin1String("tif") ||
+           suffix == QLatin1String("tiff");
+}
+
+bool ImageSequence::listImages(const QString &folder, QStringList *names, QString *error)
+{
+    names->clear();
+    QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable()) {
+        if (error)
+            *error = QStringLiteral("%1: the folder cannot be read").arg(folder);
+        return true;
+    }
+    const QStringList all = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString &name : all) {
+        if (isImageName(name))
+            names->append(name);
+    }
+    std::sort(names->begin(), names->end(), naturalLess);
+    return false;
+}
+
+void ImageSequence::close()
+{
+    m_folder.clear();
+    m_headers.clear();
+    m_width = 0;
+    m_height = 0;
+    m_current = -1;
+    m_shownIndex = -1;
+    m_frameError.clear();
+    m_shown.reset();
+    m_pulled.reset();
+    m_packet.reset();
+    for (auto &d : m_decoders)
+        d.reset();
+}
+
+FrameSource::OpenResult ImageSequence::open(const QString &path)
+{
+    close();
+    m_error.clear();
+    const auto refuse = [this, &path](OpenResult r, const QString &why) {
+        m_error = QStringLiteral("%1: %2").arg(path, why);
+        close();
+        return r;
+    };
+    if (!QFileInfo(path).isDir())
+        return refuse(OpenResult::NotAFile, QStringLiteral("is not a folder"));
+    QStringList names;
+    QString error;
+    if (listImages(path, &names, &error)) {
+        m_error = error;
+        return OpenResult::CannotOpen;
+    }
+    if (names.isEmpty())
+        return refuse(OpenResult::CannotOpen,
+                      QStringLiteral("holds no images (.jpg, .jpeg, .png, .tif or .tiff)"));
+
+    const QDir dir(path);
+    m_headers.resize(size_t(names.size()));
+    int sizeFrom = -1; // the first image whose size is known
+    for (int n = 0; n < names.size(); ++n) {
+        ImageHeader &h = m_headers[size_t(n)];
+        if (capturetimes::readHeader(dir.filePath(names.at(n)), &h)) {
+            // Read again when stepped onto, where it is reported.
+            continue;
+        }
+        if (sizeFrom < 0) {
+            sizeFrom = n;
+            m_width = h.width;
+            m_height = h.height;
+        } else if (h.width != m_width || h.height != m_height) {
+            return refuse(OpenResult::CannotOpen,
+                          QStringLiteral("%1 (frame %2) is %3x%4 pixels, but %5 is %6x%7: every image must "
+                                         "have the same size")
+                              .arg(names.at(n))
+                              .arg(n)
+                              .arg(h.width)
+                              .arg(h.height)
+                              .arg(names.at(sizeFrom))
+                              .arg(m_width)
+                              .arg(m_height));
+        }
+    }
+    if (sizeFrom < 0)
+        return refuse(OpenResult::NothingDecodes, QStringLiteral("has no image that can be read"));
+
+    m_packet.reset(av_packet_alloc());
+    m_pulled.reset(av_frame_alloc());
+    m_shown.reset(av_frame_alloc());
+    if (!m_packet || !m_pulled || !m_shown)
+        return refuse(OpenResult::DecoderFailed, QStringLiteral("out of memory"));
+    m_folder = path;
+    m_current = 0;
+    if (!decode(0))
+        m_shownIndex = 0;
+    return OpenResult::Ok;
+}
+
+VideoInfo ImageSequence::info() const
+{
+    VideoInfo i;
+    i.container = QStringLiteral("image sequence");
+    i.images = true;
+    i.width = m_width;
+    i.height = m_height;
+    i.frames = frameCount();
+    i.keyFrames = frameCount();
+    for (const ImageHeader &h : m_headers) {
+        const QString codec = codecOfName(h.file);
+        if (i.codec.isEmpty())
+            i.codec = codec;
+        else if (!i.codec.split(QLatin1Char(',')).contains(codec))
+            i.codec += QLatin1Char(',') + codec;
+        if (h.orientation > 1)
+            ++i.turnedImages;
+        if (!h.captured.isValid())
+            continue;
+        ++i.captureTimes;
+        if (!i.firstCapture.isValid())
+            i.firstCapture = h.captured;
+        i.lastCapture = h.captured;
+    }
+    if (i.captureTimes > 1)
+        i.duration = double(i.firstCapture.msecsTo(i.lastCapture)) / 1000.0;
+    return i;
+}
+
+AVCodecContext *ImageSequence::decoderFor(int kind)
+{
+    ffmpeg::CodecPtr &slot = m_decoders[size_t(kind)];
+    if (slot)
+        return slot.get();
+    const AVCodec *decoder = avcodec_find_decoder(kCodecs[kind]);
+    ffmpeg::CodecPtr codec(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+    if (!codec)
+        return nullptr;
+    // One picture per packet: no threads, so that no picture is held back.
+    codec->thread_count = 1;
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
+        return nullptr;
+    slot = std::move(codec);
+    return slot.get();
+}
+
+// Decodes frame n's file into m_shown; returns true on failure with the
+// reason in m_frameError, the picture held before staying.
+bool ImageSequence::decode(int n)
+{
+    const QString name = m_headers[size_t(n)].file;
+    const auto fail = [this, n, &name](const QString &why) {
+        m_frameError =
+            QStringLiteral("%1: %2 (frame %3) does not decode: %4").arg(m_folder, name).arg(n).arg(why);
+        return true;
+    };
+    QFile file(QDir(m_folder).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    const Kind kind = kindOf(bytes);
+    if (kind == Unknown)
+        return fail(QStringLiteral("not a JPEG, PNG or TIFF image"));
+    AVCodecContext *codec = decoderFor(kind);
+    if (!codec)
+        return fail(QStringLiteral("no decoder"));
+
+    av_packet_unref(m_packet.get());
+    if (av_new_packet(m_packet.get(), int(bytes.size())) < 0)
+        return fail(QStringLiteral("out of memory"));
+    std::memcpy(m_packet->data, bytes.constData(), size_t(bytes.size()));
+    m_packet->flags |= AV_PKT_FLAG_KEY;
+    av_frame_unref(m_pulled.get());
+    int ret = avcodec_send_packet(codec, m_packet.get());
+    if (ret >= 0) {
+        ret = avcodec_receive_frame(codec, m_pulled.get());
+        if (ret == AVERROR(EAGAIN)) {
+            avcodec_send_packet(codec, nullptr);
+            ret = avcodec_receive_frame(codec, m_pulled.get());
+            avcodec_flush_buffers(codec);
+        }
+    }
+    if (ret < 0) {
+        avcodec_flush_buffers(codec);
+        return fail(ffmpeg::errorText(ret));
+    }
+    if (m_pulled->width != m_width || m_pulled->height != m_height)
+        return fail(QStringLiteral("it is %1x%2 pixels, the other images %3x%4")
+                        .arg(m_pulled->width)
+                        .arg(m_pulled->height)
+                        .arg(m_width)
+                        .arg(m_height));
+    av_frame_unref(m_shown.get());
+    av_frame_move_ref(m_shown.get(), m_pulled.get());
+    m_frameError.clear();
+    if (m_sink)
+        m_sink(n, m_shown.get());
+    return false;
+}
+
+bool ImageSequence::seek(int n)
+{
+    if (!isOpen() || n < 0 || n >= frameCount())
+        return true;
+    if (decode(n))
+        return true;
+    m_current = n;
+    m_shownIndex = n;
+    return false;
+}
+
+bool ImageSequence::step()
+{
+    if (!isOpen() || m_current >= frameCount() - 1)
+        return true;
+    ++m_current;
+    if (decode(m_current))
+        return true;
+    m_shownIndex = m_current;
+    return false;
+}
+
+bool ImageSequence::convert()
+{
+    return picture() == nullptr || m_converter.convert(picture());
+}
+
+QByteArray ImageSequence::pictureMd5() const
+{
+    const AVFrame *p = picture();
+    return p ? VideoSource::pictureMd5(p) : QByteArray();
+}

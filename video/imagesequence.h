@@ -1,0 +1,92 @@
+#pragma once
+
+#include "capturetimes.h"
+#include "ffmpegptr.h"
+#include "framesource.h"
+#include "videosource.h"
+
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+// True when a sorts before b with runs of digits compared as numbers
+// ("img2" before "img10"); other characters compare without case, ties by
+// the plain text. A strict weak order, so it can sort file names.
+bool naturalLess(const QString &a, const QString &b);
+
+// A folder of photos as frames: every file whose extension is .jpg, .jpeg,
+// .png, .tif or .tiff (any case), in natural order of names; frame n is the
+// n-th file. Opening reads only the headers (size, capture time,
+// orientation, with Exiv2); every image must have the same size. Pictures
+// are decoded with FFmpeg as stored (the EXIF orientation is reported, not
+// applied), so `ffmpeg -i FILE -f framemd5 -` gives the same picture; a
+// file that cannot be decoded is a frame that does not decode, like a
+// damaged video frame, and the others stay usable.
+class ImageSequence : public FrameSource
+{
+public:
+    ImageSequence();
+    ~ImageSequence() override;
+
+    // Whether a file name has one of the image extensions.
+    static bool isImageName(const QString &name);
+    // The image files of a folder in frame order (names only). Returns true
+    // when the folder cannot be read.
+    static bool listImages(const QString &folder, QStringList *names, QString *error = nullptr);
+
+    OpenResult open(const QString &path) override;
+    QString errorString() const override { return m_error; }
+    void close() override;
+    bool isOpen() const override { return !m_folder.isEmpty(); }
+
+    int frameCount() const override { return int(m_headers.size()); }
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    VideoInfo info() const override;
+
+    int currentFrame() const override { return m_current; }
+    int pictureFrame() const override { return m_shownIndex; }
+    const AVFrame *picture() const override { return m_shownIndex >= 0 ? m_shown.get() : nullptr; }
+
+    bool seek(int n) override;
+    bool step() override;
+
+    bool convert() override;
+    const QImage &image() const override { return m_converter.image(); }
+    QByteArray pictureMd5() const override;
+
+    void setPictureSink(PictureSink sink) override { m_sink = std::move(sink); }
+    // A seek decodes its own photo only, with nothing on the way to stop at.
+    void setInterruption(std::function<bool()> ask) override { m_interrupt = std::move(ask); }
+    bool interrupted() const override { return false; }
+
+    // The folder and, per frame, its file's header.
+    QString folder() const { return m_folder; }
+    const std::vector<ImageHeader> &headers() const { return m_headers; }
+    // Why the last seek or step found no picture: the file, its frame number
+    // and the decoder's reason; empty after one that found a picture.
+    QString frameError() const override { return m_frameError; }
+
+private:
+    bool decode(int n);
+    AVCodecContext *decoderFor(int codecId);
+
+    QString m_folder;
+    QString m_error;
+    QString m_frameError;
+    std::vector<ImageHeader> m_headers;
+    int m_width = 0;
+    int m_height = 0;
+    int m_current = -1;
+    int m_shownIndex = -1;
+
+    // One decoder per kind of image, made when first needed.
+    std::array<ffmpeg::CodecPtr, 3> m_decoders;
+    ffmpeg::PacketPtr m_packet;
+    ffmpeg::FramePtr m_pulled;
+    ffmpeg::FramePtr m_shown;
+    RgbConverter m_converter;
+    PictureSink m_sink;
+    std::function<bool()> m_interrupt;
+};
