@@ -261,6 +261,10 @@
         <source>Saving images...</source>
         <translation>Zapisywanie obrazów...</translation>
     </message>
+    <message>
+        <source>Fit to data</source>
+        <translation>Dopasuj do danych</translation>
+    </message>
 </context>
 <context>
     <name>ExportDialog</name>
@@ -433,6 +437,10 @@
     <message>
         <source>Select projects database file</source>
         <translation>Wybierz plik bazy danych projektu</translation>
+    </message>
+    <message>
+        <source>Tracking is running: stop it (T or the Stop button) first.</source>
+        <translation>Trwa śledzenie: najpierw je zatrzymaj (T lub przycisk Stop).</translation>
     </message>
 </context>
 <context>
@@ -694,6 +702,18 @@
             <numerusform>usunięcie %n zmian powiększenia</numerusform>
         </translation>
     </message>
+    <message>
+        <source>edit frame time</source>
+        <translation>edytuj czas klatki</translation>
+    </message>
+    <message>
+        <source>as many times as files are needed</source>
+        <translation>potrzeba tylu czasów, ile jest plików</translation>
+    </message>
+    <message>
+        <source>shift capture times</source>
+        <translation>przesuń czasy wykonania zdjęć</translation>
+    </message>
 </context>
 <context>
     <name>Prompt</name>
@@ -723,6 +743,21 @@
             <numerusform>ponowne datowanie %n próbek</numerusform>
             <numerusform>ponowne datowanie %n próbek</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>store capture times of %n photos</source>
+        <translation>
+            <numerusform>zapisz czas wykonania %n zdjęcia</numerusform>
+            <numerusform>zapisz czasy wykonania %n zdjęć</numerusform>
+            <numerusform>zapisz czasy wykonania %n zdjęć</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SamplesModel</name>
+    <message>
+        <source>tracked</source>
+        <translation>śledzona</translation>
     </message>
 </context>
 <context>
@@ -798,6 +833,14 @@
     <message>
         <source>Are you sure you want to delete selected plants?</source>
         <translation>Czy na pewno usunąć zaznaczone rośliny?</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Źródło</translation>
+    </message>
+    <message>
+        <source>tracked</source>
+        <translation>śledzona</translation>
     </message>
 </context>
 <context>
@@ -1017,6 +1060,146 @@
             <numerusform>Usuwanie %n próbek i kompaktowanie pliku projektu...</numerusform>
         </translation>
     </message>
+    <message>
+        <source>trail:</source>
+        <translation>ślad:</translation>
+    </message>
+    <message>
+        <source>The last samples of the plant drawn on the video (0: none)</source>
+        <translation>Ostatnie próbki rośliny rysowane na filmie (0: żadne)</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>wył.</translation>
+    </message>
+    <message>
+        <source> samples</source>
+        <translation> próbek</translation>
+    </message>
+    <message>
+        <source>Track the tip of the selected plant from its sample on this frame (T); again to stop</source>
+        <translation>Śledź wierzchołek wybranej rośliny od jej próbki na tej klatce (T); ponownie, aby zatrzymać</translation>
+    </message>
+    <message>
+        <source>Track</source>
+        <translation>Śledź</translation>
+    </message>
+    <message numerus="yes">
+        <source>Video indexed: %n frames</source>
+        <translation>
+            <numerusform>Film zindeksowany: %n klatka</numerusform>
+            <numerusform>Film zindeksowany: %n klatki</numerusform>
+            <numerusform>Film zindeksowany: %n klatek</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Indexing video: %1%</source>
+        <translation>Indeksowanie filmu: %1%</translation>
+    </message>
+    <message>
+        <source>Tracking is running: stop it (T) before editing.</source>
+        <translation>Trwa śledzenie: zatrzymaj je (T) przed edycją.</translation>
+    </message>
+    <message>
+        <source>Stopping the tracking...</source>
+        <translation>Zatrzymywanie śledzenia...</translation>
+    </message>
+    <message>
+        <source>Select a plant to track.</source>
+        <translation>Wybierz roślinę do śledzenia.</translation>
+    </message>
+    <message>
+        <source>Frame %1 is still being decoded: track once it shows.</source>
+        <translation>Klatka %1 jest jeszcze dekodowana: śledź, gdy się pojawi.</translation>
+    </message>
+    <message>
+        <source>Tracking starts from a sample: click the tip on frame %1 first.</source>
+        <translation>Śledzenie zaczyna się od próbki: najpierw kliknij wierzchołek na klatce %1.</translation>
+    </message>
+    <message>
+        <source>Nothing to track from frame %1 (%2).</source>
+        <translation>Nie ma czego śledzić od klatki %1 (%2).</translation>
+    </message>
+    <message>
+        <source>track samples</source>
+        <translation>śledź próbki</translation>
+    </message>
+    <message>
+        <source>Tracking from frame %1...</source>
+        <translation>Śledzenie od klatki %1...</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking: frame %1 of %2, %n samples stored. T or Stop ends it.</source>
+        <translation>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. T lub Stop kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. T lub Stop kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. T lub Stop kończy.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>track %n samples</source>
+        <translation>
+            <numerusform>śledzenie %n próbki</numerusform>
+            <numerusform>śledzenie %n próbek</numerusform>
+            <numerusform>śledzenie %n próbek</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Tracking failed</source>
+        <translation>Śledzenie nie powiodło się</translation>
+    </message>
+    <message>
+        <source>Tracking stopped: a sample could not be stored.</source>
+        <translation>Śledzenie zatrzymane: nie udało się zapisać próbki.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n samples stored</source>
+        <translation>
+            <numerusform>zapisano %n próbkę</numerusform>
+            <numerusform>zapisano %n próbki</numerusform>
+            <numerusform>zapisano %n próbek</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Tracking reached the last frame: %1.</source>
+        <translation>Śledzenie doszło do ostatniej klatki: %1.</translation>
+    </message>
+    <message>
+        <source>Tracking reached frame %1, before the plant&apos;s sample on frame %2: %3.</source>
+        <translation>Śledzenie doszło do klatki %1, przed próbką rośliny na klatce %2: %3.</translation>
+    </message>
+    <message>
+        <source>Tracking reached frame %1: %2.</source>
+        <translation>Śledzenie doszło do klatki %1: %2.</translation>
+    </message>
+    <message>
+        <source>nothing looks enough like the tip</source>
+        <translation>nic nie jest dość podobne do wierzchołka</translation>
+    </message>
+    <message>
+        <source>another place looks as much like the tip</source>
+        <translation>inne miejsce jest równie podobne do wierzchołka</translation>
+    </message>
+    <message>
+        <source>the tip left the picture</source>
+        <translation>wierzchołek wyszedł poza obraz</translation>
+    </message>
+    <message>
+        <source>the frame could not be decoded</source>
+        <translation>nie udało się zdekodować klatki</translation>
+    </message>
+    <message>
+        <source>the picture is blank</source>
+        <translation>obraz jest pusty</translation>
+    </message>
+    <message>
+        <source>Tracking stopped at frame %1: %2 (%3). Click the tip there and press T to go on.</source>
+        <translation>Śledzenie zatrzymane na klatce %1: %2 (%3). Kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
+    </message>
+    <message>
+        <source>Tracking stopped after frame %1: %2.</source>
+        <translation>Śledzenie zatrzymane po klatce %1: %2.</translation>
+    </message>
 </context>
 <context>
     <name>SelectDbPage</name>
@@ -1144,6 +1327,10 @@
     <message>
         <source>Frame %1 of this video cannot be decoded; the file is damaged there.</source>
         <translation>Klatki %1 tego filmu nie można zdekodować; plik jest w tym miejscu uszkodzony.</translation>
+    </message>
+    <message>
+        <source>Fit to window</source>
+        <translation>Dopasuj do okna</translation>
     </message>
 </context>
 <context>

@@ -799,7 +799,7 @@ private Q_SLOTS:
         QCOMPARE(ProjectDBHelper::instance()->getSetting("videoPath"), video);
         QSqlQuery q("select count(*) from sqlite_master where type='table'");
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 5);
+        QCOMPARE(q.value(0).toInt(), 6); // with the photos' frame times
         QCOMPARE(storedRecent().value(0), dbPath);
     }
 };

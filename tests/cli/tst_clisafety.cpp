@@ -227,7 +227,7 @@ void TestCliSafety::specialInputsAreRefusedAtOnce_data()
     QTest::newRow("info of a FIFO") << QStringList{"info", fifoVideo};
     QTest::newRow("check of a FIFO") << QStringList{"check", fifoVideo};
     QTest::newRow("info of a device") << QStringList{"info", "/dev/zero"};
-    QTest::newRow("info of a folder") << QStringList{"info", "@DIR/folder.mp4"};
+    // A folder is an input of its own kind now: a folder of photos.
     QTest::newRow("plants of a FIFO") << QStringList{"plants", fifoProject};
     QTest::newRow("plants of a device") << QStringList{"plants", "/dev/zero"};
     QTest::newRow("export-samples of a FIFO")

@@ -135,6 +135,8 @@ void TestPanelFollow::init()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->openProject(dbPath);
     QCOMPARE(window->windowTitle(), QStringLiteral("Helvora - ") + dbPath);
+    // Frame numbers become available as the video is indexed.
+    QVERIFY(QTest::qWaitFor([this] { return movie()->isIndexed(); }, 60000));
     child<QAbstractButton>("cbSamplesPanel")->setChecked(true);
     QVERIFY(child<QWidget>("samplesPanel")->isVisible());
 }

@@ -104,7 +104,8 @@ private:
         exec(QStringLiteral("insert into plants values (1, 'Plant 1', 10.5, 20.25)"));
         exec(QStringLiteral("insert into plants values (2, 'Plant 2', 0, 0)"));
         QSqlQuery q;
-        q.prepare(QStringLiteral("insert into samples values (?, ?, ?, ?, ?, ?, ?, ?)"));
+        q.prepare(QStringLiteral(
+            "insert into samples (id, x, y, frame, date, plantid, xc, yc) values (?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 1; i <= 1500; ++i) {
             q.addBindValue(i);
             q.addBindValue(0.1 * i);
@@ -116,7 +117,8 @@ private:
             q.addBindValue(i % 2 ? QVariant(-0.02 * i) : QVariant(QMetaType(QMetaType::Double)));
             QVERIFY(q.exec());
         }
-        exec(QStringLiteral("insert into samples values (1501, 5, 6, 3, 1367402400, 2, NULL, NULL)"));
+        exec(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) values (1501, 5, "
+                            "6, 3, 1367402400, 2, NULL, NULL)"));
         exec(QStringLiteral("insert into cycles values (1, 1, 0)"));
         exec(QStringLiteral("insert into cycles values (2, 1, 100)"));
         exec(QStringLiteral("insert into cycles values (3, 2, 3)"));

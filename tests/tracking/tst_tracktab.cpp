@@ -166,6 +166,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->openProject(dbPath);
         QVERIFY(movie()->isLoaded());
+        QVERIFY(QTest::qWaitFor([this] { return movie()->isIndexed(); }, 60000));
         QVERIFY(settle(movie()));
 
         // The samples panel, a plant, its origin at the bottom left, the
