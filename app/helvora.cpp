@@ -289,6 +289,7 @@ void Helvora::showAbout()
                            "<li>SQLite: public domain</li>"
                            "<li>Armadillo: Apache 2.0</li>"
                            "<li>OpenCV (core, imgproc): Apache 2.0</li>"
+                           "<li>Exiv2 (photo metadata): GPL 2.0 or later</li>"
                            "</ul>")
                 .arg(QString::fromLatin1(qVersion()),
                      tr("the build Debian ships includes GPL parts, which makes it GPL 2.0 or later"));

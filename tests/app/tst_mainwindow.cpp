@@ -601,7 +601,7 @@ private Q_SLOTS:
         auto *about = w.findChild<QLabel *>("aboutText");
         QVERIFY(about && about->isVisible());
         QVERIFY(about->text().contains(QStringLiteral(HELVORA_VERSION)));
-        for (const char *library : {"Qt", "FFmpeg", "SQLite", "Armadillo", "OpenCV"})
+        for (const char *library : {"Qt", "FFmpeg", "SQLite", "Armadillo", "OpenCV", "Exiv2"})
             QVERIFY2(about->text().contains(QLatin1String(library)), library);
     }
 
