@@ -155,8 +155,9 @@ int main(int argc, char *argv[])
     std::printf("open: %.1f ms\n", opened * 1e3);
     std::printf("index: %.1f ms\n", indexed * 1e3);
     const int frames = info.frames;
-    std::fprintf(stderr, "clip: %s, %dx%d %s, %d frames, %d key frames\n", qPrintable(clip), info.width,
-                 info.height, qPrintable(info.codec), frames, info.keyFrames);
+    // The key frames are counted by the index, which the header does not give.
+    std::fprintf(stderr, "clip: %s, %dx%d %s, %d frames\n", qPrintable(clip), info.width, info.height,
+                 qPrintable(info.codec), frames);
 
     FrameServer server;
     double reindexed = 0;
