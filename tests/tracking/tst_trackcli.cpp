@@ -1,6 +1,8 @@
 #include "tipscene.h"
 
+#include "clirun.h"
 #include <QDateTime>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,25 +25,9 @@ private:
     std::vector<tipscene::Truth> m_moving; // truth of moving.mkv
     std::vector<tipscene::Truth> m_leaving;
 
-    struct Run
-    {
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
+    using Run = CliRun;
 
-    static Run cli(const QStringList &args)
-    {
-        QProcess p;
-        p.start(qEnvironmentVariable("HELVORA_CLI"), QStringList{"track"} + args);
-        Run r;
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.exitCode = p.exitCode();
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
-    }
+    static Run cli(const QStringList &args) { return runCli(QStringList{"track"} + args); }
 
     // A project in the layout of files made before tracking (no tracked
     // column), on `video`, with plant 1 "Left" (origin 40,30) and its

@@ -6,7 +6,9 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include "clirun.h"
 #include <QCryptographicHash>
+
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -26,25 +28,9 @@ class TestCliVideo : public QObject
 private:
     QTemporaryDir m_dir;
 
-    struct Run
-    {
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
+    using Run = CliRun;
 
-    static Run cli(const QStringList &args)
-    {
-        QProcess p;
-        p.start(qEnvironmentVariable("HELVORA_CLI"), args);
-        Run r;
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.exitCode = p.exitCode();
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
-    }
+    static Run cli(const QStringList &args) { return runCli(args); }
 
     static QString ffprobe(const QStringList &args)
     {
