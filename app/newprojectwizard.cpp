@@ -103,27 +103,45 @@ FilePathPage::FilePathPage(const QString &title, const QString &fieldName, QWidg
 }
 
 SelectVideoPage::SelectVideoPage(QWidget *parent)
-    : FilePathPage(tr("Select a video file"), QStringLiteral("video*"), parent)
+    : FilePathPage(tr("Select a video file"), QStringLiteral("video*"), parent),
+      folderButton(new QPushButton(tr("Select a folder of photos"), this))
 {
+    folderButton->setObjectName(QStringLiteral("selectFolderButton"));
+    layout()->addWidget(folderButton);
     connect(selectButton, &QPushButton::released, this, &SelectVideoPage::selectFile);
+    connect(folderButton, &QPushButton::released, this, &SelectVideoPage::selectFolder);
 }
 
 void SelectVideoPage::selectFile()
 {
-    const QString path =
-        Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."), Prompt::videoFilter());
+    // A photo stands for its folder.
+    take(frameSourcePath(
+        Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."), Prompt::videoFilter())));
+}
+
+void SelectVideoPage::selectFolder()
+{
+    take(Prompt::existingDirectory(this, tr("Select a folder of photos"), QStringLiteral(".")));
+}
+
+void SelectVideoPage::take(const QString &path)
+{
     if (path.isEmpty()) {
         Prompt::critical(this, tr("Error"), tr("No file selected or it could not be read"));
         return;
     }
-    // The video is opened now, as the project will open it, so that a file
-    // that is not a readable video is refused before the project is made.
-    VideoSource source;
-    const VideoSource::OpenResult result = source.open(path);
-    if (result != VideoSource::OpenResult::Ok) {
-        Prompt::critical(
-            this, tr("Error"),
-            tr("%1 cannot be used as the video: %2.").arg(shown(path), VideoSource::describe(result)));
+    // The video is opened now, as far as its header and first frame, so
+    // that what is not a readable video or folder of photos is refused
+    // before the project is made; the project indexes the rest when it
+    // opens.
+    const std::unique_ptr<FrameSource> source = makeFrameSource(path);
+    FrameSource::OpenResult result = source->openHeader(path);
+    if (result == FrameSource::OpenResult::Ok)
+        result = source->decodeFirst();
+    if (result != FrameSource::OpenResult::Ok) {
+        // A folder's reason names the photo at fault.
+        const QString why = QFileInfo(path).isDir() ? source->errorString() : VideoSource::describe(result);
+        Prompt::critical(this, tr("Error"), tr("%1 cannot be used as the video: %2.").arg(shown(path), why));
         return;
     }
     pathField->setText(path);

@@ -60,7 +60,13 @@ public:
     explicit SelectVideoPage(QWidget *parent = nullptr);
 
 public Q_SLOTS:
+    // A video file, or any photo of a folder of photos (the folder is taken).
     void selectFile();
+    void selectFolder();
+
+private:
+    void take(const QString &path);
+    QPushButton *folderButton;
 };
 
 class SelectDbPage : public FilePathPage

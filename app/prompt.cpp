@@ -29,6 +29,15 @@ QMessageBox::StandardButton critical(QWidget *parent, const QString &title, cons
     return QMessageBox::critical(parent, title, text, QMessageBox::Ok);
 }
 
+QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text)
+{
+    if (responder())
+        return responder()(
+                   {Kind::Warning, parent, title, text, {}, QMessageBox::Ok, QMessageBox::NoButton, {}})
+            .button;
+    return QMessageBox::warning(parent, title, text);
+}
+
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton)
@@ -70,8 +79,9 @@ QColor color(QWidget *parent, const QColor &initial, const QString &title)
 
 QString videoFilter()
 {
-    return QCoreApplication::translate("Prompt", "Videos (%1);;All files (*)")
-        .arg(QStringLiteral("*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.ts *.mts *.m2ts"));
+    return QCoreApplication::translate("Prompt", "Videos (%1);;Photos of a folder (%2);;All files (*)")
+        .arg(QStringLiteral("*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.ts *.mts *.m2ts"),
+             QStringLiteral("*.jpg *.jpeg *.png *.tif *.tiff *.JPG *.JPEG *.PNG *.TIF *.TIFF"));
 }
 
 } // namespace Prompt

@@ -41,6 +41,7 @@ using Responder = std::function<Answer(const Request &)>;
 void setResponder(Responder responder);
 
 QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text);
+QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text);
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton);
@@ -50,7 +51,8 @@ QString existingDirectory(QWidget *parent, const QString &caption, const QString
 QColor color(QWidget *parent, const QColor &initial, const QString &title = QString());
 
 // The filter of every dialog that opens a video: each kind the program
-// reads (MP4, MOV, MKV, WebM, AVI, MPEG-TS), then all files.
+// reads (MP4, MOV, MKV, WebM, AVI, MPEG-TS), the photos a folder of photos
+// is made of (choosing one takes its folder), then all files.
 QString videoFilter();
 
 } // namespace Prompt

@@ -1,6 +1,8 @@
 #include "samplestab.h"
 
 #include "busywork.h"
+#include "framedating.h"
+#include "imagesequence.h"
 #include "keysearch.h"
 #include "perspectivecorr.h"
 #include "planttrack.h"
@@ -56,6 +58,8 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
 
     timestampPopup = new TimestampPopup(this);
     timestampPopup->hide();
+    frameDating = new FrameDating(timestampPopup, this, this);
+    connect(frameDating, &FrameDating::statusMessage, this, &SamplesTab::statusMessage);
     perspectiveCorr = new PerspectiveCorr(this);
     perspectiveCorr->hide();
 
@@ -111,6 +115,7 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
                                   : tr("Indexing video: %1%").arg(percent));
     });
     connect(movie, &VideoPlayer::videoFailed, this, [this] { offerOtherVideo(); });
+    connect(movie, &VideoPlayer::photosRead, frameDating, &FrameDating::photosRead);
 
     connect(ui->tbZeroFrame, &QAbstractButton::released, movie, &VideoPlayer::zeroFrame);
     connect(ui->tbRewind, &QAbstractButton::released, movie, qOverload<>(&VideoPlayer::rewind));
@@ -133,6 +138,7 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
             movie->setPlaySpeed(speeds[index]);
     });
     connect(store(), &ProjectStore::changed, this, &SamplesTab::projectChanged);
+    connect(store(), &ProjectStore::changed, frameDating, &FrameDating::projectChanged);
 
     trackRun = new TrackRun(this);
     connect(trackRun, &TrackRun::found, this, &SamplesTab::trackFound);
@@ -232,6 +238,7 @@ bool SamplesTab::openProject(const QString &videoPath)
     timestampPopup->loadSettings();
 
     projectOpen = true;
+    frameDating->setProjectOpen(true);
     Q_EMIT changeModels(samplesModel.get(), plantsModel.get());
     updateTrail();
 
@@ -249,14 +256,17 @@ bool SamplesTab::openProject(const QString &videoPath)
 
 bool SamplesTab::chooseVideo()
 {
-    const QString name =
-        Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."), Prompt::videoFilter());
+    // A photo stands for its folder.
+    const QString name = frameSourcePath(
+        Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."), Prompt::videoFilter()));
     // The player says why a file does not open.
     if (name.isEmpty() || ui->movieWidget->changeVideo(name))
         return false;
+    videoPath = name;
     ProjectDBHelper *db = ProjectDBHelper::instance();
     if (db->setSetting(QStringLiteral("videoPath"), name))
         Prompt::critical(this, tr("Database error"), db->lastError());
+    frameDating->sourceChosen(name);
     return true;
 }
 
@@ -294,6 +304,7 @@ void SamplesTab::closeProject()
     }
     if (projectOpen)
         Q_EMIT changeModels(nullptr, nullptr);
+    frameDating->setProjectOpen(false);
     perspectiveCorr->setZoomsModel(nullptr);
     samplesModel.reset();
     plantsModel.reset();
@@ -317,11 +328,12 @@ void SamplesTab::timestampPpVisibilityChanged(bool visibility)
 {
     if (visibility) {
         timestampPopup->loadSettings();
+        frameDating->preparePopup();
         placeBelow(timestampPopup, ui->btnSetTimeStamp);
         return;
     }
     ui->btnSetTimeStamp->setChecked(false);
-    if (!timestampPopup->differsFromSettings())
+    if (frameDating->popupClosed() || !timestampPopup->differsFromSettings())
         return;
     // New time stamps make the stored dates stale: offer to date every
     // sample again, in the same undo step as the new values.
@@ -430,7 +442,7 @@ void SamplesTab::sampleAdd(float x, float y, int plantId, int frame)
     if (!samplesModel)
         return;
     qint64 id = 0;
-    if (store()->addSample(plantId, frame, x, y, timestampPopup->frameDate(frame), &id))
+    if (store()->addSample(plantId, frame, x, y, frameDating->dateOf(frame), &id))
         return;
     const int row = samplesModel->rowOfId(id);
     if (row < 0)
@@ -599,8 +611,9 @@ void SamplesTab::removeSelectedSamples(QModelIndexList list)
 
 void SamplesTab::fixTimestampForSelectedSamples(QModelIndexList list)
 {
-    timestamps::fixTimestamps(*store(), idsOf(list), timestampPopup->firstFrame(),
-                              timestampPopup->frameStep());
+    if (!frameDating->fixTimestamps(idsOf(list)))
+        timestamps::fixTimestamps(*store(), idsOf(list), timestampPopup->firstFrame(),
+                                  timestampPopup->frameStep());
 }
 
 void SamplesTab::removeSelectedPlants(QModelIndexList list)
@@ -686,7 +699,7 @@ void SamplesTab::trackFound(const TrackPoint &point)
     if (point.frame != tracking.from && !tracking.storeFailed) {
         VideoPlayer *movie = ui->movieWidget;
         if (planttrack::store(*store(), tracking.plant, point, movie->videoHeight(),
-                              timestampPopup->frameDate(point.frame))) {
+                              frameDating->dateOf(point.frame))) {
             // The window shows the store's message.
             tracking.storeFailed = true;
             trackRun->stop();

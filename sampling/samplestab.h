@@ -12,6 +12,7 @@
 namespace Ui {
 class SamplesTab;
 }
+class FrameDating;
 class PerspectiveCorr;
 class QLabel;
 class StoreTableModel;
@@ -119,6 +120,7 @@ private:
 
     std::unique_ptr<Ui::SamplesTab> ui;
     TimestampPopup *timestampPopup = nullptr;   // child
+    FrameDating *frameDating = nullptr;         // child
     PerspectiveCorr *perspectiveCorr = nullptr; // child
     TrackRun *trackRun = nullptr;               // child
     QWidget *missingVideoBar = nullptr;         // child

@@ -204,6 +204,62 @@ bool redateSamples(ProjectStore &store, qint64 plantId, const FrameDates &dates,
     return false;
 }
 
+bool fixTimestamps(ProjectStore &store, const QList<qint64> &ids, const FrameDates &dates)
+{
+    QSqlQuery select(store.database());
+    select.prepare(QStringLiteral("select frame from samples where id=:id"));
+    QList<qint64> found;
+    QList<QVariant> newDates;
+    for (const qint64 id : ids) {
+        select.bindValue(0, id);
+        qint64 date = 0;
+        if (!select.exec() || !select.next() || dates.date(select.value(0).toLongLong(), &date))
+            continue;
+        found.append(id);
+        newDates.append(date);
+    }
+    select.finish();
+    if (found.isEmpty())
+        return false;
+    return store.updateSamples(QObject::tr("fix timestamp of %n samples", nullptr, int(found.size())),
+                               {SampleCol::Date}, found, newDates);
+}
+
+bool takeFolderPhotos(ProjectStore &store, const QStringList &files, const QList<QDateTime> &times,
+                      PhotoCheck *check, QString *error)
+{
+    *check = PhotoCheck();
+    check->photos = int(files.size());
+    QList<QVariant> ms;
+    ms.reserve(times.size());
+    for (const QDateTime &t : times) {
+        ms.append(t.isValid() ? QVariant(t.toMSecsSinceEpoch()) : QVariant());
+        if (t.isValid())
+            ++check->withTime;
+    }
+    check->outOfOrder = frametimes::firstOutOfTimeOrder(ms);
+    if (check->outOfOrder >= 0)
+        check->outOfOrderFile = files.value(check->outOfOrder);
+
+    QStringList storedFiles;
+    QList<QVariant> storedTimes;
+    if (frametimes::read(store.database(), &storedFiles, &storedTimes, error))
+        return true;
+    if (!storedFiles.isEmpty()) {
+        check->changes = frametimes::compare(storedFiles, storedTimes, files, ms);
+        return false;
+    }
+    if (files.isEmpty())
+        return false;
+    if (storeCaptureTimes(store, files, times)) {
+        if (error)
+            *error = store.errorString();
+        return true;
+    }
+    check->stored = true;
+    return false;
+}
+
 qint64 sampleCount(const QSqlDatabase &db)
 {
     QSqlQuery q(db);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frametimes.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -103,6 +105,30 @@ bool shiftCaptureTimes(ProjectStore &store, qint64 ms);
 // true on failure, with the reason in *error.
 bool redateSamples(ProjectStore &store, qint64 plantId, const FrameDates &dates, int *changed = nullptr,
                    int *undated = nullptr, QString *error = nullptr);
+
+// "Fix timestamp" with capture times: the samples with the given ids get
+// the dates of their frames under `dates`, as one step.
+bool fixTimestamps(ProjectStore &store, const QList<qint64> &ids, const FrameDates &dates);
+
+// What a project on a folder of photos learns from the photos as they are
+// now (takeFolderPhotos()).
+struct PhotoCheck
+{
+    int photos = 0;
+    int withTime = 0;    // photos that carry a capture time
+    bool stored = false; // the project held none and has them now
+    // Against the names the project stored (empty when stored now).
+    frametimes::FolderChanges changes;
+    int outOfOrder = -1; // the first photo taken before one earlier by name
+    QString outOfOrderFile;
+};
+
+// Compares the folder's photos now (files in frame order, their capture
+// times, invalid where a photo has none) with what the project stored, and
+// stores their names and times as one step when it holds none yet. Returns
+// true on failure, with the reason in *error.
+bool takeFolderPhotos(ProjectStore &store, const QStringList &files, const QList<QDateTime> &times,
+                      PhotoCheck *check, QString *error = nullptr);
 
 // The number of samples in the project, -1 when it cannot be read.
 qint64 sampleCount(const QSqlDatabase &db);

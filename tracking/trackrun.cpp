@@ -1,6 +1,6 @@
 #include "trackrun.h"
 
-#include "videosource.h"
+#include "framesource.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -46,10 +46,8 @@ bool TrackRun::start(const QString &path, const TrackRequest &request)
         };
         TrackOutcome outcome;
         QString error;
-        VideoSource source;
-        if (source.open(path) != VideoSource::OpenResult::Ok) {
-            error = source.errorString();
-        } else {
+        std::unique_ptr<FrameSource> source = openFrameSource(path, &error);
+        if (source) {
             const auto found = [&](const TrackPoint &p) {
                 // Wait for room, but never past a stop.
                 while (!shared->room.tryAcquire(1, 50)) {
@@ -61,7 +59,7 @@ bool TrackRun::start(const QString &path, const TrackRequest &request)
                         Q_EMIT self->found(p);
                 });
             };
-            if (trackVideo(source, request, found, &outcome, &shared->stop, &error) && error.isEmpty())
+            if (trackVideo(*source, request, found, &outcome, &shared->stop, &error) && error.isEmpty())
                 error = QStringLiteral("tracking failed");
         }
         post([self, outcome, error] {

@@ -1,7 +1,7 @@
 #include "trackvideo.h"
 
+#include "framesource.h"
 #include "greyframe.h"
-#include "videosource.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -11,7 +11,7 @@ namespace {
 
 // Moves the source onto frame n, stepping when it is near ahead and seeking
 // otherwise. Returns true when frame n gives no picture.
-bool moveTo(VideoSource &source, int n)
+bool moveTo(FrameSource &source, int n)
 {
     const int ahead = n - source.currentFrame();
     if (ahead > 0 && ahead <= 16) {
@@ -24,7 +24,7 @@ bool moveTo(VideoSource &source, int n)
 
 } // namespace
 
-bool trackVideo(VideoSource &source, const TrackRequest &request,
+bool trackVideo(FrameSource &source, const TrackRequest &request,
                 const std::function<void(const TrackPoint &)> &found, TrackOutcome *outcome,
                 const std::atomic_bool *stop, QString *error)
 {

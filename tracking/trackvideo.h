@@ -7,7 +7,7 @@
 #include <atomic>
 #include <functional>
 
-class VideoSource;
+class FrameSource;
 
 // One tracked position.
 struct TrackPoint
@@ -50,6 +50,6 @@ struct TrackRequest
 // thread can be stopped from another. Returns true on failure with the reason
 // in *error: a request out of range, frame `from` not decoding, a starting
 // position the tracker refuses; nothing is handed out then.
-bool trackVideo(VideoSource &source, const TrackRequest &request,
+bool trackVideo(FrameSource &source, const TrackRequest &request,
                 const std::function<void(const TrackPoint &)> &found, TrackOutcome *outcome,
                 const std::atomic_bool *stop = nullptr, QString *error = nullptr);

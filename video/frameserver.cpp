@@ -1,6 +1,7 @@
 #include "frameserver.h"
 
 #include "framecache.h"
+#include "imagesequence.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -35,10 +36,8 @@ class FrameServer::Worker : public QObject
 {
 public:
     Worker(FrameServer *server, std::shared_ptr<Shared> shared)
-        : m_server(server), m_shared(std::move(shared))
+        : m_server(server), m_shared(std::move(shared)), m_source(std::make_unique<VideoSource>())
     {
-        m_source.setPictureSink(
-            [this](int frame, const AVFrame *picture) { m_cache.insert(frame, picture); });
     }
 
     // The cheap part of opening; the rest follows in steps (indexStep()),
@@ -62,25 +61,31 @@ public:
         m_indexPosted = false;
         m_reportedKnown = -1;
         m_reportedPercent = -1;
-        m_source.setIndexStep(m_shared->indexStep);
-        VideoSource::OpenResult r = m_source.openHeader(path);
+        m_source = makeFrameSource(path);
+        m_source->setPictureSink(
+            [this](int frame, const AVFrame *picture) { m_cache.insert(frame, picture); });
+        m_source->setIndexStep(m_shared->indexStep);
+        m_photosTold = false;
+        VideoSource::OpenResult r = m_source->openHeader(path);
         if (r == VideoSource::OpenResult::Ok && whole) {
             r = firstFrame();
-            while (m_source.isOpen() && !m_source.indexMore(1 << 16)) {
+            while (m_source->isOpen() && !m_source->indexMore(1 << 16)) {
             }
+            if (r == VideoSource::OpenResult::Ok && !m_source->isOpen())
+                r = VideoSource::OpenResult::CannotOpen; // found unusable while indexing
             reportIndex();
         }
         VideoInfo info;
         if (r == VideoSource::OpenResult::Ok)
-            info = m_source.info();
+            info = m_source->info();
         *result = r;
         if (error)
-            *error = m_source.errorString();
+            *error = m_source->errorString();
         if (infoOut)
             *infoOut = info;
         if (stale())
             return;
-        const QString why = m_source.errorString();
+        const QString why = m_source->errorString();
         post([r, why, info](FrameServer *server) { Q_EMIT server->opened(int(r), why, info); });
         if (r != VideoSource::OpenResult::Ok)
             return;
@@ -94,7 +99,7 @@ public:
     void indexStep()
     {
         m_indexPosted = false;
-        if (!m_source.isOpen() || stale())
+        if (!m_source->isOpen() || stale())
             return;
         if (!m_firstDone) {
             if (firstFrame() != VideoSource::OpenResult::Ok)
@@ -103,13 +108,23 @@ public:
             if (m_shared->indexPaused)
                 return;
             if (const int step = m_shared->indexStep; step > 0) {
-                m_source.indexMore(step);
+                m_source->indexMore(step);
             } else {
                 // Pieces short enough that a request never waits long.
                 QElapsedTimer clock;
                 clock.start();
-                while (!m_source.indexMore(256) && clock.elapsed() < 15) {
+                while (!m_source->indexMore(256) && clock.elapsed() < 15) {
                 }
+            }
+            if (!m_source->isOpen()) {
+                // Found unusable while indexing (a photo of another size).
+                const QString why = m_source->errorString();
+                m_cache.clear();
+                publish();
+                post([why](FrameServer *server) {
+                    Q_EMIT server->openFailed(int(VideoSource::OpenResult::CannotOpen), why);
+                });
+                return;
             }
         }
         reportIndex();
@@ -130,7 +145,7 @@ public:
     {
         m_generation = generation;
         m_waiting = -1;
-        m_source.close();
+        m_source->close();
         m_cache.clear();
         publish();
     }
@@ -151,7 +166,7 @@ public:
                 if (m_cache.budget() != m_shared->budget)
                     m_cache.setBudget(m_shared->budget);
             }
-            if (n < 0 || !m_source.isOpen())
+            if (n < 0 || !m_source->isOpen())
                 break;
             m_waiting = -1; // replaced by a newer request
             m_prefetchStalled = false;
@@ -165,17 +180,17 @@ public:
     void prefetch()
     {
         m_prefetchPosted = false;
-        if (m_shared->pending || !m_source.isOpen() || m_shared->indexPaused)
+        if (m_shared->pending || !m_source->isOpen() || m_shared->indexPaused)
             return;
         const int target = prefetchTarget();
         if (target < 0)
             return;
-        m_source.setInterruption([this] { return m_shared->pending.load(); });
-        m_source.seek(target);
-        m_source.setInterruption({});
+        m_source->setInterruption([this] { return m_shared->pending.load(); });
+        m_source->seek(target);
+        m_source->setInterruption({});
         // A frame the cache would not keep (farther than all it holds, with
         // no room left) ends decoding ahead until the next request.
-        if (!m_source.interrupted() && !m_cache.contains(target))
+        if (!m_source->interrupted() && !m_cache.contains(target))
             m_prefetchStalled = true;
         reportIndex();
         publish();
@@ -216,44 +231,66 @@ private:
     VideoSource::OpenResult firstFrame()
     {
         m_firstDone = true;
-        const VideoSource::OpenResult r = m_source.decodeFirst();
+        const VideoSource::OpenResult r = m_source->decodeFirst();
         if (r != VideoSource::OpenResult::Ok) {
-            const QString why = m_source.errorString();
+            const QString why = m_source->errorString();
             m_cache.clear();
             publish();
             post([r, why](FrameServer *server) { Q_EMIT server->openFailed(int(r), why); });
             return r;
         }
-        if (m_source.pictureFrame() == 0) {
-            m_cache.insert(0, m_source.picture());
-            deliver(0, m_source.picture());
+        if (m_source->pictureFrame() == 0) {
+            m_cache.insert(0, m_source->picture());
+            deliver(0, m_source->picture());
         } else {
-            post([](FrameServer *server) { Q_EMIT server->frameFailed(0); });
+            const QString why = m_source->frameError();
+            post([why](FrameServer *server) { Q_EMIT server->frameFailed(0, why); });
         }
         return r;
     }
 
     void reportIndex()
     {
-        if (!m_source.isOpen())
+        if (!m_source->isOpen())
             return;
-        const int known = m_source.frameCount();
-        const int percent = m_source.indexPercent();
-        const bool done = m_source.isIndexed();
-        if (known == m_reportedKnown && percent == m_reportedPercent)
+        const int known = m_source->frameCount();
+        const int percent = m_source->indexPercent();
+        const bool done = m_source->isIndexed();
+        if (known != m_reportedKnown || percent != m_reportedPercent) {
+            m_reportedKnown = known;
+            m_reportedPercent = percent;
+            post([known, percent, done](FrameServer *server) {
+                Q_EMIT server->indexProgress(known, percent, done);
+            });
+        }
+        if (done)
+            tellPhotos();
+    }
+
+    // Once a folder of photos is indexed, the window hears its files and
+    // their capture times, read with the headers.
+    void tellPhotos()
+    {
+        const auto *images = dynamic_cast<const ImageSequence *>(m_source.get());
+        if (m_photosTold || !images)
             return;
-        m_reportedKnown = known;
-        m_reportedPercent = percent;
-        post([known, percent, done](FrameServer *server) {
-            Q_EMIT server->indexProgress(known, percent, done);
-        });
+        m_photosTold = true;
+        QStringList files;
+        QList<QDateTime> times;
+        files.reserve(qsizetype(images->headers().size()));
+        times.reserve(qsizetype(images->headers().size()));
+        for (const ImageHeader &h : images->headers()) {
+            files.append(h.file);
+            times.append(h.captured);
+        }
+        post([files, times](FrameServer *server) { Q_EMIT server->photosRead(files, times); });
     }
 
     // A request for a frame past the index is served once it is indexed.
     void serveWaiting()
     {
         const int n = m_waiting;
-        if (n < 0 || (n > m_source.lastFrameIndex() && !m_source.isIndexed() && m_source.isOpen()))
+        if (n < 0 || (n > m_source->lastFrameIndex() && !m_source->isIndexed() && m_source->isOpen()))
             return;
         m_waiting = -1;
         produce(n);
@@ -261,7 +298,7 @@ private:
 
     void scheduleIndex()
     {
-        if (m_indexPosted || !m_source.isOpen() || (m_firstDone && m_source.isIndexed()) ||
+        if (m_indexPosted || !m_source->isOpen() || (m_firstDone && m_source->isIndexed()) ||
             (m_firstDone && m_shared->indexPaused))
             return;
         m_indexPosted = true;
@@ -277,12 +314,12 @@ private:
 
     void produce(int n)
     {
-        if (n > m_source.lastFrameIndex() || !m_source.isOpen()) {
-            if (m_source.isOpen() && !m_source.isIndexed()) {
+        if (n > m_source->lastFrameIndex() || !m_source->isOpen()) {
+            if (m_source->isOpen() && !m_source->isIndexed()) {
                 m_waiting = n;
                 return;
             }
-            post([n](FrameServer *server) { Q_EMIT server->frameFailed(n); });
+            post([n](FrameServer *server) { Q_EMIT server->frameFailed(n, QString()); });
             return;
         }
         if (n != m_last)
@@ -295,11 +332,12 @@ private:
             return;
         }
         ++m_decodes;
-        if (m_source.seek(n)) {
-            post([n](FrameServer *server) { Q_EMIT server->frameFailed(n); });
+        if (m_source->seek(n)) {
+            const QString why = m_source->frameError();
+            post([n, why](FrameServer *server) { Q_EMIT server->frameFailed(n, why); });
             return;
         }
-        deliver(n, m_source.picture());
+        deliver(n, m_source->picture());
     }
 
     void deliver(int n, const AVFrame *picture)
@@ -336,7 +374,7 @@ private:
         const int frames = budgetFrames();
         if (frames < 4)
             return -1;
-        const int last = m_source.lastFrameIndex();
+        const int last = m_source->lastFrameIndex();
         const int focus = m_cache.focus();
         if (m_direction < 0) {
             // Backwards: the frames before the focus, as many as three
@@ -353,7 +391,7 @@ private:
 
     void schedulePrefetch()
     {
-        if (m_prefetchPosted || m_prefetchStalled || m_shared->pending || !m_source.isOpen() ||
+        if (m_prefetchPosted || m_prefetchStalled || m_shared->pending || !m_source->isOpen() ||
             m_shared->indexPaused)
             return;
         if (prefetchTarget() < 0)
@@ -374,7 +412,7 @@ private:
 
     FrameServer *m_server;
     std::shared_ptr<Shared> m_shared;
-    VideoSource m_source;
+    std::unique_ptr<FrameSource> m_source;
     FrameCache m_cache;
     RgbConverter m_converter;
     QImage m_images[3];
@@ -387,6 +425,7 @@ private:
     bool m_prefetchStalled = false;
     bool m_indexPosted = false;
     bool m_firstDone = false;
+    bool m_photosTold = false;
     int m_waiting = -1; // a request for a frame not yet indexed
     int m_reportedKnown = -1;
     int m_reportedPercent = -1;

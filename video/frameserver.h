@@ -2,10 +2,13 @@
 
 #include "videosource.h"
 
+#include <QDateTime>
 #include <QImage>
+#include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <memory>
@@ -23,7 +26,8 @@ struct DecodedFrame
 Q_DECLARE_METATYPE(DecodedFrame)
 Q_DECLARE_METATYPE(VideoInfo)
 
-// Serves frames of one video from a worker thread, so that the thread that
+// Serves frames of one video (or folder of photos, see FrameSource) from a
+// worker thread, so that the thread that
 // asks never waits for a decode. Requests coalesce: only the newest one not
 // yet started is decoded. Every frame delivered carries its own number.
 // Pictures passed on the way to a frame are kept in a FrameCache around the
@@ -75,13 +79,18 @@ Q_SIGNALS:
     // result is a VideoSource::OpenResult; info.frames is the frame count.
     void opened(int result, const QString &error, const VideoInfo &info);
     void frameReady(const DecodedFrame &frame);
-    // Frame n could not be decoded.
-    void frameFailed(int n);
+    // Frame n could not be decoded; why names the file at fault when the
+    // source can tell (a photo of a folder), otherwise it is empty.
+    void frameFailed(int n, const QString &why);
     // The frames known so far (numbered 0 to framesKnown - 1), how far
     // through the file indexing has come (0 to 100), and whether it is done.
     void indexProgress(int framesKnown, int percent, bool done);
-    // The video opened but turned out unusable (NothingDecodes); it is closed.
+    // The video opened but turned out unusable (NothingDecodes, or a
+    // folder holding a photo of another size); it is closed.
     void openFailed(int result, const QString &error);
+    // A folder of photos is indexed: its files in frame order and their
+    // capture times (invalid where a photo has none).
+    void photosRead(const QStringList &files, const QList<QDateTime> &times);
 
 private:
     VideoSource::OpenResult openVideo(const QString &path, bool whole, QString *error, VideoInfo *info);

@@ -5,13 +5,24 @@
 
 #include <QFileInfo>
 
+QString frameSourcePath(const QString &chosen)
+{
+    const QFileInfo info(chosen);
+    if (chosen.isEmpty() || !info.isFile() || !ImageSequence::isImageName(chosen))
+        return chosen;
+    return info.absolutePath();
+}
+
+std::unique_ptr<FrameSource> makeFrameSource(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return std::make_unique<ImageSequence>();
+    return std::make_unique<VideoSource>();
+}
+
 std::unique_ptr<FrameSource> openFrameSource(const QString &path, QString *error)
 {
-    std::unique_ptr<FrameSource> source;
-    if (QFileInfo(path).isDir())
-        source = std::make_unique<ImageSequence>();
-    else
-        source = std::make_unique<VideoSource>();
+    std::unique_ptr<FrameSource> source = makeFrameSource(path);
     if (source->open(path) != FrameSource::OpenResult::Ok) {
         if (error)
             *error = source->errorString();

@@ -53,7 +53,30 @@ public:
     FrameSource(const FrameSource &) = delete;
     FrameSource &operator=(const FrameSource &) = delete;
 
+    // Opens the source whole: the same as openHeader(), decodeFirst() and
+    // indexMore() until isIndexed().
     virtual OpenResult open(const QString &path) = 0;
+
+    // Opening in steps, for a caller that must not wait for a long source.
+    // openHeader() gives every failure but NothingDecodes and a size; the
+    // frames become known as indexMore() goes on (frameCount() grows), and
+    // decodeFirst() decodes frame 0. A failure found while indexing closes
+    // the source with the reason in errorString(). A source that knows
+    // everything at once (the defaults) is indexed after openHeader().
+    virtual OpenResult openHeader(const QString &path) { return open(path); }
+    virtual OpenResult decodeFirst() { return isOpen() ? OpenResult::Ok : OpenResult::NothingDecodes; }
+    // Reads on by up to `units` (packets, photos); returns true once done.
+    virtual bool indexMore(int units)
+    {
+        Q_UNUSED(units);
+        return true;
+    }
+    virtual bool isIndexed() const { return true; }
+    // How far indexing has come, 0 to 100.
+    virtual int indexPercent() const { return 100; }
+    // Units read at a time when decoding needs more of the index (0: the
+    // default); tests make it small.
+    virtual void setIndexStep(int units) { Q_UNUSED(units); }
     // Why the last open() failed, as one line naming the file; empty after
     // a successful open.
     virtual QString errorString() const = 0;
@@ -101,6 +124,15 @@ public:
     virtual void setInterruption(std::function<bool()> ask) = 0;
     virtual bool interrupted() const = 0;
 };
+
+// What a path the user chose stands for: a photo of one of the image kinds
+// stands for its folder (a folder of photos is opened by choosing any
+// photo in it); anything else for itself.
+QString frameSourcePath(const QString &chosen);
+
+// A closed source for `path`: an ImageSequence for a folder, otherwise a
+// VideoSource.
+std::unique_ptr<FrameSource> makeFrameSource(const QString &path);
 
 // Opens `path` as a source of frames: a folder as an ImageSequence, anything
 // else as a VideoSource. Returns the open source, or null with the reason

@@ -124,6 +124,9 @@ bool ImageSequence::listImages(const QString &folder, QStringList *names, QStrin
 void ImageSequence::close()
 {
     m_folder.clear();
+    m_path.clear();
+    m_read = 0;
+    m_sizeFrom = -1;
     m_headers.clear();
     m_width = 0;
     m_height = 0;
@@ -139,18 +142,35 @@ void ImageSequence::close()
 
 FrameSource::OpenResult ImageSequence::open(const QString &path)
 {
+    OpenResult r = openHeader(path);
+    if (r == OpenResult::Ok)
+        r = decodeFirst();
+    while (r == OpenResult::Ok && !indexMore(1 << 16)) {
+    }
+    if (r == OpenResult::Ok && !isOpen())
+        r = OpenResult::CannotOpen; // a photo of another size
+    return r;
+}
+
+FrameSource::OpenResult ImageSequence::refuse(OpenResult r, const QString &why)
+{
+    const QString path = m_path;
+    close();
+    m_error = QStringLiteral("%1: %2").arg(path, why);
+    return r;
+}
+
+FrameSource::OpenResult ImageSequence::openHeader(const QString &path)
+{
     close();
     m_error.clear();
-    const auto refuse = [this, &path](OpenResult r, const QString &why) {
-        m_error = QStringLiteral("%1: %2").arg(path, why);
-        close();
-        return r;
-    };
+    m_path = path;
     if (!QFileInfo(path).isDir())
         return refuse(OpenResult::NotAFile, QStringLiteral("is not a folder"));
     QStringList names;
     QString error;
     if (listImages(path, &names, &error)) {
+        close();
         m_error = error;
         return OpenResult::CannotOpen;
     }
@@ -158,33 +178,20 @@ FrameSource::OpenResult ImageSequence::open(const QString &path)
         return refuse(OpenResult::CannotOpen,
                       QStringLiteral("holds no images (.jpg, .jpeg, .png, .tif or .tiff)"));
 
-    const QDir dir(path);
     m_headers.resize(size_t(names.size()));
-    int sizeFrom = -1; // the first image whose size is known
-    for (int n = 0; n < names.size(); ++n) {
-        ImageHeader &h = m_headers[size_t(n)];
-        if (capturetimes::readHeader(dir.filePath(names.at(n)), &h)) {
-            // Read again when stepped onto, where it is reported.
-            continue;
+    for (int n = 0; n < names.size(); ++n)
+        m_headers[size_t(n)].file = names.at(n);
+    // The size comes from the first image whose header reads.
+    m_sizeFrom = -1;
+    while (m_sizeFrom < 0 && m_read < int(m_headers.size())) {
+        if (!readHeader(m_read)) {
+            m_sizeFrom = m_read;
+            m_width = m_headers[size_t(m_read)].width;
+            m_height = m_headers[size_t(m_read)].height;
         }
-        if (sizeFrom < 0) {
-            sizeFrom = n;
-            m_width = h.width;
-            m_height = h.height;
-        } else if (h.width != m_width || h.height != m_height) {
-            return refuse(OpenResult::CannotOpen,
-                          QStringLiteral("%1 (frame %2) is %3x%4 pixels, but %5 is %6x%7: every image must "
-                                         "have the same size")
-                              .arg(names.at(n))
-                              .arg(n)
-                              .arg(h.width)
-                              .arg(h.height)
-                              .arg(names.at(sizeFrom))
-                              .arg(m_width)
-                              .arg(m_height));
-        }
+        ++m_read;
     }
-    if (sizeFrom < 0)
+    if (m_sizeFrom < 0)
         return refuse(OpenResult::NothingDecodes, QStringLiteral("has no image that can be read"));
 
     m_packet.reset(av_packet_alloc());
@@ -194,9 +201,65 @@ FrameSource::OpenResult ImageSequence::open(const QString &path)
         return refuse(OpenResult::DecoderFailed, QStringLiteral("out of memory"));
     m_folder = path;
     m_current = 0;
+    return OpenResult::Ok;
+}
+
+FrameSource::OpenResult ImageSequence::decodeFirst()
+{
+    if (!isOpen())
+        return OpenResult::NothingDecodes;
+    // A first photo that does not decode is a damaged frame, not a folder
+    // that cannot be used: the others stay usable.
+    m_current = 0;
     if (!decode(0))
         m_shownIndex = 0;
     return OpenResult::Ok;
+}
+
+// Reads the header of frame n's file; returns true when it does not read
+// (the file is then read again when stepped onto, and reported there).
+bool ImageSequence::readHeader(int n)
+{
+    ImageHeader &h = m_headers[size_t(n)];
+    const QString name = h.file;
+    if (capturetimes::readHeader(QDir(m_path).filePath(name), &h)) {
+        h = ImageHeader();
+        h.file = name;
+        return true;
+    }
+    return false;
+}
+
+bool ImageSequence::indexMore(int units)
+{
+    if (!isOpen())
+        return true;
+    const int end = std::min<qint64>(int(m_headers.size()), qint64(m_read) + std::max(units, 1));
+    for (; m_read < end; ++m_read) {
+        if (readHeader(m_read))
+            continue;
+        const ImageHeader &h = m_headers[size_t(m_read)];
+        if (h.width != m_width || h.height != m_height) {
+            const QString first = m_headers[size_t(m_sizeFrom)].file;
+            refuse(OpenResult::CannotOpen,
+                   QStringLiteral("%1 (frame %2) is %3x%4 pixels, but %5 is %6x%7: every image must "
+                                  "have the same size")
+                       .arg(h.file)
+                       .arg(m_read)
+                       .arg(h.width)
+                       .arg(h.height)
+                       .arg(first)
+                       .arg(m_width)
+                       .arg(m_height));
+            return true;
+        }
+    }
+    return isIndexed();
+}
+
+int ImageSequence::indexPercent() const
+{
+    return m_headers.empty() ? 100 : int(qint64(m_read) * 100 / qint64(m_headers.size()));
 }
 
 VideoInfo ImageSequence::info() const

@@ -36,11 +36,19 @@ public:
     static bool listImages(const QString &folder, QStringList *names, QString *error = nullptr);
 
     OpenResult open(const QString &path) override;
+    // In steps: the folder's listing and the first header, then the other
+    // headers (each photo's size is checked against the first's).
+    OpenResult openHeader(const QString &path) override;
+    OpenResult decodeFirst() override;
+    bool indexMore(int photos) override;
+    bool isIndexed() const override { return isOpen() && m_read >= int(m_headers.size()); }
+    int indexPercent() const override;
     QString errorString() const override { return m_error; }
     void close() override;
     bool isOpen() const override { return !m_folder.isEmpty(); }
 
-    int frameCount() const override { return int(m_headers.size()); }
+    // The photos whose headers have been read.
+    int frameCount() const override { return m_read; }
     int width() const override { return m_width; }
     int height() const override { return m_height; }
     VideoInfo info() const override;
@@ -61,7 +69,8 @@ public:
     void setInterruption(std::function<bool()> ask) override { m_interrupt = std::move(ask); }
     bool interrupted() const override { return false; }
 
-    // The folder and, per frame, its file's header.
+    // The folder and, per frame, its file's header (those past frameCount()
+    // hold only the file name while indexing goes on).
     QString folder() const { return m_folder; }
     const std::vector<ImageHeader> &headers() const { return m_headers; }
     // Why the last seek or step found no picture: the file, its frame number
@@ -70,9 +79,14 @@ public:
 
 private:
     bool decode(int n);
+    bool readHeader(int n);
+    OpenResult refuse(OpenResult r, const QString &why);
     AVCodecContext *decoderFor(int codecId);
 
-    QString m_folder;
+    QString m_folder; // set once open
+    QString m_path;   // the folder being opened
+    int m_read = 0;   // headers read
+    int m_sizeFrom = -1;
     QString m_error;
     QString m_frameError;
     std::vector<ImageHeader> m_headers;

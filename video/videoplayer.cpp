@@ -21,6 +21,11 @@ VideoPlayer::VideoPlayer(QWidget *parent) : QOpenGLWidget(parent), m_server(std:
     connect(m_server.get(), &FrameServer::frameFailed, this, &VideoPlayer::frameDidNotDecode);
     connect(m_server.get(), &FrameServer::indexProgress, this, &VideoPlayer::indexAdvanced);
     connect(m_server.get(), &FrameServer::openFailed, this, &VideoPlayer::openDidFail);
+    connect(m_server.get(), &FrameServer::photosRead, this,
+            [this](const QStringList &files, const QList<QDateTime> &times) {
+                if (m_loaded)
+                    Q_EMIT photosRead(files, times);
+            });
     m_playTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_playTimer, &QTimer::timeout, this, &VideoPlayer::playTick);
     auto *fit = new QAction(tr("Fit to window"), this);
@@ -100,10 +105,13 @@ bool VideoPlayer::reportOpenFailure(int result, const QString &error)
     switch (VideoSource::OpenResult(result)) {
     case VideoSource::OpenResult::Ok:
         return false;
-    case VideoSource::OpenResult::CannotOpen:
-        Prompt::critical(nullptr, tr("File could not be opened."),
-                         tr("File does not exist or type of this file is invalid."));
+    case VideoSource::OpenResult::CannotOpen: {
+        QString text = tr("File does not exist or type of this file is invalid.");
+        if (!error.isEmpty())
+            text += QLatin1Char('\n') + error;
+        Prompt::critical(nullptr, tr("File could not be opened."), text);
         break;
+    } break;
     case VideoSource::OpenResult::UnsupportedCodec:
         Prompt::critical(nullptr, tr("Unsupported video codec."),
                          tr("File could not be opened because it is encodec with unsupported codec."));
@@ -138,13 +146,13 @@ void VideoPlayer::indexAdvanced(int framesKnown, int percent, bool done)
     Q_EMIT indexProgress(framesKnown, percent, done);
 }
 
-void VideoPlayer::openDidFail(int result)
+void VideoPlayer::openDidFail(int result, const QString &error)
 {
     if (!m_loaded)
         return;
     clearVideo();
     update();
-    reportOpenFailure(result, {});
+    reportOpenFailure(result, error);
     Q_EMIT videoFailed();
 }
 
@@ -178,7 +186,7 @@ void VideoPlayer::frameArrived(const DecodedFrame &frame)
         pause();
 }
 
-void VideoPlayer::frameDidNotDecode(int n)
+void VideoPlayer::frameDidNotDecode(int n, const QString &why)
 {
     if (m_playing && !m_playTimer.isActive())
         pause();
@@ -193,14 +201,17 @@ void VideoPlayer::frameDidNotDecode(int n)
         update();
         Q_EMIT frameChanged(n);
     }
-    reportUndecodable(n);
+    reportUndecodable(n, why);
 }
 
-void VideoPlayer::reportUndecodable(int frame)
+void VideoPlayer::reportUndecodable(int frame, const QString &why)
 {
     Q_EMIT frameUndecodable(frame);
-    Prompt::critical(this, tr("Frame cannot be decoded"),
-                     tr("Frame %1 of this video cannot be decoded; the file is damaged there.").arg(frame));
+    // A photo of a folder is named by the source itself.
+    Prompt::critical(
+        this, tr("Frame cannot be decoded"),
+        why.isEmpty() ? tr("Frame %1 of this video cannot be decoded; the file is damaged there.").arg(frame)
+                      : why);
 }
 
 // Moving by hand stops playing.

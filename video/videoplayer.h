@@ -110,6 +110,9 @@ Q_SIGNALS:
     void videoFailed();
     void pointClicked(float x, float y);
     void playingChanged(bool playing);
+    // A folder of photos is indexed: its files in frame order and their
+    // capture times (invalid where a photo has none).
+    void photosRead(const QStringList &files, const QList<QDateTime> &times);
 
 protected:
     void initializeGL() override;
@@ -126,15 +129,15 @@ private:
     // does not decode, so that stepping can go on over it).
     void request(int n, bool step = false);
     void frameArrived(const DecodedFrame &frame);
-    void frameDidNotDecode(int n);
+    void frameDidNotDecode(int n, const QString &why);
     void indexAdvanced(int framesKnown, int percent, bool done);
-    void openDidFail(int result);
+    void openDidFail(int result, const QString &error);
     // Shows the message box for a failed open; returns true.
     bool reportOpenFailure(int result, const QString &error);
     void playTick();
     // Whether the frame shown has its own picture.
     bool hasPicture() const { return m_loaded && m_shown.picture != nullptr; }
-    void reportUndecodable(int frame);
+    void reportUndecodable(int frame, const QString &why = QString());
 
     std::unique_ptr<FrameServer> m_server;
     QString m_path;

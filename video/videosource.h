@@ -81,20 +81,20 @@ public:
     // openHeader() reads the container's header, finds the video stream and
     // starts its decoder: the failures but NothingDecodes are told here, and
     // the size, codec and frame rate are known; no frame is known yet.
-    OpenResult openHeader(const QString &path);
+    OpenResult openHeader(const QString &path) override;
     // Decodes frame 0 from the start of the file, indexing as far as that
     // takes; NothingDecodes (and the source closed) when no frame decodes.
-    OpenResult decodeFirst();
+    OpenResult decodeFirst() override;
     // Reads the table on by up to `packets` video packets (all of it at once
     // when the index cache has it). Returns true once the table is complete;
     // it is then written to the index cache.
-    bool indexMore(int packets);
-    bool isIndexed() const { return m_indexed; }
+    bool indexMore(int packets) override;
+    bool isIndexed() const override { return m_indexed; }
     // How far the reading of the table has come through the file, 0 to 100.
-    int indexPercent() const;
+    int indexPercent() const override;
     // Video packets read at a time when decoding needs more of the table
     // (0: the default); tests make it small.
-    void setIndexStep(int packets) { m_indexStep = packets > 0 ? packets : 256; }
+    void setIndexStep(int packets) override { m_indexStep = packets > 0 ? packets : 256; }
     // Why the last open() failed, as one line naming the file; empty after
     // a successful open.
     QString errorString() const override { return m_error; }

@@ -1,7 +1,9 @@
 #include "clicommand.h"
 
 #include "filecheck.h"
+#include "imagesequence.h"
 #include "projectdbhelper.h"
+#include "projectstore.h"
 #include "timestamps.h"
 
 #include <QFileInfo>
@@ -98,6 +100,69 @@ bool projectTimestamps(const QString &path, QDateTime *first, QTime *step)
                  .arg(path, stepText));
         return true;
     }
+    return false;
+}
+
+namespace {
+
+// Reads the capture times of the project's folder of photos and stores
+// them, when the project names a folder and holds none yet. Returns true on
+// failure (reported).
+bool takeCaptureTimes(const QString &project)
+{
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    const QString folder = db->getSetting(QStringLiteral("videoPath"));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    ImageSequence photos;
+    if (photos.open(folder) != FrameSource::OpenResult::Ok) {
+        fail(photos.errorString());
+        return true;
+    }
+    QStringList files;
+    QList<QDateTime> captured;
+    for (const ImageHeader &h : photos.headers()) {
+        files.append(h.file);
+        captured.append(h.captured);
+    }
+    timestamps::PhotoCheck check;
+    QString error;
+    if (timestamps::takeFolderPhotos(*db->store(), files, captured, &check, &error)) {
+        fail(QStringLiteral("%1: %2").arg(project, error));
+        return true;
+    }
+    // Say when the folder no longer holds what the project saw.
+    for (const QString &line : check.changes.describe())
+        out(QStringLiteral("%1: %2").arg(folder, line));
+    if (check.stored)
+        out(QStringLiteral("stored the capture times of %1 of %2 photos")
+                .arg(check.withTime)
+                .arg(check.photos));
+    if (check.outOfOrder >= 0)
+        out(QStringLiteral("%1: %2 (frame %3) was taken before a photo that comes earlier by name")
+                .arg(folder, check.outOfOrderFile)
+                .arg(check.outOfOrder));
+    return false;
+}
+
+} // namespace
+
+bool projectFrameDates(const QString &path, timestamps::FrameDates *dates)
+{
+    if (takeCaptureTimes(path))
+        return true;
+    QString error;
+    if (timestamps::readFrameDates(ProjectDBHelper::instance()->store()->database(), dates, &error)) {
+        fail(QStringLiteral("%1: %2").arg(path, error));
+        return true;
+    }
+    if (dates->rule == timestamps::DateRule::CaptureTimes)
+        return false;
+    QDateTime first;
+    QTime step;
+    if (projectTimestamps(path, &first, &step))
+        return true;
+    *dates = timestamps::stepDates(first, step);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "timestamps.h"
+
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QString>
@@ -58,5 +60,12 @@ bool toInt(const QString &text, const QString &what, int &value);
 // The open project's time stamps ("begints", "stepts"); on failure prints
 // why (naming `path`) and returns true.
 bool projectTimestamps(const QString &path, QDateTime *first, QTime *step);
+
+// The rule that dates the open project's frames, with its values. A project
+// on a folder of photos first gets their capture times when it holds none
+// (as the window does when it opens such a project); without capture times
+// for every photo the time stamps must be set. On failure prints why and
+// returns true.
+bool projectFrameDates(const QString &path, timestamps::FrameDates *dates);
 
 } // namespace cli

@@ -62,12 +62,14 @@ int run(const QStringList &args)
 
     if (!sizeGiven) {
         const QString videoPath = db->getSetting(QStringLiteral("videoPath"));
-        VideoSource video;
-        if (videoPath.isEmpty() || video.open(videoPath) != VideoSource::OpenResult::Ok)
-            return cli::fail(
-                QStringLiteral("%1: cannot open the project's video (give --width, --height "
-                               "and --last-frame)")
-                    .arg(videoPath.isEmpty() ? QStringLiteral("videoPath") : video.errorString()));
+        QString openError;
+        const std::unique_ptr<FrameSource> opened =
+            videoPath.isEmpty() ? nullptr : openFrameSource(videoPath, &openError);
+        if (!opened)
+            return cli::fail(QStringLiteral("%1: cannot open the project's video (give --width, --height "
+                                            "and --last-frame)")
+                                 .arg(videoPath.isEmpty() ? QStringLiteral("videoPath") : openError));
+        const FrameSource &video = *opened;
         if (!parser.isSet(width))
             setup.videoWidth = video.width();
         if (!parser.isSet(height))

@@ -4,70 +4,12 @@
 
 #include "clicommand.h"
 
-#include "frametimes.h"
-#include "imagesequence.h"
 #include "plants.h"
 #include "projectdbhelper.h"
 #include "projectstore.h"
 #include "timestamps.h"
 
-#include <QFileInfo>
-
 namespace {
-
-// Reads the capture times of the project's folder of photos and stores
-// them, when the project names a folder and holds none yet. Returns true on
-// failure (reported).
-bool takeCaptureTimes(const QString &project)
-{
-    ProjectDBHelper *db = ProjectDBHelper::instance();
-    const QString folder = db->getSetting(QStringLiteral("videoPath"));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return false;
-    QStringList files;
-    QList<QVariant> times;
-    QString error;
-    if (frametimes::read(db->store()->database(), &files, &times, &error)) {
-        cli::fail(QStringLiteral("%1: %2").arg(project, error));
-        return true;
-    }
-    if (!files.isEmpty()) {
-        // Say when the folder no longer holds what the project saw.
-        QStringList now;
-        if (!ImageSequence::listImages(folder, &now)) {
-            const QStringList changes = frametimes::compare(files, times, now, {}).describe();
-            for (const QString &line : changes)
-                cli::out(QStringLiteral("%1: %2").arg(folder, line));
-        }
-        return false;
-    }
-    ImageSequence photos;
-    if (photos.open(folder) != FrameSource::OpenResult::Ok) {
-        cli::fail(photos.errorString());
-        return true;
-    }
-    QList<QDateTime> captured;
-    for (const ImageHeader &h : photos.headers()) {
-        files.append(h.file);
-        captured.append(h.captured);
-    }
-    if (timestamps::storeCaptureTimes(*db->store(), files, captured)) {
-        cli::fail(QStringLiteral("%1: %2").arg(project, db->store()->errorString()));
-        return true;
-    }
-    QList<QVariant> ms;
-    for (const QDateTime &t : std::as_const(captured))
-        ms.append(t.isValid() ? QVariant(t.toMSecsSinceEpoch()) : QVariant());
-    const int disorder = frametimes::firstOutOfTimeOrder(ms);
-    cli::out(QStringLiteral("stored the capture times of %1 of %2 photos")
-                 .arg(ms.size() - ms.count(QVariant()))
-                 .arg(ms.size()));
-    if (disorder >= 0)
-        cli::out(QStringLiteral("%1: %2 (frame %3) was taken before a photo that comes earlier by name")
-                     .arg(folder, files.at(disorder))
-                     .arg(disorder));
-    return false;
-}
 
 int run(const QStringList &args)
 {
@@ -93,19 +35,10 @@ int run(const QStringList &args)
 
     if (cli::openProject(path))
         return 1;
-    if (takeCaptureTimes(path))
-        return 1;
-    const ProjectDBHelper *db = ProjectDBHelper::instance();
     timestamps::FrameDates dates;
+    if (cli::projectFrameDates(path, &dates))
+        return 1;
     QString error;
-    if (timestamps::readFrameDates(db->store()->database(), &dates, &error))
-        return cli::fail(QStringLiteral("%1: %2").arg(path, error));
-    if (dates.rule == timestamps::DateRule::FirstFrameAndStep) {
-        QDateTime first;
-        QTime step;
-        if (cli::projectTimestamps(path, &first, &step))
-            return 1;
-    }
 
     int plantId = -1;
     if (parser.isSet(plantOption) && findPlant(parser.value(plantOption), plantId, error))

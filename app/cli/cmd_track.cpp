@@ -64,9 +64,8 @@ int trackProject(const QString &path, const QString &plant, const QString &from,
     if (cli::openProject(path))
         return 1;
     ProjectDBHelper *db = ProjectDBHelper::instance();
-    QDateTime first;
-    QTime frameStep;
-    if (cli::projectTimestamps(path, &first, &frameStep))
+    timestamps::FrameDates dates;
+    if (cli::projectFrameDates(path, &dates))
         return 1;
     int plantId = -1;
     QString error;
@@ -85,11 +84,13 @@ int trackProject(const QString &path, const QString &plant, const QString &from,
 
     const QString video = db->getSetting(QStringLiteral("videoPath"));
     av_log_set_level(AV_LOG_QUIET);
-    VideoSource source;
-    if (video.isEmpty() || source.open(video) != VideoSource::OpenResult::Ok)
-        return cli::fail(
-            QStringLiteral("%1: the project's video does not open: %2")
-                .arg(path, video.isEmpty() ? QStringLiteral("no \"videoPath\"") : source.errorString()));
+    QString openError;
+    const std::unique_ptr<FrameSource> opened =
+        video.isEmpty() ? nullptr : openFrameSource(video, &openError);
+    if (!opened)
+        return cli::fail(QStringLiteral("%1: the project's video does not open: %2")
+                             .arg(path, video.isEmpty() ? QStringLiteral("no \"videoPath\"") : openError));
+    FrameSource &source = *opened;
     TrackRequest request;
     request.step = step;
     if (planttrack::prepare(db->store()->database(), plantId, fromFrame, toFrame, source.lastFrameIndex(),
@@ -101,13 +102,20 @@ int trackProject(const QString &path, const QString &plant, const QString &from,
 
     ProjectStore *store = db->store();
     bool storeFailed = false;
+    int dateless = -1; // a frame past the last photo's capture time
     int stored = 0;
     std::atomic_bool stop{false};
     const auto keep = [&](const TrackPoint &p) {
         if (p.frame == request.from || storeFailed)
             return;
-        if (planttrack::store(*store, plantId, p, source.height(),
-                              timestamps::frameDate(first, p.frame, frameStep))) {
+        qint64 date = 0;
+        if (dates.date(p.frame, &date)) {
+            storeFailed = true;
+            stop = true;
+            dateless = p.frame;
+            return;
+        }
+        if (planttrack::store(*store, plantId, p, source.height(), date)) {
             storeFailed = true;
             stop = true;
             return;
@@ -117,6 +125,11 @@ int trackProject(const QString &path, const QString &plant, const QString &from,
     TrackOutcome outcome;
     if (trackVideo(source, request, keep, &outcome, &stop, &error))
         return cli::fail(QStringLiteral("%1: %2").arg(video, error));
+    if (dateless >= 0)
+        return cli::fail(QStringLiteral("%1: frame %2 has no capture time; the folder holds more photos than "
+                                        "the project recorded")
+                             .arg(path)
+                             .arg(dateless));
     if (storeFailed)
         return cli::fail(QStringLiteral("%1: %2").arg(path, store->errorString()));
     return report(outcome, stored + 1);
@@ -192,9 +205,10 @@ int runTrack(const QStringList &args)
     if (fileio::checkOutputPath(out, {video}, &error))
         return cli::fail(error);
     av_log_set_level(AV_LOG_QUIET);
-    VideoSource source;
-    if (source.open(video) != VideoSource::OpenResult::Ok)
-        return cli::fail(source.errorString());
+    const std::unique_ptr<FrameSource> opened = openFrameSource(video, &error);
+    if (!opened)
+        return cli::fail(error);
+    FrameSource &source = *opened;
 
     fileio::SafeFile file(out);
     if (file.begin(&error))

@@ -301,6 +301,61 @@
     </message>
 </context>
 <context>
+    <name>FrameDating</name>
+    <message>
+        <source>forget the photos&apos; capture times</source>
+        <translation>zapomnienie czasów wykonania zdjęć</translation>
+    </message>
+    <message>
+        <source>set the time of the first photo</source>
+        <translation>ustawienie czasu pierwszego zdjęcia</translation>
+    </message>
+    <message numerus="yes">
+        <source>Capture times moved by %1 s; %n samples re-dated.</source>
+        <translation>
+            <numerusform>Czasy wykonania przesunięto o %1 s; zmieniono datę %n próbki.</numerusform>
+            <numerusform>Czasy wykonania przesunięto o %1 s; zmieniono datę %n próbek.</numerusform>
+            <numerusform>Czasy wykonania przesunięto o %1 s; zmieniono datę %n próbek.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Database error</source>
+        <translation>Błąd bazy danych</translation>
+    </message>
+    <message numerus="yes">
+        <source>store capture times of %n photos</source>
+        <translation>
+            <numerusform>zapisanie czasów wykonania %n zdjęcia</numerusform>
+            <numerusform>zapisanie czasów wykonania %n zdjęć</numerusform>
+            <numerusform>zapisanie czasów wykonania %n zdjęć</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Frames are dated by the capture times of the photos; %n samples re-dated.</source>
+        <translation>
+            <numerusform>Klatki są datowane czasami wykonania zdjęć; zmieniono datę %n próbki.</numerusform>
+            <numerusform>Klatki są datowane czasami wykonania zdjęć; zmieniono datę %n próbek.</numerusform>
+            <numerusform>Klatki są datowane czasami wykonania zdjęć; zmieniono datę %n próbek.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 of %2 photos carry no capture time: frames are dated by the first frame&apos;s time stamp and the frame step.</source>
+        <translation>%1 z %2 zdjęć nie ma czasu wykonania: klatki są datowane znacznikiem czasu pierwszej klatki i odstępem między klatkami.</translation>
+    </message>
+    <message>
+        <source>The folder changed since the project recorded its photos. Samples keep their frame numbers, so samples on shifted frames now lie on other photos:</source>
+        <translation>Folder zmienił się od czasu, gdy projekt zapisał jego zdjęcia. Próbki zachowują numery klatek, więc próbki na przesuniętych klatkach leżą teraz na innych zdjęciach:</translation>
+    </message>
+    <message>
+        <source>%1 (frame %2) was taken before a photo that comes earlier by name: the order of the names is not the order in which the photos were taken.</source>
+        <translation>%1 (klatka %2) wykonano przed zdjęciem, które jest wcześniej według nazwy: kolejność nazw nie jest kolejnością wykonania zdjęć.</translation>
+    </message>
+    <message>
+        <source>Photos of the project</source>
+        <translation>Zdjęcia projektu</translation>
+    </message>
+</context>
+<context>
     <name>Helvora</name>
     <message>
         <source>Helvoras</source>
@@ -718,8 +773,8 @@
 <context>
     <name>Prompt</name>
     <message>
-        <source>Videos (%1);;All files (*)</source>
-        <translation>Filmy (%1);;Wszystkie pliki (*)</translation>
+        <source>Videos (%1);;Photos of a folder (%2);;All files (*)</source>
+        <translation>Filmy (%1);;Zdjęcia z folderu (%2);;Wszystkie pliki (*)</translation>
     </message>
 </context>
 <context>
@@ -1246,6 +1301,10 @@
         <source>%1 cannot be used as the video: %2.</source>
         <translation>Nie można użyć %1 jako filmu: %2.</translation>
     </message>
+    <message>
+        <source>Select a folder of photos</source>
+        <translation>Wybierz folder ze zdjęciami</translation>
+    </message>
 </context>
 <context>
     <name>TimestampPopup</name>
@@ -1276,6 +1335,26 @@
     <message>
         <source>set time stamps</source>
         <translation>ustawienie znaczników czasu</translation>
+    </message>
+    <message>
+        <source>A frame&apos;s date is the first frame&apos;s date plus its number times the time between frames.</source>
+        <translation>Data klatki to data pierwszej klatki plus jej numer razy odstęp między klatkami.</translation>
+    </message>
+    <message numerus="yes">
+        <source>A frame&apos;s date is the first frame&apos;s date plus its number times the time between frames: %n of the photos carry no capture time.</source>
+        <translation>
+            <numerusform>Data klatki to data pierwszej klatki plus jej numer razy odstęp między klatkami: %n zdjęcie nie ma czasu wykonania.</numerusform>
+            <numerusform>Data klatki to data pierwszej klatki plus jej numer razy odstęp między klatkami: %n zdjęcia nie mają czasu wykonania.</numerusform>
+            <numerusform>Data klatki to data pierwszej klatki plus jej numer razy odstęp między klatkami: %n zdjęć nie ma czasu wykonania.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Each frame is dated by the capture time of its photo. If the camera&apos;s clock was wrong, set the true time of the first photo: every capture time moves by the same amount.</source>
+        <translation>Każda klatka jest datowana czasem wykonania jej zdjęcia. Jeśli zegar aparatu był źle ustawiony, ustaw prawdziwy czas pierwszego zdjęcia: wszystkie czasy wykonania przesuną się o tyle samo.</translation>
+    </message>
+    <message>
+        <source>True time of the first photo</source>
+        <translation>Prawdziwy czas pierwszego zdjęcia</translation>
     </message>
 </context>
 <context>

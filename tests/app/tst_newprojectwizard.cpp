@@ -139,6 +139,57 @@ private Q_SLOTS:
         QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
     }
 
+    // A folder of photos is taken through the folder chooser or through any
+    // photo in it; a folder holding none is refused.
+    void aFolderOfPhotosIsTaken_data()
+    {
+        QTest::addColumn<bool>("byPhoto");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::newRow("the folder") << false << "photos"
+                                    << "photos";
+        QTest::newRow("a photo in it") << true << "photos/p2.jpg"
+                                       << "photos";
+        QTest::newRow("a folder without photos") << false << "empty" << QString();
+    }
+
+    void aFolderOfPhotosIsTaken()
+    {
+        QFETCH(bool, byPhoto);
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        QVERIFY(QDir(dir.path()).mkpath("empty"));
+        if (!QFile::exists(dir.filePath("photos/p2.jpg"))) {
+            QVERIFY(QDir(dir.path()).mkpath("photos"));
+            QProcess ffmpeg;
+            ffmpeg.start("ffmpeg",
+                         {"-v", "error", "-y", "-i", clip, "-frames:v", "3", dir.filePath("photos/p%d.jpg")});
+            QVERIFY(ffmpeg.waitForFinished(60000));
+            QCOMPARE(ffmpeg.exitCode(), 0);
+        }
+        NewProjectWizard wizard;
+        wizard.restart();
+        SelectVideoPage *page = videoPage(wizard);
+        QVERIFY(page);
+        PromptScript prompts;
+        prompts.answerPath(dir.filePath(chosen));
+        if (byPhoto)
+            page->selectFile();
+        else
+            page->selectFolder();
+        QCOMPARE(prompts.requests.at(0).kind, byPhoto ? Prompt::Kind::OpenFile : Prompt::Kind::Directory);
+        if (expected.isEmpty()) {
+            QCOMPARE(prompts.requests.size(), 2);
+            QVERIFY2(prompts.requests.at(1).text.contains("holds no images"),
+                     qPrintable(prompts.requests.at(1).text));
+            QVERIFY(!page->isComplete());
+            return;
+        }
+        QCOMPARE(prompts.requests.size(), 1);
+        QCOMPARE(wizard.field("video").toString(), dir.filePath(expected));
+        QVERIFY(page->isComplete());
+    }
+
     void databaseNameRules_data()
     {
         QTest::addColumn<QString>("typed");

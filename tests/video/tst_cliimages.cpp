@@ -125,15 +125,17 @@ private Q_SLOTS:
             QVERIFY(!db->createTables());
             QVERIFY(!db->setSetting("videoPath", folder));
             QSqlQuery q;
+            QVERIFY(q.exec("insert into plants (id, name, xorigin, yorigin) values (1, 'P', 0, 0)"));
             QVERIFY(q.exec("insert into samples (id, x, y, frame, date, plantid) values "
-                           "(1, 0, 0, 0, 0, 1), (2, 0, 0, 2, 0, 1)"));
+                           "(1, 0, 0, 0, 0, 1), (2, 30, 40, 1, 0, 1), (3, 30, 40, 2, 0, 1)"));
+            QVERIFY(q.exec("insert into cycles (plantid, frame) values (1, 0), (1, 1)"));
             q.finish();
             db->close();
         }
         const Run r = cli({"redate", project});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains("stored the capture times of 3 of 3 photos"), qPrintable(r.out));
-        QVERIFY(r.out.contains("re-dated 2 samples by capture times"));
+        QVERIFY(r.out.contains("re-dated 3 samples by capture times"));
         const qint64 ten = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
         {
             ProjectDBHelper *db = ProjectDBHelper::instance();
@@ -142,10 +144,21 @@ private Q_SLOTS:
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toLongLong(), ten);
             QVERIFY(q.next());
+            QCOMPARE(q.value(0).toLongLong(), ten + 600);
+            QVERIFY(q.next());
             QCOMPARE(q.value(0).toLongLong(), ten + 3 * 3600);
             q.finish();
             db->close();
         }
+        // The cycles' periods follow the true times across the camera's
+        // pause: 10 minutes, then 170.
+        const QString periods = m_dir.filePath("periods.csv");
+        const Run exported = cli(
+            {"export-cycles", project, "--plant", "1", "--columns", "period", "--no-headers", "-o", periods});
+        QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+        QFile out(periods);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), QByteArray("10\n170\n"));
 
         // The stored times stay; a photo gone from the folder is named.
         QVERIFY(QFile::remove(QDir(folder).filePath("t2.jpg")));

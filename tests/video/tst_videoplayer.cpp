@@ -118,8 +118,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("later"); // told after the header opened
         const QString cannotOpen = "File could not be opened.";
         const QString cannotOpenText = "File does not exist or type of this file is invalid.";
-        QTest::newRow("a missing file") << path("missing.avi") << cannotOpen << cannotOpenText << false;
-        QTest::newRow("a text file") << path("notes.txt") << cannotOpen << cannotOpenText << false;
+        // The reason follows, naming the file.
+        QTest::newRow("a missing file")
+            << path("missing.avi") << cannotOpen
+            << cannotOpenText + "\ncannot read " + path("missing.avi") + ": No such file or directory"
+            << false;
+        QTest::newRow("a text file")
+            << path("notes.txt") << cannotOpen
+            << cannotOpenText + "\n" + path("notes.txt") +
+                   ": cannot be opened (missing, unreadable or not a known file type)"
+            << false;
         // Opening a FIFO would wait for a writer; it is refused at once.
         QTest::newRow("a FIFO") << path("pipe.avi") << cannotOpen
                                 << "cannot read " + path("pipe.avi") + ": not a regular file (a FIFO)"
