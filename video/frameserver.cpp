@@ -15,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <iterator>
 
 // State both threads touch, under the mutex.
@@ -287,6 +288,7 @@ private:
         }
         if (n != m_last)
             m_direction = n > m_last ? 1 : -1;
+        const bool jump = std::abs(n - m_last) > JumpFrames;
         m_last = n;
         m_cache.setFocus(n);
         if (const AVFrame *cached = m_cache.find(n)) {
@@ -295,7 +297,13 @@ private:
             return;
         }
         ++m_decodes;
-        if (m_source.seek(n)) {
+        // A jump decodes what the pictures near the frame need; the
+        // pictures before it that nothing refers to come when decoding
+        // ahead fills the cache backwards (it decodes everything).
+        m_source.setSkipPassed(jump ? JumpFrames : -1);
+        const bool failed = m_source.seek(n);
+        m_source.setSkipPassed(-1);
+        if (failed) {
             post([n](FrameServer *server) { Q_EMIT server->frameFailed(n); });
             return;
         }
@@ -371,6 +379,9 @@ private:
         m_shared->counters.cacheHits = m_hits;
         m_shared->counters.decodes = m_decodes;
     }
+
+    // A request farther than this from the one before is a jump.
+    static constexpr int JumpFrames = 16;
 
     FrameServer *m_server;
     std::shared_ptr<Shared> m_shared;
