@@ -510,11 +510,15 @@ bool VideoSource::tableMatchesFile()
         }
         return false;
     };
-    // Demuxers that derive decode times (Matroska) have none for the first
-    // packets after a seek.
+    // Matroska stores presentation times only: the demuxer derives decode
+    // times from them, which are missing for the first packets after a seek
+    // and differ where the table's demuxer probed the streams and this one
+    // did not. There the presentation times are compared instead.
+    const bool derivedDts = std::strcmp(f->iformat->name, "matroska,webm") == 0;
     auto same = [&](int i) {
         const Packet &pk = m_packets[size_t(i)];
-        return pk.pos == p->pos && (!validTs(pk.dts) || !validTs(p->dts) || pk.dts == p->dts);
+        auto agree = [](int64_t a, int64_t b) { return !validTs(a) || !validTs(b) || a == b; };
+        return pk.pos == p->pos && agree(pk.pts, p->pts) && (derivedDts || agree(pk.dts, p->dts));
     };
     // Where the demux pass starts.
     av_seek_frame(f, m_stream, 0, 0);
