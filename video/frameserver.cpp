@@ -16,6 +16,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <iterator>
 
 // State both threads touch, under the mutex.
@@ -324,6 +325,7 @@ private:
         }
         if (n != m_last)
             m_direction = n > m_last ? 1 : -1;
+        const bool jump = std::abs(n - m_last) > JumpFrames;
         m_last = n;
         m_cache.setFocus(n);
         if (const AVFrame *cached = m_cache.find(n)) {
@@ -332,7 +334,13 @@ private:
             return;
         }
         ++m_decodes;
-        if (m_source->seek(n)) {
+        // A jump decodes what the pictures near the frame need; the
+        // pictures before it that nothing refers to come when decoding
+        // ahead fills the cache backwards (it decodes everything).
+        m_source->setSkipPassed(jump ? JumpFrames : -1);
+        const bool failed = m_source->seek(n);
+        m_source->setSkipPassed(-1);
+        if (failed) {
             const QString why = m_source->frameError();
             post([n, why](FrameServer *server) { Q_EMIT server->frameFailed(n, why); });
             return;
@@ -409,6 +417,9 @@ private:
         m_shared->counters.cacheHits = m_hits;
         m_shared->counters.decodes = m_decodes;
     }
+
+    // A request farther than this from the one before is a jump.
+    static constexpr int JumpFrames = 16;
 
     FrameServer *m_server;
     std::shared_ptr<Shared> m_shared;

@@ -123,6 +123,11 @@ public:
     // true the decoding stops there and seek() fails with interrupted() set.
     virtual void setInterruption(std::function<bool()> ask) = 0;
     virtual bool interrupted() const = 0;
+    // While seeking, pictures more than `keep` frames before the target that
+    // no other picture needs may be left undecoded (they never reach the
+    // picture sink); -1 decodes every one. Sources whose pictures stand
+    // alone ignore it.
+    virtual void setSkipPassed(int keep) { Q_UNUSED(keep); }
 };
 
 // What a path the user chose stands for: a photo of one of the image kinds

@@ -14,6 +14,7 @@ extern "C" {
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -201,20 +202,65 @@ QString VideoSource::describe(OpenResult r)
     return {};
 }
 
-VideoSource::OpenResult VideoSource::openFormat(const QString &path, ffmpeg::FormatPtr &format)
+namespace {
+
+// Whether the header of an MP4/MOV or Matroska/WebM file describes its first
+// video stream as completely as avformat_find_stream_info() would for
+// decoding it and for info(): codec, size and frame rate, and a decoder
+// that starts with the right reordering delay. Probing decodes several
+// pictures (most of the time of reopening a large video), so it is left out
+// there. H.264 needs the delay from the container (MP4 and MOV derive it
+// from their composition times, Matroska does not give it); HEVC, VP8, VP9,
+// AV1 and MJPEG carry it in their own headers or have none. Other
+// containers (MPEG-TS, AVI, raw streams) and codecs are probed. Matroska
+// stores no decode times: the demuxer derives them from what probing
+// found, so `timestamps` (the packet table's are wanted) rules it out.
+bool headerSuffices(const AVFormatContext *f, bool timestamps)
+{
+    const char *name = f->iformat->name;
+    const bool mov = std::strcmp(name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
+    if (!mov && (timestamps || std::strcmp(name, "matroska,webm") != 0))
+        return false;
+    for (unsigned i = 0; i < f->nb_streams; ++i) {
+        const AVStream *st = f->streams[i];
+        const AVCodecParameters *par = st->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        if (par->width <= 0 || par->height <= 0 || st->avg_frame_rate.num <= 0 || st->avg_frame_rate.den <= 0)
+            return false;
+        switch (par->codec_id) {
+        case AV_CODEC_ID_H264:
+            return mov;
+        case AV_CODEC_ID_HEVC:
+        case AV_CODEC_ID_VP8:
+        case AV_CODEC_ID_VP9:
+        case AV_CODEC_ID_AV1:
+        case AV_CODEC_ID_MJPEG:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+VideoSource::OpenResult VideoSource::openFormat(const QString &path, ffmpeg::FormatPtr &format, bool table)
 {
     // FFmpeg takes UTF-8 file names on every platform.
     AVFormatContext *raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return OpenResult::CannotOpen;
     format.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0)
+    if (!headerSuffices(raw, table) && avformat_find_stream_info(raw, nullptr) < 0)
         return OpenResult::UnsupportedCodec;
     return OpenResult::Ok;
 }
 
-// Makes a new decoder; the old one stays when that fails.
-bool VideoSource::openDecoder()
+// Makes a new decoder; the old one stays when that fails. Without `threads`
+// it decodes on the calling thread and starts at once (frame 0 alone).
+bool VideoSource::openDecoder(bool threads)
 {
     const AVCodecParameters *par = m_format->streams[m_stream]->codecpar;
     const AVCodec *decoder = avcodec_find_decoder(par->codec_id);
@@ -223,12 +269,14 @@ bool VideoSource::openDecoder()
         return true;
     // As many decoding threads as cores; pictures are named by their
     // timestamps, so the extra delay of frame threads does not matter.
-    codec->thread_count = 0;
-    codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    codec->thread_count = threads ? 0 : 1;
+    if (threads)
+        codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_parameters_to_context(codec.get(), par) < 0 ||
         avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return true;
     m_codec = std::move(codec);
+    m_threaded = threads;
     m_decoderUsed = false;
     return false;
 }
@@ -258,7 +306,7 @@ VideoSource::OpenResult VideoSource::openHeader(const QString &path)
     if (fileio::checkInputFile(path, &m_error))
         return fail(QFileInfo::exists(path) ? OpenResult::NotAFile : OpenResult::CannotOpen);
     m_path = path;
-    if (OpenResult r = openFormat(path, m_format); r != OpenResult::Ok)
+    if (OpenResult r = openFormat(path, m_format, false); r != OpenResult::Ok)
         return fail(r);
     for (unsigned i = 0; i < m_format->nb_streams; ++i) {
         if (m_format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -270,7 +318,8 @@ VideoSource::OpenResult VideoSource::openHeader(const QString &path)
         return fail(OpenResult::NoVideoStream);
     if (!avcodec_find_decoder(m_format->streams[m_stream]->codecpar->codec_id))
         return fail(OpenResult::UnsupportedCodec);
-    if (openDecoder())
+    // The decoder with threads is made when decoding goes past frame 0.
+    if (openDecoder(false))
         return fail(OpenResult::DecoderFailed);
     m_packet.reset(av_packet_alloc());
     m_pulled.reset(av_frame_alloc());
@@ -290,6 +339,8 @@ VideoSource::OpenResult VideoSource::decodeFirst()
         return OpenResult::NothingDecodes;
     while (m_packets.empty() && !indexMore(std::min(m_indexStep, 64))) {
     }
+    if (firstAlone())
+        return OpenResult::Ok;
     // Frame 0 is decoded from the start of the file; this also measures how
     // many packets the decoder holds back, which names pictures later on
     // when the container carries no presentation timestamps. When frame 0
@@ -322,6 +373,51 @@ VideoSource::OpenResult VideoSource::decodeFirst()
     return OpenResult::Ok;
 }
 
+// Where frame 0 is the picture of a key packet 0, it is decoded alone by
+// the decoder without threads made by openHeader(), which puts it out at
+// once: a decoder with frame threads holds pictures back for its threads
+// and for reordering, and would decode several packets first. A key picture
+// refers to no other, so it is the same picture. The decoder with threads
+// starts from the file's start at the next seek.
+bool VideoSource::firstAlone()
+{
+    const AVCodecID id = m_codec->codec_id;
+    if (m_threaded || m_decoderUsed || !m_ptsOrder || m_known < 1 || !m_packets[0].key ||
+        frameOfPacket(0) != 0 ||
+        (id != AV_CODEC_ID_H264 && id != AV_CODEC_ID_HEVC && id != AV_CODEC_ID_MJPEG))
+        return false;
+    AVCodecContext *c = m_codec.get();
+    AVPacket *p = m_packet.get();
+    ++m_stats.seeks;
+    if (!(seekContainer(0, false) || seekContainer(0, true)))
+        return false;
+    bool read = false;
+    while (!read && av_read_frame(m_format.get(), p) >= 0) {
+        read = p->stream_index == m_stream;
+        if (!read)
+            av_packet_unref(p);
+    }
+    if (!read || identify(p, 0) != 0) {
+        av_packet_unref(p);
+        return false;
+    }
+    p->pts = m_packets[0].pts;
+    p->dts = AV_NOPTS_VALUE;
+    m_decoderUsed = true;
+    const bool sent = avcodec_send_packet(c, p) >= 0 && avcodec_send_packet(c, nullptr) >= 0;
+    av_packet_unref(p);
+    if (!sent || avcodec_receive_frame(c, m_shown.get()) < 0)
+        return false;
+    if (m_shown->pts != m_packets[0].pts) {
+        av_frame_unref(m_shown.get());
+        return false;
+    }
+    m_shownIndex = 0;
+    m_current = 0;
+    m_streamOk = false;
+    return true;
+}
+
 int VideoSource::indexPercent() const
 {
     if (m_indexed)
@@ -344,7 +440,7 @@ bool VideoSource::indexMore(int packets)
         }
         // A demuxer of its own reads the table, so that decoding can go on
         // meanwhile wherever it is asked for.
-        if (openFormat(m_path, m_indexFormat) != OpenResult::Ok ||
+        if (openFormat(m_path, m_indexFormat, true) != OpenResult::Ok ||
             int(m_indexFormat->nb_streams) <= m_stream) {
             m_indexFormat.reset();
             indexFinished();
@@ -414,11 +510,15 @@ bool VideoSource::tableMatchesFile()
         }
         return false;
     };
-    // Demuxers that derive decode times (Matroska) have none for the first
-    // packets after a seek.
+    // Matroska stores presentation times only: the demuxer derives decode
+    // times from them, which are missing for the first packets after a seek
+    // and differ where the table's demuxer probed the streams and this one
+    // did not. There the presentation times are compared instead.
+    const bool derivedDts = std::strcmp(f->iformat->name, "matroska,webm") == 0;
     auto same = [&](int i) {
         const Packet &pk = m_packets[size_t(i)];
-        return pk.pos == p->pos && (!validTs(pk.dts) || !validTs(p->dts) || pk.dts == p->dts);
+        auto agree = [](int64_t a, int64_t b) { return !validTs(a) || !validTs(b) || a == b; };
+        return pk.pos == p->pos && agree(pk.pts, p->pts) && (derivedDts || agree(pk.dts, p->dts));
     };
     // Where the demux pass starts.
     av_seek_frame(f, m_stream, 0, 0);
@@ -602,7 +702,8 @@ void VideoSource::resetDecoding(int anchor)
     // from there is the plain decode: a flushed decoder treats a damaged
     // start differently from a new one (MPEG-4 drops the B-frames after a
     // lost first picture).
-    if (anchor != 0 || !m_decoderUsed || openDecoder())
+    const bool fresh = (!m_threaded || (anchor == 0 && m_decoderUsed)) && !openDecoder(true);
+    if (!fresh)
         avcodec_flush_buffers(m_codec.get());
     m_flushed = false;
     m_drained = 0;
@@ -613,6 +714,7 @@ void VideoSource::resetDecoding(int anchor)
     m_havePending = false;
     m_tail.clear();
     m_lastTaken = -1;
+    m_lastSkipped = -1;
     m_lastRead = -1;
     m_lastSent = -1;
     m_streamOk = false;
@@ -673,7 +775,7 @@ bool VideoSource::restartFile()
     ++m_stats.reopens;
     const int stream = m_stream;
     m_format.reset();
-    if (openFormat(m_path, m_format) != OpenResult::Ok || int(m_format->nb_streams) <= stream) {
+    if (openFormat(m_path, m_format, false) != OpenResult::Ok || int(m_format->nb_streams) <= stream) {
         m_format.reset();
         return false;
     }
@@ -707,7 +809,15 @@ bool VideoSource::feed()
     else
         p->pts = m_lastRead;
     p->dts = AV_NOPTS_VALUE;
-    avcodec_send_packet(m_codec.get(), p); // damaged packets are skipped
+    // The decoder takes the discard level with each packet, frame threads
+    // too. A packet's frame number is final once it is below the frames
+    // known, which the target is: no picture at or after it is left out.
+    AVCodecContext *c = m_codec.get();
+    const int frame = m_skipBelow > 0 ? frameOfPacket(m_lastRead) : -1;
+    c->skip_frame = frame >= 0 && frame < m_skipBelow ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (c->skip_frame != AVDISCARD_DEFAULT)
+        m_lastSkipped = std::max(m_lastSkipped, frame);
+    avcodec_send_packet(c, p); // damaged packets are skipped
     m_decoderUsed = true;
     m_errorsInARow = 0;
     av_packet_unref(p);
@@ -797,9 +907,11 @@ bool VideoSource::pull(int &index)
                 return false;
             it = std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), stamp);
         }
+        // A picture without a stamp of ours follows the one before, unless
+        // pictures were left out before it.
         if (it != m_sortedPts.end() && *it == stamp)
             index = int(it - m_sortedPts.begin());
-        else if (m_nextOutput >= 0)
+        else if (m_nextOutput >= 0 && m_nextOutput > m_lastSkipped)
             index = m_nextOutput;
     } else {
         // Pictures before the anchor's own come from packets that refer to
@@ -880,6 +992,14 @@ bool VideoSource::seek(int n)
         return true;
     if (n == m_current && m_shownIndex == n)
         return false;
+    struct Skipping
+    {
+        int &below;
+        ~Skipping() { below = -1; }
+    } skipping{m_skipBelow};
+    if (m_skipKeep >= 0 && m_ptsOrder &&
+        (m_codec->codec_id == AV_CODEC_ID_H264 || m_codec->codec_id == AV_CODEC_ID_HEVC))
+        m_skipBelow = n - m_skipKeep;
     const int slot = anchorFor(n);
     // Decoding on from the current picture costs no more than starting over
     // from the anchor when the anchor's picture has already gone by.

@@ -146,6 +146,13 @@ public:
     void setInterruption(std::function<bool()> ask) override { m_interrupt = std::move(ask); }
     bool interrupted() const override { return m_interrupted; }
 
+    // For a jump: seek() may leave undecoded the pictures it passes more than
+    // `keep` frames before its target that no other picture refers to, which
+    // then never reach the picture sink. Only where pictures are named by
+    // their timestamps and the codec marks such pictures (H.264, HEVC); -1
+    // (the default) decodes every picture.
+    void setSkipPassed(int keep) override { m_skipKeep = keep; }
+
     // Counters for tests and benchmarks.
     struct Stats
     {
@@ -165,8 +172,12 @@ private:
     using Packet = videoindex::Packet;
     enum class Forward { Reached, Overshot, Ended, Interrupted };
 
-    OpenResult openFormat(const QString &path, ffmpeg::FormatPtr &format);
-    bool openDecoder();
+    // Opens the container, probing its streams where the header does not
+    // tell all that decoding needs; `table`: for reading the packet table,
+    // whose timestamps must be those the probed demuxer gives.
+    OpenResult openFormat(const QString &path, ffmpeg::FormatPtr &format, bool table);
+    bool openDecoder(bool threads);
+    bool firstAlone();
     void deriveTables();
     void addPackets(size_t from);
     void addAnchor(int packet);
@@ -233,12 +244,16 @@ private:
     int m_drained = 0;
     int m_errorsInARow = 0;
     bool m_decoderUsed = false; // packets went into the decoder since it was made
+    bool m_threaded = false;    // the decoder has its threads (all but frame 0 alone)
     int m_anchor = 0;
     int m_anchorFrame = 0; // frame number of the anchor's own picture
     int m_nextOutput = -1; // frame number of the next picture, once known
     bool m_havePending = false;
     int m_pendingIndex = -1;
     int m_lastTaken = -1; // frame number of the last picture taken from the decoder
+    int m_skipKeep = -1;
+    int m_skipBelow = -1;   // pictures before this frame that nothing refers to are not decoded
+    int m_lastSkipped = -1; // the last frame whose picture may have been left out
 
     int m_shownIndex = -1;
     int m_current = -1;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +112,90 @@ private Q_SLOTS:
         QCOMPARE(again.info().frames, first.info().frames);
 
         QCOMPARE(openAndCompare(video, m_expected[file]), FromCache);
+    }
+
+    // Opening reads as little of each kind of file as it can: the info a
+    // reopen from the cache gives is the one the ffmpeg tool's probe of the
+    // whole stream gives, and its pictures are those of the plain decode.
+    void reopenOnEveryContainerKeepsInfoAndPictures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("encode"); // empty: a clip of clips::all()
+        for (const clips::Clip &c : clips::all())
+            QTest::newRow(qPrintable(c.name)) << c.file << QStringList();
+        const QStringList x264 = {"-c:v",    "libx264", "-preset", "veryfast", "-pix_fmt",
+                                  "yuv420p", "-bf",     "2",       "-g",       "30"};
+        const QStringList hevc = {"-c:v",           "libx265", "-preset", "veryfast", "-x265-params",
+                                  "log-level=none", "-g",      "30",      "-pix_fmt", "yuv420p"};
+        QTest::newRow("H.264 with B-frames in MOV") << "h264.mov" << x264;
+        QTest::newRow("H.264 with B-frames in MPEG-TS") << "h264.ts" << x264;
+        QTest::newRow("HEVC in MP4") << "hevc.mp4" << hevc;
+        QTest::newRow("HEVC in MKV") << "hevc.mkv" << hevc;
+        QTest::newRow("VP9 in WebM") << "vp9.webm" << QStringList{"-c:v",     "libvpx-vp9", "-deadline",
+                                                                  "realtime", "-g",         "30"};
+        QTest::newRow("MJPEG in MOV")
+            << "mjpeg.mov" << QStringList{"-c:v", "mjpeg", "-q:v", "5", "-pix_fmt", "yuvj420p"};
+        QTest::newRow("MPEG-4 part 2 in MP4") << "mpeg4.mp4" << QStringList{"-c:v", "mpeg4", "-bf", "2"};
+    }
+
+    void reopenOnEveryContainerKeepsInfoAndPictures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, encode);
+        const QString video = m_clips.filePath(file);
+        QString error;
+        if (!encode.isEmpty()) {
+            QVERIFY2(!clips::ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
+                                                "-frames:v", "90"} +
+                                        encode + QStringList{video},
+                                    &error)
+                          .isNull(),
+                     qPrintable(error));
+        }
+        const QList<QByteArray> expected = clips::oracle(video, &error);
+        QVERIFY2(expected.size() == 90, qPrintable(error));
+
+        // The tool's probe: codec, size, frame rate, the stream's duration
+        // or else the file's.
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "stream=codec_name,width,height,avg_frame_rate,duration:format=duration", "-of",
+                     "default=noprint_wrappers=1", video});
+        QVERIFY(probe.waitForFinished(60000));
+        QHash<QString, QString> tool;
+        double duration = 0;
+        for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+            const int eq = line.indexOf('=');
+            if (eq <= 0)
+                continue;
+            const QString key = QString::fromUtf8(line.left(eq));
+            const QString value = QString::fromUtf8(line.mid(eq + 1)).trimmed();
+            // The stream's section comes first; "N/A" where it has none.
+            if (key == "duration" && duration <= 0)
+                duration = value.toDouble();
+            tool.insert(key, value);
+        }
+        const QStringList rate = tool.value("avg_frame_rate").split('/');
+        QCOMPARE(rate.size(), 2);
+
+        QCOMPARE(openAndCompare(video, expected), Indexed);
+        VideoSource again;
+        QCOMPARE(again.open(video), VideoSource::OpenResult::Ok);
+        // MPEG-TS has no index to check a table against: it is read anew.
+        const bool cached = !file.endsWith(".ts");
+        QCOMPARE(again.stats().indexFromCache, cached);
+        const VideoInfo info = again.info();
+        QCOMPARE(info.codec, tool.value("codec_name"));
+        QCOMPARE(info.width, tool.value("width").toInt());
+        QCOMPARE(info.height, tool.value("height").toInt());
+        QCOMPARE(info.frames, 90);
+        QVERIFY2(qAbs(info.frameRate - rate[0].toDouble() / rate[1].toDouble()) < 1e-9,
+                 qPrintable(QString::number(info.frameRate)));
+        QVERIFY2(duration > 0 && qAbs(info.duration - duration) < 1e-3,
+                 qPrintable(QString("%1 against %2").arg(info.duration).arg(duration)));
+        QCOMPARE(again.pictureMd5(), expected[0]);
+        QCOMPARE(openAndCompare(video, expected), cached ? FromCache : Indexed);
     }
 
     // The video changes after its table was written.

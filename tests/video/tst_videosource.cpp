@@ -79,6 +79,87 @@ private Q_SLOTS:
         }
     }
 
+    // A jump that leaves out the pictures nothing refers to on its way: the
+    // pictures it does hand out, the target's, the ones reached by stepping
+    // on and by seeking back through the group and into the one before are
+    // those of the plain decode.
+    void jumpLeavingOutPicturesThenBackThroughTheGroup_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("encode"); // empty: a clip of clips::all()
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("keep");
+        const QStringList x264 = {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",      "yuv420p",
+                                  "-bf",  "3",       "-g",      "50",       "-sc_threshold", "0"};
+        const QStringList hevc = {"-c:v", "libx265", "-preset", "veryfast", "-x265-params", "log-level=none",
+                                  "-bf",  "3",       "-g",      "50",       "-pix_fmt",     "yuv420p"};
+        for (int keep : {0, 5}) {
+            const QString k = QStringLiteral(", %1 kept before").arg(keep);
+            QTest::newRow(qPrintable("H.264 in MP4" + k)) << "h264.mp4" << QStringList() << 145 << keep;
+            QTest::newRow(qPrintable("H.264 in MKV" + k)) << "h264.mkv" << QStringList() << 117 << keep;
+            QTest::newRow(qPrintable("H.264 in MPEG-TS" + k)) << "jump-h264.ts" << x264 << 145 << keep;
+            QTest::newRow(qPrintable("HEVC in MP4" + k)) << "jump-hevc.mp4" << hevc << 145 << keep;
+        }
+    }
+
+    void jumpLeavingOutPicturesThenBackThroughTheGroup()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, encode);
+        QFETCH(int, target);
+        QFETCH(int, keep);
+        const QString path = m_dir.filePath(file);
+        if (!encode.isEmpty() && !QFile::exists(path)) {
+            QString error;
+            QVERIFY2(!clips::ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
+                                                "-frames:v", "160"} +
+                                        encode + QStringList{path},
+                                    &error)
+                          .isNull(),
+                     qPrintable(error));
+        }
+        const QList<QByteArray> expected = clips::oracle(path);
+        QCOMPARE(expected.size(), 160);
+
+        // The pictures handed out on the way to the target, without and
+        // with leaving out.
+        QList<int> all;
+        QList<int> handed;
+        QStringList wrong;
+        for (bool leaveOut : {false, true}) {
+            VideoSource source;
+            QCOMPARE(source.open(path), VideoSource::OpenResult::Ok);
+            QList<int> &got = leaveOut ? handed : all;
+            source.setPictureSink([&](int n, const AVFrame *picture) {
+                got.append(n);
+                if (VideoSource::pictureMd5(picture) != expected.value(n))
+                    wrong << QString::number(n);
+            });
+            source.setSkipPassed(leaveOut ? keep : -1);
+            QVERIFY(!source.seek(target));
+            source.setSkipPassed(-1);
+            QCOMPARE(source.pictureMd5(), expected[target]);
+            if (!leaveOut)
+                continue;
+            QVERIFY2(wrong.isEmpty(), qPrintable("wrong pictures handed out: " + wrong.join(',')));
+            // B-frames that nothing refers to were left out, none of the
+            // frames kept before the target.
+            QVERIFY2(handed.size() < all.size(),
+                     qPrintable(QString("%1 of %2").arg(handed.size()).arg(all.size())));
+            for (int n = target - keep; n <= target; ++n)
+                QVERIFY2(handed.contains(n), qPrintable(QString("frame %1 not handed out").arg(n)));
+            for (int n = target + 1; n < target + 8; ++n) {
+                QVERIFY(!source.step());
+                QVERIFY2(source.pictureMd5() == expected[n], qPrintable(QString("stepped to %1").arg(n)));
+            }
+            for (int n = target - 1; n >= target - 80; --n) {
+                QVERIFY2(!source.seek(n), qPrintable(QString("seek %1").arg(n)));
+                QVERIFY2(source.pictureMd5() == expected[n], qPrintable(QString("seek back to %1").arg(n)));
+            }
+            QVERIFY2(wrong.isEmpty(), qPrintable("wrong pictures handed out: " + wrong.join(',')));
+        }
+    }
+
     // MPEG-4 in AVI with B-frames of several lengths and key intervals,
     // each with a key frame among the last frames: the B-frames after it
     // refer to the group before, and a seek from it must still name every
