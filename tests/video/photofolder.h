@@ -3,10 +3,11 @@
 // Folders of photos made with the ffmpeg tool, EXIF written with Exiv2, and
 // the tool's decode of one photo as the reference picture.
 
+#include "videoclips.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -18,18 +19,7 @@
 
 namespace photos {
 
-inline QByteArray ffmpeg(const QStringList &args, QString *error = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(p.readAllStandardError());
-        return {};
-    }
-    QByteArray out = p.readAllStandardOutput();
-    return out.isNull() ? QByteArray("") : out;
-}
+using clips::ffmpeg;
 
 // Writes `count` pictures of a moving test pattern into dir, named by the
 // printf pattern (e.g. "img%d.jpg") from `first` on, encoded as `encode` asks.

@@ -1,3 +1,4 @@
+#include "clirun.h"
 #include "imagesequence.h"
 #include "photofolder.h"
 #include "projectdbhelper.h"
@@ -20,25 +21,8 @@ private:
     QTemporaryDir m_dir;
     QString m_photos; // 5 JPEGs, 4 with capture times
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
-    static Run cli(const QStringList &args)
-    {
-        QProcess p;
-        p.start(qEnvironmentVariable("HELVORA_CLI"), args);
-        Run r;
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.exitCode = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    using Run = CliRun;
+    static Run cli(const QStringList &args) { return runCli(args); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -62,7 +46,7 @@ private Q_SLOTS:
     {
         const Run text = cli({"info", m_photos});
         QCOMPARE(text.exitCode, 0);
-        QVERIFY2(text.out.contains("frames: 5\n"), qPrintable(text.out));
+        QVERIFY2(text.out.contains("frames: 5\n"), text.out.constData());
         QVERIFY(text.out.contains("size: 320x240\n"));
         QVERIFY(text.out.contains("capture times: 4 of 5 images\n"));
         QVERIFY(text.out.contains("first capture: 2024-05-01T10:00:00.600+02:00\n"));
@@ -70,7 +54,7 @@ private Q_SLOTS:
 
         const Run json = cli({"info", "--json", m_photos});
         QCOMPARE(json.exitCode, 0);
-        const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        const QJsonObject o = QJsonDocument::fromJson(json.out).object();
         QCOMPARE(o.value("frames").toInt(), 5);
         QCOMPARE(o.value("captureTimes").toInt(), 4);
         QCOMPARE(o.value("lastCapture").toString(), QStringLiteral("2024-05-01T10:40:00.600+02:00"));
@@ -100,11 +84,11 @@ private Q_SLOTS:
         bad.close();
         const Run r = cli({"check", damaged, "--visits", "20"});
         QVERIFY(r.exitCode > 0);
-        QVERIFY2(r.out.contains("p2.jpg (frame 1) does not decode"), qPrintable(r.out));
-        QVERIFY2(r.err.contains("1 of 4 frames do not decode"), qPrintable(r.err));
+        QVERIFY2(r.out.contains("p2.jpg (frame 1) does not decode"), r.out.constData());
+        QVERIFY2(r.err.contains("1 of 4 frames do not decode"), r.err.constData());
         const Run f = cli({"frame", damaged, "1", m_dir.filePath("g.png")});
         QVERIFY(f.exitCode > 0);
-        QVERIFY2(f.err.contains("p2.jpg (frame 1)"), qPrintable(f.err));
+        QVERIFY2(f.err.contains("p2.jpg (frame 1)"), f.err.constData());
     }
 
     // The first redate reads the photos' capture times into the project;
@@ -133,8 +117,8 @@ private Q_SLOTS:
             db->close();
         }
         const Run r = cli({"redate", project});
-        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY2(r.out.contains("stored the capture times of 3 of 3 photos"), qPrintable(r.out));
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(r.out.contains("stored the capture times of 3 of 3 photos"), r.out.constData());
         QVERIFY(r.out.contains("re-dated 3 samples by capture times"));
         const qint64 ten = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
         {
@@ -155,7 +139,7 @@ private Q_SLOTS:
         const QString periods = m_dir.filePath("periods.csv");
         const Run exported = cli(
             {"export-cycles", project, "--plant", "1", "--columns", "period", "--no-headers", "-o", periods});
-        QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+        QVERIFY2(exported.exitCode == 0, exported.err.constData());
         QFile out(periods);
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll(), QByteArray("10\n170\n"));
@@ -164,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(QDir(folder).filePath("t2.jpg")));
         const Run again = cli({"redate", project});
         QCOMPARE(again.exitCode, 0);
-        QVERIFY2(again.out.contains("t2.jpg removed (was frame 1)"), qPrintable(again.out));
+        QVERIFY2(again.out.contains("t2.jpg removed (was frame 1)"), again.out.constData());
         QVERIFY(again.out.contains("frame 2 is now 1"));
         QVERIFY(again.out.contains("re-dated 0 samples by capture times"));
     }
