@@ -6,6 +6,7 @@
 //
 // Usage: bench_imageseq [PHOTOS]   (10,000 by default)
 
+#include "ffmpegtool.h"
 #include "imagesequence.h"
 #include "photofolder.h"
 #include "timing.h"
@@ -23,20 +24,6 @@ extern "C" {
 #include <cstdio>
 #include <ctime>
 #include <vector>
-
-namespace {
-
-double runTool(const QStringList &args)
-{
-    const auto start = bench::Clock::now();
-    if (photos::ffmpeg(args).isNull()) {
-        std::fprintf(stderr, "ffmpeg failed\n");
-        return -1;
-    }
-    return bench::secondsSince(start);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -92,11 +79,11 @@ int main(int argc, char **argv)
     if (!photos::make(hd, "%05d.jpg", frames, {"-q:v", "3"}, QStringLiteral("1920x1080"), 0))
         return 1;
     const QString pattern = QDir(hd).filePath("%05d.jpg");
-    runTool({"-i", pattern, "-f", "null", "-"}); // page cache
+    bench::runTool({"-i", pattern, "-f", "null", "-"}); // page cache
     std::vector<double> tool;
     std::vector<double> ours;
     for (int round = 0; round < 3; ++round) {
-        tool.push_back(runTool({"-i", pattern, "-f", "null", "-"}));
+        tool.push_back(bench::runTool({"-i", pattern, "-f", "null", "-"}));
         ours.push_back(bench::timeIt([&] {
             ImageSequence seq;
             if (seq.open(hd) != FrameSource::OpenResult::Ok)

@@ -8,6 +8,7 @@
 //
 // Usage: bench_responsive [CLIP]
 
+#include "ffmpegtool.h"
 #include "frameserver.h"
 #include "timing.h"
 #include "videosource.h"
@@ -30,18 +31,6 @@ extern "C" {
 namespace {
 
 constexpr int kGop = 250;
-
-double runTool(const QStringList &args)
-{
-    QProcess p;
-    const auto start = bench::Clock::now();
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg failed: %s\n", p.readAllStandardError().constData());
-        return -1;
-    }
-    return bench::secondsSince(start);
-}
 
 // Asks for frame n and runs the event loop until it is shown (or fails);
 // returns the seconds it took.
@@ -132,15 +121,13 @@ int main(int argc, char *argv[])
     if (clip.isEmpty()) {
         clip = dir.filePath(QStringLiteral("bench.mp4"));
         std::fprintf(stderr, "generating 3000 frames of 1920x1080 H.264, a key frame every %d...\n", kGop);
-        if (runTool({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=120", "-c:v", "libx264",
-                     "-preset", "veryfast", "-bf", "2", "-g", QString::number(kGop), "-keyint_min",
-                     QString::number(kGop), "-sc_threshold", "0", "-pix_fmt", "yuv420p", clip}) < 0)
+        if (bench::makeH264Clip(clip, kGop) < 0)
             return 1;
     }
 
     // Warm the file cache so both sides read from memory.
-    runTool({"-i", clip, "-map", "0:v", "-c", "copy", "-f", "null", "-"});
-    const double demux = runTool({"-i", clip, "-map", "0:v", "-c", "copy", "-f", "null", "-"});
+    bench::runTool({"-i", clip, "-map", "0:v", "-c", "copy", "-f", "null", "-"});
+    const double demux = bench::runTool({"-i", clip, "-map", "0:v", "-c", "copy", "-f", "null", "-"});
     std::printf("demux pass: %.1f ms\n", demux * 1e3);
 
     VideoInfo info;
@@ -201,7 +188,8 @@ int main(int argc, char *argv[])
         for (int n = 1; n <= forward; ++n)
             fetch(server, n);
     });
-    const double toolDecode = runTool({"-i", clip, "-map", "0:v", "-pix_fmt", "rgb24", "-f", "null", "-"});
+    const double toolDecode =
+        bench::runTool({"-i", clip, "-map", "0:v", "-pix_fmt", "rgb24", "-f", "null", "-"});
     std::printf("forward-step rate: %.1f fps\n", forward / stepTime);
     std::printf("ffmpeg decode rate: %.1f fps\n", frames / toolDecode);
 

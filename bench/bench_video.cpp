@@ -9,6 +9,7 @@
 // Usage: bench_video [CLIP]   (without CLIP a clip is generated in a
 // temporary folder: 3000 frames, key frame every 100, B-frames).
 
+#include "ffmpegtool.h"
 #include "timing.h"
 #include "videosource.h"
 
@@ -30,18 +31,6 @@ extern "C" {
 #include <vector>
 
 namespace {
-
-double runTool(const QStringList &args)
-{
-    QProcess p;
-    const auto start = bench::Clock::now();
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg failed: %s\n", p.readAllStandardError().constData());
-        return -1;
-    }
-    return bench::secondsSince(start);
-}
 
 long residentKiB()
 {
@@ -91,17 +80,14 @@ int main(int argc, char *argv[])
         clip = dir.filePath(QStringLiteral("bench.mp4"));
         std::printf("generating 3000 frames of 1920x1080 H.264...\n");
         std::fflush(stdout);
-        const double t =
-            runTool({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=120", "-c:v", "libx264",
-                     "-preset", "veryfast", "-bf", "2", "-g", QString::number(gop), "-keyint_min",
-                     QString::number(gop), "-sc_threshold", "0", "-pix_fmt", "yuv420p", clip});
+        const double t = bench::makeH264Clip(clip, gop);
         if (t < 0)
             return 1;
     }
 
     // Warm the file cache so both sides read from memory.
-    runTool({"-i", clip, "-map", "0:v", "-c", "copy", "-f", "null", "-"});
-    const double toolDemux = runTool({"-i", clip, "-map", "0:v", "-c", "copy", "-f", "null", "-"});
+    bench::runTool({"-i", clip, "-map", "0:v", "-c", "copy", "-f", "null", "-"});
+    const double toolDemux = bench::runTool({"-i", clip, "-map", "0:v", "-c", "copy", "-f", "null", "-"});
 
     VideoSource source;
     VideoSource::OpenResult opened = VideoSource::OpenResult::Ok;
@@ -202,7 +188,8 @@ int main(int argc, char *argv[])
         }
     });
     const long rssEnd = residentKiB();
-    const double toolDecode = runTool({"-i", clip, "-map", "0:v", "-pix_fmt", "rgb24", "-f", "null", "-"});
+    const double toolDecode =
+        bench::runTool({"-i", clip, "-map", "0:v", "-pix_fmt", "rgb24", "-f", "null", "-"});
     const double ourRate = stepped / stepTime;
     const double toolRate = frames / toolDecode;
     std::printf(
