@@ -1,6 +1,7 @@
 #include "frametimes.h"
 #include "projectdbhelper.h"
 #include "projectstore.h"
+#include "sqlcheck.h"
 #include "timestamps.h"
 
 #include <QSqlQuery>
@@ -13,18 +14,6 @@
 namespace {
 
 using Times = QList<QVariant>;
-
-void exec(const QString &sql)
-{
-    QSqlQuery q;
-    QVERIFY2(q.exec(sql), qPrintable(sql));
-}
-
-qint64 scalar(const QString &sql)
-{
-    QSqlQuery q;
-    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
-}
 
 QStringList names(int count)
 {

@@ -8,6 +8,7 @@
 #include "samplesmodel.h"
 #include "samplestab.h"
 #include "settle.h"
+#include "sqlcheck.h"
 #include "timestamps.h"
 #include "videoclips.h"
 #include "videoplayer.h"
@@ -55,12 +56,6 @@ QList<Sample> storedSamples(qint64 plant)
         out.append(
             {q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toInt(), q.value(3).toLongLong()});
     return out;
-}
-
-qint64 scalar(const QString &sql)
-{
-    QSqlQuery q;
-    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
 }
 
 QPointF plantOrigin(qint64 plant)

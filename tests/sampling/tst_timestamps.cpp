@@ -1,5 +1,6 @@
 #include "projectdbhelper.h"
 #include "projectstore.h"
+#include "sqlcheck.h"
 #include "timestamps.h"
 
 #include <QFileInfo>
@@ -18,18 +19,6 @@ QDateTime local(const char *text)
 QTime step(const char *text)
 {
     return QTime::fromString(QString::fromLatin1(text), timestamps::StepFormat);
-}
-
-void exec(const QString &sql)
-{
-    QSqlQuery q;
-    QVERIFY2(q.exec(sql), qPrintable(sql));
-}
-
-qint64 scalar(const QString &sql)
-{
-    QSqlQuery q;
-    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
 }
 
 qint64 insertSample(int frame, int plant, double x = 0, double y = 0)

@@ -2,6 +2,7 @@
 #include "projectschema.h"
 #include "projectstore.h"
 #include "samplesmodel.h"
+#include "sqlcheck.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -12,18 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-void exec(const QString &sql)
-{
-    QSqlQuery q;
-    QVERIFY2(q.exec(sql), qPrintable(sql + QLatin1Char(' ') + q.lastError().text()));
-}
-
-qint64 scalar(const QString &sql)
-{
-    QSqlQuery q;
-    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
-}
 
 // Every row of every project table, every value with its type, reals to the
 // last digit.
