@@ -1,17 +1,17 @@
-#include "helvora.h"
+#include "app/helvora.h"
 
-#include "busywork.h"
-#include "cyclesexportdialog.h"
-#include "cyclestab.h"
-#include "newprojectwizard.h"
-#include "projectdbhelper.h"
-#include "projectstore.h"
-#include "prompt.h"
-#include "samplesexportdiaglog.h"
-#include "samplespanel.h"
-#include "samplestab.h"
+#include "app/newprojectwizard.h"
+#include "app/usersettings.h"
+#include "cycles/cyclestab.h"
+#include "export/cyclesexportdialog.h"
+#include "export/samplesexportdiaglog.h"
+#include "sampling/samplespanel.h"
+#include "sampling/samplestab.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
+#include "ui/busywork.h"
+#include "ui/prompt.h"
 #include "ui_helvora.h"
-#include "usersettings.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -31,7 +31,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "videoplayer.h"
+#include "ui/videoplayer.h"
 
 Helvora::Helvora(QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::Helvora>()),

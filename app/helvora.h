@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cycleframes.h"
+#include "geometry/cycleframes.h"
 
 #include <QMainWindow>
 #include <QSettings>

@@ -1,6 +1,6 @@
-#include "helvora.h"
-#include "projectdbhelper.h"
-#include "startup.h"
+#include "app/helvora.h"
+#include "app/startup.h"
+#include "store/projectdbhelper.h"
 
 #include <QApplication>
 #include <QSurfaceFormat>

@@ -1,6 +1,6 @@
-#include "newprojectfile.h"
+#include "app/newprojectfile.h"
 
-#include "projectdbhelper.h"
+#include "store/projectdbhelper.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "newprojectwizard.h"
+#include "app/newprojectwizard.h"
 
-#include "busywork.h"
-#include "newprojectfile.h"
-#include "projectdbhelper.h"
-#include "prompt.h"
-#include "videosource.h"
+#include "app/newprojectfile.h"
+#include "store/projectdbhelper.h"
+#include "ui/busywork.h"
+#include "ui/prompt.h"
+#include "video/videosource.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "helvora.h"
-#include "usersettings.h"
+#include "app/helvora.h"
+#include "app/usersettings.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "usersettings.h"
+#include "app/usersettings.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -5,13 +5,13 @@
 
 #include "timing.h"
 
-#include "correction.h"
-#include "perspectivecorr.h"
-#include "projectdbhelper.h"
-#include "projectschema.h"
-#include "projectstore.h"
-#include "samplesmodel.h"
-#include "storetablemodel.h"
+#include "sampling/perspectivecorr.h"
+#include "session/correction.h"
+#include "store/projectdbhelper.h"
+#include "store/projectschema.h"
+#include "store/projectstore.h"
+#include "store/samplesmodel.h"
+#include "store/storetablemodel.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 // Times the two exports on a large project: 1,000 cycles of 200 samples each
 // (plant 1) and 100,000 samples (plant 2), written as CSV and as a table.
 
-#include "cycleframes.h"
-#include "exportdata.h"
-#include "exportwriter.h"
-#include "projectdbhelper.h"
+#include "export/exportdata.h"
+#include "export/exportwriter.h"
+#include "geometry/cycleframes.h"
+#include "store/projectdbhelper.h"
 #include "timing.h"
 
 #include <QCoreApplication>

@@ -7,9 +7,9 @@
 // Usage: bench_imageseq [PHOTOS]   (10,000 by default)
 
 #include "ffmpegtool.h"
-#include "imagesequence.h"
 #include "photofolder.h"
 #include "timing.h"
+#include "video/imagesequence.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,7 +1,7 @@
 // Sorted key search over an item model: cost per lookup as the model grows.
 // The plots search twice per repaint, so this must stay logarithmic.
 
-#include "keysearch.h"
+#include "store/keysearch.h"
 #include "timing.h"
 
 #include <QAbstractTableModel>

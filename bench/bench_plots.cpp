@@ -5,11 +5,11 @@
 //   bench_plots [ROWS]
 #include "timing.h"
 
-#include "projectdbhelper.h"
-#include "projectschema.h"
-#include "samplesmodel.h"
-#include "samplesplotpainter.h"
-#include "xyplotpainter.h"
+#include "cycles/samplesplotpainter.h"
+#include "cycles/xyplotpainter.h"
+#include "store/projectdbhelper.h"
+#include "store/projectschema.h"
+#include "store/samplesmodel.h"
 
 #include <QAbstractTableModel>
 #include <QGuiApplication>

@@ -4,10 +4,10 @@
 //
 // Usage: bench_recorder [FRAMES] [SAMPLES]  (defaults 250 and 20000)
 
-#include "projectschema.h"
+#include "cycles/xyplotpainter.h"
+#include "store/projectschema.h"
 #include "timing.h"
-#include "videorecorder.h"
-#include "xyplotpainter.h"
+#include "video/videorecorder.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -9,9 +9,9 @@
 // Usage: bench_responsive [CLIP]
 
 #include "ffmpegtool.h"
-#include "frameserver.h"
 #include "timing.h"
-#include "videosource.h"
+#include "video/frameserver.h"
+#include "video/videosource.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -3,12 +3,12 @@
 // removal. Run by hand: build/bench/bench_store
 #include "timing.h"
 
-#include "projectdbhelper.h"
-#include "projectschema.h"
-#include "projectstore.h"
-#include "samplesmodel.h"
-#include "samplespanel.h"
-#include "storetablemodel.h"
+#include "sampling/samplespanel.h"
+#include "store/projectdbhelper.h"
+#include "store/projectschema.h"
+#include "store/projectstore.h"
+#include "store/samplesmodel.h"
+#include "store/storetablemodel.h"
 
 #include <QApplication>
 #include <QSqlQuery>

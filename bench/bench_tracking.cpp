@@ -18,8 +18,8 @@
 
 #include "timing.h"
 #include "tipscene.h"
-#include "trackvideo.h"
-#include "videosource.h"
+#include "tracking/trackvideo.h"
+#include "video/videosource.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,8 +1,8 @@
 // Checking a project when it is opened: validateProject over 100,000 samples,
 // with the faulty row (if any) at the end, where every row must be read.
 
-#include "projectdbhelper.h"
-#include "projectvalidation.h"
+#include "store/projectdbhelper.h"
+#include "store/projectvalidation.h"
 #include "timing.h"
 
 #include <QCoreApplication>

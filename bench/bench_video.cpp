@@ -11,7 +11,7 @@
 
 #include "ffmpegtool.h"
 #include "timing.h"
-#include "videosource.h"
+#include "video/videosource.h"
 
 extern "C" {
 #include <libavutil/log.h>

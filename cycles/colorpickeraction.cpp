@@ -1,4 +1,4 @@
-#include "colorpickeraction.h"
+#include "cycles/colorpickeraction.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "cycleselection.h"
+#include "cycles/cycleselection.h"
 
-#include "projectschema.h"
+#include "store/projectschema.h"
 
 #include <QAbstractItemModel>
 

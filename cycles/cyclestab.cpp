@@ -1,14 +1,14 @@
-#include "cyclestab.h"
+#include "cycles/cyclestab.h"
 #include "ui_cyclestab.h"
 
-#include "colorpickeraction.h"
-#include "cycleselection.h"
-#include "keysearch.h"
-#include "projectdbhelper.h"
-#include "projectschema.h"
-#include "projectstore.h"
-#include "prompt.h"
-#include "spinboxaction.h"
+#include "cycles/colorpickeraction.h"
+#include "cycles/cycleselection.h"
+#include "cycles/spinboxaction.h"
+#include "store/keysearch.h"
+#include "store/projectdbhelper.h"
+#include "store/projectschema.h"
+#include "store/projectstore.h"
+#include "ui/prompt.h"
 
 #include <QAction>
 #include <QCursor>

@@ -4,10 +4,10 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "cycleframes.h"
-#include "itemdelegates.h"
-#include "samplesmodel.h"
-#include "storetablemodel.h"
+#include "geometry/cycleframes.h"
+#include "store/samplesmodel.h"
+#include "store/storetablemodel.h"
+#include "ui/itemdelegates.h"
 
 #include <QSqlTableModel>
 

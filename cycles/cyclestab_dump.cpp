@@ -1,14 +1,14 @@
 // The "dump frame" button of the Cycles tab: trajectory pictures of the
 // selected cycles, as one SVG file, a numbered SVG series or a video.
 
-#include "cyclestab.h"
+#include "cycles/cyclestab.h"
 #include "ui_cyclestab.h"
 
-#include "busywork.h"
-#include "framedump.h"
-#include "projectdbhelper.h"
-#include "projectschema.h"
-#include "prompt.h"
+#include "cycles/framedump.h"
+#include "store/projectdbhelper.h"
+#include "store/projectschema.h"
+#include "ui/busywork.h"
+#include "ui/prompt.h"
 
 #include <QItemSelectionModel>
 #include <QPaintDevice>

@@ -1,8 +1,8 @@
-#include "framedump.h"
+#include "cycles/framedump.h"
 
-#include "filecheck.h"
-#include "safefile.h"
-#include "videorecorder.h"
+#include "fileio/filecheck.h"
+#include "fileio/safefile.h"
+#include "video/videorecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>

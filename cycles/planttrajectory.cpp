@@ -1,7 +1,7 @@
-#include "planttrajectory.h"
+#include "cycles/planttrajectory.h"
 
-#include "plants.h"
-#include "projectschema.h"
+#include "store/plants.h"
+#include "store/projectschema.h"
 
 #include <QSqlDatabase>
 

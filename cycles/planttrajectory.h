@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cycleselection.h"
-#include "samplesmodel.h"
-#include "xyplotpainter.h"
+#include "cycles/cycleselection.h"
+#include "cycles/xyplotpainter.h"
+#include "store/samplesmodel.h"
 
 #include <QSortFilterProxyModel>
 #include <QSqlTableModel>

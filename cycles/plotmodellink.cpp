@@ -1,4 +1,4 @@
-#include "plotmodellink.h"
+#include "cycles/plotmodellink.h"
 
 #include <QSortFilterProxyModel>
 

@@ -1,4 +1,4 @@
-#include "samplesplot.h"
+#include "cycles/samplesplot.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plotmodellink.h"
-#include "samplesplotpainter.h"
+#include "cycles/plotmodellink.h"
+#include "cycles/samplesplotpainter.h"
 
 #include <QOpenGLWidget>
 #include <QPoint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plothighlight.h"
-#include "projectschema.h"
+#include "cycles/plothighlight.h"
+#include "store/projectschema.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "spinboxaction.h"
+#include "cycles/spinboxaction.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "timeaxis.h"
+#include "cycles/timeaxis.h"
 
 #include <QDateTime>
 #include <QTimeZone>

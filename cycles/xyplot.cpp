@@ -1,4 +1,4 @@
-#include "xyplot.h"
+#include "cycles/xyplot.h"
 
 #include <QMouseEvent>
 #include <QPainter>

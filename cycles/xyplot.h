@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plotmodellink.h"
-#include "xyplotpainter.h"
+#include "cycles/plotmodellink.h"
+#include "cycles/xyplotpainter.h"
 
 #include <QColor>
 #include <QOpenGLWidget>

@@ -1,7 +1,7 @@
-#include "xyplotpainter.h"
+#include "cycles/xyplotpainter.h"
 
-#include "keysearch.h"
-#include "timeaxis.h"
+#include "cycles/timeaxis.h"
+#include "store/keysearch.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ellipsefit.h"
-#include "plothighlight.h"
+#include "cycles/plothighlight.h"
+#include "geometry/ellipsefit.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "cyclesexportdialog.h"
+#include "export/cyclesexportdialog.h"
 #include "ui_cyclesexportdialog.h"
 
 CyclesExportDialog::CyclesExportDialog(int plantId, const QList<QPair<int, int>> &cycles, QWidget *parent)

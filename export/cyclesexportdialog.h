@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exportdialog.h"
+#include "export/exportdialog.h"
 
 #include <QList>
 #include <QPair>

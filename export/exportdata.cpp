@@ -1,4 +1,4 @@
-#include "exportdata.h"
+#include "export/exportdata.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,10 +1,10 @@
-#include "exportdialog.h"
+#include "export/exportdialog.h"
 
-#include "busywork.h"
-#include "filecheck.h"
-#include "projectdbhelper.h"
-#include "prompt.h"
-#include "safefile.h"
+#include "fileio/filecheck.h"
+#include "fileio/safefile.h"
+#include "store/projectdbhelper.h"
+#include "ui/busywork.h"
+#include "ui/prompt.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>

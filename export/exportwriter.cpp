@@ -1,6 +1,6 @@
-#include "exportwriter.h"
+#include "export/exportwriter.h"
 
-#include "cyclemetrics.h"
+#include "geometry/cyclemetrics.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

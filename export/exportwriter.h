@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cycleframes.h"
-#include "exportdata.h"
+#include "export/exportdata.h"
+#include "geometry/cycleframes.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "samplesexportdiaglog.h"
+#include "export/samplesexportdiaglog.h"
 #include "ui_samplesexportdiaglog.h"
 
 SamplesExportDiaglog::SamplesExportDiaglog(int plantId, int firstFrame, int lastFrame, QWidget *parent)

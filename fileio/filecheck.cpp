@@ -1,4 +1,4 @@
-#include "filecheck.h"
+#include "fileio/filecheck.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "safefile.h"
+#include "fileio/safefile.h"
 
-#include "filecheck.h"
+#include "fileio/filecheck.h"
 
 #include <QFile>
 #include <QTemporaryFile>

@@ -1,10 +1,10 @@
-#include "framedating.h"
+#include "sampling/framedating.h"
 
-#include "frametimes.h"
-#include "projectdbhelper.h"
-#include "projectstore.h"
-#include "prompt.h"
-#include "timestamppopup.h"
+#include "sampling/timestamppopup.h"
+#include "store/frametimes.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
+#include "ui/prompt.h"
 
 #include <QFileInfo>
 

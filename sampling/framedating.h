@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rowchanges.h"
-#include "timestamps.h"
+#include "session/timestamps.h"
+#include "store/rowchanges.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,11 +1,11 @@
-#include "perspectivecorr.h"
+#include "sampling/perspectivecorr.h"
 
-#include "busywork.h"
-#include "projectdbhelper.h"
-#include "projectschema.h"
-#include "projectstore.h"
-#include "prompt.h"
-#include "storetablemodel.h"
+#include "store/projectdbhelper.h"
+#include "store/projectschema.h"
+#include "store/projectstore.h"
+#include "store/storetablemodel.h"
+#include "ui/busywork.h"
+#include "ui/prompt.h"
 #include "ui_perspectivecorr.h"
 
 #include <QCursor>

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "correction.h"
+#include "session/correction.h"
 
 class QSqlTableModel;
 class StoreTableModel;

@@ -1,9 +1,9 @@
-#include "samplespanel.h"
+#include "sampling/samplespanel.h"
 
-#include "itemdelegates.h"
-#include "keysearch.h"
-#include "projectschema.h"
-#include "prompt.h"
+#include "store/keysearch.h"
+#include "store/projectschema.h"
+#include "ui/itemdelegates.h"
+#include "ui/prompt.h"
 #include "ui_samplespanel.h"
 
 #include <QCursor>

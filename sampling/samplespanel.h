@@ -4,7 +4,7 @@
 #include <QModelIndex>
 #include <QPointer>
 
-#include "samplesmodel.h"
+#include "store/samplesmodel.h"
 
 #include <QSqlTableModel>
 

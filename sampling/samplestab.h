@@ -3,7 +3,7 @@
 #include <QModelIndex>
 #include <QWidget>
 
-#include "samplesmodel.h"
+#include "store/samplesmodel.h"
 
 #include <QSqlTableModel>
 

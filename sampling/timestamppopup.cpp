@@ -1,8 +1,8 @@
-#include "timestamppopup.h"
+#include "sampling/timestamppopup.h"
 
-#include "projectdbhelper.h"
-#include "projectstore.h"
-#include "timestamps.h"
+#include "session/timestamps.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
 #include "ui_timestamppopup.h"
 
 #include <QPushButton>

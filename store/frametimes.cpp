@@ -1,4 +1,4 @@
-#include "frametimes.h"
+#include "store/frametimes.h"
 
 #include <QHash>
 #include <QSqlError>

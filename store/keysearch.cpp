@@ -1,4 +1,4 @@
-#include "keysearch.h"
+#include "store/keysearch.h"
 
 #include <QAbstractItemModel>
 

@@ -1,4 +1,4 @@
-#include "plants.h"
+#include "store/plants.h"
 
 #include <QList>
 #include <QSqlQuery>

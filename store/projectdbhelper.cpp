@@ -1,8 +1,8 @@
-#include "projectdbhelper.h"
+#include "store/projectdbhelper.h"
 
-#include "projectschema.h"
-#include "projectstore.h"
-#include "projectvalidation.h"
+#include "store/projectschema.h"
+#include "store/projectstore.h"
+#include "store/projectvalidation.h"
 
 #include <QFileInfo>
 #include <QSqlError>

@@ -1,6 +1,6 @@
-#include "projectstore.h"
+#include "store/projectstore.h"
 
-#include "projectschema.h"
+#include "store/projectschema.h"
 
 #include <QHash>
 #include <QSqlError>

@@ -1,6 +1,6 @@
-#include "projectvalidation.h"
+#include "store/projectvalidation.h"
 
-#include "projectschema.h"
+#include "store/projectschema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

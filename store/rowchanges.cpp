@@ -1,6 +1,6 @@
-#include "rowchanges.h"
+#include "store/rowchanges.h"
 
-#include "projectschema.h"
+#include "store/projectschema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
-#include "samplesmodel.h"
+#include "store/samplesmodel.h"
 
-#include "projectschema.h"
-#include "projectstore.h"
+#include "store/projectschema.h"
+#include "store/projectstore.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

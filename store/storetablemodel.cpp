@@ -1,6 +1,6 @@
-#include "storetablemodel.h"
+#include "store/storetablemodel.h"
 
-#include "projectstore.h"
+#include "store/projectstore.h"
 
 #include <QColor>
 #include <QSqlRecord>

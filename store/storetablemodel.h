@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rowchanges.h"
+#include "store/rowchanges.h"
 
 #include <QPointer>
 #include <QSqlTableModel>

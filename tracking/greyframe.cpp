@@ -1,4 +1,4 @@
-#include "greyframe.h"
+#include "tracking/greyframe.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -1,6 +1,6 @@
-#include "planttrack.h"
+#include "tracking/planttrack.h"
 
-#include "projectstore.h"
+#include "store/projectstore.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "tiptracker.h"
+#include "tracking/tiptracker.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,6 +1,6 @@
-#include "trackrun.h"
+#include "tracking/trackrun.h"
 
-#include "framesource.h"
+#include "video/framesource.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trackvideo.h"
+#include "tracking/trackvideo.h"
 
 #include <QObject>
 #include <QSemaphore>

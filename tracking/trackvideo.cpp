@@ -1,7 +1,7 @@
-#include "trackvideo.h"
+#include "tracking/trackvideo.h"
 
-#include "framesource.h"
-#include "greyframe.h"
+#include "tracking/greyframe.h"
+#include "video/framesource.h"
 
 extern "C" {
 #include <libavutil/frame.h>

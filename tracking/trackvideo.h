@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tiptracker.h"
+#include "tracking/tiptracker.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "capturetimes.h"
+#include "video/capturetimes.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ffmpegptr.h"
+#include "video/ffmpegptr.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,4 @@
-#include "framecache.h"
+#include "video/framecache.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ffmpegptr.h"
+#include "video/ffmpegptr.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
-#include "frameserver.h"
+#include "video/frameserver.h"
 
-#include "framecache.h"
-#include "imagesequence.h"
+#include "video/framecache.h"
+#include "video/imagesequence.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "videosource.h"
+#include "video/videosource.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "framesource.h"
+#include "video/framesource.h"
 
-#include "imagesequence.h"
-#include "videosource.h"
+#include "video/imagesequence.h"
+#include "video/videosource.h"
 
 #include <QFileInfo>
 

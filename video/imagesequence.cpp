@@ -1,4 +1,4 @@
-#include "imagesequence.h"
+#include "video/imagesequence.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "capturetimes.h"
-#include "ffmpegptr.h"
-#include "framesource.h"
-#include "videosource.h"
+#include "video/capturetimes.h"
+#include "video/ffmpegptr.h"
+#include "video/framesource.h"
+#include "video/videosource.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
-#include "videoindexcache.h"
+#include "video/videoindexcache.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "filecheck.h"
-#include "safefile.h"
+#include "fileio/filecheck.h"
+#include "fileio/safefile.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

@@ -1,4 +1,4 @@
-#include "videopainter.h"
+#include "video/videopainter.h"
 
 #include <QAbstractItemModel>
 #include <QImage>

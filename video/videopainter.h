@@ -1,6 +1,6 @@
 #pragma once
 
-#include "videoview.h"
+#include "video/videoview.h"
 
 #include <QColor>
 #include <QPointF>

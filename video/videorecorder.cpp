@@ -1,6 +1,6 @@
-#include "videorecorder.h"
+#include "video/videorecorder.h"
 
-#include "safefile.h"
+#include "fileio/safefile.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "videosource.h"
+#include "video/videosource.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -8,7 +8,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "filecheck.h"
+#include "fileio/filecheck.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

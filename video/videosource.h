@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ffmpegptr.h"
-#include "framesource.h"
-#include "videoindexcache.h"
+#include "video/ffmpegptr.h"
+#include "video/framesource.h"
+#include "video/videoindexcache.h"
 
 #include <QByteArray>
 #include <QImage>

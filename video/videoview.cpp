@@ -1,4 +1,4 @@
-#include "videoview.h"
+#include "video/videoview.h"
 
 #include <algorithm>
 #include <cmath>

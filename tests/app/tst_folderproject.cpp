@@ -3,15 +3,15 @@
 // tool decodes them, samples dated by capture times, the camera clock set
 // right, and the project reopened with everything in place.
 
-#include "helvora.h"
+#include "app/helvora.h"
+#include "app/usersettings.h"
 #include "photofolder.h"
-#include "projectdbhelper.h"
-#include "projectstore.h"
 #include "promptscript.h"
-#include "samplestab.h"
+#include "sampling/samplestab.h"
+#include "sampling/timestamppopup.h"
 #include "settle.h"
-#include "timestamppopup.h"
-#include "usersettings.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
 
 #include <QAbstractButton>
 #include <QDateTimeEdit>

@@ -10,12 +10,12 @@
 //   prompt TITLE: TEXT    a message box the program raised (answered Ok)
 //   fail TEXT             the window could not be set up
 
-#include "helvora.h"
-#include "projectdbhelper.h"
-#include "projectstore.h"
-#include "prompt.h"
-#include "timestamps.h"
-#include "videoplayer.h"
+#include "app/helvora.h"
+#include "session/timestamps.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
+#include "ui/prompt.h"
+#include "ui/videoplayer.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "exportwriter.h"
-#include "helvora.h"
-#include "projectdbhelper.h"
-#include "startup.h"
+#include "app/helvora.h"
+#include "app/startup.h"
+#include "export/exportwriter.h"
+#include "store/projectdbhelper.h"
 
 #include <QAction>
 #include <QBuffer>

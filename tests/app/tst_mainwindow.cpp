@@ -1,14 +1,14 @@
-#include "cyclestab.h"
+#include "app/helvora.h"
+#include "app/newprojectwizard.h"
+#include "app/startup.h"
+#include "app/usersettings.h"
+#include "cycles/cyclestab.h"
 #include "dumpproject.h"
-#include "helvora.h"
-#include "newprojectwizard.h"
-#include "projectdbhelper.h"
 #include "promptscript.h"
-#include "samplespanel.h"
-#include "samplestab.h"
+#include "sampling/samplespanel.h"
+#include "sampling/samplestab.h"
 #include "settle.h"
-#include "startup.h"
-#include "usersettings.h"
+#include "store/projectdbhelper.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,7 +1,7 @@
-#include "newprojectfile.h"
-#include "newprojectwizard.h"
-#include "projectdbhelper.h"
+#include "app/newprojectfile.h"
+#include "app/newprojectwizard.h"
 #include "promptscript.h"
+#include "store/projectdbhelper.h"
 
 #include <QAbstractButton>
 #include <QCryptographicHash>

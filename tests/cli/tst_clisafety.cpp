@@ -3,7 +3,7 @@
 // damaged or empty file behind when the disk fills up.
 
 #include "dumpproject.h"
-#include "projectdbhelper.h"
+#include "store/projectdbhelper.h"
 #include "videoclips.h"
 
 #include <QCryptographicHash>

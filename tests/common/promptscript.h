@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompt.h"
+#include "ui/prompt.h"
 
 #include <QList>
 #include <QQueue>

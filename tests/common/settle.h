@@ -1,6 +1,6 @@
 #pragma once
 
-#include "videoplayer.h"
+#include "ui/videoplayer.h"
 
 #include <QTest>
 

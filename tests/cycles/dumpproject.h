@@ -6,7 +6,7 @@
 //   10 frames while drifting to the right; cycles start at frames 0, 10, 20, 30;
 // - plants 2 and 3, both named "Bean": 12 samples each, no cycles.
 
-#include "projectdbhelper.h"
+#include "store/projectdbhelper.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -3,9 +3,9 @@
 // a display (xvfb-run) on a project, e.g. the demo:
 //   build/app/cli/helvora-cli demo /tmp/demo
 //   xvfb-run -a build/tests/cycles/make_screenshots /tmp/demo/demo.db docs
-#include "helvora.h"
+#include "app/helvora.h"
 #include "settle.h"
-#include "videoplayer.h"
+#include "ui/videoplayer.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,15 +1,15 @@
 // The Cycles tab end to end on a generated project: cycles created by
 // clicking samples, written when leaving the tab, selected, removed, asked to
 // be exported; and the plot options menu.
-#include "colorpickeraction.h"
-#include "cyclestab.h"
-#include "projectdbhelper.h"
-#include "projectstore.h"
+#include "cycles/colorpickeraction.h"
+#include "cycles/cyclestab.h"
+#include "cycles/samplesplot.h"
+#include "cycles/spinboxaction.h"
+#include "cycles/xyplot.h"
 #include "promptscript.h"
-#include "samplesmodel.h"
-#include "samplesplot.h"
-#include "spinboxaction.h"
-#include "xyplot.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
+#include "store/samplesmodel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,15 +1,15 @@
 // The "dump frame" button of the Cycles tab, driven as a person would, with
 // the dialogs answered by the test.
 
-#include "cyclestab.h"
+#include "cycles/cyclestab.h"
+#include "cycles/framedump.h"
+#include "cycles/xyplot.h"
 #include "dumpproject.h"
-#include "framedump.h"
-#include "projectdbhelper.h"
-#include "projectstore.h"
 #include "promptscript.h"
 #include "recorderprobe.h"
-#include "samplesmodel.h"
-#include "xyplot.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
+#include "store/samplesmodel.h"
 
 #include <QAction>
 #include <QApplication>

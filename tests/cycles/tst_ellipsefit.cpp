@@ -1,5 +1,5 @@
-#include "cyclemetrics.h"
-#include "ellipsefit.h"
+#include "geometry/cyclemetrics.h"
+#include "geometry/ellipsefit.h"
 
 #include <QTemporaryFile>
 #include <QTest>

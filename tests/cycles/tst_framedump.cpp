@@ -1,4 +1,4 @@
-#include "framedump.h"
+#include "cycles/framedump.h"
 #include "recorderprobe.h"
 
 #include <QDir>

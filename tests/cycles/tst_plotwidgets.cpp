@@ -1,8 +1,8 @@
 // The plot widgets on screen: renderTo on other devices, the background
 // colour, and picking with the mouse.
+#include "cycles/samplesplot.h"
+#include "cycles/xyplot.h"
 #include "plotmodels.h"
-#include "samplesplot.h"
-#include "xyplot.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,9 +1,9 @@
 // helvora-cli render, run as a separate program on a generated project: its
 // pictures are those the trajectory plot's renderTo draws.
-#include "cycleselection.h"
-#include "projectdbhelper.h"
-#include "samplesmodel.h"
-#include "xyplot.h"
+#include "cycles/cycleselection.h"
+#include "cycles/xyplot.h"
+#include "store/projectdbhelper.h"
+#include "store/samplesmodel.h"
 
 #include <QApplication>
 #include <QImage>

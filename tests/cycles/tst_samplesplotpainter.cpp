@@ -2,8 +2,8 @@
 // smoothed series, picking, reading only the rows in view, the scales of
 // degenerate series, the cycle markers in both key modes, fit to data and
 // zoom at the pointer.
+#include "cycles/samplesplotpainter.h"
 #include "plotmodels.h"
-#include "samplesplotpainter.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 // The ticks and labels of the plots' axes: round numbers, and date-times
 // written as a person would (CTest runs the tests in Europe/Warsaw time).
-#include "timeaxis.h"
+#include "cycles/timeaxis.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -15,7 +15,7 @@
 // order, so anything that relies on the database's own row order shows.
 // Plant 2 ("Other") has samples on the same frames that must never appear.
 
-#include "projectdbhelper.h"
+#include "store/projectdbhelper.h"
 
 #include <QFile>
 #include <QPointF>

@@ -1,7 +1,7 @@
-#include "cyclesexportdialog.h"
 #include "dialogdriver.h"
+#include "export/cyclesexportdialog.h"
+#include "export/samplesexportdiaglog.h"
 #include "exportfixture.h"
-#include "samplesexportdiaglog.h"
 
 #include <QDir>
 #include <QProcess>

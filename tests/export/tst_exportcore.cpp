@@ -1,9 +1,9 @@
-#include "cycleframes.h"
-#include "cyclemetrics.h"
-#include "exportdata.h"
+#include "export/exportdata.h"
+#include "export/exportwriter.h"
 #include "exportfixture.h"
-#include "exportwriter.h"
-#include "plants.h"
+#include "geometry/cycleframes.h"
+#include "geometry/cyclemetrics.h"
+#include "store/plants.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

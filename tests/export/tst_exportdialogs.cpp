@@ -1,9 +1,9 @@
-#include "cyclesexportdialog.h"
 #include "dialogdriver.h"
+#include "export/cyclesexportdialog.h"
+#include "export/samplesexportdiaglog.h"
 #include "exportfixture.h"
-#include "samplesexportdiaglog.h"
 
-#include "projectdbhelper.h"
+#include "store/projectdbhelper.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

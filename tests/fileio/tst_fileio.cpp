@@ -1,5 +1,5 @@
-#include "filecheck.h"
-#include "safefile.h"
+#include "fileio/filecheck.h"
+#include "fileio/safefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // Shared pieces of the samples panel and perspective-correction tests: a
 // scratch project file and a way to answer the next context menu.
 
-#include "projectdbhelper.h"
+#include "store/projectdbhelper.h"
 
 #include <QApplication>
 #include <QKeyEvent>

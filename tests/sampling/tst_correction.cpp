@@ -1,6 +1,6 @@
-#include "correction.h"
-#include "projectdbhelper.h"
-#include "projectstore.h"
+#include "session/correction.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

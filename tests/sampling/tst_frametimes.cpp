@@ -1,8 +1,8 @@
-#include "frametimes.h"
-#include "projectdbhelper.h"
-#include "projectstore.h"
+#include "session/timestamps.h"
 #include "sqlcheck.h"
-#include "timestamps.h"
+#include "store/frametimes.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

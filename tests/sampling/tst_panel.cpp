@@ -1,10 +1,10 @@
-#include "itemdelegates.h"
 #include "panelsupport.h"
-#include "projectstore.h"
 #include "promptscript.h"
-#include "samplesmodel.h"
-#include "samplespanel.h"
-#include "storetablemodel.h"
+#include "sampling/samplespanel.h"
+#include "store/projectstore.h"
+#include "store/samplesmodel.h"
+#include "store/storetablemodel.h"
+#include "ui/itemdelegates.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -2,14 +2,14 @@
 // frame, picks samples for the red marker, asks before deleting, and its
 // perspective-correction button agrees with helvora-cli correct.
 
-#include "helvora.h"
+#include "app/helvora.h"
 #include "panelsupport.h"
-#include "perspectivecorr.h"
 #include "promptscript.h"
-#include "samplesmodel.h"
-#include "samplespanel.h"
+#include "sampling/perspectivecorr.h"
+#include "sampling/samplespanel.h"
 #include "settle.h"
-#include "videoplayer.h"
+#include "store/samplesmodel.h"
+#include "ui/videoplayer.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "panelsupport.h"
-#include "perspectivecorr.h"
-#include "projectschema.h"
-#include "projectstore.h"
 #include "promptscript.h"
-#include "samplesmodel.h"
-#include "storetablemodel.h"
-#include "videosource.h"
+#include "sampling/perspectivecorr.h"
+#include "store/projectschema.h"
+#include "store/projectstore.h"
+#include "store/samplesmodel.h"
+#include "store/storetablemodel.h"
+#include "video/videosource.h"
 
 #include <QColor>
 #include <QFile>

@@ -1,17 +1,17 @@
 // End to end: the real main window, Samples tab, panel and video player on a
 // video made by the ffmpeg tool; clicks are Qt Test mouse events.
 
-#include "helvora.h"
+#include "app/helvora.h"
 #include "panelsupport.h"
-#include "projectdbhelper.h"
 #include "promptscript.h"
-#include "samplesmodel.h"
-#include "samplestab.h"
+#include "sampling/samplestab.h"
+#include "session/timestamps.h"
 #include "settle.h"
 #include "sqlcheck.h"
-#include "timestamps.h"
+#include "store/projectdbhelper.h"
+#include "store/samplesmodel.h"
+#include "ui/videoplayer.h"
 #include "videoclips.h"
-#include "videoplayer.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "projectdbhelper.h"
-#include "timestamppopup.h"
-#include "timestamps.h"
+#include "sampling/timestamppopup.h"
+#include "session/timestamps.h"
+#include "store/projectdbhelper.h"
 
 #include <QDateTimeEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "projectdbhelper.h"
-#include "projectstore.h"
+#include "session/timestamps.h"
 #include "sqlcheck.h"
-#include "timestamps.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "projectdbhelper.h"
+#include "store/projectdbhelper.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "projectdbhelper.h"
-#include "projectschema.h"
-#include "projectstore.h"
-#include "samplesmodel.h"
 #include "sqlcheck.h"
+#include "store/projectdbhelper.h"
+#include "store/projectschema.h"
+#include "store/projectstore.h"
+#include "store/samplesmodel.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>

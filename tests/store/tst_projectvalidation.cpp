@@ -2,7 +2,7 @@
 // file the program would misread, and so does every helvora-cli command that
 // reads a project, with the same one-line reason and without a write.
 
-#include "projectdbhelper.h"
+#include "store/projectdbhelper.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "itemdelegates.h"
-#include "projectdbhelper.h"
-#include "projectstore.h"
-#include "samplesmodel.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
+#include "store/samplesmodel.h"
+#include "ui/itemdelegates.h"
 
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>

@@ -1,7 +1,7 @@
 #include "tipscene.h"
-#include "trackvideo.h"
+#include "tracking/trackvideo.h"
+#include "video/videosource.h"
 #include "videoclips.h"
-#include "videosource.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,15 +1,15 @@
 // Tracking in the real window: the Track button and the T key on a clip of a
 // moving tip whose positions are known, with Xvfb and Mesa's GL.
 
-#include "helvora.h"
-#include "planttrack.h"
-#include "projectdbhelper.h"
+#include "app/helvora.h"
 #include "promptscript.h"
-#include "samplespanel.h"
-#include "samplestab.h"
+#include "sampling/samplespanel.h"
+#include "sampling/samplestab.h"
 #include "settle.h"
+#include "store/projectdbhelper.h"
 #include "tipscene.h"
-#include "videoplayer.h"
+#include "tracking/planttrack.h"
+#include "ui/videoplayer.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "clirun.h"
-#include "imagesequence.h"
 #include "photofolder.h"
-#include "projectdbhelper.h"
+#include "store/projectdbhelper.h"
+#include "video/imagesequence.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "framecache.h"
-#include "frameserver.h"
+#include "video/framecache.h"
+#include "video/frameserver.h"
 #include "videoclips.h"
 
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "capturetimes.h"
-#include "imagesequence.h"
 #include "photofolder.h"
+#include "video/capturetimes.h"
+#include "video/imagesequence.h"
 
 #include <QFile>
 #include <QTemporaryDir>

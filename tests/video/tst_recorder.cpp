@@ -1,5 +1,5 @@
 #include "recorderprobe.h"
-#include "videorecorder.h"
+#include "video/videorecorder.h"
 
 #include <QDir>
 #include <QFile>

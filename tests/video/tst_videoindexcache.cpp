@@ -1,6 +1,6 @@
+#include "video/videoindexcache.h"
+#include "video/videosource.h"
 #include "videoclips.h"
-#include "videoindexcache.h"
-#include "videosource.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

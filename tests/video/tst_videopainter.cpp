@@ -1,5 +1,5 @@
-#include "videopainter.h"
-#include "videoview.h"
+#include "video/videopainter.h"
+#include "video/videoview.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "promptscript.h"
 #include "settle.h"
+#include "ui/videoplayer.h"
+#include "video/videosource.h"
 #include "videoclips.h"
-#include "videoplayer.h"
-#include "videosource.h"
 
 #include <QApplication>
 #include <QFile>

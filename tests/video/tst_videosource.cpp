@@ -1,5 +1,5 @@
+#include "video/videosource.h"
 #include "videoclips.h"
-#include "videosource.h"
 
 extern "C" {
 #include <libavutil/frame.h>

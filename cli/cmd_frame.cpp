@@ -1,0 +1,69 @@
+#include "cli/clicommand.h"
+#include "fileio/filecheck.h"
+#include "fileio/safefile.h"
+#include "video/framesource.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+int runFrame(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("VIDEO"),
+                                 QStringLiteral("The video file or folder of photos."));
+    parser.addPositionalArgument(QStringLiteral("N"), QStringLiteral("Frame number, from 0."));
+    parser.addPositionalArgument(QStringLiteral("OUT.png"), QStringLiteral("The picture to write."));
+    const int r = cli::parse(parser, QStringLiteral("frame"),
+                             QStringLiteral("Writes frame N of a video as a PNG picture, exactly as "
+                                            "Helvora shows it."),
+                             args);
+    if (r >= 0)
+        return r;
+    const QStringList pos = parser.positionalArguments();
+    if (pos.size() != 3)
+        return cli::fail(QStringLiteral("frame takes VIDEO N OUT.png"));
+    int n = 0;
+    if (!cli::toInt(pos[1], QStringLiteral("frame number"), n))
+        return 1;
+    QString error;
+    if (fileio::checkOutputPath(pos[2], {pos[0]}, &error))
+        return cli::fail(error);
+    av_log_set_level(AV_LOG_QUIET);
+    const std::unique_ptr<FrameSource> opened = openFrameSource(pos[0], &error);
+    if (!opened)
+        return cli::fail(error);
+    FrameSource &source = *opened;
+    if (n < 0 || n > source.lastFrameIndex())
+        return cli::fail(QStringLiteral("frame number %1 is out of range: %2 has frames 0 to %3")
+                             .arg(n)
+                             .arg(pos[0])
+                             .arg(source.lastFrameIndex()));
+    if (source.seek(n) || source.convert())
+        return cli::fail(source.frameError().isEmpty()
+                             ? QStringLiteral("%1: frame %2 does not decode").arg(pos[0]).arg(n)
+                             : source.frameError());
+
+    // Encoded in memory first: the PNG library would print its own message
+    // about a failed write.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(source.image()))
+        return cli::fail(
+            QStringLiteral("%1: cannot encode frame %2: %3").arg(pos[0]).arg(n).arg(writer.errorString()));
+    if (fileio::writeFile(pos[2], png, &error))
+        return cli::fail(error);
+    return 0;
+}
+
+const CliRegistration reg({QStringLiteral("frame"),
+                           QStringLiteral("write one frame of a video as a PNG picture"), runFrame});
+
+} // namespace

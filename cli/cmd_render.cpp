@@ -1,0 +1,104 @@
+// helvora-cli render: the trajectory picture of one plant, or of one of its
+// cycles highlighted as the Cycles tab shows it, as SVG or PNG.
+#include "cli/clicommand.h"
+
+#include "cli/trajectorycommand.h"
+#include "fileio/safefile.h"
+
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QSvgGenerator>
+
+namespace {
+
+int run(const QStringList &args)
+{
+    TrajectoryCommand command(QStringLiteral("render"),
+                              QStringLiteral("Fit an ellipse and show the rotation-direction icon."));
+    const QCommandLineOption cycleOpt(
+        QStringLiteral("cycle"),
+        QStringLiteral("Draw only cycle K (1 = the plant's first cycle in frame "
+                       "order), highlighted as the Cycles tab does on selection."),
+        QStringLiteral("K"));
+    const QCommandLineOption sizeOpt(QStringLiteral("size"),
+                                     QStringLiteral("Picture size (default 960x720)."), QStringLiteral("WxH"),
+                                     QStringLiteral("960x720"));
+    const QCommandLineOption outOpt({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Output file, .svg or .png."), QStringLiteral("OUT"));
+    QCommandLineParser &parser = command.parser;
+    parser.addOptions({command.plantOption(), cycleOpt, command.fitOption(), sizeOpt, outOpt});
+    const int parsed = command.begin(
+        args, QStringLiteral("Draws the trajectory picture of a plant as the Cycles tab saves it."));
+    if (parsed >= 0)
+        return parsed;
+
+    if (!parser.isSet(outOpt))
+        return cli::fail(QStringLiteral("render needs -o OUT.svg or -o OUT.png"));
+    const QString out = parser.value(outOpt);
+    const QString suffix = QFileInfo(out).suffix().toLower();
+    if (suffix != QLatin1String("svg") && suffix != QLatin1String("png"))
+        return cli::fail(QStringLiteral("output must end in .svg or .png: %1").arg(out));
+
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(parser.value(sizeOpt));
+    const int width = m.hasMatch() ? m.captured(1).toInt() : 0;
+    const int height = m.hasMatch() ? m.captured(2).toInt() : 0;
+    if (width < 16 || height < 16 || width > 16384 || height > 16384)
+        return cli::fail(
+            QStringLiteral("size must be WxH between 16 and 16384 pixels: %1").arg(parser.value(sizeOpt)));
+
+    int cycle = 0;
+    if (parser.isSet(cycleOpt) && !cli::toInt(parser.value(cycleOpt), QStringLiteral("--cycle"), cycle))
+        return 2;
+
+    const int loaded = command.load();
+    if (loaded >= 0)
+        return loaded;
+    if (const int refused = command.checkOutput(out); refused >= 0)
+        return refused;
+    PlantTrajectory &trajectory = command.trajectory();
+    XYPlotPainter &plot = trajectory.painter();
+    plot.setWindowColor(QGuiApplication::palette().color(QPalette::Window));
+    if (parser.isSet(cycleOpt)) {
+        const int cycles = trajectory.cycles().rowCount();
+        if (cycle < 1 || cycle > cycles)
+            return cli::fail(QStringLiteral("plant %1 has %2 cycles; --cycle must be 1 to %2")
+                                 .arg(trajectory.plantId())
+                                 .arg(cycles));
+        if (!trajectory.highlightCycle(cycle - 1).valid)
+            return cli::fail(QStringLiteral("cycle %1 has no samples").arg(cycle));
+    }
+
+    QByteArray bytes;
+    if (suffix == QLatin1String("svg")) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(width, height));
+        svg.setViewBox(QRect(0, 0, width, height));
+        plot.paintPicture(&svg);
+    } else {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        plot.paintPicture(&image);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            return cli::fail(QStringLiteral("cannot encode the PNG picture"));
+    }
+    QString error;
+    if (fileio::writeFile(out, bytes, &error))
+        return cli::fail(error);
+    return 0;
+}
+
+CliRegistration reg({QStringLiteral("render"),
+                     QStringLiteral("draw a plant's trajectory (or one cycle) as SVG or PNG"), run});
+
+} // namespace
