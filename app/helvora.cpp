@@ -4,9 +4,10 @@
 #include "app/usersettings.h"
 #include "cycles/cyclestab.h"
 #include "export/cyclesexportdialog.h"
-#include "export/samplesexportdiaglog.h"
+#include "export/samplesexportdialog.h"
 #include "sampling/samplespanel.h"
 #include "sampling/samplestab.h"
+#include "session/projectsession.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
 #include "ui/busywork.h"
@@ -39,6 +40,9 @@ Helvora::Helvora(QWidget *parent)
 {
     usersettings::importWorkingFolderIni(settings);
     ui->setupUi(this);
+    session = std::make_unique<ProjectSession>();
+    ui->samplesTab->setSession(session.get());
+    ui->cyclesTab->setSession(session.get());
     ui->centralWidget->setEnabled(false);
     currentTab = ui->tabsWidget->currentIndex();
 
@@ -85,8 +89,6 @@ Helvora::Helvora(QWidget *parent)
             [this](const QString &message) { Prompt::critical(this, tr("Database error"), message); });
     updateUndoActions();
 
-    // Both tabs show the plant's samples as the file holds them.
-    connect(ui->tabsWidget, &QTabWidget::currentChanged, samplesTab, &SamplesTab::submitSampleModel);
     connect(ui->tabsWidget, &QTabWidget::currentChanged, this, &Helvora::tabSwitched);
     if (panelToggle) {
         connect(panelToggle, &QAbstractButton::toggled, panel, &QWidget::setVisible);
@@ -102,7 +104,6 @@ Helvora::Helvora(QWidget *parent)
             &SamplesTab::fixTimestampForSelectedSamples);
     connect(samplesTab, &SamplesTab::changeModels, panel, &SamplesPanel::changeModels);
     connect(samplesTab, &SamplesTab::plantSelected, panel, &SamplesPanel::selectPlantRow);
-    connect(samplesTab, &SamplesTab::changeModels, cyclesTab, &CyclesTab::changeModels);
     connect(panel, &SamplesPanel::samplesTablePointSelected, samplesTab, &SamplesTab::highlightSample);
     if (movie)
         connect(movie, &VideoPlayer::frameChanged, panel, &SamplesPanel::selectSamplesTableRowFromFrame);
@@ -162,6 +163,8 @@ Helvora::~Helvora()
     // The store outlives the window; what the tabs write while they are torn
     // down must not reach the menus that are already gone.
     disconnect(ProjectDBHelper::instance()->store(), nullptr, this, nullptr);
+    // The tabs show the session: they go before it does.
+    delete ui->tabsWidget;
 }
 
 bool Helvora::refusedWhileBusy()
@@ -357,7 +360,7 @@ void Helvora::exportCycles(int plantId, const QList<FramePair> &cycles)
 
 void Helvora::exportSamples(int plantId, int firstFrame, int lastFrame)
 {
-    SamplesExportDiaglog dialog(plantId, firstFrame, lastFrame);
+    SamplesExportDialog dialog(plantId, firstFrame, lastFrame);
     dialog.exec();
 }
 
@@ -374,32 +377,28 @@ void Helvora::openProject(QString dbPath)
 
     ProjectDBHelper *db = ProjectDBHelper::instance();
     bool refused = false;
+    bool tablesFailed = false;
     {
         // Closing the open project compacts its file first.
         std::unique_ptr<BusyWork> busy;
         if (db->isProjectOpen())
             busy = std::make_unique<BusyWork>(this, tr("Closing the project..."), 0,
                                               BusyWork::Stop::NotPossible);
-        refused = db->open(dbPath, false);
+        // Clicks come one after another here: each is one flush of the log.
+        refused = session->open(dbPath, ProjectSession::Use::Window);
+        tablesFailed = refused && session->tablesFailed();
     }
     if (refused) {
         Prompt::critical(this, tr("Error"),
-                         tr("An error occurred during opening of projects database. Make sure you are "
-                            "opening right file.") +
-                             QLatin1Char('\n') + db->errorString());
+                         (tablesFailed
+                              ? tr("The project's tables could not be created.")
+                              : tr("An error occurred during opening of projects database. Make sure "
+                                   "you are opening right file.")) +
+                             QLatin1Char('\n') + session->errorString());
         return;
     }
-    if (db->createTables()) {
-        Prompt::critical(this, tr("Error"),
-                         tr("The project's tables could not be created.") + QLatin1Char('\n') +
-                             db->lastError());
-        db->close();
-        return;
-    }
-    // Clicks come one after another here: each is one flush of the log.
-    db->useWriteAheadLog();
 
-    const QString videoPath = db->getSetting(QStringLiteral("videoPath"));
+    const QString videoPath = session->videoPath();
     if (ui->samplesTab->openProject(videoPath))
         return;
     if (ui->cyclesTab->openProject())

@@ -11,6 +11,7 @@ namespace Ui {
 class Helvora;
 }
 class NewProjectWizard;
+class ProjectSession;
 class QAction;
 class QDialog;
 class QToolButton;
@@ -77,6 +78,9 @@ private:
     // Ownership: the form object and the stop button are owned here; the
     // wizard, the tabs and the panel are children of the window.
     std::unique_ptr<Ui::Helvora> ui;
+    // The open project; the tabs show it. Made before the tabs get it and
+    // destroyed after them (members after ui go first).
+    std::unique_ptr<ProjectSession> session;
     NewProjectWizard *wizard = nullptr;
     QSettings settings;
     int currentTab = 0;

@@ -1,5 +1,7 @@
 #include "app/newprojectfile.h"
 
+#include "session/timestamps.h"
+
 #include "store/projectdbhelper.h"
 
 #include <QDir>
@@ -68,8 +70,9 @@ bool samePath(const QString &a, const QString &b)
 
 } // namespace
 
-NewProjectFile::NewProjectFile(const QString &target, const QString &videoPath)
-    : m_target(target), m_video(videoPath)
+NewProjectFile::NewProjectFile(const QString &target, const QString &videoPath, const QDateTime &firstFrame,
+                               const QTime &step)
+    : m_target(target), m_video(videoPath), m_first(firstFrame), m_step(step)
 {
 }
 
@@ -108,13 +111,18 @@ bool NewProjectFile::write(QString *error)
     };
     if (db->open(temp, true))
         return discard(tr("a new project file could not be opened in %1").arg(shown(folder)));
-    if (db->createTables() || db->setSetting(QStringLiteral("videoPath"), m_video))
+    const QString first = m_first.toString(timestamps::DateTimeFormat);
+    const QString step = m_step.toString(timestamps::StepFormat);
+    if (db->createTables() || db->setSetting(QStringLiteral("videoPath"), m_video) ||
+        db->setSetting(QStringLiteral("begints"), first) || db->setSetting(QStringLiteral("stepts"), step))
         return discard(
             tr("the new project could not be written in %1: %2").arg(shown(folder), db->lastError()));
     // Read back what was written as well.
     const QStringList tables = QSqlDatabase::database().tables();
     bool complete = db->getSetting(QStringLiteral("populated")) == QLatin1String("true") &&
-                    db->getSetting(QStringLiteral("videoPath")) == m_video;
+                    db->getSetting(QStringLiteral("videoPath")) == m_video &&
+                    db->getSetting(QStringLiteral("begints")) == first &&
+                    db->getSetting(QStringLiteral("stepts")) == step;
     for (const char *table : {"samples", "plants", "cycles", "settings", "zooms"})
         complete = complete && tables.contains(QLatin1String(table));
     if (!complete)

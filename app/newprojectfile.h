@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QString>
+#include <QTime>
 
 // Puts a new, empty project at a chosen path without harming a file that is
 // already there until the new project is complete and has opened.
@@ -21,7 +23,10 @@ class NewProjectFile
     Q_DECLARE_TR_FUNCTIONS(NewProjectFile)
 
 public:
-    NewProjectFile(const QString &target, const QString &videoPath);
+    // The project dates its frames by firstFrame + frame * step ("begints",
+    // "stepts") unless every photo of a folder carries a capture time.
+    NewProjectFile(const QString &target, const QString &videoPath, const QDateTime &firstFrame,
+                   const QTime &step);
     ~NewProjectFile();
     NewProjectFile(const NewProjectFile &) = delete;
     NewProjectFile &operator=(const NewProjectFile &) = delete;
@@ -44,6 +49,8 @@ public:
 private:
     QString m_target;
     QString m_video;
+    QDateTime m_first;
+    QTime m_step;
     QString m_aside;       // the old file while the new one is on trial
     bool m_placed = false; // the new file is at the target
 };

@@ -6,10 +6,14 @@
 #include "ui/prompt.h"
 #include "video/videosource.h"
 
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -58,7 +62,8 @@ bool NewProjectWizard::createProject()
             opener(previous);
     };
 
-    NewProjectFile file(dbPath, video);
+    NewProjectFile file(dbPath, video, field(QStringLiteral("firstFrame")).toDateTime(),
+                        field(QStringLiteral("frameStep")).toTime());
     QString error;
     bool failed = false;
     {
@@ -152,6 +157,31 @@ SelectDbPage::SelectDbPage(QWidget *parent)
                    QStringLiteral("db*"), parent)
 {
     connect(selectButton, &QPushButton::released, this, &SelectDbPage::selectFile);
+
+    // Every sample is dated from its frame: the project knows how from the
+    // start (a folder of photos whose every photo carries a capture time is
+    // dated by those instead).
+    auto *first = new QDateTimeEdit(QDateTime(QDate::currentDate(), QTime(0, 0)), this);
+    first->setObjectName(QStringLiteral("firstFrame"));
+    first->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    first->setCalendarPopup(true);
+    auto *step = new QTimeEdit(QTime(0, 1, 0), this);
+    step->setObjectName(QStringLiteral("frameStep"));
+    step->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    auto *note =
+        new QLabel(tr("Samples are dated from their frames: the first frame's date and time plus the "
+                      "frame number times the time between frames. On a folder of photos that all "
+                      "carry a capture time, each frame takes its photo's time instead."),
+                   this);
+    note->setWordWrap(true);
+    auto *form = new QFormLayout;
+    form->addRow(tr("First frame's date and time"), first);
+    form->addRow(tr("Time between frames"), step);
+    auto *box = static_cast<QVBoxLayout *>(layout());
+    box->addLayout(form);
+    box->addWidget(note);
+    registerField(QStringLiteral("firstFrame"), first, "dateTime");
+    registerField(QStringLiteral("frameStep"), step, "time");
 }
 
 void SelectDbPage::selectFile()

@@ -62,12 +62,17 @@ int parse(QCommandLineParser &parser, const QString &command, const QString &des
     return -1;
 }
 
-bool openProject(const QString &path)
+ProjectSession &session()
 {
-    ProjectDBHelper *db = ProjectDBHelper::instance();
-    if (!db->open(path, false))
+    static ProjectSession *theSession = new ProjectSession; // lives as long as the process
+    return *theSession;
+}
+
+bool openProject(const QString &path, ProjectSession::Use use)
+{
+    if (!session().open(path, use))
         return false;
-    fail(QStringLiteral("%1: %2").arg(path, db->errorString()));
+    fail(QStringLiteral("%1: %2").arg(path, session().errorString()));
     return true;
 }
 

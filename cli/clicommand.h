@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/projectsession.h"
 #include "session/timestamps.h"
 
 #include <QCommandLineParser>
@@ -44,10 +45,13 @@ void out(const QString &line);
 int parse(QCommandLineParser &parser, const QString &command, const QString &description,
           const QStringList &args);
 
-// Opens the existing project file at path as the program's connection, with
-// the same checks as the window's File > Open project. On failure reports the
+// The open project of the command, as the window has it.
+ProjectSession &session();
+
+// Opens the existing project file at path through the session, with the
+// same checks as the window's File > Open project. On failure reports the
 // file and the reason as one line and returns true.
-bool openProject(const QString &path);
+bool openProject(const QString &path, ProjectSession::Use use = ProjectSession::Use::Read);
 
 // The files a command that opened the project reads and must never write
 // over: the project file and the project's video, when it names one.

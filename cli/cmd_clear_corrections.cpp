@@ -23,7 +23,7 @@ int run(const QStringList &args)
         return cli::fail(QStringLiteral("clear-corrections: give exactly one PROJECT"));
     const QString path = parser.positionalArguments().first();
 
-    if (cli::openProject(path))
+    if (cli::openProject(path, ProjectSession::Use::Edit))
         return 1;
     int cleared = 0;
     QString error;

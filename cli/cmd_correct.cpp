@@ -56,7 +56,7 @@ int run(const QStringList &args)
         !cli::toInt(parser.value(camera), QStringLiteral("--camera-height"), cameraHeight))
         return 1;
 
-    if (cli::openProject(path))
+    if (cli::openProject(path, ProjectSession::Use::Edit))
         return 1;
     ProjectDBHelper *db = ProjectDBHelper::instance();
 

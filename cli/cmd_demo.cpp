@@ -227,7 +227,8 @@ int runDemo(const QStringList &args)
     const QString videoPath = dir.filePath(kVideoName);
     QString error;
     for (const QString &output : {project, videoPath}) {
-        if (fileio::checkOutputPath(output, {}, &error))
+        // An earlier demo's project is replaced.
+        if (fileio::checkOutputPath(output, {}, &error, output == project))
             return cli::fail(error);
     }
 

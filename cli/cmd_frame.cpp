@@ -34,6 +34,10 @@ int runFrame(const QStringList &args)
     QString error;
     if (fileio::checkOutputPath(pos[2], {pos[0]}, &error))
         return cli::fail(error);
+    if (!pos[2].endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return cli::fail(
+            QStringLiteral("cannot write %1: frame writes PNG pictures, to a name ending in .png")
+                .arg(pos[2]));
     av_log_set_level(AV_LOG_QUIET);
     const std::unique_ptr<FrameSource> opened = openFrameSource(pos[0], &error);
     if (!opened)

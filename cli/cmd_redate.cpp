@@ -33,7 +33,7 @@ int run(const QStringList &args)
         return cli::fail(QStringLiteral("redate: give exactly one PROJECT"));
     const QString path = parser.positionalArguments().first();
 
-    if (cli::openProject(path))
+    if (cli::openProject(path, ProjectSession::Use::Edit))
         return 1;
     timestamps::FrameDates dates;
     if (cli::projectFrameDates(path, &dates))

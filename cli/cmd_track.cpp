@@ -2,14 +2,16 @@
 #include "fileio/filecheck.h"
 #include "fileio/safefile.h"
 #include "session/timestamps.h"
+#include "session/trackingcontroller.h"
 #include "store/plants.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
-#include "tracking/planttrack.h"
 #include "tracking/trackvideo.h"
 #include "video/videosource.h"
 
 #include <QByteArray>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <atomic>
 #include <cmath>
@@ -55,32 +57,72 @@ int report(const TrackOutcome &outcome, int tracked)
     return 0;
 }
 
-// track PROJECT --plant P [--from F] [--to T] [--step K]: from the plant's
-// sample on frame F (its last one by default) up to T, the last frame or
-// the frame before the plant's next sample, storing every position found as
-// a tracked sample dated by the project's time stamps.
-int trackProject(const QString &path, const QString &plant, const QString &from, const QString &to, int step)
+QString plantLine(const TrackingController::PlantRun &plant)
 {
-    if (cli::openProject(path))
+    using End = TrackingController::PlantRun::End;
+    const QString name = QStringLiteral("%1 %2: ").arg(plant.plant).arg(plant.name);
+    const QString stored = QStringLiteral("%1 samples stored").arg(plant.stored);
+    switch (plant.end) {
+    case End::Reached:
+    case End::BeforeNext:
+        return name + QStringLiteral("reached frame %1; %2").arg(plant.frame).arg(stored);
+    case End::Stopped:
+        return name +
+               QStringLiteral("stopped at frame %1: %2; %3").arg(plant.frame).arg(plant.reason, stored);
+    case End::Cancelled:
+    case End::Running:
+        return name + QStringLiteral("stopped after frame %1; %2").arg(plant.frame).arg(stored);
+    case End::Refused:
+        return name + plant.reason;
+    }
+    return name;
+}
+
+// track PROJECT (--plant P | --all) [--from F] [--to T] [--step K]: from
+// each plant's sample on frame F (its last one by default) up to T, the last
+// frame or the frame before the plant's next sample, storing every position
+// found as a tracked sample dated by the project's stored rule; every plant
+// in one decoding pass.
+int trackProject(const QString &path, const QString &plant, bool all, const QString &from, const QString &to,
+                 int step)
+{
+    if (cli::openProject(path, ProjectSession::Use::Edit))
         return 1;
     ProjectDBHelper *db = ProjectDBHelper::instance();
+    // Dates come from the session; this reads (and, for a folder of photos
+    // seen for the first time, stores) the rule, and refuses a project that
+    // cannot date its frames.
     timestamps::FrameDates dates;
     if (cli::projectFrameDates(path, &dates))
         return 1;
-    int plantId = -1;
+    TrackingController::Request request;
+    request.step = step;
     QString error;
-    if (findPlant(plant, plantId, error))
-        return cli::fail(QStringLiteral("%1: %2").arg(path, error));
+    if (all) {
+        QSqlQuery query(db->store()->database());
+        if (!query.exec(QStringLiteral("select id from plants order by id")))
+            return cli::fail(QStringLiteral("%1: %2").arg(path, query.lastError().text()));
+        while (query.next())
+            request.plants.append(query.value(0).toLongLong());
+        if (request.plants.isEmpty())
+            return cli::fail(QStringLiteral("%1: the project has no plant").arg(path));
+    } else {
+        int plantId = -1;
+        if (findPlant(plant, plantId, error))
+            return cli::fail(QStringLiteral("%1: %2").arg(path, error));
+        request.plants = {plantId};
+    }
     int fromFrame = -1;
-    int toFrame = -1;
     if (!from.isEmpty() && !cli::toInt(from, QStringLiteral("--from"), fromFrame))
         return 1;
-    if (!to.isEmpty() && !cli::toInt(to, QStringLiteral("--to"), toFrame))
+    if (!to.isEmpty() && !cli::toInt(to, QStringLiteral("--to"), request.to))
         return 1;
     if (!from.isEmpty() && fromFrame < 0)
         return cli::fail(QStringLiteral("--from must not be negative: %1").arg(fromFrame));
-    if (!to.isEmpty() && toFrame < 0)
-        return cli::fail(QStringLiteral("--to must not be negative: %1").arg(toFrame));
+    if (!to.isEmpty() && request.to < 0)
+        return cli::fail(QStringLiteral("--to must not be negative: %1").arg(request.to));
+    for (qsizetype i = 0; i < request.plants.size(); ++i)
+        request.from.append(fromFrame);
 
     const QString video = db->getSetting(QStringLiteral("videoPath"));
     av_log_set_level(AV_LOG_QUIET);
@@ -91,48 +133,45 @@ int trackProject(const QString &path, const QString &plant, const QString &from,
         return cli::fail(QStringLiteral("%1: the project's video does not open: %2")
                              .arg(path, video.isEmpty() ? QStringLiteral("no \"videoPath\"") : openError));
     FrameSource &source = *opened;
-    TrackRequest request;
-    request.step = step;
-    if (planttrack::prepare(db->store()->database(), plantId, fromFrame, toFrame, source.lastFrameIndex(),
-                            source.height(), &request, &error))
+    request.lastFrame = source.lastFrameIndex();
+    request.pictureHeight = source.height();
+    TrackingController *tracking = cli::session().tracking();
+    const bool nothing = tracking->run(source, request, &error);
+    if (nothing && !all)
         return cli::fail(QStringLiteral("%1: %2").arg(path, error));
-    // Files from before tracking get their tracked column here.
-    if (db->createTables())
-        return cli::fail(QStringLiteral("%1: %2").arg(path, db->lastError()));
-
-    ProjectStore *store = db->store();
-    bool storeFailed = false;
-    int dateless = -1; // a frame past the last photo's capture time
-    int stored = 0;
-    std::atomic_bool stop{false};
-    const auto keep = [&](const TrackPoint &p) {
-        if (p.frame == request.from || storeFailed)
-            return;
-        qint64 date = 0;
-        if (dates.date(p.frame, &date)) {
-            storeFailed = true;
-            stop = true;
-            dateless = p.frame;
-            return;
+    if (!all && !tracking->plants().empty()) {
+        const TrackingController::PlantRun &run = tracking->plants().front();
+        if (run.end == TrackingController::PlantRun::End::Refused)
+            return cli::fail(QStringLiteral("%1: %2").arg(video, run.reason));
+    }
+    if (!tracking->storeError().isEmpty())
+        return cli::fail(QStringLiteral("%1: %2").arg(path, tracking->storeError()));
+    if (all) {
+        bool early = false;
+        for (const TrackingController::PlantRun &run : tracking->plants()) {
+            cli::out(plantLine(run));
+            early = early || (run.end != TrackingController::PlantRun::End::Reached &&
+                              run.end != TrackingController::PlantRun::End::BeforeNext);
         }
-        if (planttrack::store(*store, plantId, p, source.height(), date)) {
-            storeFailed = true;
-            stop = true;
-            return;
-        }
-        ++stored;
-    };
-    TrackOutcome outcome;
-    if (trackVideo(source, request, keep, &outcome, &stop, &error))
-        return cli::fail(QStringLiteral("%1: %2").arg(video, error));
-    if (dateless >= 0)
-        return cli::fail(QStringLiteral("%1: frame %2 has no capture time; the folder holds more photos than "
-                                        "the project recorded")
-                             .arg(path)
-                             .arg(dateless));
-    if (storeFailed)
-        return cli::fail(QStringLiteral("%1: %2").arg(path, store->errorString()));
-    return report(outcome, stored + 1);
+        if (nothing)
+            return cli::fail(QStringLiteral("%1: %2").arg(path, error));
+        return early ? 3 : 0;
+    }
+    const TrackingController::PlantRun &run = tracking->plants().front();
+    const QString stored = QStringLiteral("%1 samples stored").arg(run.stored);
+    if (run.end == TrackingController::PlantRun::End::Stopped) {
+        cli::out(QStringLiteral("stopped at frame %1: %2; %3 frames tracked; %4")
+                     .arg(run.frame)
+                     .arg(run.reason)
+                     .arg(run.stored + 1)
+                     .arg(stored));
+        return 3;
+    }
+    cli::out(QStringLiteral("reached frame %1; %2 frames tracked; %3")
+                 .arg(run.frame)
+                 .arg(run.stored + 1)
+                 .arg(stored));
+    return 0;
 }
 
 int runTrack(const QStringList &args)
@@ -154,13 +193,17 @@ int runTrack(const QStringList &args)
                                         QStringLiteral("K"), QStringLiteral("1"));
     const QCommandLineOption outOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                        QStringLiteral("The CSV file to write."), QStringLiteral("OUT.csv"));
+    const QCommandLineOption allOption(QStringLiteral("all"),
+                                       QStringLiteral("Track every plant of the PROJECT given instead of a "
+                                                      "video that has a sample on --from (default: each "
+                                                      "from its own last sample), in one pass."));
     const QCommandLineOption plantOption(
         QStringLiteral("plant"),
         QStringLiteral("Track this plant (id or name) of the PROJECT given "
                        "instead of a video, from its sample on --from (default: "
                        "its last sample), storing the samples."),
         QStringLiteral("P"));
-    parser.addOptions({atOption, fromOption, toOption, stepOption, outOption, plantOption});
+    parser.addOptions({atOption, fromOption, toOption, stepOption, outOption, plantOption, allOption});
     const int r = cli::parse(parser, QStringLiteral("track"),
                              QStringLiteral("Follows a shoot tip from a confirmed position through the "
                                             "following frames and writes frame,x,y,confidence per "
@@ -172,7 +215,9 @@ int runTrack(const QStringList &args)
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 1)
         return cli::fail(QStringLiteral("track takes one VIDEO or PROJECT argument"));
-    if (parser.isSet(plantOption)) {
+    if (parser.isSet(plantOption) || parser.isSet(allOption)) {
+        if (parser.isSet(plantOption) && parser.isSet(allOption))
+            return cli::fail(QStringLiteral("track takes --plant P or --all, not both"));
         if (parser.isSet(atOption) || parser.isSet(outOption))
             return cli::fail(
                 QStringLiteral("track PROJECT --plant P stores samples: --at and -o are for a VIDEO"));
@@ -181,8 +226,8 @@ int runTrack(const QStringList &args)
             return 1;
         if (step < 1)
             return cli::fail(QStringLiteral("--step must be at least 1: %1").arg(step));
-        return trackProject(pos[0], parser.value(plantOption), parser.value(fromOption),
-                            parser.value(toOption), step);
+        return trackProject(pos[0], parser.value(plantOption), parser.isSet(allOption),
+                            parser.value(fromOption), parser.value(toOption), step);
     }
     if (!parser.isSet(atOption) || !parser.isSet(fromOption) || !parser.isSet(outOption))
         return cli::fail(QStringLiteral("track needs --at X,Y, --from F and -o OUT.csv"));

@@ -50,8 +50,12 @@ int main(int argc, char *argv[])
         return 0;
     }
     for (const CliCommand &c : cliCommands()) {
-        if (c.name == name)
-            return c.run(args);
+        if (c.name == name) {
+            const int code = c.run(args);
+            // The project's lock goes with the command.
+            cli::session().close();
+            return code;
+        }
     }
     return cli::fail(QStringLiteral("unknown command: %1 (see helvora-cli --help)").arg(name));
 }

@@ -4,6 +4,7 @@
 #include "cycles/colorpickeraction.h"
 #include "cycles/cycleselection.h"
 #include "cycles/spinboxaction.h"
+#include "session/projectsession.h"
 #include "store/keysearch.h"
 #include "store/projectdbhelper.h"
 #include "store/projectschema.h"
@@ -62,8 +63,8 @@ CyclesTab::CyclesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
     connect(ui->mafRadius, &QSpinBox::valueChanged, ui->xPlot, &SamplesPlot::mafRadiusChange);
     connect(ui->mafRadius, &QSpinBox::valueChanged, ui->yPlot, &SamplesPlot::mafRadiusChange);
     connect(ui->cbFitEllipse, &QCheckBox::toggled, ui->xyPlot, &XYPlot::setFitEllipse);
-    connect(ui->cbCyclesMarker, &QCheckBox::toggled, ui->xPlot, &SamplesPlot::enableHighlighMarker);
-    connect(ui->cbCyclesMarker, &QCheckBox::toggled, ui->yPlot, &SamplesPlot::enableHighlighMarker);
+    connect(ui->cbCyclesMarker, &QCheckBox::toggled, ui->xPlot, &SamplesPlot::enableHighlightMarker);
+    connect(ui->cbCyclesMarker, &QCheckBox::toggled, ui->yPlot, &SamplesPlot::enableHighlightMarker);
     connect(ui->btnOptions, &QPushButton::clicked, this, &CyclesTab::showOptions);
     // The two time-series plots always share the horizontal zoom and offset.
     connect(ui->xPlot, &SamplesPlot::xOffsetChanged, ui->yPlot, &SamplesPlot::setOffsetX);
@@ -90,13 +91,24 @@ CyclesTab::~CyclesTab()
     closeProject();
 }
 
+void CyclesTab::setSession(ProjectSession *projectSession)
+{
+    session = projectSession;
+}
+
 bool CyclesTab::openProject()
 {
-    ui->cyclesTable->setModel(nullptr);
-    delete cyclesModel;
-    cyclesModel = nullptr;
+    closeProject();
+    // The tab's own models: the Samples tab's selections never move them.
+    samplesModel = session->newSamplesModel();
+    samplesModel->setPlant(currentPlantId);
+    samplesModel->select();
+    plantsModel = session->newTableModel(Table::Plants);
+    plantsModel->select();
+    plantsModel->setHeaderData(PlantCol::Name, Qt::Horizontal, tr("Name"));
+    showModels();
 
-    cyclesModel = new StoreTableModel(this, ProjectDBHelper::instance()->store(), Table::Cycles);
+    cyclesModel = new StoreTableModel(this, session->store(), Table::Cycles);
     applyPlantFilter(cyclesModel);
     cyclesModel->setSort(CycleCol::Frame, Qt::AscendingOrder);
     cyclesModel->select();
@@ -122,31 +134,38 @@ void CyclesTab::closeProject()
         delete cyclesModel;
         cyclesModel = nullptr;
     }
+    if (samplesModel || plantsModel) {
+        ui->samplesTable->setModel(nullptr);
+        ui->plantsTable->setModel(nullptr);
+        ui->xPlot->setModel(nullptr, SampleCol::Frame);
+        ui->yPlot->setModel(nullptr, SampleCol::Frame);
+        ui->xyPlot->setModel(nullptr, SampleCol::Frame);
+        samplesModel.reset();
+        plantsModel.reset();
+    }
+    currentPlantId = -1;
 }
 
-void CyclesTab::changeModels(SamplesModel *newSamplesModel, QSqlTableModel *newPlantsModel)
+void CyclesTab::showModels()
 {
-    currentPlantId = -1;
-    samplesModel = newSamplesModel;
-    plantsModel = newPlantsModel;
-    ui->samplesTable->setModel(samplesModel);
-    ui->plantsTable->setModel(plantsModel);
+    ui->samplesTable->setModel(samplesModel.get());
+    ui->plantsTable->setModel(plantsModel.get());
 
     if (samplesModel && plantsModel) {
-        ui->xPlot->setModel(samplesModel, SampleCol::Frame);
-        ui->yPlot->setModel(samplesModel, SampleCol::Frame);
-        ui->xyPlot->setModel(samplesModel, SampleCol::Frame);
+        ui->xPlot->setModel(samplesModel.get(), SampleCol::Frame);
+        ui->yPlot->setModel(samplesModel.get(), SampleCol::Frame);
+        ui->xyPlot->setModel(samplesModel.get(), SampleCol::Frame);
         updatePlots();
 
         QTableView *st = ui->samplesTable;
         st->hideColumn(SampleCol::Id);
         st->hideColumn(SampleCol::PlantId);
-        st->setColumnWidth(1, 70);
-        st->setColumnWidth(2, 70);
-        st->setColumnWidth(3, 50);
-        st->setColumnWidth(4, 130);
-        st->setColumnWidth(6, 50);
-        st->setColumnWidth(7, 50);
+        st->setColumnWidth(SampleCol::X, 70);
+        st->setColumnWidth(SampleCol::Y, 70);
+        st->setColumnWidth(SampleCol::Frame, 50);
+        st->setColumnWidth(SampleCol::Date, 130);
+        st->setColumnWidth(SampleCol::Xc, 50);
+        st->setColumnWidth(SampleCol::Yc, 50);
         st->sortByColumn(SampleCol::Frame, Qt::AscendingOrder);
 
         ui->plantsTable->hideColumn(PlantCol::Id);
@@ -164,18 +183,10 @@ void CyclesTab::changeModels(SamplesModel *newSamplesModel, QSqlTableModel *newP
     updateWidgets(false);
 }
 
-void CyclesTab::updateWidgets(bool gainFocus)
+void CyclesTab::updateWidgets(bool)
 {
-    submitCyclesModel();
-    // While the Samples tab works on the shared models, their changes must
-    // not drive this tab.
-    const QList<QObject *> quiet{ui->plantsTable, ui->samplesTable, ui->plantsTable->selectionModel(),
-                                 ui->samplesTable->selectionModel()};
-    for (QObject *o : quiet)
-        if (o)
-            o->blockSignals(!gainFocus);
-    if (gainFocus)
-        selectPlant(currentPlantId);
+    // The tab's models follow every edit as it is made: a switch of tabs
+    // has nothing to reload.
 }
 
 void CyclesTab::plantSelectionChanged(const QModelIndex &curr)
@@ -224,7 +235,7 @@ void CyclesTab::updatePlots()
     ui->xyPlot->clearHighlight();
     if (!samplesModel)
         return;
-    const auto [xColumn, yColumn] = positionColumns(samplesModel);
+    const auto [xColumn, yColumn] = positionColumns(samplesModel.get());
     const bool frameKey = ui->rbFrameKey->isChecked();
     const int keyType = frameKey ? QMetaType::Int : QMetaType::QDateTime;
     const int keyColumn = frameKey ? SampleCol::Frame : SampleCol::Date;
@@ -317,7 +328,7 @@ void CyclesTab::cyclesSelectionChanged(const QModelIndex &curr)
 {
     if (!samplesModel || !cyclesModel || !curr.isValid())
         return;
-    const CycleSpan span = cycleSpan(samplesModel, cyclesModel, curr.row(), selectionKeyColumn());
+    const CycleSpan span = cycleSpan(samplesModel.get(), cyclesModel, curr.row(), selectionKeyColumn());
     if (!span.valid)
         return;
     ui->xPlot->setZoomX(span.zoom);

@@ -16,13 +16,15 @@
 namespace Ui {
 class CyclesTab;
 }
+class ProjectSession;
 
 // The Cycles tab: one plant's samples as a table and as X(t), Y(t) and X-Y
 // plots, and the plant's movement cycles. A click on a sample (or a turning
 // point) in a time-series plot starts a cycle there; selecting samples or a
-// cycle zooms the plots onto them. The samples and plants models are shared
-// with the Samples tab; the cycles model belongs to this tab. Exports are
-// asked for by signal; the window runs the export dialogs.
+// cycle zooms the plots onto them. The tab's models (samples, plants,
+// cycles) are its own, made by the session, and follow the store: nothing
+// reloads when the user switches tabs. Exports are asked for by signal; the
+// window runs the export dialogs.
 class CyclesTab : public QWidget
 {
     Q_OBJECT
@@ -31,8 +33,10 @@ public:
     explicit CyclesTab(QWidget *parent = nullptr);
     ~CyclesTab() override;
 
+    // The session whose project the tab shows; set once, before any project.
+    void setSession(ProjectSession *session);
+
 public Q_SLOTS:
-    void changeModels(SamplesModel *samplesModel, QSqlTableModel *plantsModel);
     void updateWidgets(bool gainFocus);
     // Returns true when loading failed.
     bool openProject();
@@ -72,10 +76,12 @@ private:
     void exportSelectedCycles();
     void removeSelectedCyclesAsked();
     void applyPlantFilter(QSqlTableModel *model);
+    void showModels();
 
     std::unique_ptr<Ui::CyclesTab> ui;
-    SamplesModel *samplesModel = nullptr;
-    QSqlTableModel *plantsModel = nullptr;
+    ProjectSession *session = nullptr;
+    std::unique_ptr<SamplesModel> samplesModel;
+    std::unique_ptr<StoreTableModel> plantsModel;
     StoreTableModel *cyclesModel = nullptr; // child
     ItemIntegerDelegate frameDelegate;
     int currentPlantId = -1;

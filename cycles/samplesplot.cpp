@@ -88,7 +88,7 @@ void SamplesPlot::setDrawExtrema(ExtremaOptions options)
     changeSettings([options](SamplesPlotPainter::Settings &s) { s.extremaOptions = options; });
 }
 
-void SamplesPlot::enableHighlighMarker(bool enabled)
+void SamplesPlot::enableHighlightMarker(bool enabled)
 {
     changeSettings([enabled](SamplesPlotPainter::Settings &s) { s.cyclesMarkerEnabled = enabled; });
 }

@@ -41,7 +41,7 @@ public Q_SLOTS:
     void setZoomY(double zoom);
     void changePlotSource(int keyColumn, int plotColumn);
     void setDrawExtrema(ExtremaOptions options);
-    void enableHighlighMarker(bool enabled);
+    void enableHighlightMarker(bool enabled);
     void mafRadiusChange(int radius);
     // Fit to data: every sample in view, the value scale fitted to them.
     void fitToData();

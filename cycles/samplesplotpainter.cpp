@@ -90,7 +90,7 @@ SamplesPlotPainter::SamplesPlotPainter()
 
 void SamplesPlotPainter::setKeyType(int type)
 {
-    m_dateKeys = type == 16;
+    m_dateKeys = type == QMetaType::QDateTime;
     m_keyLabelWidth = m_dateKeys ? 60 : 40;
     m_keyLabelHeight = m_dateKeys ? 28 : 15;
 }

@@ -13,7 +13,7 @@ namespace exportwriter {
 namespace {
 
 const char *const kCyclesContext = "CyclesExportDialog";
-const char *const kSamplesContext = "samplesexportdiaglog";
+const char *const kSamplesContext = "SamplesExportDialog";
 
 // Texts as the dialogs show them; translated in the dialogs' contexts.
 const char *const kCycleBoxes[CycleColumnCount] = {
@@ -57,13 +57,13 @@ const char *cycleHeader(int c, PositionUnit unit, bool csv)
 }
 
 const char *const kSampleBoxes[SampleColumnCount] = {
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "sample number"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "raw X"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "raw Y"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "fixed X"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "fixed Y"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "frame number"),
-    QT_TRANSLATE_NOOP("samplesexportdiaglog", "date"),
+    QT_TRANSLATE_NOOP("SamplesExportDialog", "sample number"),
+    QT_TRANSLATE_NOOP("SamplesExportDialog", "raw X"),
+    QT_TRANSLATE_NOOP("SamplesExportDialog", "raw Y"),
+    QT_TRANSLATE_NOOP("SamplesExportDialog", "fixed X"),
+    QT_TRANSLATE_NOOP("SamplesExportDialog", "fixed Y"),
+    QT_TRANSLATE_NOOP("SamplesExportDialog", "frame number"),
+    QT_TRANSLATE_NOOP("SamplesExportDialog", "date"),
 };
 const char *const kSampleHeaders[SampleColumnCount] = {
     "Number", "Raw X", "Raw Y", "Fixed X", "Fixed Y", "Frame No", "Date",

@@ -44,7 +44,7 @@ QString systemErrorText(int errnum)
     return QString::fromLocal8Bit(std::strerror(errnum));
 }
 
-bool checkOutputPath(const QString &path, const QStringList &inputs, QString *error)
+bool checkOutputPath(const QString &path, const QStringList &inputs, QString *error, bool projectMayGo)
 {
     struct stat out;
     const int rc = statOf(path, out);
@@ -66,7 +66,23 @@ bool checkOutputPath(const QString &path, const QStringList &inputs, QString *er
             return true;
         }
     }
+    // A project (or any SQLite database) is never replaced by an output.
+    if (!projectMayGo && isSqliteDatabase(path)) {
+        setError(error,
+                 QStringLiteral("cannot write %1: it is a project or another SQLite database").arg(path));
+        return true;
+    }
     return false;
+}
+
+bool isSqliteDatabase(const QString &path)
+{
+    QFile file(path);
+    // A regular file is read at once; a FIFO never gets here.
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    static const char magic[] = "SQLite format 3";
+    return file.read(16) == QByteArray(magic, sizeof magic);
 }
 
 bool checkInputFile(const QString &path, QString *error)

@@ -1,6 +1,7 @@
 #include "sampling/framedating.h"
 
 #include "sampling/timestamppopup.h"
+#include "session/projectsession.h"
 #include "store/frametimes.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
@@ -17,9 +18,14 @@ ProjectStore *store()
 
 } // namespace
 
-FrameDating::FrameDating(TimestampPopup *popup, QWidget *window, QObject *parent)
-    : QObject(parent), m_popup(popup), m_window(window)
+FrameDating::FrameDating(ProjectSession *session, TimestampPopup *popup, QWidget *window, QObject *parent)
+    : QObject(parent), m_session(session), m_popup(popup), m_window(window)
 {
+}
+
+bool FrameDating::usesCaptureTimes() const
+{
+    return m_session->frameDates().rule == timestamps::DateRule::CaptureTimes;
 }
 
 void FrameDating::setProjectOpen(bool open)
@@ -27,7 +33,6 @@ void FrameDating::setProjectOpen(bool open)
     m_open = open;
     m_replace = false;
     if (!open) {
-        m_dates = {};
         m_photos = 0;
         m_withoutTime = 0;
         m_firstCapture = {};
@@ -56,32 +61,24 @@ void FrameDating::sourceChosen(const QString &path)
     QString error;
     if (!store()->setFrameTimes(tr("forget the photos' capture times"), {}, {})) {
         reload();
-        timestamps::redateSamples(*store(), -1, m_dates, nullptr, nullptr, &error);
+        timestamps::redateSamples(*store(), -1, m_session->frameDates(), nullptr, nullptr, &error);
     }
     store()->endGroup();
     reload();
 }
 
-qint64 FrameDating::dateOf(int frame) const
-{
-    qint64 secs = 0;
-    if (usesCaptureTimes() && !m_dates.date(frame, &secs))
-        return secs;
-    return m_popup->frameDate(frame);
-}
-
 void FrameDating::reload()
 {
-    m_dates = {};
     m_photos = 0;
     m_withoutTime = 0;
     m_firstCapture = {};
+    m_session->reloadDates();
     const QSqlDatabase db = store()->database();
     QStringList files;
     QList<QVariant> times;
     // A project that cannot be read keeps the time stamps' rule; the
     // failure shows where the project is read for the samples.
-    if (timestamps::readFrameDates(db, &m_dates) || frametimes::read(db, &files, &times))
+    if (frametimes::read(db, &files, &times))
         return;
     m_photos = int(files.size());
     m_withoutTime = int(times.count(QVariant()));
@@ -101,15 +98,15 @@ bool FrameDating::popupClosed()
 {
     if (!m_popup->showsCaptureRule())
         return false;
-    const qint64 shift = m_popup->clockShift();
+    const qint64 shift = m_popup->takeValues() ? m_popup->clockShift() : 0;
     if (shift == 0 || !usesCaptureTimes())
         return true;
     store()->beginGroup(tr("set the time of the first photo"));
     QString error;
-    if (!timestamps::shiftCaptureTimes(*store(), shift)) {
+    if (!timestamps::shiftCaptureTimes(*store(), shift, &error)) {
         reload();
         int changed = 0;
-        if (!timestamps::redateSamples(*store(), -1, m_dates, &changed, nullptr, &error))
+        if (!timestamps::redateSamples(*store(), -1, m_session->frameDates(), &changed, nullptr, &error))
             Q_EMIT statusMessage(tr("Capture times moved by %1 s; %n samples re-dated.", nullptr, changed)
                                      .arg(double(shift) / 1000.0));
     }
@@ -124,7 +121,7 @@ bool FrameDating::fixTimestamps(const QList<qint64> &ids)
 {
     if (!usesCaptureTimes())
         return false;
-    timestamps::fixTimestamps(*store(), ids, m_dates);
+    timestamps::fixTimestamps(*store(), ids, m_session->frameDates());
     return true;
 }
 
@@ -152,7 +149,7 @@ void FrameDating::takePhotos(const QStringList &files, const QList<QDateTime> &t
         failed = timestamps::takeFolderPhotos(*store(), files, times, &check, &error);
     if (!failed && check.stored) {
         reload();
-        failed = timestamps::redateSamples(*store(), -1, m_dates, &changed, nullptr, &error);
+        failed = timestamps::redateSamples(*store(), -1, m_session->frameDates(), &changed, nullptr, &error);
     }
     store()->endGroup();
     reload();

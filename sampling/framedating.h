@@ -8,13 +8,14 @@
 #include <QObject>
 #include <QStringList>
 
+class ProjectSession;
 class TimestampPopup;
 class QWidget;
 
-// The dates the Samples tab gives new samples, under the rule in force: the
-// capture times of a folder of photos when the project holds one for every
-// frame, otherwise the time stamp pop-up's first frame and frame step.
-// Learns a folder's photos when the video player has read them: on the
+// The Samples tab's part in dating frames (the rule itself is the session's:
+// the capture times of a folder of photos when the project holds one for
+// every frame, otherwise the stored first frame's time stamp and frame
+// step). Learns a folder's photos when the video player has read them: on the
 // first opening it stores their names and capture times (and re-dates the
 // samples by them), later it tells what changed in the folder since, and a
 // name order that differs from the order the photos were taken in.
@@ -23,7 +24,7 @@ class FrameDating : public QObject
     Q_OBJECT
 
 public:
-    FrameDating(TimestampPopup *popup, QWidget *window, QObject *parent = nullptr);
+    FrameDating(ProjectSession *session, TimestampPopup *popup, QWidget *window, QObject *parent = nullptr);
 
     // A project was opened (true) or is closing (false); photos read
     // meanwhile wait for it.
@@ -33,10 +34,7 @@ public:
     // a video file drops it.
     void sourceChosen(const QString &path);
 
-    // The date of a new sample on the frame, in seconds since 1970.
-    qint64 dateOf(int frame) const;
-    const timestamps::FrameDates &dates() const { return m_dates; }
-    bool usesCaptureTimes() const { return m_dates.rule == timestamps::DateRule::CaptureTimes; }
+    bool usesCaptureTimes() const;
 
     // Fills the pop-up as it opens: the rule in force and its values.
     void preparePopup();
@@ -60,9 +58,9 @@ private:
     void reload();
     void takePhotos(const QStringList &files, const QList<QDateTime> &times);
 
+    ProjectSession *m_session;
     TimestampPopup *m_popup;
     QWidget *m_window;
-    timestamps::FrameDates m_dates;
     int m_photos = 0;      // stored frames of a folder
     int m_withoutTime = 0; // of them, without a capture time
     QDateTime m_firstCapture;

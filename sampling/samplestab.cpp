@@ -3,14 +3,14 @@
 #include "sampling/framedating.h"
 #include "sampling/perspectivecorr.h"
 #include "sampling/timestamppopup.h"
+#include "session/projectsession.h"
 #include "session/timestamps.h"
+#include "session/trackingcontroller.h"
 #include "store/keysearch.h"
 #include "store/projectdbhelper.h"
 #include "store/projectschema.h"
 #include "store/projectstore.h"
 #include "store/storetablemodel.h"
-#include "tracking/planttrack.h"
-#include "tracking/trackrun.h"
 #include "ui/busywork.h"
 #include "ui/prompt.h"
 #include "ui/videoplayer.h"
@@ -19,8 +19,10 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +31,7 @@
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <climits>
@@ -45,12 +48,17 @@ QList<qint64> idsOf(const QModelIndexList &list)
     return ids;
 }
 
-ProjectStore *store()
+} // namespace
+
+ProjectStore *SamplesTab::store() const
 {
-    return ProjectDBHelper::instance()->store();
+    return session->store();
 }
 
-} // namespace
+TrackingController *SamplesTab::tracking() const
+{
+    return session->tracking();
+}
 
 SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::SamplesTab>())
 {
@@ -58,8 +66,7 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
 
     timestampPopup = new TimestampPopup(this);
     timestampPopup->hide();
-    frameDating = new FrameDating(timestampPopup, this, this);
-    connect(frameDating, &FrameDating::statusMessage, this, &SamplesTab::statusMessage);
+    timestampPopup->setOpener(ui->btnSetTimeStamp);
     perspectiveCorr = new PerspectiveCorr(this);
     perspectiveCorr->hide();
 
@@ -87,7 +94,7 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     connect(ui->dbSync, &QAbstractButton::released, this, &SamplesTab::submitSampleModel);
 
     connect(timestampPopup, &TimestampPopup::visibilityChanged, this,
-            &SamplesTab::timestampPpVisibilityChanged);
+            &SamplesTab::timestampPopupVisibilityChanged);
     connect(ui->btnSetTimeStamp, &QAbstractButton::toggled, timestampPopup, &QWidget::setVisible);
     connect(perspectiveCorr, &PerspectiveCorr::visibilityChanged, this,
             &SamplesTab::perspectiveCorrVisibilityChanged);
@@ -115,7 +122,6 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
                                   : tr("Indexing video: %1%").arg(percent));
     });
     connect(movie, &VideoPlayer::videoFailed, this, [this] { offerOtherVideo(); });
-    connect(movie, &VideoPlayer::photosRead, frameDating, &FrameDating::photosRead);
 
     connect(ui->tbZeroFrame, &QAbstractButton::released, movie, &VideoPlayer::zeroFrame);
     connect(ui->tbRewind, &QAbstractButton::released, movie, qOverload<>(&VideoPlayer::rewind));
@@ -137,14 +143,22 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
         if (index >= 0 && index < int(std::size(speeds)))
             movie->setPlaySpeed(speeds[index]);
     });
-    connect(store(), &ProjectStore::changed, this, &SamplesTab::projectChanged);
-    connect(store(), &ProjectStore::changed, frameDating, &FrameDating::projectChanged);
-
-    trackRun = new TrackRun(this);
-    connect(trackRun, &TrackRun::found, this, &SamplesTab::trackFound);
-    connect(trackRun, &TrackRun::finished, this, &SamplesTab::trackFinished);
     ui->tbTrack->setShortcut(QKeySequence(Qt::Key_T));
     connect(ui->tbTrack, &QAbstractButton::clicked, this, &SamplesTab::toggleTracking);
+    ui->tbTrackAll->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_T));
+    connect(ui->tbTrackAll, &QAbstractButton::clicked, this, &SamplesTab::toggleTrackingAll);
+}
+
+void SamplesTab::setSession(ProjectSession *projectSession)
+{
+    session = projectSession;
+    frameDating = new FrameDating(session, timestampPopup, this, this);
+    connect(frameDating, &FrameDating::statusMessage, this, &SamplesTab::statusMessage);
+    connect(ui->movieWidget, &VideoPlayer::photosRead, frameDating, &FrameDating::photosRead);
+    connect(store(), &ProjectStore::changed, this, &SamplesTab::projectChanged);
+    connect(store(), &ProjectStore::changed, frameDating, &FrameDating::projectChanged);
+    connect(tracking(), &TrackingController::progress, this, &SamplesTab::trackProgress);
+    connect(tracking(), &TrackingController::finished, this, &SamplesTab::trackFinished);
 }
 
 void SamplesTab::projectChanged(const ChangeSet &changes)
@@ -154,8 +168,9 @@ void SamplesTab::projectChanged(const ChangeSet &changes)
     for (const RowChanges &block : changes) {
         if (block.table == Table::Settings) {
             // An undo of the time stamps or the camera height: the editors
-            // show, and new samples use, what the file holds.
-            timestampPopup->loadSettings();
+            // show what the file holds (new samples take it from the session).
+            if (!timestampPopup->isVisible())
+                timestampPopup->loadSettings();
             perspectiveCorr->setCameraHeight(
                 ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt());
         } else if (block.table == Table::Plants) {
@@ -168,13 +183,14 @@ void SamplesTab::projectChanged(const ChangeSet &changes)
 
 SamplesTab::~SamplesTab()
 {
-    // Pending samples are written while the window is torn down.
+    // The pop-up is hidden as it goes: nothing is stored from it then.
+    disconnect(timestampPopup, nullptr, this, nullptr);
     closeProject();
 }
 
 bool SamplesTab::isTracking() const
 {
-    return trackRun->isRunning();
+    return session && tracking()->isRunning();
 }
 
 // The video did not open (at once, or later when none of its frames decodes):
@@ -212,11 +228,9 @@ bool SamplesTab::openProject(const QString &videoPath)
     showMissingVideo(haveVideo ? QString() : videoPath);
 
     ui->movieWidget->setFocus();
-    const QSqlDatabase db = QSqlDatabase::database();
 
     // The rows stay in frame order whichever view shows them.
-    samplesModel = std::make_unique<SamplesModel>(nullptr, db);
-    samplesModel->setStore(store());
+    samplesModel = session->newSamplesModel();
     samplesModel->setPlant(0);
     samplesModel->select();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -224,7 +238,7 @@ bool SamplesTab::openProject(const QString &videoPath)
     connect(samplesModel.get(), &QAbstractItemModel::dataChanged, this, &SamplesTab::updateTrail);
     connect(samplesModel.get(), &QAbstractItemModel::modelReset, this, &SamplesTab::updateTrail);
 
-    plantsModel = std::make_unique<StoreTableModel>(nullptr, store(), Table::Plants);
+    plantsModel = session->newTableModel(Table::Plants);
     plantsModel->select();
     plantsModel->setHeaderData(PlantCol::Name, Qt::Horizontal, tr("Name"));
     plantsModel->setHeaderData(PlantCol::XOrigin, Qt::Horizontal, tr("X origin"));
@@ -242,7 +256,7 @@ bool SamplesTab::openProject(const QString &videoPath)
     Q_EMIT changeModels(samplesModel.get(), plantsModel.get());
     updateTrail();
 
-    zoomsModel = std::make_unique<StoreTableModel>(nullptr, store(), Table::Zooms);
+    zoomsModel = session->newTableModel(Table::Zooms);
     const QStringList zoomHeaders{tr("Id"), tr("Start frame"), tr("Real width"), tr("Plant start height"),
                                   tr("Plant end height")};
     for (int c = 0; c < zoomHeaders.size(); ++c)
@@ -292,19 +306,17 @@ void SamplesTab::showMissingVideo(const QString &videoPath)
 void SamplesTab::closeProject()
 {
     // A run still going ends here: what it stored stays, as one undo step.
-    if (trackRun->isRunning()) {
-        trackRun->stop();
-        delete trackRun;
-        trackRun = new TrackRun(this);
-        connect(trackRun, &TrackRun::found, this, &SamplesTab::trackFound);
-        connect(trackRun, &TrackRun::finished, this, &SamplesTab::trackFinished);
-        store()->endGroup();
+    if (session && tracking()->isRunning()) {
+        tracking()->cancel();
         lockEdits(false);
-        tracking = {};
+        ui->tbTrack->setChecked(false);
     }
+    trackingRun = false;
+    pendingClick = {};
     if (projectOpen)
         Q_EMIT changeModels(nullptr, nullptr);
-    frameDating->setProjectOpen(false);
+    if (frameDating)
+        frameDating->setProjectOpen(false);
     perspectiveCorr->setZoomsModel(nullptr);
     samplesModel.reset();
     plantsModel.reset();
@@ -324,7 +336,7 @@ void SamplesTab::placeBelow(QWidget *popup, QWidget *button)
     popup->raise();
 }
 
-void SamplesTab::timestampPpVisibilityChanged(bool visibility)
+void SamplesTab::timestampPopupVisibilityChanged(bool visibility)
 {
     if (visibility) {
         timestampPopup->loadSettings();
@@ -333,8 +345,12 @@ void SamplesTab::timestampPpVisibilityChanged(bool visibility)
         return;
     }
     ui->btnSetTimeStamp->setChecked(false);
-    if (frameDating->popupClosed() || !timestampPopup->differsFromSettings())
+    // Escape, a click outside or nothing changed: nothing is asked or stored.
+    if (frameDating->popupClosed() || !timestampPopup->takeValues() ||
+        !timestampPopup->differsFromSettings()) {
+        takePendingClick();
         return;
+    }
     // New time stamps make the stored dates stale: offer to date every
     // sample again, in the same undo step as the new values.
     const qint64 samples = timestamps::sampleCount(store()->database());
@@ -345,6 +361,7 @@ void SamplesTab::timestampPpVisibilityChanged(bool visibility)
                             nullptr, int(std::min<qint64>(samples, INT_MAX))),
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
         timestampPopup->storeSettings();
+        takePendingClick();
         return;
     }
     store()->beginGroup(tr("set time stamps and re-date samples"));
@@ -356,6 +373,27 @@ void SamplesTab::timestampPpVisibilityChanged(bool visibility)
         error != store()->errorString())
         Prompt::critical(this, tr("Database error"), error);
     store()->endGroup();
+    takePendingClick();
+}
+
+void SamplesTab::askForTimeStamps(const QString &why)
+{
+    Q_EMIT statusMessage(why);
+    ui->btnSetTimeStamp->setChecked(true);
+}
+
+void SamplesTab::takePendingClick()
+{
+    const PendingClick click = pendingClick;
+    pendingClick = {};
+    if (!click.set || !projectOpen)
+        return;
+    if (!session->hasDateRule()) {
+        Q_EMIT statusMessage(
+            tr("The sample on frame %1 was not stored: the project has no time stamps.").arg(click.frame));
+        return;
+    }
+    sampleAdd(click.x, click.y, int(click.plant), click.frame);
 }
 
 void SamplesTab::perspectiveCorrVisibilityChanged(bool visibility)
@@ -387,7 +425,7 @@ void SamplesTab::updateWidgets()
 
 void SamplesTab::videoWidgetClicked(float x, float y)
 {
-    if (trackRun->isRunning()) {
+    if (isTracking()) {
         Q_EMIT statusMessage(tr("Tracking is running: stop it (T) before editing."));
         return;
     }
@@ -422,7 +460,8 @@ void SamplesTab::videoWidgetClicked(float x, float y)
             Q_EMIT statusMessage(tr("This plant has no origin yet: choose \"setup origin\" and click the "
                                     "base of the plant."));
         movie->clearDecoration();
-        sampleAdd(x - originX, y - originY, currentPlant, movie->currentFrame());
+        if (!sampleAdd(x - originX, y - originY, currentPlant, movie->currentFrame()))
+            return;
         // Only the frame "frames per click" on is asked for.
         for (int i = 1; i < ui->framesPerClick->value(); ++i)
             movie->nextFrame(false);
@@ -437,20 +476,39 @@ void SamplesTab::videoWidgetClicked(float x, float y)
     }
 }
 
-void SamplesTab::sampleAdd(float x, float y, int plantId, int frame)
+bool SamplesTab::sampleAdd(float x, float y, int plantId, int frame)
 {
     if (!samplesModel)
-        return;
+        return false;
+    qint64 date = 0;
+    if (session->dateOf(frame, &date)) {
+        if (session->hasDateRule()) {
+            Q_EMIT statusMessage(
+                tr("Frame %1 has no date the project can hold (it lies past the last photo "
+                   "the project recorded, or outside the years 1 to 9999): the sample was not "
+                   "stored.")
+                    .arg(frame));
+            return false;
+        }
+        // Nothing dates the frame yet: the click waits for the time stamps.
+        pendingClick = {true, plantId, frame, x, y};
+        askForTimeStamps(
+            tr("This project has no time stamps yet: set the first frame's date and time and the "
+               "time between frames, press Ok, and the sample on frame %1 is stored.")
+                .arg(frame));
+        return false;
+    }
     qint64 id = 0;
-    if (store()->addSample(plantId, frame, x, y, frameDating->dateOf(frame), &id))
-        return;
+    if (store()->addSample(plantId, frame, x, y, date, &id))
+        return false;
     const int row = samplesModel->rowOfId(id);
     if (row < 0)
-        return;
+        return true;
     if (row == samplesModel->rowCount() - 1)
         Q_EMIT scrollSamplesTableBottom();
     else
         Q_EMIT scrollSamplesTableTo(samplesModel->index(row, SampleCol::Frame));
+    return true;
 }
 
 void SamplesTab::plantAdd()
@@ -528,8 +586,7 @@ void SamplesTab::plantSelectionChanged(QModelIndex mi)
     currentPlant = plantsModel->index(mi.row(), PlantCol::Id).data(Qt::EditRole).toInt();
     readOrigin();
     Q_EMIT plantSelected(mi.row());
-    submitSampleModel();
-    ui->movieWidget->clearDecoration();
+    showPlantSamples();
     if (ui->rbOriginEdit->isChecked()) {
         decorateOriginOfPlant();
     } else if (ui->rbPointEdit->isChecked()) {
@@ -553,9 +610,7 @@ void SamplesTab::decorateOriginOfPlant()
 void SamplesTab::updateTrail()
 {
     VideoPlayer *movie = ui->movieWidget;
-    // The samples model is shared with the Cycles tab, which may show
-    // another plant in it.
-    if (!projectOpen || !samplesModel || currentPlant == -1 || samplesModel->plant() != currentPlant) {
+    if (!projectOpen || !samplesModel || currentPlant == -1) {
         movie->setTrail({});
         return;
     }
@@ -589,6 +644,13 @@ void SamplesTab::submitSampleModel()
     ProjectDBHelper *db = ProjectDBHelper::instance();
     if (db->checkpoint())
         Prompt::critical(this, tr("Database error"), db->lastError());
+    showPlantSamples();
+}
+
+void SamplesTab::showPlantSamples()
+{
+    if (!samplesModel)
+        return;
     samplesModel->setPlant(currentPlant);
     if (!samplesModel->select())
         Prompt::critical(this, tr("Database error"), samplesModel->lastError().text());
@@ -611,9 +673,18 @@ void SamplesTab::removeSelectedSamples(QModelIndexList list)
 
 void SamplesTab::fixTimestampForSelectedSamples(QModelIndexList list)
 {
-    if (!frameDating->fixTimestamps(idsOf(list)))
-        timestamps::fixTimestamps(*store(), idsOf(list), timestampPopup->firstFrame(),
-                                  timestampPopup->frameStep());
+    if (frameDating->fixTimestamps(idsOf(list)))
+        return;
+    // The stored time stamps, never what the pop-up's editors hold.
+    if (!session->hasDateRule()) {
+        askForTimeStamps(
+            tr("This project has no time stamps yet: set them, then fix the time stamps again."));
+        return;
+    }
+    const ProjectDBHelper *db = ProjectDBHelper::instance();
+    timestamps::fixTimestamps(*store(), idsOf(list),
+                              timestamps::parseFirstFrame(db->getSetting(QStringLiteral("begints"))),
+                              timestamps::parseStep(db->getSetting(QStringLiteral("stepts"))));
 }
 
 void SamplesTab::removeSelectedPlants(QModelIndexList list)
@@ -621,32 +692,43 @@ void SamplesTab::removeSelectedPlants(QModelIndexList list)
     if (store()->removePlants(idsOf(list)))
         return;
     currentPlant = -1;
-    submitSampleModel();
+    showPlantSamples();
 }
 
 void SamplesTab::toggleTracking()
 {
-    if (trackRun->isRunning())
+    if (isTracking())
         stopTracking();
     else
-        startTracking();
-    ui->tbTrack->setChecked(trackRun->isRunning());
+        startTracking(false);
+    ui->tbTrack->setChecked(isTracking() && !trackingAll);
+    ui->tbTrackAll->setChecked(isTracking() && trackingAll);
+}
+
+void SamplesTab::toggleTrackingAll()
+{
+    if (isTracking())
+        stopTracking();
+    else
+        startTracking(true);
+    ui->tbTrack->setChecked(isTracking() && !trackingAll);
+    ui->tbTrackAll->setChecked(isTracking() && trackingAll);
 }
 
 void SamplesTab::stopTracking()
 {
-    if (trackRun->isRunning()) {
-        trackRun->stop();
+    if (isTracking()) {
+        tracking()->stop();
         Q_EMIT trackingMessage(tr("Stopping the tracking..."));
     }
 }
 
-void SamplesTab::startTracking()
+void SamplesTab::startTracking(bool allPlants)
 {
     VideoPlayer *movie = ui->movieWidget;
     if (!projectOpen || !samplesModel || !movie->isLoaded())
         return;
-    if (currentPlant == -1 || !readOrigin()) {
+    if (!allPlants && (currentPlant == -1 || !readOrigin())) {
         Q_EMIT statusMessage(tr("Select a plant to track."));
         return;
     }
@@ -656,135 +738,192 @@ void SamplesTab::startTracking()
             tr("Frame %1 is still being decoded: track once it shows.").arg(movie->targetFrame()));
         return;
     }
+    if (!session->hasDateRule()) {
+        askForTimeStamps(tr("Tracking dates every sample it stores: set the project's time stamps, press Ok, "
+                            "then press T again."));
+        return;
+    }
     // The run starts from the plant's sample on the frame shown, or from the
     // one just clicked, which the click left behind by "frames per click".
     const int shown = movie->currentFrame();
     const int perClick = ui->framesPerClick->value();
-    int from = -1;
-    for (int row = samplesModel->rowCount() - 1; row >= 0; --row) {
-        const int frame = samplesModel->index(row, SampleCol::Frame).data(Qt::EditRole).toInt();
-        if (frame <= shown) {
-            if (frame == shown || shown - frame <= perClick)
-                from = frame;
-            break;
-        }
+    TrackingController::Request request;
+    const QList<qint64> plants =
+        allPlants ? tracking()->plantsWithStart(shown, perClick) : QList<qint64>{currentPlant};
+    for (qint64 plant : plants) {
+        const int start = tracking()->startFrame(plant, shown, perClick);
+        if (start < 0)
+            continue;
+        request.plants.append(plant);
+        request.from.append(start);
     }
-    if (from < 0) {
+    if (request.plants.isEmpty()) {
         Q_EMIT statusMessage(
-            tr("Tracking starts from a sample: click the tip on frame %1 first.").arg(shown));
+            allPlants ? tr("Tracking starts from samples: no plant has a sample on frame %1.").arg(shown)
+                      : tr("Tracking starts from a sample: click the tip on frame %1 first.").arg(shown));
         return;
     }
-    TrackRequest request;
+    const int from = *std::min_element(request.from.begin(), request.from.end());
     request.step = perClick;
+    request.lastFrame = movie->lastFrameIndex();
+    request.pictureHeight = movie->videoHeight();
     QString error;
-    if (planttrack::prepare(store()->database(), currentPlant, from, -1, movie->lastFrameIndex(),
-                            movie->videoHeight(), &request, &error)) {
+    if (tracking()->start(videoPath, request, &error)) {
         Q_EMIT statusMessage(tr("Nothing to track from frame %1 (%2).").arg(from).arg(error));
         return;
     }
-    tracking = {};
-    tracking.plant = currentPlant;
-    tracking.from = request.from;
-    tracking.to = request.to;
-    if (trackRun->start(videoPath, request))
-        return;
-    store()->beginGroup(tr("track samples"));
+    trackingRun = true;
+    trackingAll = allPlants;
     lockEdits(true);
-    Q_EMIT trackingMessage(tr("Tracking from frame %1...").arg(request.from));
+    Q_EMIT trackingMessage(
+        allPlants ? tr("Tracking %n plants from frame %1...", nullptr, int(request.plants.size())).arg(from)
+                  : tr("Tracking from frame %1...").arg(from));
 }
 
-void SamplesTab::trackFound(const TrackPoint &point)
+void SamplesTab::trackProgress(int frame, int stored)
 {
-    // The first position is the sample the run started from.
-    if (point.frame != tracking.from && !tracking.storeFailed) {
-        VideoPlayer *movie = ui->movieWidget;
-        if (planttrack::store(*store(), tracking.plant, point, movie->videoHeight(),
-                              frameDating->dateOf(point.frame))) {
-            // The window shows the store's message.
-            tracking.storeFailed = true;
-            trackRun->stop();
-        } else {
-            ++tracking.stored;
-            tracking.lastStored = point.frame;
-            movie->seek(point.frame);
-            Q_EMIT scrollSamplesTableBottom();
-            Q_EMIT trackingMessage(tr("Tracking: frame %1 of %2, %n samples stored. T or Stop ends it.",
-                                      nullptr, tracking.stored)
-                                       .arg(point.frame)
-                                       .arg(tracking.to));
-        }
-    }
-    trackRun->taken();
+    if (!trackingRun)
+        return;
+    int to = -1;
+    for (const TrackingController::PlantRun &plant : tracking()->plants())
+        to = std::max(to, plant.to);
+    ui->movieWidget->seek(frame);
+    Q_EMIT scrollSamplesTableBottom();
+    Q_EMIT trackingMessage(
+        tr("Tracking: frame %1 of %2, %n samples stored. T or Stop ends it.", nullptr, stored)
+            .arg(frame)
+            .arg(to));
 }
 
-void SamplesTab::trackFinished(const TrackOutcome &outcome, const QString &error)
+void SamplesTab::trackFinished(const QString &error)
 {
-    store()->endGroup(tracking.stored > 0 ? tr("track %n samples", nullptr, tracking.stored) : QString());
+    if (!trackingRun)
+        return;
+    trackingRun = false;
     lockEdits(false);
     ui->tbTrack->setChecked(false);
-    const Tracking run = tracking;
-    tracking = {};
+    ui->tbTrackAll->setChecked(false);
+    const bool all = trackingAll;
+    trackingAll = false;
     if (!error.isEmpty()) {
         Q_EMIT trackingMessage(QString());
         Prompt::critical(this, tr("Tracking failed"), error);
         return;
     }
-    if (run.storeFailed) {
+    const QString storeError = tracking()->storeError();
+    if (!storeError.isEmpty()) {
+        // A write the store refused is shown by the window already.
+        if (storeError != store()->errorString())
+            Prompt::critical(this, tr("Tracking failed"), storeError);
         Q_EMIT trackingMessage(tr("Tracking stopped: a sample could not be stored."));
         return;
     }
+    if (tracking()->plants().empty())
+        return;
+    if (all) {
+        int early = 0;
+        for (const TrackingController::PlantRun &plant : tracking()->plants())
+            early += plant.end == TrackingController::PlantRun::End::Reached ||
+                             plant.end == TrackingController::PlantRun::End::BeforeNext
+                         ? 0
+                         : 1;
+        Q_EMIT trackingMessage(tr("Tracking of %1 plants ended: %n samples stored, %2 stopped early.",
+                                  nullptr, tracking()->storedTotal())
+                                   .arg(tracking()->plants().size())
+                                   .arg(early));
+        if (early > 0)
+            showTrackStops();
+        return;
+    }
+    const TrackingController::PlantRun &run = tracking()->plants().front();
     VideoPlayer *movie = ui->movieWidget;
     const QString stored = tr("%n samples stored", nullptr, run.stored);
-    switch (outcome.end) {
-    case TrackOutcome::End::Reached: {
-        const int next = planttrack::nextSampleFrame(store()->database(), run.plant, run.to);
+    using End = TrackingController::PlantRun::End;
+    switch (run.end) {
+    case End::Reached:
+    case End::BeforeNext:
         if (run.to >= movie->lastFrameIndex())
             Q_EMIT trackingMessage(tr("Tracking reached the last frame: %1.").arg(stored));
-        else if (next == run.to + 1)
+        else if (run.end == End::BeforeNext)
             Q_EMIT trackingMessage(tr("Tracking reached frame %1, before the plant's sample on frame %2: %3.")
                                        .arg(run.to)
-                                       .arg(next)
+                                       .arg(run.next)
                                        .arg(stored));
         else
             Q_EMIT trackingMessage(tr("Tracking reached frame %1: %2.").arg(run.to).arg(stored));
         break;
-    }
-    case TrackOutcome::End::Stopped: {
-        QString why;
-        switch (outcome.status) {
-        case TrackStatus::LowMatch:
-            why = tr("nothing looks enough like the tip");
-            break;
-        case TrackStatus::Ambiguous:
-            why = tr("another place looks as much like the tip");
-            break;
-        case TrackStatus::LeftPicture:
-            why = tr("the tip left the picture");
-            break;
-        case TrackStatus::NotDecoded:
-            why = tr("the frame could not be decoded");
-            break;
-        case TrackStatus::Blank:
-            why = tr("the picture is blank");
-            break;
-        case TrackStatus::Ok:
-            break;
-        }
+    case End::Stopped:
         // The frame where it stopped is shown: a click there corrects the
         // tip, and Track goes on from it.
-        movie->seek(outcome.frame);
+        movie->seek(run.frame);
         Q_EMIT trackingMessage(
             tr("Tracking stopped at frame %1: %2 (%3). Click the tip there and press T to go on.")
-                .arg(outcome.frame)
-                .arg(why, stored));
+                .arg(run.frame)
+                .arg(run.reason, stored));
+        break;
+    case End::Cancelled:
+    case End::Running:
+        Q_EMIT trackingMessage(tr("Tracking stopped after frame %1: %2.").arg(run.frame).arg(stored));
+        break;
+    case End::Refused:
+        Q_EMIT trackingMessage(QString());
+        Prompt::critical(this, tr("Tracking failed"), run.reason);
         break;
     }
-    case TrackOutcome::End::Cancelled:
-        Q_EMIT trackingMessage(tr("Tracking stopped after frame %1: %2.")
-                                   .arg(run.lastStored < 0 ? run.from : run.lastStored)
-                                   .arg(stored));
-        break;
+}
+
+void SamplesTab::showTrackStops()
+{
+    if (!trackStops) {
+        trackStops = new QDialog(this);
+        trackStops->setObjectName(QStringLiteral("trackStops"));
+        trackStops->setWindowTitle(tr("Plants that stopped"));
+        auto *layout = new QVBoxLayout(trackStops);
+        auto *note =
+            new QLabel(tr("A click on a plant shows the frame where it stopped, with the plant selected: "
+                          "click the tip there and press T to go on."),
+                       trackStops);
+        note->setWordWrap(true);
+        layout->addWidget(note);
+        trackStopsTable = new QTableWidget(0, 3, trackStops);
+        trackStopsTable->setObjectName(QStringLiteral("trackStopsTable"));
+        trackStopsTable->setHorizontalHeaderLabels({tr("Plant"), tr("Frame"), tr("Reason")});
+        trackStopsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        trackStopsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+        trackStopsTable->horizontalHeader()->setStretchLastSection(true);
+        layout->addWidget(trackStopsTable);
+        connect(trackStopsTable, &QTableWidget::cellClicked, this, [this](int row, int) {
+            const QTableWidgetItem *item = trackStopsTable->item(row, 0);
+            if (!item)
+                return;
+            selectPlant(item->data(Qt::UserRole).toInt());
+            const int frame = trackStopsTable->item(row, 1)->data(Qt::UserRole).toInt();
+            if (frame >= 0)
+                ui->movieWidget->seek(frame);
+            ui->rbPointEdit->setChecked(true);
+            updateWidgets();
+        });
     }
+    trackStopsTable->setRowCount(0);
+    for (const TrackingController::PlantRun &plant : tracking()->plants()) {
+        using End = TrackingController::PlantRun::End;
+        if (plant.end == End::Reached || plant.end == End::BeforeNext)
+            continue;
+        const int row = trackStopsTable->rowCount();
+        trackStopsTable->insertRow(row);
+        auto *name = new QTableWidgetItem(plant.name);
+        name->setData(Qt::UserRole, plant.plant);
+        const int frame = plant.end == End::Refused ? plant.from : plant.frame;
+        auto *at = new QTableWidgetItem(frame >= 0 ? QString::number(frame) : QString());
+        at->setData(Qt::UserRole, frame);
+        const QString why = plant.end == End::Cancelled ? tr("stopped by the user") : plant.reason;
+        trackStopsTable->setItem(row, 0, name);
+        trackStopsTable->setItem(row, 1, at);
+        trackStopsTable->setItem(row, 2, new QTableWidgetItem(why));
+    }
+    trackStops->resize(std::max(trackStops->width(), 520), trackStops->height());
+    trackStops->show();
+    trackStops->raise();
 }
 
 void SamplesTab::lockEdits(bool locked)

@@ -14,17 +14,20 @@ class SamplesTab;
 }
 class FrameDating;
 class PerspectiveCorr;
+class ProjectSession;
+class ProjectStore;
+class QDialog;
 class QLabel;
+class QTableWidget;
 class StoreTableModel;
-class TrackRun;
-struct TrackOutcome;
-struct TrackPoint;
 class TimestampPopup;
+class TrackingController;
 
 // The Samples tab: the video with its transport bar and the capture tools.
-// It owns the models of the open project (samples, plants, zooms) and hands
-// the first two to the samples panel and the Cycles tab through changeModels.
-// Every edit goes to the project's store and is in the file at once.
+// It shows the open project's session: its own models (samples, plants,
+// zooms), made by the session, which it hands to its samples panel through
+// changeModels. Every edit goes to the project's store and is in the file at
+// once; new samples are dated by the session's stored rule.
 class SamplesTab : public QWidget
 {
     Q_OBJECT
@@ -32,6 +35,9 @@ class SamplesTab : public QWidget
 public:
     explicit SamplesTab(QWidget *parent = nullptr);
     ~SamplesTab() override;
+
+    // The session whose project the tab shows; set once, before any project.
+    void setSession(ProjectSession *session);
 
     // Loads the video and the project's models; returns true on failure.
     bool openProject(const QString &videoPath);
@@ -52,6 +58,9 @@ public Q_SLOTS:
     // "Track" and the T key: starts following the selected plant's tip from
     // its sample on the frame shown, or stops the run going.
     void toggleTracking();
+    // "Track all plants" and Shift+T: every plant with a start by Track's
+    // rule, in one pass; or stops the run going.
+    void toggleTrackingAll();
     void stopTracking();
     // Makes the plant with this id the one clicks go to (nothing when it
     // does not exist).
@@ -89,10 +98,12 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void setMaximumFramesCount(int count);
-    void timestampPpVisibilityChanged(bool visibility);
+    void timestampPopupVisibilityChanged(bool visibility);
     void perspectiveCorrVisibilityChanged(bool visibility);
     void videoWidgetClicked(float x, float y);
-    void sampleAdd(float x, float y, int plantId, int frame);
+    // Stores a sample dated by the project's rule; false when nothing was
+    // stored (the project cannot date the frame: the user is asked).
+    bool sampleAdd(float x, float y, int plantId, int frame);
     void decorateOriginOfPlant();
     // Draws the last samples of the plant at or before the frame shown.
     void updateTrail();
@@ -113,16 +124,27 @@ private:
     void showMissingVideo(const QString &videoPath);
     // Puts a pop-up's top-left corner at the bottom-left corner of its button.
     void placeBelow(QWidget *popup, QWidget *button);
-    void startTracking();
-    void trackFound(const TrackPoint &point);
-    void trackFinished(const TrackOutcome &outcome, const QString &error);
+    void startTracking(bool allPlants);
+    // Lists the plants a run of several left early; a row shows its frame
+    // and plant.
+    void showTrackStops();
+    void trackProgress(int frame, int stored);
+    void trackFinished(const QString &error);
     void lockEdits(bool locked);
+    // Shows the plant's samples in the tab's own model.
+    void showPlantSamples();
+    // Opens the time stamp pop-up, saying why on the status bar.
+    void askForTimeStamps(const QString &why);
+    // Stores (or drops) a click that waited for the time stamps.
+    void takePendingClick();
+    ProjectStore *store() const;
+    TrackingController *tracking() const;
 
     std::unique_ptr<Ui::SamplesTab> ui;
+    ProjectSession *session = nullptr;
     TimestampPopup *timestampPopup = nullptr;   // child
     FrameDating *frameDating = nullptr;         // child
     PerspectiveCorr *perspectiveCorr = nullptr; // child
-    TrackRun *trackRun = nullptr;               // child
     QWidget *missingVideoBar = nullptr;         // child
     QLabel *missingVideoLabel = nullptr;        // child of the bar
     std::unique_ptr<SamplesModel> samplesModel;
@@ -133,15 +155,18 @@ private:
     float originY = 0;
     bool projectOpen = false;
     QString videoPath;
+    bool trackingRun = false;                // the tab started the run going on
+    bool trackingAll = false;                // of every plant with a start
+    QDialog *trackStops = nullptr;           // child: plants a run left early
+    QTableWidget *trackStopsTable = nullptr; // child of trackStops
 
-    // The tracking run going on, if any.
-    struct Tracking
+    // A click on a project without time stamps, stored once they are set.
+    struct PendingClick
     {
+        bool set = false;
         qint64 plant = -1;
-        int from = -1;
-        int to = -1;
-        int stored = 0;
-        int lastStored = -1;
-        bool storeFailed = false;
-    } tracking;
+        int frame = 0;
+        float x = 0;
+        float y = 0;
+    } pendingClick;
 };

@@ -5,12 +5,21 @@
 #include "store/projectstore.h"
 #include "ui_timestamppopup.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 
 TimestampPopup::TimestampPopup(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::TimestampPopup>())
 {
     ui->setupUi(this);
-    connect(ui->submit, &QPushButton::released, this, &QWidget::hide);
+    connect(ui->submit, &QPushButton::released, this, [this] {
+        m_accepted = true;
+        hide();
+    });
+    connect(ui->firstFrame, &QDateTimeEdit::dateTimeChanged, this,
+            [this] { m_edited = m_edited || !m_loading; });
+    connect(ui->frameStep, &QTimeEdit::timeChanged, this, [this] { m_edited = m_edited || !m_loading; });
 }
 
 TimestampPopup::~TimestampPopup() = default;
@@ -22,7 +31,7 @@ QDateTime TimestampPopup::firstFrame() const
 
 QTime TimestampPopup::frameStep() const
 {
-    return ui->franeStep->time();
+    return ui->frameStep->time();
 }
 
 void TimestampPopup::setFirstFrame(const QDateTime &firstFrame)
@@ -34,19 +43,20 @@ void TimestampPopup::setFirstFrame(const QDateTime &firstFrame)
 void TimestampPopup::setFrameStep(const QTime &step)
 {
     if (step.isValid())
-        ui->franeStep->setTime(step);
-}
-
-qint64 TimestampPopup::frameDate(int frame) const
-{
-    return timestamps::frameDate(firstFrame(), frame, frameStep());
+        ui->frameStep->setTime(step);
 }
 
 void TimestampPopup::loadSettings()
 {
     const ProjectDBHelper *db = ProjectDBHelper::instance();
-    setFirstFrame(timestamps::parseFirstFrame(db->getSetting(QStringLiteral("begints"))));
-    setFrameStep(timestamps::parseStep(db->getSetting(QStringLiteral("stepts"))));
+    const QDateTime first = timestamps::parseFirstFrame(db->getSetting(QStringLiteral("begints")));
+    const QTime step = timestamps::parseStep(db->getSetting(QStringLiteral("stepts")));
+    m_stored = first.isValid() && step.isValid();
+    m_loading = true;
+    ui->firstFrame->setDateTime(first.isValid() ? first : QDateTime(QDate::currentDate(), QTime(0, 0)));
+    ui->frameStep->setTime(step.isValid() ? step : QTime(0, 1, 0));
+    m_loading = false;
+    m_edited = false;
 }
 
 void TimestampPopup::showStepRule(int photos, int withoutTime)
@@ -55,14 +65,18 @@ void TimestampPopup::showStepRule(int photos, int withoutTime)
     m_captureShown = QDateTime();
     ui->label->setText(tr("First frame timestamp"));
     ui->label_2->show();
-    ui->franeStep->show();
-    if (photos <= 0)
-        ui->ruleLabel->setText(tr("A frame's date is the first frame's date plus its number times the time "
-                                  "between frames."));
-    else
-        ui->ruleLabel->setText(tr("A frame's date is the first frame's date plus its number times the time "
-                                  "between frames: %n of the photos carry no capture time.",
-                                  nullptr, withoutTime));
+    ui->frameStep->show();
+    QString rule = photos <= 0 ? tr("A frame's date is the first frame's date plus its number times the time "
+                                    "between frames.")
+                               : tr("A frame's date is the first frame's date plus its number times the time "
+                                    "between frames: %n of the photos carry no capture time.",
+                                    nullptr, withoutTime);
+    if (!m_stored)
+        rule =
+            tr("This project has no time stamps yet: set the date and time of the first frame and the time "
+               "between frames, then press Ok.") +
+            QLatin1Char(' ') + rule;
+    ui->ruleLabel->setText(rule);
 }
 
 void TimestampPopup::showCaptureRule(const QDateTime &first)
@@ -73,10 +87,12 @@ void TimestampPopup::showCaptureRule(const QDateTime &first)
                               "by the same amount."));
     ui->label->setText(tr("True time of the first photo"));
     ui->label_2->hide();
-    ui->franeStep->hide();
+    ui->frameStep->hide();
     // The editor shows whole seconds.
+    m_loading = true;
     ui->firstFrame->setDateTime(
         QDateTime::fromSecsSinceEpoch(timestamps::roundToSecond(first.toMSecsSinceEpoch())));
+    m_loading = false;
     m_captureShown = ui->firstFrame->dateTime();
 }
 
@@ -105,11 +121,56 @@ bool TimestampPopup::differsFromSettings() const
 void TimestampPopup::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
+    m_accepted = false;
+    m_dropped = false;
+    qApp->installEventFilter(this);
     Q_EMIT visibilityChanged(true);
+    ui->firstFrame->setFocus();
 }
 
 void TimestampPopup::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
+    qApp->removeEventFilter(this);
     Q_EMIT visibilityChanged(false);
+}
+
+void TimestampPopup::drop()
+{
+    m_dropped = true;
+    hide();
+}
+
+void TimestampPopup::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        drop();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+bool TimestampPopup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+        // The calendar of the date editor is a window of its own, but a
+        // descendant of the pop-up all the same.
+        for (auto *w = qobject_cast<QWidget *>(watched); w; w = w->parentWidget())
+            if (w == this || w == m_opener)
+                return QFrame::eventFilter(watched, event);
+        if (qobject_cast<QWidget *>(watched))
+            drop();
+    } else if (event->type() == QEvent::KeyPress && isVisible() &&
+               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        for (auto *w = qobject_cast<QWidget *>(watched); w; w = w->parentWidget())
+            if (w == this) {
+                // A calendar that is open closes first.
+                if (QApplication::activePopupWidget())
+                    return QFrame::eventFilter(watched, event);
+                drop();
+                return true;
+            }
+    }
+    return QFrame::eventFilter(watched, event);
 }

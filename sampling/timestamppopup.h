@@ -10,13 +10,16 @@ namespace Ui {
 class TimestampPopup;
 }
 
-// Pop-up frame of the Samples tab where the user states the date-time of the
-// first frame and the time between two frames. Samples are dated from what
-// the editors hold now, not from the stored settings. It says which rule
-// dates the frames: on a folder of photos that all carry a capture time,
-// each frame's own time; the editor of the first frame then sets the true
-// time of the first photo, which moves every capture time by the same
-// amount (a camera clock set wrong).
+// Pop-up frame of the Samples tab that shows and edits the stored rule that
+// dates the frames: the date-time of the first frame and the time between
+// two frames ("begints", "stepts"). Samples are dated by the stored rule
+// (the session's), never by the editors. On a folder of photos that all
+// carry a capture time each frame has its own time; the editor of the first
+// frame then sets the true time of the first photo, which moves every
+// capture time by the same amount (a camera clock set wrong).
+//
+// Ok accepts what the editors hold; Escape or a click outside closes the
+// pop-up and drops what was typed; closed without a change it asks nothing.
 class TimestampPopup : public QFrame
 {
     Q_OBJECT
@@ -30,12 +33,12 @@ public:
     void setFirstFrame(const QDateTime &firstFrame);
     void setFrameStep(const QTime &step);
 
-    // The date of a frame from the editors' values, in seconds since the epoch.
-    qint64 frameDate(int frame) const;
-
-    // Fills the editors from "begints" and "stepts"; a missing or malformed
-    // setting leaves its editor as it is.
+    // Fills the editors from "begints" and "stepts". A project without them
+    // (or with a malformed one) shows a proposal, the day's midnight and one
+    // minute, and says that the time stamps are not set.
     void loadSettings();
+    // True when the project holds both time stamps.
+    bool settingsStored() const { return m_stored; }
     // The rule in force. photos: the photos of a folder (0 for a video);
     // withoutTime: how many of them carry no capture time.
     void showStepRule(int photos, int withoutTime);
@@ -51,6 +54,13 @@ public:
     void storeSettings() const;
     // True when the editors hold other values than "begints" and "stepts".
     bool differsFromSettings() const;
+    // How the pop-up was closed: its values are to be taken (Ok, or edited
+    // and closed with its button), or dropped (Escape, a click outside, or
+    // nothing changed).
+    bool takeValues() const { return !m_dropped && (m_accepted || m_edited); }
+    // Clicks on this button (the one that opens the pop-up) are not clicks
+    // outside.
+    void setOpener(QWidget *button) { m_opener = button; }
 
 Q_SIGNALS:
     void visibilityChanged(bool visible);
@@ -58,9 +68,19 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void drop();
+
     std::unique_ptr<Ui::TimestampPopup> ui;
     QDateTime m_captureFirst;
     QDateTime m_captureShown; // what the editor showed for it
+    QWidget *m_opener = nullptr;
+    bool m_stored = false;
+    bool m_loading = false;
+    bool m_edited = false;
+    bool m_accepted = false;
+    bool m_dropped = false;
 };

@@ -22,9 +22,12 @@ write_outputs() {
   cli=$(realpath "$1")
   out=$2
   rm -rf "$out"
-  mkdir -p "$out/work"
+  mkdir -p "$out"
   export TZ=Europe/Warsaw LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
-  local w=$out/work
+  # One fixed work folder, since some outputs name their input's path.
+  local w=${TMPDIR:-/tmp}/helvora-compare-work
+  rm -rf "$w"
+  mkdir -p "$w"
   "$cli" demo "$w" >/dev/null
   "$cli" plants "$w/demo.db" >"$out/plants.txt"
   "$cli" info "$w/demo.avi" --json >"$out/info.json"
@@ -57,7 +60,7 @@ write_outputs() {
     "$cli" export-samples "$w/edited.db" --plant "$p" -o "$out/edited-samples-$p.csv"
     "$cli" export-cycles "$w/edited.db" --plant "$p" -o "$out/edited-cycles-$p.csv"
   done
-  "$cli" track "$w/demo.avi" --at 320,240 --from 0 --to 5 -o "$out/track.csv" >"$out/track.txt" || true
+  "$cli" track "$w/demo.avi" --at 160,120 --from 0 --to 5 -o "$out/track.csv" >"$out/track.txt" || true
   rm -rf "$w"
 }
 

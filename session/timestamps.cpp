@@ -1,11 +1,14 @@
 #include "session/timestamps.h"
 
+#include "store/projectvalidation.h"
+
 #include "store/frametimes.h"
 #include "store/projectschema.h"
 #include "store/projectstore.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+
 #include <QVariant>
 
 namespace timestamps {
@@ -100,12 +103,13 @@ bool FrameDates::date(qint64 frame, qint64 *secs) const
         if (frame < 0 || frame >= qint64(captured.size()))
             return true;
         *secs = captured[size_t(frame)];
-        return false;
+        return !isStorableDate(*secs);
     }
     if (!haveStep)
         return true;
+    // Past the years 1 to 9999 a frame has no date a project can hold.
     *secs = frameDate(firstSecs, frame, stepSecs);
-    return false;
+    return !isStorableDate(*secs);
 }
 
 FrameDates stepDates(const QDateTime &firstFrame, const QTime &step)
@@ -141,19 +145,39 @@ bool readFrameDates(const QSqlDatabase &db, FrameDates *dates, QString *error)
     return false;
 }
 
+bool usableCaptureTime(const QDateTime &time)
+{
+    return time.isValid() && isStorableDate(roundToSecond(time.toMSecsSinceEpoch()));
+}
+
 bool storeCaptureTimes(ProjectStore &store, const QStringList &files, const QList<QDateTime> &times)
 {
     QList<QVariant> ms;
     ms.reserve(times.size());
     for (const QDateTime &t : times)
-        ms.append(t.isValid() ? QVariant(t.toMSecsSinceEpoch()) : QVariant());
+        ms.append(usableCaptureTime(t) ? QVariant(t.toMSecsSinceEpoch()) : QVariant());
     return store.setFrameTimes(QObject::tr("store capture times of %n photos", nullptr, int(files.size())),
                                files, ms);
 }
 
-bool shiftCaptureTimes(ProjectStore &store, qint64 ms)
+bool shiftCaptureTimes(ProjectStore &store, qint64 ms, QString *error)
 {
-    return store.shiftFrameTimes(ms);
+    QSqlQuery range(store.database());
+    if (range.exec(QStringLiteral("select min(time), max(time) from frametimes")) && range.next() &&
+        !range.value(0).isNull() &&
+        (!isStorableDate(roundToSecond(range.value(0).toLongLong() + ms)) ||
+         !isStorableDate(roundToSecond(range.value(1).toLongLong() + ms)))) {
+        if (error)
+            *error =
+                QObject::tr("the capture times would move outside the years 1 to 9999; nothing was changed");
+        return true;
+    }
+    if (store.shiftFrameTimes(ms)) {
+        if (error)
+            *error = store.errorString();
+        return true;
+    }
+    return false;
 }
 
 bool redateSamples(ProjectStore &store, qint64 plantId, const FrameDates &dates, int *changed, int *undated,
@@ -180,7 +204,16 @@ bool redateSamples(ProjectStore &store, qint64 plantId, const FrameDates &dates,
     QList<QVariant> newDates;
     while (select.next()) {
         qint64 date = 0;
-        if (dates.date(select.value(1).toLongLong(), &date)) {
+        const qint64 frame = select.value(1).toLongLong();
+        if (dates.date(frame, &date)) {
+            // A date the project could not hold is refused: nothing changes.
+            if (dates.rule == DateRule::FirstFrameAndStep && dates.haveStep) {
+                if (error)
+                    *error = QObject::tr(
+                                 "frame %1 would be dated outside the years 1 to 9999; nothing was re-dated")
+                                 .arg(frame);
+                return true;
+            }
             if (undated)
                 ++*undated;
             continue;
@@ -233,7 +266,7 @@ bool takeFolderPhotos(ProjectStore &store, const QStringList &files, const QList
     QList<QVariant> ms;
     ms.reserve(times.size());
     for (const QDateTime &t : times) {
-        ms.append(t.isValid() ? QVariant(t.toMSecsSinceEpoch()) : QVariant());
+        ms.append(usableCaptureTime(t) ? QVariant(t.toMSecsSinceEpoch()) : QVariant());
         if (t.isValid())
             ++check->withTime;
     }

@@ -92,12 +92,17 @@ FrameDates stepDates(const QDateTime &firstFrame, const QTime &step);
 // "stepts" settings. Returns true when the project cannot be read.
 bool readFrameDates(const QSqlDatabase &db, FrameDates *dates, QString *error = nullptr);
 
+// A capture time a project can hold: valid, and within the years 1 to 9999
+// once rounded to the second (a photo dated 9999-12-31 23:59:59 -12:00 is
+// past them).
+bool usableCaptureTime(const QDateTime &time);
 // Stores the capture times of a folder's photos (frame n: files[n],
 // times[n], invalid when the photo has none) as one step of the store.
 bool storeCaptureTimes(ProjectStore &store, const QStringList &files, const QList<QDateTime> &times);
 // Moves every stored capture time by `ms` (a camera clock set wrong), as one
 // step of the store.
-bool shiftCaptureTimes(ProjectStore &store, qint64 ms);
+// Refused, changing nothing, when a time would leave the years 1 to 9999.
+bool shiftCaptureTimes(ProjectStore &store, qint64 ms, QString *error = nullptr);
 
 // Gives every sample (of one plant, or all when plantId < 0) the date of its
 // frame under `dates`, as one step; samples already carrying it, and those on

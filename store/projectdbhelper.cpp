@@ -168,6 +168,8 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
         if (code == 5 || code == 6) // SQLITE_BUSY, SQLITE_LOCKED
             return refuse(
                 QStringLiteral("The project is locked by another program (%1)").arg(first.databaseText()));
+        if (code == 11) // SQLITE_CORRUPT: a damaged or truncated file
+            return refuse(QStringLiteral("the project file is damaged (%1)").arg(first.databaseText()));
         return refuse(QStringLiteral("not a Helvora project file (%1)").arg(first.databaseText()));
     }
     if (newProject) {
@@ -175,6 +177,12 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
         makeDurable();
         return false;
     }
+    // Damaged pages, and an index whose entries do not match its table
+    // (which a quick check passes and which would hide rows from every
+    // query that uses it), are found before anything reads or writes.
+    QString damage;
+    if (checkIntegrity(*m_db, &damage))
+        return refuse(QStringLiteral("the project file is damaged (%1)").arg(damage));
     if (getSetting(QStringLiteral("populated")) != QLatin1String("true"))
         return refuse(QStringLiteral("not a Helvora project file (no \"populated\" setting)"));
     QString invalid;
@@ -183,6 +191,24 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
     m_accepted = true;
     makeDurable();
     return false;
+}
+
+bool checkIntegrity(const QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("pragma integrity_check(5)"))) {
+        *error = query.lastError().databaseText();
+        return true;
+    }
+    QStringList problems;
+    while (query.next())
+        problems.append(query.value(0).toString());
+    if (problems == QStringList{QStringLiteral("ok")})
+        return false;
+    *error = problems.isEmpty() ? QStringLiteral("the integrity check gave no answer")
+                                : problems.join(QStringLiteral("; "));
+    return true;
 }
 
 bool ProjectDBHelper::createTables()

@@ -8,6 +8,11 @@
 
 class ProjectStore;
 
+// Runs SQLite's integrity check over the whole file: damaged pages, and
+// indexes whose entries differ from their tables. Returns true when the file
+// is damaged, with SQLite's words in *error.
+bool checkIntegrity(const QSqlDatabase &db, QString *error);
+
 // Owns the one connection to the open project file. Every other part of the
 // program reaches the project through Qt's default connection, which this
 // object registers; nothing else opens a connection of its own.

@@ -3,6 +3,7 @@
 #include "store/projectschema.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -294,8 +295,10 @@ bool ProjectStore::undo()
     if (!canUndo())
         return false;
     const Step &step = m_steps.at(m_done - 1);
-    if (replay(invertedChanges(step.changes), tr("undo %1").arg(step.text)))
+    if (replay(invertedChanges(step.changes), tr("undo %1").arg(step.text))) {
+        dropFailedStep();
         return true;
+    }
     --m_done;
     m_groupStarted = false;
     Q_EMIT historyChanged();
@@ -314,6 +317,29 @@ bool ProjectStore::redo()
     return false;
 }
 
+void ProjectStore::dropFailedStep()
+{
+    // The step cannot be taken back: it goes, and so does every step after
+    // it that touches any of its rows, so that the older steps stay reachable.
+    const auto rowsOf = [](const ChangeSet &changes) {
+        QSet<QPair<int, qint64>> rows;
+        for (const RowChanges &block : changes)
+            for (qint64 id : block.ids)
+                rows.insert({int(block.table), id});
+        return rows;
+    };
+    const int failed = m_done - 1;
+    const QSet<QPair<int, qint64>> rows = rowsOf(m_steps.at(size_t(failed)).changes);
+    std::vector<Step> kept(m_steps.begin(), m_steps.begin() + failed);
+    for (size_t i = size_t(failed) + 1; i < m_steps.size(); ++i)
+        if (!rowsOf(m_steps[i].changes).intersects(rows))
+            kept.push_back(m_steps[i]);
+    m_steps = std::move(kept);
+    m_done = failed;
+    m_groupStarted = false;
+    Q_EMIT historyChanged();
+}
+
 void ProjectStore::clearHistory()
 {
     m_steps.clear();
@@ -324,48 +350,79 @@ void ProjectStore::clearHistory()
     Q_EMIT historyChanged();
 }
 
+namespace {
+
+// Adds the sample, or moves the plant's sample already on that frame, in
+// `changes`. *free is the next free id (0: not known yet), so that several
+// samples of one action get ids of their own.
+bool buildSample(QSqlDatabase &db, const ProjectStore::NewSample &sample, qint64 *free, ChangeSet &changes,
+                 qint64 *stored, QString *error)
+{
+    const int tracked = sample.source == ProjectStore::SampleSource::Tracked ? 1 : 0;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("select id from samples where plantid=? and frame=? order by id limit 1"));
+    query.bindValue(0, sample.plantId);
+    query.bindValue(1, sample.frame);
+    if (!query.exec())
+        return sqlFailed(query, error);
+    if (query.next()) {
+        *stored = query.value(0).toLongLong();
+        RowChanges rows;
+        QList<int> kept;
+        if (readForUpdate(db, Table::Samples,
+                          {SampleCol::X, SampleCol::Y, SampleCol::Date, SampleCol::Tracked}, {*stored}, rows,
+                          &kept, error))
+            return true;
+        rows.after = {sample.x, sample.y, sample.date, tracked};
+        changes.append(rows);
+        return false;
+    }
+    if (*free <= 0 && nextId(db, Table::Samples, free, error))
+        return true;
+    *stored = (*free)++;
+    QList<QVariant> values(SampleCol::Count);
+    values[SampleCol::Id] = *stored;
+    values[SampleCol::X] = sample.x;
+    values[SampleCol::Y] = sample.y;
+    values[SampleCol::Frame] = sample.frame;
+    values[SampleCol::Date] = sample.date;
+    values[SampleCol::PlantId] = sample.plantId;
+    values[SampleCol::Xc] = QVariant(QMetaType(QMetaType::Double));
+    values[SampleCol::Yc] = QVariant(QMetaType(QMetaType::Double));
+    values[SampleCol::Tracked] = tracked;
+    changes.append(insertBlock(Table::Samples, *stored, values));
+    return false;
+}
+
+} // namespace
+
+bool ProjectStore::addSamples(const QString &text, const QList<NewSample> &samples, QList<qint64> *ids)
+{
+    QList<qint64> stored(samples.size());
+    const auto build = [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        qint64 free = 0;
+        for (qsizetype i = 0; i < samples.size(); ++i)
+            if (buildSample(db, samples.at(i), &free, changes, &stored[i], error))
+                return true;
+        return false;
+    };
+    if (perform(text, build))
+        return true;
+    if (ids)
+        *ids = stored;
+    return false;
+}
+
 bool ProjectStore::addSample(qint64 plantId, int frame, double x, double y, qint64 date, qint64 *id,
                              SampleSource source)
 {
-    const int tracked = source == SampleSource::Tracked ? 1 : 0;
-    bool moved = false;
+    const NewSample sample{plantId, frame, x, y, date, source};
     qint64 stored = 0;
     const auto build = [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
-        QSqlQuery query(db);
-        query.prepare(
-            QStringLiteral("select id from samples where plantid=? and frame=? order by id limit 1"));
-        query.bindValue(0, plantId);
-        query.bindValue(1, frame);
-        if (!query.exec())
-            return sqlFailed(query, error);
-        if (query.next()) {
-            moved = true;
-            stored = query.value(0).toLongLong();
-            RowChanges rows;
-            QList<int> kept;
-            if (readForUpdate(db, Table::Samples,
-                              {SampleCol::X, SampleCol::Y, SampleCol::Date, SampleCol::Tracked}, {stored},
-                              rows, &kept, error))
-                return true;
-            rows.after = {x, y, date, tracked};
-            changes.append(rows);
-            return false;
-        }
-        if (nextId(db, Table::Samples, &stored, error))
-            return true;
-        QList<QVariant> values(SampleCol::Count);
-        values[SampleCol::Id] = stored;
-        values[SampleCol::X] = x;
-        values[SampleCol::Y] = y;
-        values[SampleCol::Frame] = frame;
-        values[SampleCol::Date] = date;
-        values[SampleCol::PlantId] = plantId;
-        values[SampleCol::Xc] = QVariant(QMetaType(QMetaType::Double));
-        values[SampleCol::Yc] = QVariant(QMetaType(QMetaType::Double));
-        values[SampleCol::Tracked] = tracked;
-        changes.append(insertBlock(Table::Samples, stored, values));
-        return false;
+        qint64 free = 0;
+        return buildSample(db, sample, &free, changes, &stored, error);
     };
+    bool moved = false;
     // The text names what happened, which is known only inside; it is
     // settled before the step is recorded.
     QSqlDatabase db = database();

@@ -40,6 +40,18 @@ public:
     enum class SampleSource { Clicked, Tracked };
     bool addSample(qint64 plantId, int frame, double x, double y, qint64 date, qint64 *id = nullptr,
                    SampleSource source = SampleSource::Clicked);
+    // Several samples as one action, in one transaction (a tracking run's
+    // positions of every plant on one frame); *ids gets their ids in order.
+    struct NewSample
+    {
+        qint64 plantId = 0;
+        int frame = 0;
+        double x = 0;
+        double y = 0;
+        qint64 date = 0;
+        SampleSource source = SampleSource::Clicked;
+    };
+    bool addSamples(const QString &text, const QList<NewSample> &samples, QList<qint64> *ids = nullptr);
     bool setSampleValue(qint64 id, int column, const QVariant &value);
     bool removeSamples(const QList<qint64> &ids);
     // One bulk step: sets `columns` of each listed sample to the values given
@@ -92,6 +104,9 @@ public:
     // What the next undo or redo does, e.g. "add sample at frame 120".
     QString undoText() const;
     QString redoText() const;
+    // A step whose undo fails (its rows were changed behind the store's
+    // back) is reported and dropped, together with every later step that
+    // touches the same rows; the older steps stay reachable.
     bool undo();
     bool redo();
     void clearHistory();
@@ -113,6 +128,8 @@ private:
     bool fail(const QString &what, const QString &reason);
     void record(const QString &text, const ChangeSet &changes);
     bool replay(const ChangeSet &changes, const QString &what);
+    // An undo failed: its step is dropped with every later step on its rows.
+    void dropFailedStep();
 
     QString m_connection;
     QString m_error;

@@ -233,3 +233,8 @@ bool validateProject(const QSqlDatabase &db, QString *error)
     }
     return false;
 }
+
+bool isStorableDate(qint64 secs)
+{
+    return secs >= kFirstDate && secs <= kLastDate;
+}

@@ -20,3 +20,7 @@
 //   Table "samples", row 12, column "frame": not a whole number
 // where the row is the one with the lowest id among the faulty ones.
 bool validateProject(const QSqlDatabase &db, QString *error);
+
+// True when a date (seconds since 1970 UTC) lies within the years 1 to 9999,
+// as every date a project stores must.
+bool isStorableDate(qint64 secs);

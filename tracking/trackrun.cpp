@@ -16,6 +16,7 @@ TrackRun::TrackRun(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<TrackPoint>();
     qRegisterMetaType<TrackOutcome>();
+    qRegisterMetaType<std::vector<TargetResult>>();
 }
 
 TrackRun::~TrackRun()
@@ -67,6 +68,57 @@ bool TrackRun::start(const QString &path, const TrackRequest &request)
                 return;
             self->m_running = false;
             Q_EMIT self->finished(outcome, error);
+        });
+    });
+    return false;
+}
+
+bool TrackRun::startMany(const QString &path, const std::vector<TrackTarget> &targets, int step,
+                         const TipTracker::Settings &settings)
+{
+    if (m_running)
+        return true;
+    join();
+    m_shared = std::make_shared<Shared>();
+    m_shared->room.release(kAhead);
+    m_running = true;
+    QPointer<TrackRun> self(this);
+    std::shared_ptr<Shared> shared = m_shared;
+    m_thread = std::thread([self, shared, path, targets, step, settings] {
+        const auto post = [&self](auto &&call) {
+            QMetaObject::invokeMethod(self.data(), std::forward<decltype(call)>(call), Qt::QueuedConnection);
+        };
+        std::vector<TargetResult> results;
+        QString error;
+        std::unique_ptr<FrameSource> source = openFrameSource(path, &error);
+        if (source) {
+            const auto found = [&](int target, const TrackPoint &p) {
+                post([self, target, p] {
+                    if (self)
+                        Q_EMIT self->foundMany(target, p);
+                });
+            };
+            const auto done = [&](int frame) {
+                // Wait for room, but never past a stop.
+                while (!shared->room.tryAcquire(1, 50)) {
+                    if (shared->stop.load())
+                        return;
+                }
+                post([self, frame] {
+                    if (self)
+                        Q_EMIT self->frameDone(frame);
+                });
+            };
+            if (trackVideoMany(*source, targets, step, settings, found, done, &results, &shared->stop,
+                               &error) &&
+                error.isEmpty())
+                error = QStringLiteral("tracking failed");
+        }
+        post([self, results, error] {
+            if (!self)
+                return;
+            self->m_running = false;
+            Q_EMIT self->finishedMany(results, error);
         });
     });
     return false;

@@ -12,6 +12,7 @@
 
 Q_DECLARE_METATYPE(TrackPoint)
 Q_DECLARE_METATYPE(TrackOutcome)
+Q_DECLARE_METATYPE(std::vector<TargetResult>)
 
 // One tracking run in a worker thread with a video source of its own, so
 // that the thread that starts it (the window's) never waits for a decode.
@@ -31,6 +32,11 @@ public:
     // Starts a run on the video at `path`. Returns true when one is already
     // running.
     bool start(const QString &path, const TrackRequest &request);
+    // Starts a run of several plants at once (trackVideoMany): positions
+    // come as foundMany(), each frame ends with frameDone(), which the owner
+    // answers with taken(), and the run with finishedMany().
+    bool startMany(const QString &path, const std::vector<TrackTarget> &targets, int step,
+                   const TipTracker::Settings &settings);
     // Asks the run to stop after the frame it is on; finished() follows.
     void stop();
     bool isRunning() const { return m_running; }
@@ -42,6 +48,9 @@ Q_SIGNALS:
     // How the run ended; a non-empty error means it could not run at all
     // (the video does not open, the start is refused).
     void finished(const TrackOutcome &outcome, const QString &error);
+    void foundMany(int target, const TrackPoint &point);
+    void frameDone(int frame);
+    void finishedMany(const std::vector<TargetResult> &results, const QString &error);
 
 private:
     void join();

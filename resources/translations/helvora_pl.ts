@@ -1424,7 +1424,7 @@
     </message>
 </context>
 <context>
-    <name>samplesexportdiaglog</name>
+    <name>SamplesExportDialog</name>
     <message>
         <source>Samples export</source>
         <translation>Eksport próbek</translation>

@@ -123,7 +123,7 @@ private Q_SLOTS:
         for (const QString &header : headers) {
             QVERIFY2(first.contains(excel ? "<td>" + header + "</td>" : '"' + header + '"'),
                      qPrintable(first));
-            QVERIFY(QCoreApplication::translate(cycles ? "CyclesExportDialog" : "samplesexportdiaglog",
+            QVERIFY(QCoreApplication::translate(cycles ? "CyclesExportDialog" : "SamplesExportDialog",
                                                 header.toLatin1()) == header);
         }
         if (cycles)

@@ -80,6 +80,8 @@ private:
             return QString();
         db->createTables();
         db->setSetting("videoPath", video);
+        db->setSetting("begints", "2013-05-01 12:00:00");
+        db->setSetting("stepts", "00:01:00");
         return path;
     }
 
@@ -644,7 +646,7 @@ private Q_SLOTS:
             << QByteArray("1;4\n2;5\n");
         // Plant 1 has only every other frame, so it would give frame 4 alone.
         QTest::newRow("samples of plant 2 from frame 3 to 5, frame numbers")
-            << false << "samplesexportdiaglog"
+            << false << "SamplesExportDialog"
             << QStringList{"cbHeaders", "cbNumber", "cbRawX", "cbRawY", "cbFixedX", "cbFixedY", "cbDate"}
             << QByteArray("3\n4\n5\n");
     }

@@ -378,7 +378,7 @@ private Q_SLOTS:
             const rlimit size{rlim_t(limit), rlim_t(limit)};
             if (setrlimit(RLIMIT_FSIZE, &size) != 0)
                 _exit(3);
-            NewProjectFile file(target, clip);
+            NewProjectFile file(target, clip, QDateTime(QDate(2026, 5, 1), QTime(10, 0)), QTime(0, 5));
             QString error;
             if (file.write(&error))
                 _exit(error.isEmpty() ? 4 : 1);

@@ -94,6 +94,9 @@ private Q_SLOTS:
     void initTestCase();
     void outputThatIsAnInputIsRefused_data();
     void outputThatIsAnInputIsRefused();
+    void anotherProjectIsNeverReplaced_data();
+    void anotherProjectIsNeverReplaced();
+    void frameWritesPngNamesOnly();
     void specialOutputsAreLeftAlone_data();
     void specialOutputsAreLeftAlone();
     void specialInputsAreRefusedAtOnce_data();
@@ -131,6 +134,8 @@ void TestCliSafety::initTestCase()
              0);
     for (const char *fifo : {"pipe.png", "pipe.mp4", "pipe.db"})
         QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QLatin1String(fifo))).constData(), 0600), 0);
+    QVERIFY(QFile::copy(m_project, dir.filePath(QStringLiteral("other.db"))));
+    QVERIFY(QFile::copy(m_project, dir.filePath(QStringLiteral("other.png"))));
     QVERIFY(dir.mkdir(QStringLiteral("folder.mp4")));
     QVERIFY(dir.mkdir(QStringLiteral("series")));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("series/00001.svg"))).constData(), 0600),
@@ -181,6 +186,41 @@ void TestCliSafety::outputThatIsAnInputIsRefused()
     QCOMPARE(hashOf(m_video), video);
     QCOMPARE(entries(m_dir.path()), before);
     QCOMPARE(typeOf(m_dir.filePath(QStringLiteral("project-link.png"))), mode_t(S_IFLNK));
+}
+
+void TestCliSafety::anotherProjectIsNeverReplaced_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("a frame over another project")
+        << QStringList{"frame", "@VIDEO", "3", "@DIR/other.db"} << "other.db";
+    QTest::newRow("a frame over a project named .png")
+        << QStringList{"frame", "@VIDEO", "3", "@DIR/other.png"} << "other.png";
+    QTest::newRow("tracked positions over another project")
+        << QStringList{"track", "@VIDEO", "--at", "100,100", "--from", "0", "-o", "@DIR/other.db"}
+        << "other.db";
+    QTest::newRow("samples over another project")
+        << QStringList{"export-samples", "@DB", "--plant", "1", "--type", "csv", "-o", "@DIR/other.db"}
+        << "other.db";
+    QTest::newRow("a picture over another project")
+        << QStringList{"render", "@DB", "--plant", "1", "-o", "@DIR/other.png"} << "other.png";
+}
+
+void TestCliSafety::anotherProjectIsNeverReplaced()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, other);
+    const QString path = m_dir.filePath(other);
+    const QByteArray before = hashOf(path);
+    verifyOneLine(runCli(expand(args)), "SQLite database");
+    QCOMPARE(hashOf(path), before);
+}
+
+void TestCliSafety::frameWritesPngNamesOnly()
+{
+    const Run r = runCli(expand({"frame", "@VIDEO", "3", "@DIR/picture.csv"}));
+    verifyOneLine(r, "ending in .png");
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("picture.csv"))));
 }
 
 void TestCliSafety::specialOutputsAreLeftAlone_data()

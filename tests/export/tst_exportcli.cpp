@@ -1,6 +1,6 @@
 #include "dialogdriver.h"
 #include "export/cyclesexportdialog.h"
-#include "export/samplesexportdiaglog.h"
+#include "export/samplesexportdialog.h"
 #include "exportfixture.h"
 
 #include <QDir>
@@ -197,7 +197,7 @@ void TestExportCli::samplesSameAsDialog()
     QFETCH(QString, expected);
 
     PromptScript prompts;
-    SamplesExportDiaglog d(1, first, last);
+    SamplesExportDialog d(1, first, last);
     d.show();
     chooseFile(d, prompts, QStringLiteral("btnSelectFile"), out(dialogFile));
     set(d, choices);

@@ -1,6 +1,6 @@
 #include "dialogdriver.h"
 #include "export/cyclesexportdialog.h"
-#include "export/samplesexportdiaglog.h"
+#include "export/samplesexportdialog.h"
 #include "exportfixture.h"
 
 #include "store/projectdbhelper.h"
@@ -47,7 +47,7 @@ struct Dialog
     explicit Dialog(bool cycles)
         : cycles(cycles), dialog(cycles ? std::unique_ptr<QDialog>(
                                               std::make_unique<CyclesExportDialog>(1, fixture::plantCycles()))
-                                        : std::make_unique<SamplesExportDiaglog>(1, 0, 83))
+                                        : std::make_unique<SamplesExportDialog>(1, 0, 83))
     {
         dialog->show();
     }
@@ -155,8 +155,8 @@ void TestExportDialogs::initialForms()
     QVERIFY(button(c, QStringLiteral("cbFTCSV"))->isChecked());
     QVERIFY(c.findChild<QProgressBar *>(QStringLiteral("progressBar"))->isHidden());
 
-    SamplesExportDiaglog s(1, 0, 10);
-    QCOMPARE(s.objectName(), QStringLiteral("samplesexportdiaglog"));
+    SamplesExportDialog s(1, 0, 10);
+    QCOMPARE(s.objectName(), QStringLiteral("SamplesExportDialog"));
     QCOMPARE(s.windowTitle(), QStringLiteral("Samples export"));
     QCOMPARE(filePath(s), QStringLiteral("(no file)"));
     QVERIFY(!button(s, QStringLiteral("btnExport"))->isEnabled());
@@ -249,7 +249,7 @@ void TestExportDialogs::samplesFiles()
     QFETCH(QString, fileName);
     QFETCH(QString, expected);
     PromptScript prompts;
-    SamplesExportDiaglog d(1, firstFrame, lastFrame);
+    SamplesExportDialog d(1, firstFrame, lastFrame);
     d.show();
     chooseFile(d, prompts, QStringLiteral("btnSelectFile"), out(fileName));
     set(d, choices);
@@ -294,10 +294,10 @@ void TestExportDialogs::progressOfSamples()
     QSqlDatabase::database().commit();
 
     PromptScript prompts;
-    SamplesExportDiaglog d(3, 0, 1000);
+    SamplesExportDialog d(3, 0, 1000);
     d.show();
     chooseFile(d, prompts, QStringLiteral("btnSelectFile"), out(QStringLiteral("third.csv")));
-    QSignalSpy spy(&d, &SamplesExportDiaglog::progress);
+    QSignalSpy spy(&d, &SamplesExportDialog::progress);
     button(d, QStringLiteral("btnExport"))->click();
     QList<int> values;
     for (const QList<QVariant> &args : spy)
@@ -340,7 +340,7 @@ void TestExportDialogs::unwritableTargetKeepsDialogOpen()
         if (which == 0)
             d = std::make_unique<CyclesExportDialog>(1, fixture::plantCycles());
         else
-            d = std::make_unique<SamplesExportDiaglog>(1, 0, 83);
+            d = std::make_unique<SamplesExportDialog>(1, 0, 83);
         d->show();
         chooseFile(*d, prompts, which == 0 ? QStringLiteral("btFileSelect") : QStringLiteral("btnSelectFile"),
                    target);
@@ -408,7 +408,7 @@ void TestExportDialogs::fileNameRules()
     if (cycles)
         d = std::make_unique<CyclesExportDialog>(1, fixture::plantCycles());
     else
-        d = std::make_unique<SamplesExportDiaglog>(1, 0, 83);
+        d = std::make_unique<SamplesExportDialog>(1, 0, 83);
     d->show();
     const QString select = cycles ? QStringLiteral("btFileSelect") : QStringLiteral("btnSelectFile");
     const QString csv = cycles ? QStringLiteral("cbFTCSV") : QStringLiteral("rbCSV");
@@ -446,7 +446,7 @@ void TestExportDialogs::typeSwitchBeforeChoosingKeepsPlaceholder()
     QCOMPARE(filePath(c), QStringLiteral("(no file)"));
     QVERIFY(!button(c, QStringLiteral("btExport"))->isEnabled());
 
-    SamplesExportDiaglog s(1, 0, 83);
+    SamplesExportDialog s(1, 0, 83);
     s.show();
     button(s, QStringLiteral("rbExcel"))->click();
     button(s, QStringLiteral("rbCSV"))->click();
@@ -555,7 +555,7 @@ void TestExportDialogs::stopKeepsTheTarget()
     if (cycles)
         d = std::make_unique<CyclesExportDialog>(1, manyCycles);
     else
-        d = std::make_unique<SamplesExportDiaglog>(4, 0, 1000);
+        d = std::make_unique<SamplesExportDialog>(4, 0, 1000);
     d->show();
     chooseFile(*d, prompts, cycles ? QStringLiteral("btFileSelect") : QStringLiteral("btnSelectFile"),
                target);

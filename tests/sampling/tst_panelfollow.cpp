@@ -113,6 +113,8 @@ void TestPanelFollow::init()
     db->createTables();
     db->setSetting(QStringLiteral("videoPath"), video);
     db->setSetting(QStringLiteral("camHeight"), QStringLiteral("1500"));
+    db->setSetting(QStringLiteral("begints"), QStringLiteral("2013-05-01 12:00:00"));
+    db->setSetting(QStringLiteral("stepts"), QStringLiteral("00:01:00"));
     plantA = addPlant(QStringLiteral("Plant 1"), originA.x(), originA.y());
     plantB = addPlant(QStringLiteral("Plant 2"), 10, 10);
     samplesA.clear();

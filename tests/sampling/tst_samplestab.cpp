@@ -548,7 +548,7 @@ private Q_SLOTS:
         QVERIFY(firstFrame->isVisible());
         firstFrame->setDateTime(
             QDateTime::fromString(QStringLiteral("2013-05-01 08:00:00"), timestamps::DateTimeFormat));
-        child<QTimeEdit>("franeStep")->setTime(QTime(0, 0, 10));
+        child<QTimeEdit>("frameStep")->setTime(QTime(0, 0, 10));
         clickButton("submit");
         QVERIFY(!firstFrame->isVisible());
         QVERIFY(!child<QAbstractButton>("btnSetTimeStamp")->isChecked());
@@ -572,7 +572,7 @@ private Q_SLOTS:
         clickButton("btnSetTimeStamp");
         child<QDateTimeEdit>("firstFrame")
             ->setDateTime(QDateTime::fromString(QString::fromLatin1(first), timestamps::DateTimeFormat));
-        child<QTimeEdit>("franeStep")->setTime(step);
+        child<QTimeEdit>("frameStep")->setTime(step);
         clickButton("submit");
     }
 
@@ -632,7 +632,7 @@ private Q_SLOTS:
         QCOMPARE(db->getSetting(QStringLiteral("begints")), QStringLiteral("2013-05-01 12:00:00"));
         QCOMPARE(db->getSetting(QStringLiteral("stepts")), QStringLiteral("00:01:30"));
         QCOMPARE(datesOf(plant), clicked);
-        QCOMPARE(child<QTimeEdit>("franeStep")->time(), QTime(0, 1, 30));
+        QCOMPARE(child<QTimeEdit>("frameStep")->time(), QTime(0, 1, 30));
 
         // Without samples nothing is asked.
         tab()->removeSelectedSamples(idIndexesOfFrames(frames));

@@ -41,10 +41,10 @@ private Q_SLOTS:
         popup.loadSettings();
         QCOMPARE(popup.firstFrame(), at("2013-05-01 12:00:00"));
         QCOMPARE(popup.frameStep(), QTime(0, 1, 30));
-        QCOMPARE(timestamps::dateText(popup.frameDate(4)), QStringLiteral("2013-05-01 12:06:00"));
+        QVERIFY(popup.settingsStored());
     }
 
-    void malformedOrMissingSettingsLeaveTheEditors_data()
+    void malformedOrMissingSettingsShowAProposal_data()
     {
         QTest::addColumn<QString>("begints");
         QTest::addColumn<QString>("stepts");
@@ -53,7 +53,10 @@ private Q_SLOTS:
             << QStringLiteral("2013-13-01 12:00:00") << QStringLiteral("00:61:00");
     }
 
-    void malformedOrMissingSettingsLeaveTheEditors()
+    // A project without time stamps never shows what the editors held for
+    // another project: a proposal (the day's midnight, one minute), marked
+    // as not stored.
+    void malformedOrMissingSettingsShowAProposal()
     {
         QFETCH(QString, begints);
         QFETCH(QString, stepts);
@@ -66,8 +69,62 @@ private Q_SLOTS:
         popup.setFirstFrame(at("2020-02-02 02:02:02"));
         popup.setFrameStep(QTime(0, 0, 7));
         popup.loadSettings();
-        QCOMPARE(popup.firstFrame(), at("2020-02-02 02:02:02"));
-        QCOMPARE(popup.frameStep(), QTime(0, 0, 7));
+        QCOMPARE(popup.firstFrame(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+        QCOMPARE(popup.frameStep(), QTime(0, 1, 0));
+        QVERIFY(!popup.settingsStored());
+        QVERIFY(popup.differsFromSettings());
+    }
+
+    // Ok takes the values; Escape and a click outside drop them; closed
+    // unchanged, nothing is to be taken.
+    void howThePopupIsClosedDecides_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("Ok after an edit") << "ok" << true << true;
+        QTest::newRow("Ok unchanged") << "ok" << false << true;
+        QTest::newRow("Escape after an edit") << "escape" << true << false;
+        QTest::newRow("a click outside after an edit") << "outside" << true << false;
+        QTest::newRow("a click on its own button after an edit") << "opener" << true << true;
+        QTest::newRow("its own button unchanged") << "opener" << false << false;
+    }
+
+    void howThePopupIsClosedDecides()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, edit);
+        QFETCH(bool, taken);
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        db->setSetting(QStringLiteral("begints"), QStringLiteral("2013-05-01 12:00:00"));
+        db->setSetting(QStringLiteral("stepts"), QStringLiteral("00:01:30"));
+        QWidget tab;
+        auto *opener = new QPushButton(QStringLiteral("Setup timestamp"), &tab);
+        auto *outside = new QPushButton(QStringLiteral("elsewhere"), &tab);
+        outside->move(300, 300);
+        auto *popup = new TimestampPopup(&tab);
+        popup->setOpener(opener);
+        popup->hide();
+        QObject::connect(opener, &QPushButton::clicked, popup,
+                         [popup] { popup->setVisible(!popup->isVisible()); });
+        tab.resize(600, 400);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        popup->loadSettings();
+        popup->move(0, 40);
+        popup->show();
+        if (edit)
+            popup->findChild<QTimeEdit *>(QStringLiteral("frameStep"))->setTime(QTime(0, 0, 20));
+        if (how == QLatin1String("ok"))
+            QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("submit")), Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(popup->findChild<QTimeEdit *>(QStringLiteral("frameStep")), Qt::Key_Escape);
+        else if (how == QLatin1String("outside"))
+            QTest::mouseClick(outside, Qt::LeftButton);
+        else
+            QTest::mouseClick(opener, Qt::LeftButton);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(popup->takeValues(), taken);
     }
 
     void okHidesAndTheValuesAreStored()
@@ -85,9 +142,7 @@ private Q_SLOTS:
 
         popup->findChild<QDateTimeEdit *>(QStringLiteral("firstFrame"))
             ->setDateTime(at("2040-03-01 12:00:00"));
-        popup->findChild<QTimeEdit *>(QStringLiteral("franeStep"))->setTime(QTime(1, 0, 0));
-        // Dates follow the editors at once, before the pop-up is closed.
-        QCOMPARE(timestamps::dateText(popup->frameDate(3)), QStringLiteral("2040-03-01 15:00:00"));
+        popup->findChild<QTimeEdit *>(QStringLiteral("frameStep"))->setTime(QTime(1, 0, 0));
 
         QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("submit")), Qt::LeftButton);
         QVERIFY(!popup->isVisible());

@@ -5,26 +5,26 @@
 #include <memory>
 
 namespace Ui {
-class samplesexportdiaglog;
+class SamplesExportDialog;
 }
 
 // Writes the samples of one plant within a range of frames (both ends
 // included) to a CSV file or to an HTML table that spreadsheet programs open
 // (".xls"). The main window runs it modally for the samples selected in the
 // Cycles tab; the dialog reads the samples itself.
-class SamplesExportDiaglog : public ExportDialog
+class SamplesExportDialog : public ExportDialog
 {
     Q_OBJECT
 
 public:
-    SamplesExportDiaglog(int plantId, int firstFrame, int lastFrame, QWidget *parent = nullptr);
-    ~SamplesExportDiaglog() override;
+    SamplesExportDialog(int plantId, int firstFrame, int lastFrame, QWidget *parent = nullptr);
+    ~SamplesExportDialog() override;
 
 private:
     bool write(QIODevice &out, const ExportLayout &layout, const QLocale &locale, const ProgressFn &progress,
                QString *error) override;
 
-    std::unique_ptr<Ui::samplesexportdiaglog> ui;
+    std::unique_ptr<Ui::SamplesExportDialog> ui;
     int plantId;
     int firstFrame;
     int lastFrame;

@@ -1,8 +1,8 @@
-#include "export/samplesexportdiaglog.h"
-#include "ui_samplesexportdiaglog.h"
+#include "export/samplesexportdialog.h"
+#include "ui_samplesexportdialog.h"
 
-SamplesExportDiaglog::SamplesExportDiaglog(int plantId, int firstFrame, int lastFrame, QWidget *parent)
-    : ExportDialog(parent), ui(std::make_unique<Ui::samplesexportdiaglog>()), plantId(plantId),
+SamplesExportDialog::SamplesExportDialog(int plantId, int firstFrame, int lastFrame, QWidget *parent)
+    : ExportDialog(parent), ui(std::make_unique<Ui::SamplesExportDialog>()), plantId(plantId),
       firstFrame(firstFrame), lastFrame(lastFrame)
 {
     ui->setupUi(this);
@@ -11,10 +11,10 @@ SamplesExportDiaglog::SamplesExportDiaglog(int plantId, int firstFrame, int last
                  ui->buttonBox});
 }
 
-SamplesExportDiaglog::~SamplesExportDiaglog() = default;
+SamplesExportDialog::~SamplesExportDialog() = default;
 
-bool SamplesExportDiaglog::write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
-                                 const ProgressFn &progress, QString *error)
+bool SamplesExportDialog::write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
+                                const ProgressFn &progress, QString *error)
 {
     const SampleColumns columns{ui->cbNumber->isChecked(), ui->cbRawX->isChecked(),
                                 ui->cbRawY->isChecked(),   ui->cbFixedX->isChecked(),

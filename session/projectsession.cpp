@@ -1,0 +1,150 @@
+#include "session/projectsession.h"
+
+#include "session/trackingcontroller.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
+#include "store/samplesmodel.h"
+#include "store/storetablemodel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+ProjectSession::ProjectSession(QObject *parent)
+    : QObject(parent), m_tracking(std::make_unique<TrackingController>(this))
+{
+    connect(store(), &ProjectStore::changed, this, &ProjectSession::storeChanged);
+}
+
+ProjectSession::~ProjectSession()
+{
+    // A run still going ends before the store it writes to goes away.
+    m_tracking.reset();
+    disconnect(store(), nullptr, this, nullptr);
+}
+
+bool ProjectSession::open(const QString &path, Use use)
+{
+    m_tracking->stop();
+    close();
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    m_tablesFailed = false;
+    if (use != Use::Read) {
+        // One writer per project: a second program is told who holds it.
+        auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0)) {
+            qint64 pid = 0;
+            QString host;
+            QString program;
+            if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &program))
+                m_error =
+                    tr("the project is open in another program (%1, process %2 on %3); close it there first")
+                        .arg(program.isEmpty() ? tr("unknown program") : program)
+                        .arg(pid)
+                        .arg(host);
+            else
+                m_error = tr("the project's lock file %1 cannot be made beside it")
+                              .arg(QDir::toNativeSeparators(path + QStringLiteral(".lock")));
+            return true;
+        }
+        m_lock = std::move(lock);
+    }
+    if (db->open(path, false)) {
+        m_error = db->errorString();
+        m_lock.reset();
+        return true;
+    }
+    if (use == Use::Window && db->createTables()) {
+        m_error = db->lastError();
+        m_tablesFailed = true;
+        db->close();
+        m_lock.reset();
+        return true;
+    }
+    if (use == Use::Window)
+        db->useWriteAheadLog();
+    m_path = path;
+    m_error.clear();
+    reloadDates();
+    return false;
+}
+
+void ProjectSession::close()
+{
+    m_tracking->stop();
+    m_path.clear();
+    m_dates = {};
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    if (db->isProjectOpen())
+        db->close();
+    m_lock.reset();
+}
+
+bool ProjectSession::isOpen() const
+{
+    return ProjectDBHelper::instance()->isProjectOpen();
+}
+
+QString ProjectSession::path() const
+{
+    return isOpen() ? ProjectDBHelper::instance()->databasePath() : QString();
+}
+
+ProjectStore *ProjectSession::store() const
+{
+    return ProjectDBHelper::instance()->store();
+}
+
+QSqlDatabase ProjectSession::database() const
+{
+    return store()->database();
+}
+
+QString ProjectSession::videoPath() const
+{
+    return ProjectDBHelper::instance()->getSetting(QStringLiteral("videoPath"));
+}
+
+bool ProjectSession::dateOf(qint64 frame, qint64 *secs) const
+{
+    return m_dates.date(frame, secs);
+}
+
+bool ProjectSession::hasDateRule() const
+{
+    return m_dates.rule == timestamps::DateRule::CaptureTimes || m_dates.haveStep;
+}
+
+void ProjectSession::reloadDates()
+{
+    timestamps::FrameDates dates;
+    // A project that cannot be read dates nothing; the failure shows where
+    // the project is read for the samples.
+    if (!isOpen() || timestamps::readFrameDates(database(), &dates))
+        dates = {};
+    m_dates = dates;
+    Q_EMIT datesChanged();
+}
+
+void ProjectSession::storeChanged(const ChangeSet &changes)
+{
+    for (const RowChanges &block : changes) {
+        if (block.table == Table::Settings || block.table == Table::FrameTimes) {
+            reloadDates();
+            return;
+        }
+    }
+}
+
+std::unique_ptr<SamplesModel> ProjectSession::newSamplesModel() const
+{
+    auto model = std::make_unique<SamplesModel>(nullptr, database());
+    model->setStore(store());
+    return model;
+}
+
+std::unique_ptr<StoreTableModel> ProjectSession::newTableModel(Table table) const
+{
+    return std::make_unique<StoreTableModel>(nullptr, store(), table);
+}

@@ -1,0 +1,423 @@
+// The open project's session without a window: the dating rule as the
+// project stores it, following every edit, undo and redo, and never carried
+// from one project to the next; models per view; several samples stored as
+// one action.
+#include "session/projectsession.h"
+#include "session/trackingcontroller.h"
+#include "store/projectdbhelper.h"
+#include "store/projectstore.h"
+#include "store/samplesmodel.h"
+
+#include "clirun.h"
+
+#include <QCryptographicHash>
+#include <QLockFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+qint64 seconds(const char *localText)
+{
+    return QDateTime::fromString(QString::fromLatin1(localText), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toSecsSinceEpoch();
+}
+
+QByteArray hashOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Runs SQL on a file through a connection of its own.
+bool execOn(const QString &path, const QStringList &statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString &sql : statements)
+            ok = ok && q.exec(sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    return ok;
+}
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString project(const QString &name, const QString &begints = {}, const QString &stepts = {})
+    {
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        if (db->open(path, true))
+            return {};
+        db->createTables();
+        if (!begints.isNull())
+            db->setSetting(QStringLiteral("begints"), begints);
+        if (!stepts.isNull())
+            db->setSetting(QStringLiteral("stepts"), stepts);
+        db->close();
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void datesComeFromTheStoredRule_data()
+    {
+        QTest::addColumn<QString>("begints");
+        QTest::addColumn<QString>("stepts");
+        QTest::addColumn<bool>("dated");
+        QTest::addColumn<qint64>("frame10");
+        QTest::newRow("both time stamps") << "2026-05-01 10:00:00"
+                                          << "00:05:00" << true << seconds("2026-05-01 10:50:00");
+        QTest::newRow("none: nothing is dated") << QString() << QString() << false << qint64(0);
+        QTest::newRow("no step: nothing is dated")
+            << "2026-05-01 10:00:00" << QString() << false << qint64(0);
+        QTest::newRow("malformed date: nothing is dated") << "2026-13-01 10:00:00"
+                                                          << "00:05:00" << false << qint64(0);
+    }
+
+    void datesComeFromTheStoredRule()
+    {
+        QFETCH(QString, begints);
+        QFETCH(QString, stepts);
+        QFETCH(bool, dated);
+        QFETCH(qint64, frame10);
+        const QString path = project(QStringLiteral("rule.db"), begints, stepts);
+        ProjectSession session;
+        QVERIFY(!session.open(path, ProjectSession::Use::Edit));
+        QCOMPARE(session.hasDateRule(), dated);
+        qint64 secs = -1;
+        QCOMPARE(session.dateOf(10, &secs), !dated);
+        if (dated)
+            QCOMPARE(secs, frame10);
+        session.close();
+        QFile::remove(path);
+    }
+
+    void theRuleFollowsEditsAndNeverCrossesProjects()
+    {
+        const QString first = project(QStringLiteral("first.db"), "2026-05-01 10:00:00", "00:05:00");
+        const QString bare = project(QStringLiteral("bare.db"));
+        ProjectSession session;
+        QVERIFY(!session.open(first, ProjectSession::Use::Edit));
+        QSignalSpy changed(&session, &ProjectSession::datesChanged);
+        ProjectStore *store = session.store();
+        QVERIFY(!store->setSettings(QStringLiteral("set time stamps"),
+                                    {{QStringLiteral("begints"), QStringLiteral("2026-06-01 08:00:00")},
+                                     {QStringLiteral("stepts"), QStringLiteral("00:00:30")}}));
+        QVERIFY(changed.count() >= 1);
+        qint64 secs = 0;
+        QVERIFY(!session.dateOf(4, &secs));
+        QCOMPARE(secs, seconds("2026-06-01 08:02:00"));
+        QVERIFY(!store->undo());
+        QVERIFY(!session.dateOf(4, &secs));
+        QCOMPARE(secs, seconds("2026-05-01 10:20:00"));
+        QVERIFY(!store->redo());
+        QVERIFY(!session.dateOf(4, &secs));
+        QCOMPARE(secs, seconds("2026-06-01 08:02:00"));
+
+        // The next project has no time stamps: nothing of the first dates it.
+        QVERIFY(!session.open(bare, ProjectSession::Use::Edit));
+        QVERIFY(!session.hasDateRule());
+        QVERIFY(session.dateOf(4, &secs));
+        QVERIFY(ProjectDBHelper::instance()->getSetting(QStringLiteral("begints")).isEmpty());
+        session.close();
+    }
+
+    void eachViewHasItsOwnModel()
+    {
+        const QString path = project(QStringLiteral("models.db"), "2026-05-01 10:00:00", "00:05:00");
+        ProjectSession session;
+        QVERIFY(!session.open(path, ProjectSession::Use::Edit));
+        qint64 a = 0, b = 0;
+        QVERIFY(!session.store()->addPlant(QStringLiteral("A"), &a));
+        QVERIFY(!session.store()->addPlant(QStringLiteral("B"), &b));
+        auto one = session.newSamplesModel();
+        auto two = session.newSamplesModel();
+        one->setPlant(a);
+        two->setPlant(b);
+        QVERIFY(one->select() && two->select());
+        QSignalSpy resetsOne(one.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy resetsTwo(two.get(), &QAbstractItemModel::modelReset);
+        QVERIFY(!session.store()->addSample(a, 3, 1, 2, 0));
+        QVERIFY(!session.store()->addSample(b, 3, 5, 6, 0));
+        QCOMPARE(one->rowCount(), 1);
+        QCOMPARE(two->rowCount(), 1);
+        QCOMPARE(one->plant(), a);
+        QCOMPARE(two->plant(), b);
+        QCOMPARE(resetsOne.count(), 0);
+        QCOMPARE(resetsTwo.count(), 0);
+        session.close();
+    }
+
+    // A tracking run stores every plant's positions of one frame as one
+    // action: one commit, one change, one undo step for the run.
+    void samplesOfOneFrameAreOneAction()
+    {
+        const QString path = project(QStringLiteral("batch.db"), "2026-05-01 10:00:00", "00:05:00");
+        ProjectSession session;
+        QVERIFY(!session.open(path, ProjectSession::Use::Edit));
+        ProjectStore *store = session.store();
+        qint64 a = 0, b = 0;
+        QVERIFY(!store->addPlant(QStringLiteral("A"), &a));
+        QVERIFY(!store->addPlant(QStringLiteral("B"), &b));
+        QVERIFY(!store->addSample(b, 7, 1, 1, 0));
+        QSignalSpy changes(store, &ProjectStore::changed);
+        store->beginGroup(QStringLiteral("track samples"));
+        QList<qint64> ids;
+        QVERIFY(!store->addSamples(QStringLiteral("track samples"),
+                                   {{a, 7, 10, 20, 100, ProjectStore::SampleSource::Tracked},
+                                    {b, 7, 30, 40, 100, ProjectStore::SampleSource::Tracked},
+                                    {a, 8, 11, 21, 200, ProjectStore::SampleSource::Tracked}},
+                                   &ids));
+        QVERIFY(!store->addSamples(QStringLiteral("track samples"),
+                                   {{a, 9, 12, 22, 300, ProjectStore::SampleSource::Tracked}}));
+        store->endGroup(QStringLiteral("track 2 plants, 4 samples"));
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(ids.size(), 3);
+        QCOMPARE(QSet<qint64>(ids.begin(), ids.end()).size(), 3);
+        QSqlQuery q(session.database());
+        QVERIFY(q.exec(QStringLiteral("select count(*), sum(tracked) from samples")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 4); // plant B's sample on frame 7 moved
+        QCOMPARE(q.value(1).toInt(), 4);
+        QCOMPARE(store->undoText(), QStringLiteral("track 2 plants, 4 samples"));
+        QVERIFY(!store->undo());
+        QVERIFY(q.exec(QStringLiteral("select count(*), sum(tracked), max(x) from samples")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toInt(), 0);
+        QCOMPARE(q.value(2).toDouble(), 1.0);
+        session.close();
+    }
+
+    // A damaged file is refused by the session and by every command that
+    // reads a project, naming the damage, and is left byte for byte.
+    void aDamagedProjectIsRefusedUntouched_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("an index that holds a third of its rows") << "index";
+        QTest::newRow("a damaged page of the samples table") << "page";
+        QTest::newRow("a truncated file") << "truncated";
+    }
+
+    void aDamagedProjectIsRefusedUntouched()
+    {
+        QFETCH(QString, damage);
+        const QString path =
+            project(QStringLiteral("damaged-%1.db").arg(damage), "2026-05-01 10:00:00", "00:05:00");
+        QStringList fill{
+            QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (1, 'P', 0, 0)")};
+        for (int f = 0; f < 301; ++f)
+            fill << QStringLiteral(
+                        "insert into samples (x, y, frame, date, plantid) values (%1, %1, %2, 0, 1)")
+                        .arg(f * 0.5)
+                        .arg(f);
+        QVERIFY(execOn(path, fill));
+        if (damage == QLatin1String("index")) {
+            // Sound as a tree, wrong in content: made for a third of the rows,
+            // then declared whole.
+            QVERIFY(execOn(path,
+                           {QStringLiteral("create index partial_frames on samples(frame) where frame < 100"),
+                            QStringLiteral("pragma writable_schema=on"),
+                            QStringLiteral("update sqlite_master set sql='CREATE INDEX partial_frames ON "
+                                           "samples(frame)' where name='partial_frames'")}));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 size = f.size();
+            if (damage == QLatin1String("page")) {
+                QVERIFY(f.seek(size - 4096 + 100));
+                f.write(QByteArray(600, '\xa5'));
+            } else {
+                QVERIFY(f.resize(size / 2));
+            }
+        }
+        const QByteArray before = hashOf(path);
+
+        ProjectSession session;
+        QVERIFY(session.open(path, ProjectSession::Use::Window));
+        QVERIFY2(session.errorString().contains(QStringLiteral("damaged")),
+                 qPrintable(session.errorString()));
+        QVERIFY(!session.isOpen());
+        for (const QStringList &args : {QStringList{"plants", path}, QStringList{"redate", path},
+                                        QStringList{"export-samples", path, "--plant", "1", "-o",
+                                                    m_dir.filePath(QStringLiteral("never.csv"))}}) {
+            const CliRun r = runCli(args);
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.err.contains("damaged") && r.err.count('\n') == 1, r.err.constData());
+        }
+        QCOMPARE(hashOf(path), before);
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.csv"))));
+    }
+
+    // One program at a time writes a project: a second is told which holds
+    // it; a lock left by a program that died is taken over.
+    void oneWriterPerProject()
+    {
+        const QString path = project(QStringLiteral("locked.db"), "2026-05-01 10:00:00", "00:05:00");
+        {
+            ProjectSession session;
+            QVERIFY(!session.open(path, ProjectSession::Use::Window));
+            const CliRun second = runCli({"redate", path});
+            QCOMPARE(second.exitCode, 1);
+            QVERIFY2(second.err.contains("open in another program") &&
+                         second.err.contains(QByteArray::number(QCoreApplication::applicationPid())),
+                     second.err.constData());
+            // Reading commands do not need the lock.
+            QCOMPARE(runCli({"plants", path}).exitCode, 0);
+            session.close();
+            QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+            QCOMPARE(runCli({"redate", path}).exitCode, 0);
+        }
+        // A program killed while it held the project left its lock file.
+        QProcess gone;
+        gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        QVERIFY(gone.waitForFinished());
+        const qint64 dead = gone.readAllStandardOutput().trimmed().toLongLong();
+        QVERIFY(dead > 0);
+        {
+            QFile lock(path + QStringLiteral(".lock"));
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(QByteArray::number(dead) + "\nhelvora\n" + QSysInfo::machineHostName().toUtf8() +
+                       "\n");
+        }
+        ProjectSession session;
+        QVERIFY2(!session.open(path, ProjectSession::Use::Window), qPrintable(session.errorString()));
+        session.close();
+    }
+
+    // An undo whose rows changed behind the store's back is reported and
+    // dropped with the later steps on the same rows; older steps stay.
+    void aFailedUndoLeavesTheOlderStepsReachable()
+    {
+        const QString path = project(QStringLiteral("undo.db"), "2026-05-01 10:00:00", "00:05:00");
+        ProjectSession session;
+        QVERIFY(!session.open(path, ProjectSession::Use::Edit));
+        ProjectStore *store = session.store();
+        qint64 plant = 0, first = 0, other = 0;
+        QVERIFY(!store->addPlant(QStringLiteral("A"), &plant));
+        QVERIFY(!store->addSample(plant, 3, 1, 1, 0, &first));
+        QVERIFY(!store->addSample(plant, 5, 2, 2, 0, &other));
+        QVERIFY(!store->addSample(plant, 3, 9, 9, 0)); // moves the first sample
+        QVERIFY(!store->undo());                       // the move can be redone
+        QVERIFY(store->canRedo());
+        QSqlQuery(session.database()).exec(QStringLiteral("delete from samples where id=%1").arg(first));
+
+        QSignalSpy failed(store, &ProjectStore::failed);
+        QVERIFY(!store->undo()); // adding the sample on frame 5 is taken back
+        QVERIFY(store->undo());  // adding the first one cannot be
+        QCOMPARE(failed.count(), 1);
+        // The move of that sample went with it; the other sample's step stays.
+        QCOMPARE(store->redoText(), QStringLiteral("add sample at frame 5"));
+        QCOMPARE(store->undoText(), QStringLiteral("add plant A"));
+        QVERIFY(!store->undo());
+        QSqlQuery q(session.database());
+        QVERIFY(q.exec(QStringLiteral("select count(*) from plants")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        session.close();
+    }
+
+    // A date no project can hold is never written: the command that would
+    // compute one is refused, changing nothing.
+    void datesPastTheYear9999AreRefused_data()
+    {
+        QTest::addColumn<QString>("begints");
+        QTest::addColumn<QString>("stepts");
+        QTest::addColumn<int>("frame");
+        QTest::newRow("first frame at 9999-12-31 23:00, a sample three hours on") << "9999-12-31 23:00:00"
+                                                                                  << "00:01:00" << 200;
+        QTest::newRow("a sample on frame 2,000,000,000, five minutes apart") << "2026-05-01 10:00:00"
+                                                                             << "00:05:00" << 2000000000;
+    }
+
+    void datesPastTheYear9999AreRefused()
+    {
+        QFETCH(QString, begints);
+        QFETCH(QString, stepts);
+        QFETCH(int, frame);
+        const QString path = project(QStringLiteral("far.db"), begints, stepts);
+        QVERIFY(execOn(
+            path, {QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (1, 'P', 0, 0)"),
+                   QStringLiteral("insert into samples (x, y, frame, date, plantid) values (1, 1, 3, 0, 1)"),
+                   QStringLiteral("insert into samples (x, y, frame, date, plantid) values (1, 1, %1, 0, 1)")
+                       .arg(frame)}));
+        const QByteArray before = hashOf(path);
+        const CliRun r = runCli({"redate", path});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("outside the years 1 to 9999") && r.err.count('\n') == 1, r.err.constData());
+        QCOMPARE(hashOf(path), before);
+        QCOMPARE(runCli({"plants", path}).exitCode, 0);
+
+        ProjectSession session;
+        QVERIFY(!session.open(path, ProjectSession::Use::Read));
+        qint64 secs = 0;
+        QVERIFY(session.dateOf(frame, &secs));
+        session.close();
+        QFile::remove(path);
+    }
+
+    void captureTimesPastTheYear9999AreNoCaptureTimes()
+    {
+        const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone(-12 * 3600));
+        QVERIFY(!timestamps::usableCaptureTime(last));
+        QVERIFY(timestamps::usableCaptureTime(
+            QDateTime(QDate(9999, 12, 31), QTime(11, 0), QTimeZone(-12 * 3600))));
+        QVERIFY(!timestamps::usableCaptureTime(QDateTime()));
+    }
+
+    void theStartFollowsTracksRule_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("perClick");
+        QTest::addColumn<int>("start");
+        QTest::newRow("a sample on the frame shown") << 10 << 1 << 10;
+        QTest::newRow("the click just left behind") << 12 << 2 << 10;
+        QTest::newRow("too far behind") << 13 << 2 << -1;
+        QTest::newRow("before the first sample") << 3 << 5 << -1;
+    }
+
+    void theStartFollowsTracksRule()
+    {
+        QFETCH(int, shown);
+        QFETCH(int, perClick);
+        QFETCH(int, start);
+        const QString path = project(QStringLiteral("start.db"), "2026-05-01 10:00:00", "00:05:00");
+        ProjectSession session;
+        QVERIFY(!session.open(path, ProjectSession::Use::Edit));
+        qint64 a = 0, b = 0;
+        QVERIFY(!session.store()->addPlant(QStringLiteral("A"), &a));
+        QVERIFY(!session.store()->addPlant(QStringLiteral("B"), &b));
+        QVERIFY(!session.store()->addSample(a, 4, 0, 0, 0));
+        QVERIFY(!session.store()->addSample(a, 10, 0, 0, 0));
+        QCOMPARE(session.tracking()->startFrame(a, shown, perClick), start);
+        QCOMPARE(session.tracking()->startFrame(b, shown, perClick), -1);
+        QCOMPARE(session.tracking()->plantsWithStart(shown, perClick),
+                 start < 0 ? QList<qint64>{} : QList<qint64>{a});
+        session.close();
+        QFile::remove(path);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
