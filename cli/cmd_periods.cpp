@@ -9,6 +9,7 @@
 #include "store/plants.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -59,6 +60,8 @@ int run(const QStringList &args)
         return cli::fail(error);
     const bool spectrum = parser.isSet(spectrumOpt);
     const QString spectrumOut = parser.value(spectrumOpt);
+    if (spectrum && QFileInfo(spectrumOut).absoluteFilePath() == QFileInfo(out).absoluteFilePath())
+        return cli::fail(QStringLiteral("%1: --spectrum names the same file as -o").arg(spectrumOut));
     if (spectrum && fileio::checkOutputPath(spectrumOut, cli::projectInputs(project) << out, &error))
         return cli::fail(error);
 
@@ -113,6 +116,11 @@ int run(const QStringList &args)
     tableFile.write(table);
     if (spectrum)
         curvesFile.write(curves);
+    for (fileio::SafeFile *file : {&tableFile, &curvesFile})
+        if (file->failed()) {
+            file->commit(&error); // reports the first failure, replaces nothing
+            return cli::fail(error);
+        }
     if (tableFile.commit(&error) || (spectrum && curvesFile.commit(&error)))
         return cli::fail(error);
     for (const QString &note : notes)

@@ -187,6 +187,8 @@ void TestPeriodsCli::refusalsAreOneLine_data()
         << QStringList{"periods", p, "-o", out, "--trend", "7"} << "--trend";
     QTest::newRow("periods of a plant with four samples")
         << QStringList{"periods", p, "--plant", "Few", "-o", out} << "plant 3 x: no periodogram: 4 samples";
+    QTest::newRow("periods with the spectrum into the table")
+        << QStringList{"periods", p, "-o", out, "--spectrum", out} << "--spectrum names the same file as -o";
     QTest::newRow("periods written over the project") << QStringList{"periods", p, "-o", p} << "periods.db";
     QTest::newRow("periods of a project that is not there")
         << QStringList{"periods", path("missing.db"), "-o", out} << "missing.db";
