@@ -86,6 +86,11 @@ void TestCycleProposals::oneCyclePerRevolution_data()
     e.driftX = 0.3;
     e.seed = 4;
     QTest::newRow("growing fast sideways") << e;
+    e.driftX = 0.02;
+    e.firstGap = 720;
+    e.gapEnd = 1440;
+    e.seed = 5;
+    QTest::newRow("every sample missing in the second half") << e;
 }
 
 void TestCycleProposals::oneCyclePerRevolution()
