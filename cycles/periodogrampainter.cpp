@@ -189,6 +189,9 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
     const QPen pens[] = {QPen(kPower, 1.4), QPen(kLevel, 1.2, Qt::DashLine), QPen(kRedNoise, 1, Qt::DotLine)};
     double ky = plot.top() + 4;
     const double kw = 28 + metrics.horizontalAdvance(keys[1]);
+    const int rows = r.redNoise.isEmpty() ? 1 : 3;
+    p.fillRect(QRectF(plot.right() - kw - 10, ky - 2, kw + 8, rows * metrics.height() + 4),
+               QColor(255, 255, 255, 220));
     for (int k = 0; k < 3; ++k) {
         if (k > 0 && r.redNoise.isEmpty())
             break;
