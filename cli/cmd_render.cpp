@@ -1,8 +1,12 @@
 // helvora-cli render: the trajectory picture of one plant, or of one of its
-// cycles highlighted as the Cycles tab shows it, as SVG or PNG.
+// cycles highlighted as the Cycles tab shows it, or its periodogram, as SVG
+// or PNG.
 #include "cli/clicommand.h"
 
+#include "cli/periodcommand.h"
 #include "cli/trajectorycommand.h"
+#include "cycles/periodogrampainter.h"
+#include "export/exportdata.h"
 #include "fileio/safefile.h"
 
 #include <QBuffer>
@@ -30,12 +34,26 @@ int run(const QStringList &args)
                                      QStringLiteral("960x720"));
     const QCommandLineOption outOpt({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Output file, .svg or .png."), QStringLiteral("OUT"));
+    const QCommandLineOption periodogramOpt(
+        QStringLiteral("periodogram"),
+        QStringLiteral("Draw the plant's periodogram instead: power against period for X and Y, the "
+                       "false-alarm level and the peak with its period (see the periods command)."));
+    const periodcli::PeriodOptions periodOptions;
     QCommandLineParser &parser = command.parser;
-    parser.addOptions({command.plantOption(), cycleOpt, command.fitOption(), sizeOpt, outOpt});
+    parser.addOptions(
+        {command.plantOption(), cycleOpt, command.fitOption(), periodogramOpt, sizeOpt, outOpt});
+    parser.addOptions(periodOptions.options());
     const int parsed = command.begin(
-        args, QStringLiteral("Draws the trajectory picture of a plant as the Cycles tab saves it."));
+        args, QStringLiteral("Draws the trajectory picture of a plant as the Cycles tab saves it, or with "
+                             "--periodogram the periodogram of its X and Y."));
     if (parsed >= 0)
         return parsed;
+    const bool periodogram = parser.isSet(periodogramOpt);
+    if (periodogram && (parser.isSet(cycleOpt) || parser.isSet(command.fitOption())))
+        return cli::fail(QStringLiteral("--periodogram draws no trajectory: leave out --cycle and --fit"));
+    periods::Options options;
+    if (periodOptions.read(parser, options))
+        return 1;
 
     if (!parser.isSet(outOpt))
         return cli::fail(QStringLiteral("render needs -o OUT.svg or -o OUT.png"));
@@ -62,6 +80,21 @@ int run(const QStringList &args)
     if (const int refused = command.checkOutput(out); refused >= 0)
         return refused;
     PlantTrajectory &trajectory = command.trajectory();
+    PeriodogramPainter periodogramPicture;
+    if (periodogram) {
+        PlantPeriods found;
+        QString error;
+        if (exportdata::readPlantPeriods(trajectory.plantId(), options, found, &error))
+            return cli::fail(QStringLiteral("%1: %2").arg(parser.positionalArguments().first(), error));
+        for (const bool y : {false, true}) {
+            const periods::Result &r = y ? found.y : found.x;
+            if (!r.ok())
+                return cli::fail(QStringLiteral("plant %1 %2: no periodogram: %3")
+                                     .arg(trajectory.plantId())
+                                     .arg(periodcli::seriesName(y), periods::statusText(r)));
+        }
+        periodogramPicture.setPeriodograms(found.x, found.y);
+    }
     XYPlotPainter &plot = trajectory.painter();
     plot.setWindowColor(QGuiApplication::palette().color(QPalette::Window));
     if (parser.isSet(cycleOpt)) {
@@ -82,11 +115,17 @@ int run(const QStringList &args)
         svg.setOutputDevice(&buffer);
         svg.setSize(QSize(width, height));
         svg.setViewBox(QRect(0, 0, width, height));
-        plot.paintPicture(&svg);
+        if (periodogram)
+            periodogramPicture.paintPicture(&svg);
+        else
+            plot.paintPicture(&svg);
     } else {
         QImage image(width, height, QImage::Format_ARGB32);
         image.fill(Qt::white);
-        plot.paintPicture(&image);
+        if (periodogram)
+            periodogramPicture.paintPicture(&image);
+        else
+            plot.paintPicture(&image);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG"))
@@ -98,7 +137,8 @@ int run(const QStringList &args)
     return 0;
 }
 
-CliRegistration reg({QStringLiteral("render"),
-                     QStringLiteral("draw a plant's trajectory (or one cycle) as SVG or PNG"), run});
+CliRegistration
+    reg({QStringLiteral("render"),
+         QStringLiteral("draw a plant's trajectory (or one cycle, or its periodogram) as SVG or PNG"), run});
 
 } // namespace

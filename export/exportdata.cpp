@@ -4,6 +4,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+#include <limits>
+
 namespace exportdata {
 namespace {
 
@@ -90,6 +93,136 @@ bool lastSampledFrame(int plantId, int &frame, QString *error)
         return true;
     if (found && !query.value(0).isNull())
         frame = query.value(0).toInt();
+    return false;
+}
+
+bool CycleSamples::read(int plantId, const QList<FramePair> &cycles, QString *error)
+{
+    m_rows.clear();
+    m_unit = PositionUnit::Millimetres;
+    int lo = 0, hi = -1;
+    for (qsizetype i = 0; i < cycles.size(); ++i) {
+        if (i == 0 || cycles[i].first < lo)
+            lo = cycles[i].first;
+        if (i == 0 || cycles[i].second > hi)
+            hi = cycles[i].second;
+    }
+    if (!cycles.isEmpty() && readSamples(plantId, lo, hi, m_rows, error))
+        return true;
+    for (const FramePair &pair : cycles)
+        for (const CycleSampleRow &r : rows(pair))
+            if (!r.hasCorrected)
+                m_unit = PositionUnit::Pixels;
+    return false;
+}
+
+QVector<CycleSampleRow> CycleSamples::rows(const FramePair &pair) const
+{
+    QVector<CycleSampleRow> out;
+    if (pair.first > pair.second)
+        return out;
+    const auto byFrame = [](const ExportSampleRow &r, int f) { return r.frame < f; };
+    const auto frameBelow = [](int f, const ExportSampleRow &r) { return f < r.frame; };
+    auto begin = std::lower_bound(m_rows.cbegin(), m_rows.cend(), pair.first, byFrame);
+    auto end = std::upper_bound(begin, m_rows.cend(), pair.second, frameBelow);
+    out.reserve(end - begin);
+    for (auto it = begin; it != end; ++it) {
+        CycleSampleRow c;
+        c.x = it->x;
+        c.y = it->y;
+        c.date = it->date;
+        c.hasCorrected = !it->xcNull && !it->ycNull;
+        c.xc = it->xc;
+        c.yc = it->yc;
+        out.append(c);
+    }
+    return out;
+}
+
+bool readCycleMetrics(int plantId, const QList<FramePair> &cycles, QVector<CycleMetrics> &metrics,
+                      PositionUnit &unit, QString *error)
+{
+    metrics.clear();
+    CycleSamples samples;
+    if (samples.read(plantId, cycles, error))
+        return true;
+    unit = samples.unit();
+    for (qsizetype i = 0; i < cycles.size(); ++i)
+        metrics.append(cycleMetrics(samples.rows(cycles[i]), int(i + 1), unit));
+    return false;
+}
+
+bool readPlantTrack(int plantId, proposals::Track &track, PositionUnit &unit, QString *error)
+{
+    track = proposals::Track{};
+    QVector<ExportSampleRow> rows;
+    if (readSamples(plantId, 0, std::numeric_limits<int>::max(), rows, error))
+        return true;
+    // The plots' rule: millimetres only when every sample is corrected.
+    const bool corrected =
+        !rows.isEmpty() && std::all_of(rows.cbegin(), rows.cend(),
+                                       [](const ExportSampleRow &r) { return !r.xcNull && !r.ycNull; });
+    unit = corrected ? PositionUnit::Millimetres : PositionUnit::Pixels;
+    for (const ExportSampleRow &r : rows) {
+        track.frames.append(r.frame);
+        track.minutes.append(double(r.date) / 60.0);
+        track.x.append(corrected ? r.xc : r.x);
+        track.y.append(corrected ? r.yc : r.y);
+    }
+    return false;
+}
+
+bool readPlantList(QVector<QPair<int, QString>> &plants, QString *error)
+{
+    plants.clear();
+    const QString what = QStringLiteral("the plants");
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select id, name from plants order by id")))
+        return queryFailed(query, what, error);
+    while (query.next())
+        plants.append({query.value(0).toInt(), query.value(1).toString()});
+    if (queryFailed(query, what, error)) {
+        plants.clear();
+        return true;
+    }
+    return false;
+}
+
+bool readPlantPeriods(int plantId, const periods::Options &options, PlantPeriods &result, QString *error)
+{
+    result = PlantPeriods{};
+    if (readPlantTrack(plantId, result.track, result.unit, error))
+        return true;
+    result.x = periods::periodogram(result.track.minutes, result.track.x, options);
+    result.y = periods::periodogram(result.track.minutes, result.track.y, options);
+    return false;
+}
+
+bool readSummaryRow(int plantId, const QString &name, const periods::Options &options, SummaryRow &row,
+                    QString *error)
+{
+    row = SummaryRow{};
+    row.plant = plantId;
+    row.name = name;
+    QVector<int> frames;
+    int lastFrame = -1;
+    if (readCycleFrames(plantId, frames, error) || lastSampledFrame(plantId, lastFrame, error))
+        return true;
+    QVector<CycleMetrics> metrics;
+    PositionUnit unit = PositionUnit::Pixels;
+    if (readCycleMetrics(plantId, cyclePairs(frames, lastFrame), metrics, unit, error))
+        return true;
+    row.cycles = summarizeCycles(metrics);
+    if (!metrics.isEmpty())
+        row.unit = unit;
+    PlantPeriods found;
+    if (readPlantPeriods(plantId, options, found, error))
+        return true;
+    if (periods::claimsPeriod(found.x))
+        row.periodX = found.x.peakPeriod;
+    if (periods::claimsPeriod(found.y))
+        row.periodY = found.y.peakPeriod;
     return false;
 }
 

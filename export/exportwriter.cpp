@@ -270,51 +270,13 @@ bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
                  QString *error)
 {
     // One read of the frames all cycles span, in frame order, before anything
-    // is written; each cycle is then the slice of its frame range (cycles
-    // share their boundary frame).
-    int lo = 0, hi = -1;
-    for (qsizetype i = 0; i < cycles.size(); ++i) {
-        if (i == 0 || cycles[i].first < lo)
-            lo = cycles[i].first;
-        if (i == 0 || cycles[i].second > hi)
-            hi = cycles[i].second;
-    }
-    QVector<ExportSampleRow> rows;
-    if (!cycles.isEmpty() && exportdata::readSamples(plantId, lo, hi, rows, error))
+    // is written; each cycle is then the slice of its frame range. Length and
+    // rate are in millimetres only when every sample of every cycle written
+    // is corrected; otherwise in pixels for all of them.
+    exportdata::CycleSamples samples;
+    if (samples.read(plantId, cycles, error))
         return true;
-
-    // Each cycle is the slice of rows in its frame range.
-    const auto byFrame = [](const ExportSampleRow &r, int f) { return r.frame < f; };
-    const auto frameBelow = [](int f, const ExportSampleRow &r) { return f < r.frame; };
-    const auto cycleRows = [&](const FramePair &pair, QVector<CycleSampleRow> &out) {
-        out.clear();
-        if (pair.first > pair.second)
-            return;
-        auto begin = std::lower_bound(rows.cbegin(), rows.cend(), pair.first, byFrame);
-        auto end = std::upper_bound(begin, rows.cend(), pair.second, frameBelow);
-        for (auto it = begin; it != end; ++it) {
-            CycleSampleRow c;
-            c.x = it->x;
-            c.y = it->y;
-            c.date = it->date;
-            c.hasCorrected = !it->xcNull && !it->ycNull;
-            c.xc = it->xc;
-            c.yc = it->yc;
-            out.append(c);
-        }
-    };
-
-    // Millimetres only when every sample of every cycle written is
-    // corrected; otherwise pixels for all of them, so that one file never
-    // mixes the two.
-    QVector<CycleSampleRow> slice;
-    PositionUnit unit = PositionUnit::Millimetres;
-    for (const FramePair &pair : cycles) {
-        cycleRows(pair, slice);
-        for (const CycleSampleRow &r : slice)
-            if (!r.hasCorrected)
-                unit = PositionUnit::Pixels;
-    }
+    const PositionUnit unit = samples.unit();
 
     const bool excel = layout.type == ExportFileType::Excel;
     if (excel)
@@ -338,12 +300,68 @@ bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
     for (qsizetype i = 0; i < n; ++i) {
         if (i % 10 == 0 && reportProgress(progress, int(i * 100 / n), error))
             return true;
-        cycleRows(cycles[i], slice);
-        out.write(cycleRecord(layout, columns, cycleMetrics(slice, int(i + 1), unit), locale, dateText));
+        out.write(cycleRecord(layout, columns, cycleMetrics(samples.rows(cycles[i]), int(i + 1), unit),
+                              locale, dateText));
     }
     if (excel)
         out.write("</table>");
     return false;
+}
+
+QStringList summaryHeaderNames()
+{
+    return {QStringLiteral("plant"),
+            QStringLiteral("name"),
+            QStringLiteral("cycles"),
+            QStringLiteral("period_mean_min"),
+            QStringLiteral("period_sd_min"),
+            QStringLiteral("length_mean"),
+            QStringLiteral("rate_mean"),
+            QStringLiteral("shape_mean"),
+            QStringLiteral("angle_mean_deg"),
+            QStringLiteral("ccw"),
+            QStringLiteral("cw"),
+            QStringLiteral("unit"),
+            QStringLiteral("periodogram_x_min"),
+            QStringLiteral("periodogram_y_min")};
+}
+
+void writeSummary(QIODevice &out, const ExportLayout &layout, const QVector<SummaryRow> &rows,
+                  const QLocale &locale)
+{
+    const bool excel = layout.type == ExportFileType::Excel;
+    if (excel)
+        out.write("<table>");
+    if (layout.headers) {
+        Record header(layout);
+        for (const QString &name : summaryHeaderNames())
+            header.value(name);
+        out.write(header.bytes());
+    }
+    const auto number = [&](const std::optional<double> &v) { return v ? realText(locale, *v) : QString(); };
+    for (const SummaryRow &row : rows) {
+        Record r(layout);
+        r.value(QString::number(row.plant));
+        // One line per plant, whatever a name holds.
+        r.value(row.name.simplified());
+        r.value(QString::number(row.cycles.cycles));
+        r.value(number(row.cycles.periodMean));
+        r.value(number(row.cycles.periodSd));
+        r.value(number(row.cycles.lengthMean));
+        r.value(number(row.cycles.rateMean));
+        r.value(number(row.cycles.shapeMean));
+        r.value(number(row.cycles.angleMean));
+        r.value(QString::number(row.cycles.ccw));
+        r.value(QString::number(row.cycles.cw));
+        r.value(!row.unit
+                    ? QString()
+                    : (*row.unit == PositionUnit::Millimetres ? QStringLiteral("mm") : QStringLiteral("px")));
+        r.value(number(row.periodX));
+        r.value(number(row.periodY));
+        out.write(r.bytes());
+    }
+    if (excel)
+        out.write("</table>");
 }
 
 bool writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns, int plantId,

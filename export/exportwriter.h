@@ -117,6 +117,15 @@ bool writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumn
                   int firstFrame, int lastFrame, const QLocale &locale, const ProgressFn &progress = {},
                   QString *error = nullptr);
 
+// The header names of the plants' summary, in file order.
+QStringList summaryHeaderNames();
+
+// Writes the plants' summary, one record per row. Empty cells where there
+// is nothing to report: a mean or deviation over no values, a unit without
+// cycles, a period that is not claimed. Errors of out are out's to keep.
+void writeSummary(QIODevice &out, const ExportLayout &layout, const QVector<SummaryRow> &rows,
+                  const QLocale &locale);
+
 // One cycle's cells and record bytes, as writeCycles writes them.
 QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns, const CycleMetrics &metrics,
                        const QLocale &locale);

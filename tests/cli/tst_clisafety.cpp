@@ -163,6 +163,9 @@ void TestCliSafety::outputThatIsAnInputIsRefused_data()
     QTest::newRow("export-samples into the project's video") << samples + QStringList{"@VIDEO"};
     QTest::newRow("export-samples into a link to the project")
         << samples + QStringList{"@DIR/project-link.csv"};
+    QTest::newRow("periods into the project") << QStringList{"periods", "@DB", "-o", "@DB"};
+    QTest::newRow("summary into the project's video")
+        << QStringList{"summary", "@DB", "--type", "csv", "-o", "@VIDEO"};
     QTest::newRow("export-cycles into a hard link to the project")
         << cycles + QStringList{"@DIR/project-hard.csv"};
     QTest::newRow("frame into its own video") << QStringList{"frame", "@VIDEO", "0", "@VIDEO"};
@@ -234,6 +237,9 @@ void TestCliSafety::specialOutputsAreLeftAlone_data()
         QTest::newRow("export-cycles into " + kind)
             << QStringList{"export-cycles", "@DB", "--plant", "1", "--type", "csv", "-o", out} << out;
         QTest::newRow("frame into " + kind) << QStringList{"frame", "@VIDEO", "0", out} << out;
+        QTest::newRow("periods into " + kind) << QStringList{"periods", "@DB", "-o", out} << out;
+        QTest::newRow("summary into " + kind)
+            << QStringList{"summary", "@DB", "--type", "csv", "-o", out} << out;
         QTest::newRow("dump into " + kind)
             << QStringList{"dump", "@DB", "--plant", "1", "--video", out} << out;
     }
@@ -272,6 +278,8 @@ void TestCliSafety::specialInputsAreRefusedAtOnce_data()
     QTest::newRow("plants of a device") << QStringList{"plants", "/dev/zero"};
     QTest::newRow("export-samples of a FIFO")
         << QStringList{"export-samples", fifoProject, "--plant", "1", "-o", "@DIR/never.csv"};
+    QTest::newRow("periods of a FIFO") << QStringList{"periods", fifoProject, "-o", "@DIR/never.csv"};
+    QTest::newRow("find-cycles of a FIFO") << QStringList{"find-cycles", fifoProject, "--plant", "1"};
     QTest::newRow("render of a FIFO")
         << QStringList{"render", fifoProject, "--plant", "1", "-o", "@DIR/never.png"};
     QTest::newRow("dump of a FIFO") << QStringList{"dump", fifoProject, "--plant",
@@ -299,6 +307,9 @@ void TestCliSafety::fullDiskKeepsTheOldFile_data()
                                     << QStringList{"frame.png"};
     QTest::newRow("a trajectory picture")
         << QStringList{"render", "@DB", "--plant", "1", "-o", "@OUT/plot.png"} << QStringList{"plot.png"};
+    QTest::newRow("periods with their spectrum")
+        << QStringList{"periods", "@DB", "-o", "@OUT/periods.csv", "--spectrum", "@OUT/spectrum.csv"}
+        << QStringList{"periods.csv", "spectrum.csv"};
     QTest::newRow("a frame dump video")
         << QStringList{"dump", "@DB", "--plant", "1", "--video", "@OUT/dump.avi"} << QStringList{"dump.avi"};
     QTest::newRow("the demo") << QStringList{"demo", "@OUT"} << QStringList{"demo.db", "demo.avi"};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "export/exportdata.h"
+#include "geometry/periodogram.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+
+// What the commands on periods share (periods, find-cycles, summary and
+// render --periodogram): the options of the periodogram and the notes on a
+// plant's periods.
+namespace periodcli {
+
+class PeriodOptions
+{
+public:
+    PeriodOptions();
+
+    QList<QCommandLineOption> options() const { return {m_min, m_max, m_trend}; }
+
+    // The periodogram's options from the parsed command line; on a value
+    // that cannot be used reports it as one line and returns true.
+    bool read(const QCommandLineParser &parser, periods::Options &options) const;
+
+private:
+    QCommandLineOption m_min;
+    QCommandLineOption m_max;
+    QCommandLineOption m_trend;
+};
+
+// "x" or "y".
+QString seriesName(bool y);
+
+// A line on what to make of a periodogram, or an empty string when it needs
+// none: why there is no periodogram, or that the recording spans fewer than
+// three of its peak's periods.
+QString note(int plantId, bool y, const periods::Result &result);
+
+// A number as helvora-cli writes it in its own CSV files: '.' decimals, six
+// significant digits.
+QString number(double value);
+
+} // namespace periodcli

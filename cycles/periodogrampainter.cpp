@@ -1,0 +1,208 @@
+#include "cycles/periodogrampainter.h"
+
+#include "cycles/timeaxis.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kLeft = 64; // power labels
+constexpr double kRight = 16;
+constexpr double kTop = 8;
+constexpr double kBottom = 34; // period labels
+
+const QColor kPower(20, 60, 170);
+const QColor kLevel(200, 30, 30);
+const QColor kRedNoise(120, 120, 120);
+const QColor kGrid(225, 225, 225);
+
+// "20 min", "1 h", "1.5 h".
+QString periodLabel(double minutes)
+{
+    if (minutes < 60)
+        return QStringLiteral("%1 min").arg(minutes);
+    return QStringLiteral("%1 h").arg(minutes / 60);
+}
+
+// A number with the decimals its step needs.
+QString powerLabel(double value, double step)
+{
+    return QString::number(value, 'f', stepDecimals(step));
+}
+
+} // namespace
+
+void PeriodogramPainter::setPeriodograms(const periods::Result &x, const periods::Result &y)
+{
+    m_x = x;
+    m_y = y;
+    m_minPeriod = 0;
+    m_maxPeriod = 0;
+    for (const periods::Result *r : {&m_x, &m_y}) {
+        if (r->periods.isEmpty())
+            continue;
+        const double lo = r->periods.first(), hi = r->periods.last();
+        m_minPeriod = m_minPeriod > 0 ? std::min(m_minPeriod, lo) : lo;
+        m_maxPeriod = std::max(m_maxPeriod, hi);
+    }
+    if (!(m_minPeriod > 0) || !(m_maxPeriod > m_minPeriod)) {
+        m_minPeriod = 20;
+        m_maxPeriod = 720;
+    }
+}
+
+double PeriodogramPainter::xOf(double period, double width) const
+{
+    const double span = std::log(m_maxPeriod / m_minPeriod);
+    return kLeft + (width - kLeft - kRight) * std::log(period / m_minPeriod) / span;
+}
+
+double PeriodogramPainter::periodAt(double x, double width) const
+{
+    const double span = std::log(m_maxPeriod / m_minPeriod);
+    return m_minPeriod * std::exp((x - kLeft) / (width - kLeft - kRight) * span);
+}
+
+void PeriodogramPainter::paint(QPainter &p, const QSize &size) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(0, 0, size.width(), size.height()), Qt::white);
+    const double half = size.height() / 2.0;
+    paintPanel(p, QRectF(0, 0, size.width(), half), m_x, QStringLiteral("X"));
+    paintPanel(p, QRectF(0, half, size.width(), size.height() - half), m_y, QStringLiteral("Y"));
+    p.restore();
+}
+
+void PeriodogramPainter::paintPicture(QPaintDevice *device) const
+{
+    QPainter p(device);
+    paint(p, QSize(device->width(), device->height()));
+}
+
+void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const periods::Result &r,
+                                    const QString &title) const
+{
+    const QRectF plot(area.left() + kLeft, area.top() + kTop, area.width() - kLeft - kRight,
+                      area.height() - kTop - kBottom);
+    if (plot.width() < 4 || plot.height() < 4)
+        return;
+    const QFontMetricsF metrics(p.font());
+    p.setPen(Qt::black);
+    if (!r.ok()) {
+        p.drawRect(plot);
+        p.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
+                   title + QStringLiteral(": no periodogram: ") + periods::statusText(r));
+        return;
+    }
+
+    double top = 0;
+    for (const QVector<double> *curve : {&r.power, &r.falseAlarmLevel})
+        for (double v : *curve)
+            top = std::max(top, v);
+    top = top > 0 ? top * 1.08 : 1;
+    const auto px = [&](double period) { return area.left() + xOf(period, area.width()); };
+    const auto py = [&](double power) { return plot.bottom() - plot.height() * std::min(power, top) / top; };
+
+    // Grid and labels: nice periods on the log axis, nice powers.
+    static const double kPeriods[] = {1,   2,   5,   10,  15,  20,   30,   45,   60,   90,   120,  180,
+                                      240, 360, 480, 720, 960, 1440, 2160, 2880, 4320, 5760, 10080};
+    p.setFont(p.font());
+    double lastLabel = -1e9;
+    for (double period : kPeriods) {
+        if (period < m_minPeriod * 0.999 || period > m_maxPeriod * 1.001)
+            continue;
+        const double x = px(period);
+        p.setPen(QPen(kGrid, 1));
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        const QString label = periodLabel(period);
+        const double w = metrics.horizontalAdvance(label);
+        if (x - w / 2 > lastLabel + 6) {
+            p.setPen(Qt::black);
+            p.drawText(QRectF(x - w / 2 - 2, plot.bottom() + 4, w + 4, metrics.height()), Qt::AlignCenter,
+                       label);
+            lastLabel = x + w / 2;
+        }
+    }
+    const double step = niceStep(top / 5);
+    for (double v = 0; v <= top; v += step) {
+        const double y = py(v);
+        p.setPen(QPen(kGrid, 1));
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(area.left(), y - metrics.height() / 2, kLeft - 6, metrics.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, powerLabel(v, step));
+    }
+    p.drawText(QRectF(plot.left(), plot.bottom() + 4 + metrics.height(), plot.width(), metrics.height()),
+               Qt::AlignCenter, QStringLiteral("period"));
+
+    // The curves, clipped to the plot.
+    p.save();
+    p.setClipRect(plot);
+    const auto curve = [&](const QVector<double> &values, const QPen &pen) {
+        if (values.size() != r.periods.size() || values.isEmpty())
+            return;
+        QPainterPath path;
+        path.moveTo(px(r.periods[0]), py(values[0]));
+        for (qsizetype i = 1; i < values.size(); ++i)
+            path.lineTo(px(r.periods[i]), py(values[i]));
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    };
+    curve(r.redNoise, QPen(kRedNoise, 1, Qt::DotLine));
+    curve(r.falseAlarmLevel, QPen(kLevel, 1.2, Qt::DashLine));
+    curve(r.power, QPen(kPower, 1.4));
+
+    // The peak.
+    const QPointF peak(px(r.peakPeriod), py(r.peakPower));
+    p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    p.drawLine(QPointF(peak.x(), plot.bottom()), peak);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(QColor(255, 200, 0));
+    p.drawEllipse(peak, 4, 4);
+    p.restore();
+
+    QString text = QStringLiteral("%1 min").arg(r.peakPeriod, 0, 'f', 1);
+    if (std::isfinite(r.falseAlarm))
+        text += QStringLiteral(", FAP %1").arg(r.falseAlarm, 0, 'g', 2);
+    const double w = metrics.horizontalAdvance(text) + 8;
+    double tx = peak.x() + 8;
+    if (tx + w > plot.right())
+        tx = peak.x() - 8 - w;
+    const double ty = std::max(plot.top(), peak.y() - metrics.height() - 4);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(tx, ty, w, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+
+    // Title and key.
+    p.drawText(QRectF(plot.left() + 6, plot.top() + 2, 40, metrics.height()), Qt::AlignLeft, title);
+    const QString keys[] = {QStringLiteral("power"), QStringLiteral("false alarm 0.05"),
+                            QStringLiteral("red noise")};
+    const QPen pens[] = {QPen(kPower, 1.4), QPen(kLevel, 1.2, Qt::DashLine), QPen(kRedNoise, 1, Qt::DotLine)};
+    double ky = plot.top() + 4;
+    const double kw = 28 + metrics.horizontalAdvance(keys[1]);
+    const int rows = r.redNoise.isEmpty() ? 1 : 3;
+    p.fillRect(QRectF(plot.right() - kw - 10, ky - 2, kw + 8, rows * metrics.height() + 4),
+               QColor(255, 255, 255, 220));
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0 && r.redNoise.isEmpty())
+            break;
+        const double kx = plot.right() - kw - 6;
+        p.setPen(pens[k]);
+        p.drawLine(QPointF(kx, ky + metrics.height() / 2), QPointF(kx + 22, ky + metrics.height() / 2));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(kx + 26, ky, kw, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, keys[k]);
+        ky += metrics.height();
+    }
+    p.setPen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(plot);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "geometry/ellipsefit.h"
+
+#include <QString>
+#include <QVector>
+
+// Movement cycles proposed from a plant's positions: one cycle per
+// revolution of the tip around its moving centre, with its direction.
+// Display-free; helvora-cli find-cycles stores them as the plant's cycles.
+//
+// A stored cycle is its first frame and ends where the next begins, so the
+// proposals are contiguous: each ends on the frame where the next starts,
+// the first starts on the first sample and the last ends on the last one.
+namespace proposals {
+
+// One plant's samples in frame order: frame, time in minutes, position.
+struct Track
+{
+    QVector<int> frames;
+    QVector<double> minutes;
+    QVector<double> x;
+    QVector<double> y;
+};
+
+struct Cycle
+{
+    int startFrame = 0;
+    int endFrame = 0;
+    int startSample = 0; // indexes into the track
+    int endSample = 0;
+    // CCW or CW for a whole revolution in one sense (y up, as the trajectory
+    // plot draws it); Unknown for the turn across a reversal of direction,
+    // for a stretch over a gap in the samples longer than half a period,
+    // and for the part of a revolution the recording ends in.
+    RotationDirection direction = RotationDirection::Unknown;
+};
+
+struct Result
+{
+    QVector<Cycle> cycles;
+    // Why nothing is proposed (no whole revolution), in English; empty when
+    // there are cycles.
+    QString reason;
+    // Whole revolutions among the cycles (those with a direction).
+    int revolutions() const;
+};
+
+struct Options
+{
+    double period = 0;   // minutes: the period of the movement (from the periodogram)
+    int trendDegree = 1; // the growth trend removed first, as for the periodogram
+};
+
+// The proposals for a track whose movement has the given period. The moving
+// centre at each sample is the constant term of a least-squares fit of
+// centre + sinusoid of that period over the period of samples around it; a
+// cycle ends when the angle of the tip around that centre has turned by a
+// whole revolution since the cycle began, or has turned back to where it
+// began after going a twelfth of a revolution one way (a reversal).
+Result proposeCycles(const Track &track, const Options &options);
+
+// "CCW", "CW" or "?", as the exports write a direction.
+QString directionText(RotationDirection direction);
+
+} // namespace proposals
