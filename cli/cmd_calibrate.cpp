@@ -11,6 +11,9 @@
 #include "store/projectstore.h"
 #include "video/framesource.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <cmath>
 
 extern "C" {
@@ -56,8 +59,17 @@ int clear(const QString &path)
         cli::out(QStringLiteral("the project holds no lens calibration"));
         return 0;
     }
+    // The video's size and length matter only to samples corrected again.
+    QSqlQuery corrected(db->store()->database());
+    if (!corrected.exec(
+            QStringLiteral("select count(*) from samples where xc is not null or yc is not null")) ||
+        !corrected.next())
+        return cli::fail(QStringLiteral("%1: reading the samples failed: %2")
+                             .arg(path, corrected.lastError().databaseText()));
+    const bool anyCorrected = corrected.value(0).toLongLong() > 0;
+    corrected.finish();
     correction::Setup setup;
-    if (projectSetup(path, &setup))
+    if (anyCorrected && projectSetup(path, &setup))
         return 1;
     int recorrected = 0;
     if (correction::storeCalibration(*db->store(), std::nullopt, setup, &recorrected, &error))

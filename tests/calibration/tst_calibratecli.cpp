@@ -270,12 +270,37 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(corrected(path), calibrated);
 
+        // Without its video the corrected samples cannot be corrected again:
+        // nothing changes.
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().rename(folder("video"), elsewhere));
+        const QByteArray before = fileHash(path);
+        r = runCli({QStringLiteral("calibrate"), path, QStringLiteral("--clear")});
+        QVERIFY(QDir().rename(elsewhere, folder("video")));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith("helvora-cli: " + path.toUtf8() + ": the project's video does not open: "),
+                 r.err.constData());
+        QCOMPARE(fileHash(path), before);
+
         r = runCli({QStringLiteral("calibrate"), path, QStringLiteral("--clear")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out,
                  QByteArray("removed the lens calibration\ncorrected 3 samples again, as an ideal lens\n"));
         QCOMPARE(calibrationRows(path), 0);
         QCOMPARE(corrected(path), plain);
+
+        // With nothing corrected the video is not needed to remove one.
+        QCOMPARE(runCli({QStringLiteral("clear-corrections"), path}).exitCode, 0);
+        r = runCli({QStringLiteral("calibrate"), path, folder("set"), QStringLiteral("--board"),
+                    QStringLiteral("9x6"), QStringLiteral("--square"), QStringLiteral("25")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.endsWith("stored the lens calibration in " + path.toUtf8() + "\n"));
+        QVERIFY(QDir().rename(folder("video"), elsewhere));
+        r = runCli({QStringLiteral("calibrate"), path, QStringLiteral("--clear")});
+        QVERIFY(QDir().rename(elsewhere, folder("video")));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("removed the lens calibration\n"));
+        QCOMPARE(calibrationRows(path), 0);
     }
 };
 
