@@ -812,8 +812,10 @@ bool ProjectStore::replaceCalibration(const QString &text, const std::optional<L
             row = insertBlock(Table::Calibration, 1, calibrationValues(1, *calibration));
         // Storing what is stored already changes nothing.
         if (!calibration || old.ids != row.ids || old.before != row.after) {
-            changes.append(old);
-            changes.append(row);
+            if (!old.ids.isEmpty())
+                changes.append(old);
+            if (!row.ids.isEmpty())
+                changes.append(row);
         }
         RowChanges samples;
         QList<int> kept;
