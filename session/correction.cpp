@@ -1,5 +1,6 @@
 #include "session/correction.h"
 
+#include "calibration/lensmodel.h"
 #include "store/projectdbhelper.h"
 #include "store/projectschema.h"
 #include "store/projectstore.h"
@@ -20,6 +21,85 @@ namespace {
 
 // Below this a width or camera height counts as not entered.
 constexpr double kMinLength = 0.01;
+
+// A sample as the correction reads it: its position relative to the
+// plant's origin and the origin, in video pixels with y upwards.
+struct SampleRow
+{
+    qint64 id = 0;
+    double x = 0;
+    double y = 0;
+    int frame = 0;
+    double xo = 0;
+    double yo = 0;
+};
+
+bool failed(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return true;
+}
+
+// Every sample with a frame, or only those that hold a corrected position.
+bool readSamples(const QSqlDatabase &db, bool correctedOnly, QList<SampleRow> *rows, QString *error)
+{
+    QSqlQuery select(db);
+    select.setForwardOnly(true);
+    QString sql = QStringLiteral("select samples.id, samples.x, samples.y, samples.frame, plants.xorigin, "
+                                 "plants.yorigin from samples,plants where samples.plantid=plants.id");
+    if (correctedOnly)
+        sql += QStringLiteral(" and (samples.xc is not null or samples.yc is not null)");
+    if (!select.exec(sql))
+        return failed(
+            error, QStringLiteral("reading the samples failed: %1").arg(select.lastError().databaseText()));
+    while (select.next()) {
+        if (select.isNull(3))
+            continue;
+        rows->append({select.value(0).toLongLong(), select.value(1).toDouble(), select.value(2).toDouble(),
+                      select.value(3).toInt(), select.value(4).toDouble(), select.value(5).toDouble()});
+    }
+    if (select.lastError().isValid())
+        return failed(
+            error, QStringLiteral("reading the samples failed: %1").arg(select.lastError().databaseText()));
+    return false;
+}
+
+// The positions and origins as an ideal lens would have shown them.
+void undistortSamples(const LensCalibration &calibration, QList<SampleRow> &rows)
+{
+    std::vector<cv::Point2d> points;
+    points.reserve(std::size_t(rows.size()) * 2);
+    for (const SampleRow &r : std::as_const(rows)) {
+        points.emplace_back(r.x + r.xo, r.y + r.yo);
+        points.emplace_back(r.xo, r.yo);
+    }
+    calibration::LensModel(calibration).undistortView(points);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const cv::Point2d &at = points[std::size_t(2 * i)];
+        const cv::Point2d &origin = points[std::size_t(2 * i + 1)];
+        SampleRow &r = rows[i];
+        r.x = at.x - origin.x;
+        r.y = at.y - origin.y;
+        r.xo = origin.x;
+        r.yo = origin.y;
+    }
+}
+
+// xc and yc of the rows that fall in a period, two values per id.
+void correctRows(const Corrector &corrector, const QList<SampleRow> &rows, QList<qint64> *ids,
+                 QList<QVariant> *values)
+{
+    for (const SampleRow &r : rows) {
+        const int period = corrector.periodFor(r.frame);
+        if (period < 0)
+            continue;
+        const Corrected c = corrector.correct(period, r.x, r.y, r.frame, r.xo, r.yo);
+        ids->append(r.id);
+        values->append(c.xc);
+        values->append(c.yc);
+    }
+}
 
 } // namespace
 
@@ -144,6 +224,19 @@ bool checkZoomRows(const QList<ZoomRow> &zooms, const Setup &setup, QString *err
     return false;
 }
 
+bool checkCalibration(const LensCalibration &calibration, const Setup &setup, QString *error)
+{
+    if (calibration.width == setup.videoWidth && calibration.height == setup.videoHeight)
+        return false;
+    return failed(error,
+                  QStringLiteral("the lens calibration is for pictures of %1x%2 pixels, but the video is "
+                                 "%3x%4")
+                      .arg(calibration.width)
+                      .arg(calibration.height)
+                      .arg(setup.videoWidth)
+                      .arg(setup.videoHeight));
+}
+
 bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const Setup &setup, int *written,
                        QString *error)
 {
@@ -151,47 +244,67 @@ bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const S
         *written = 0;
     if (checkZoomRows(zooms, setup, error))
         return true;
-    const auto failed = [error](const QString &reason) {
-        if (error)
-            *error = reason;
+    std::optional<LensCalibration> lens;
+    QString reason;
+    if (lenscalibration::read(store.database(), &lens, &reason))
+        return failed(error, QStringLiteral("reading the lens calibration failed: %1").arg(reason));
+    if (lens && checkCalibration(*lens, setup, error))
         return true;
-    };
     const std::optional<Corrector> corrector = Corrector::create(zooms, setup);
     if (!corrector)
         return false;
 
+    QList<SampleRow> rows;
+    if (readSamples(store.database(), false, &rows, error))
+        return true;
+    if (lens)
+        undistortSamples(*lens, rows);
     QList<qint64> ids;
     QList<QVariant> values;
-    {
-        QSqlQuery select(store.database());
-        select.setForwardOnly(true);
-        if (!select.exec(
-                QStringLiteral("select samples.id, samples.x, samples.y, samples.frame, plants.xorigin, "
-                               "plants.yorigin from samples,plants where samples.plantid=plants.id")))
-            return failed(
-                QStringLiteral("reading the samples failed: %1").arg(select.lastError().databaseText()));
-        while (select.next()) {
-            if (select.isNull(3))
-                continue;
-            const int frame = select.value(3).toInt();
-            const int period = corrector->periodFor(frame);
-            if (period < 0)
-                continue;
-            const Corrected c =
-                corrector->correct(period, select.value(1).toDouble(), select.value(2).toDouble(), frame,
-                                   select.value(4).toDouble(), select.value(5).toDouble());
-            ids.append(select.value(0).toLongLong());
-            values.append(c.xc);
-            values.append(c.yc);
-        }
-        if (select.lastError().isValid())
-            return failed(
-                QStringLiteral("reading the samples failed: %1").arg(select.lastError().databaseText()));
-    }
+    correctRows(*corrector, rows, &ids, &values);
     if (store.updateSamples(QObject::tr("correct all samples"), {SampleCol::Xc, SampleCol::Yc}, ids, values))
-        return failed(store.errorString());
+        return failed(error, store.errorString());
     if (written)
         *written = int(ids.size());
+    return false;
+}
+
+bool storeCalibration(ProjectStore &store, const std::optional<LensCalibration> &calibration,
+                      const Setup &setup, int *recorrected, QString *error)
+{
+    if (recorrected)
+        *recorrected = 0;
+    if (calibration && checkCalibration(*calibration, setup, error))
+        return true;
+    QList<SampleRow> rows;
+    if (readSamples(store.database(), true, &rows, error))
+        return true;
+    QList<qint64> ids;
+    QList<QVariant> values;
+    if (!rows.isEmpty()) {
+        const QList<ZoomRow> zooms = readZoomRows(store.database());
+        QString reason;
+        std::optional<Corrector> corrector;
+        if (!checkZoomRows(zooms, setup, &reason)) {
+            corrector = Corrector::create(zooms, setup);
+            if (!corrector)
+                reason = zooms.isEmpty() ? QStringLiteral("the project has no zoom changes")
+                                         : QStringLiteral("the first zoom change has no real width, or the "
+                                                          "camera height is 0");
+        }
+        if (!corrector)
+            return failed(error, QStringLiteral("%1 corrected samples cannot be corrected again through the "
+                                                "new lens: %2")
+                                     .arg(rows.size())
+                                     .arg(reason));
+        if (calibration)
+            undistortSamples(*calibration, rows);
+        correctRows(*corrector, rows, &ids, &values);
+    }
+    if (calibration ? store.setCalibration(*calibration, ids, values) : store.clearCalibration(ids, values))
+        return failed(error, store.errorString());
+    if (recorrected)
+        *recorrected = int(ids.size());
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/lenscalibration.h"
+
 #include <QList>
 #include <QSqlDatabase>
 
@@ -98,14 +100,34 @@ int storedCameraHeight();
 // start frame ("Zoom change at frame 120: ...").
 bool checkZoomRows(const QList<ZoomRow> &zooms, const Setup &setup, QString *error);
 
+// Whether a lens calibration holds for the video of `setup`: it must be for
+// pictures of the video's size. Returns true when it does not, with the
+// reason in error.
+bool checkCalibration(const LensCalibration &calibration, const Setup &setup, QString *error);
+
 // Computes xc and yc of every sample of every plant in one pass and writes
 // them as one undoable step of the store. Samples outside every period keep
-// their values. Zoom rows that checkZoomRows refuses are a failure; when
-// nothing can be corrected otherwise (see Corrector::create) nothing is
-// written either. Returns true on failure (nothing is written), with the
-// reason in error; `written` receives the number of samples updated.
+// their values. When the project holds a lens calibration, each position
+// (and the plant's origin) is first taken to where an ideal lens would have
+// shown it (calibration::LensModel), then corrected; samples themselves stay
+// raw video pixels. Zoom rows that checkZoomRows refuses, or a calibration
+// for pictures of another size, are a failure; when nothing can be corrected
+// otherwise (see Corrector::create) nothing is written either. Returns true
+// on failure (nothing is written), with the reason in error; `written`
+// receives the number of samples updated.
 bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const Setup &setup,
                        int *written = nullptr, QString *error = nullptr);
+
+// Stores `calibration` as the project's lens, or removes the stored one when
+// there is none, and corrects again, through the new lens, every sample that
+// holds a corrected position, over the stored zoom changes and `setup`, in
+// the same undoable step. With corrected samples whose correction cannot be
+// computed again (zoom rows checkZoomRows refuses, none at all), or a
+// calibration for pictures of another size than the video's, nothing is
+// written. Returns true on failure, with the reason in error; `recorrected`
+// receives the number of samples corrected again.
+bool storeCalibration(ProjectStore &store, const std::optional<LensCalibration> &calibration,
+                      const Setup &setup, int *recorrected = nullptr, QString *error = nullptr);
 
 // Empties xc and yc of every sample of every plant, as one step. Returns true
 // on failure, with the reason in error.

@@ -78,6 +78,36 @@ inline constexpr std::array<ColumnDecl, Count> kColumns{
     {{"frame", "integer primary key"}, {"file", "text"}, {"time", "integer"}}};
 } // namespace FrameTimeCol
 
+// calibration: the lens of the camera, as a lens calibration measured it
+// (OpenCV's pinhole model with radial and tangential distortion): the
+// camera matrix fx, fy, cx, cy in pixels ((0, 0) the centre of the top-left
+// pixel, y downwards), the distortion coefficients k1, k2, p1, p2, k3, the
+// picture size it holds for, the RMS reprojection error in pixels, the
+// number of views it was computed from, the board ("9x6@25": inner corners,
+// columns x rows, and the square size in mm) and when it was made (seconds
+// since 1970-01-01 UTC). At most one row; projects without a calibration
+// have no such table or an empty one, and positions are taken as seen
+// through an ideal lens.
+namespace CalibrationCol {
+enum Column : int { Id, Fx, Fy, Cx, Cy, K1, K2, P1, P2, K3, Width, Height, Rms, Views, Board, Made, Count };
+inline constexpr std::array<ColumnDecl, Count> kColumns{{{"id", "integer primary key"},
+                                                         {"fx", "real"},
+                                                         {"fy", "real"},
+                                                         {"cx", "real"},
+                                                         {"cy", "real"},
+                                                         {"k1", "real"},
+                                                         {"k2", "real"},
+                                                         {"p1", "real"},
+                                                         {"p2", "real"},
+                                                         {"k3", "real"},
+                                                         {"width", "integer"},
+                                                         {"height", "integer"},
+                                                         {"rms", "real"},
+                                                         {"views", "integer"},
+                                                         {"board", "text"},
+                                                         {"made", "integer"}}};
+} // namespace CalibrationCol
+
 // Every table a project file must have, with the columns each must have. A
 // file may hold more tables and columns than these (later versions of the
 // format add them); they are left alone.
@@ -94,4 +124,5 @@ inline constexpr std::array<TableDecl, 5> kProjectTables{{{"samples", SampleCol:
                                                           {"zooms", ZoomCol::kColumns}}};
 
 // Tables a project file may lack; when present they must have these columns.
-inline constexpr std::array<TableDecl, 1> kOptionalTables{{{"frametimes", FrameTimeCol::kColumns}}};
+inline constexpr std::array<TableDecl, 2> kOptionalTables{
+    {{"frametimes", FrameTimeCol::kColumns}, {"calibration", CalibrationCol::kColumns}}};

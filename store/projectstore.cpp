@@ -156,6 +156,29 @@ RowChanges insertBlock(Table table, qint64 id, const QList<QVariant> &values)
     return rows;
 }
 
+// Every column of the calibration row, id first.
+QList<QVariant> calibrationValues(qint64 id, const LensCalibration &c)
+{
+    QList<QVariant> values(CalibrationCol::Count);
+    values[CalibrationCol::Id] = id;
+    values[CalibrationCol::Fx] = c.fx;
+    values[CalibrationCol::Fy] = c.fy;
+    values[CalibrationCol::Cx] = c.cx;
+    values[CalibrationCol::Cy] = c.cy;
+    values[CalibrationCol::K1] = c.k1;
+    values[CalibrationCol::K2] = c.k2;
+    values[CalibrationCol::P1] = c.p1;
+    values[CalibrationCol::P2] = c.p2;
+    values[CalibrationCol::K3] = c.k3;
+    values[CalibrationCol::Width] = c.width;
+    values[CalibrationCol::Height] = c.height;
+    values[CalibrationCol::Rms] = c.rms;
+    values[CalibrationCol::Views] = c.views;
+    values[CalibrationCol::Board] = c.board;
+    values[CalibrationCol::Made] = c.made;
+    return values;
+}
+
 QString plantName(QSqlDatabase &db, qint64 plantId)
 {
     QSqlQuery query(db);
@@ -467,6 +490,9 @@ bool ProjectStore::setValue(Table table, qint64 id, int column, const QVariant &
         break;
     case Table::FrameTimes:
         text = tr("edit frame time");
+        break;
+    case Table::Calibration:
+        text = tr("edit lens calibration");
         break;
     }
     if (column <= 0 || column >= columnCount(table))
@@ -813,4 +839,62 @@ bool ProjectStore::shiftFrameTimes(qint64 ms)
         changes.append(update);
         return false;
     });
+}
+
+bool ProjectStore::replaceCalibration(const QString &text, const std::optional<LensCalibration> &calibration,
+                                      const QList<qint64> &sampleIds, const QList<QVariant> &corrected)
+{
+    if (corrected.size() != sampleIds.size() * 2)
+        return fail(text, tr("the values do not match the samples"));
+    return perform(text, [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral(
+                "select count(*) from sqlite_master where type='table' and name='calibration'")) ||
+            !query.next())
+            return sqlFailed(query, error);
+        const bool present = query.value(0).toInt() > 0;
+        query.finish();
+        // The table is made when a calibration is first stored, as older
+        // files lack it; undoing that leaves it empty.
+        if (calibration && !present &&
+            !query.exec(
+                createStatement(Table::Calibration)
+                    .replace(QStringLiteral("create table "), QStringLiteral("create table if not exists "))))
+            return sqlFailed(query, error);
+        RowChanges old;
+        if (present && readRows(db, Table::Calibration, QStringLiteral("1"), {}, old, error))
+            return true;
+        RowChanges row;
+        if (calibration)
+            row = insertBlock(Table::Calibration, 1, calibrationValues(1, *calibration));
+        // Storing what is stored already changes nothing.
+        if (!calibration || old.ids != row.ids || old.before != row.after) {
+            if (!old.ids.isEmpty())
+                changes.append(old);
+            if (!row.ids.isEmpty())
+                changes.append(row);
+        }
+        RowChanges samples;
+        QList<int> kept;
+        if (readForUpdate(db, Table::Samples, {SampleCol::Xc, SampleCol::Yc}, sampleIds, samples, &kept,
+                          error))
+            return true;
+        for (int i : std::as_const(kept)) {
+            samples.after.append(corrected.at(2 * i));
+            samples.after.append(corrected.at(2 * i + 1));
+        }
+        changes.append(samples);
+        return false;
+    });
+}
+
+bool ProjectStore::setCalibration(const LensCalibration &calibration, const QList<qint64> &sampleIds,
+                                  const QList<QVariant> &corrected)
+{
+    return replaceCalibration(tr("store lens calibration"), calibration, sampleIds, corrected);
+}
+
+bool ProjectStore::clearCalibration(const QList<qint64> &sampleIds, const QList<QVariant> &corrected)
+{
+    return replaceCalibration(tr("remove lens calibration"), std::nullopt, sampleIds, corrected);
 }

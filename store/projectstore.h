@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/lenscalibration.h"
 #include "store/rowchanges.h"
 
 #include <QObject>
@@ -90,6 +91,16 @@ public:
     // (a camera clock that was set wrong).
     bool shiftFrameTimes(qint64 ms);
 
+    // The lens calibration (calibration in projectschema.h): replaces the
+    // stored one by `calibration` (the one row, id 1), making the table in a
+    // project that has none; clearCalibration removes it. The corrected
+    // positions measured through the lens change with it: the listed samples
+    // get xc and yc from `corrected` (two values per sample, in order) in the
+    // same step, so that one undo takes back both.
+    bool setCalibration(const LensCalibration &calibration, const QList<qint64> &sampleIds = {},
+                        const QList<QVariant> &corrected = {});
+    bool clearCalibration(const QList<qint64> &sampleIds = {}, const QList<QVariant> &corrected = {});
+
     // A cell of any table, for the table views' editors.
     bool setValue(Table table, qint64 id, int column, const QVariant &value);
 
@@ -130,6 +141,8 @@ private:
     bool replay(const ChangeSet &changes, const QString &what);
     // An undo failed: its step is dropped with every later step on its rows.
     void dropFailedStep();
+    bool replaceCalibration(const QString &text, const std::optional<LensCalibration> &calibration,
+                            const QList<qint64> &sampleIds, const QList<QVariant> &corrected);
 
     QString m_connection;
     QString m_error;

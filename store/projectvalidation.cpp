@@ -17,6 +17,8 @@ enum class Rule {
     Number,         // an integer or a real
     OptionalNumber, // an integer, a real or empty
     Date,           // seconds since 1970 that a date of the years 1 to 9999 shows
+    Positive,       // a number above 0
+    Count,          // a whole number from 1 to 2^31 - 1
 };
 
 struct CellRule
@@ -38,6 +40,20 @@ constexpr CellRule kCellRules[] = {
     {"cycles", CycleCol::Frame, Rule::Frame},
     {"frametimes", FrameTimeCol::Frame, Rule::Frame},
     {"frametimes", FrameTimeCol::Time, Rule::OptionalNumber},
+    {"calibration", CalibrationCol::Fx, Rule::Positive},
+    {"calibration", CalibrationCol::Fy, Rule::Positive},
+    {"calibration", CalibrationCol::Cx, Rule::Number},
+    {"calibration", CalibrationCol::Cy, Rule::Number},
+    {"calibration", CalibrationCol::K1, Rule::Number},
+    {"calibration", CalibrationCol::K2, Rule::Number},
+    {"calibration", CalibrationCol::P1, Rule::Number},
+    {"calibration", CalibrationCol::P2, Rule::Number},
+    {"calibration", CalibrationCol::K3, Rule::Number},
+    {"calibration", CalibrationCol::Width, Rule::Count},
+    {"calibration", CalibrationCol::Height, Rule::Count},
+    {"calibration", CalibrationCol::Rms, Rule::Number},
+    {"calibration", CalibrationCol::Views, Rule::Count},
+    {"calibration", CalibrationCol::Made, Rule::Date},
 };
 
 // 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC.
@@ -80,6 +96,10 @@ QString faultSql(const CellRule &r)
         return QStringLiteral("(+%1 between %2) is 0").arg(c, numbers);
     case Rule::Date:
         return QStringLiteral("(+%1 between %2 and %3) is not 1").arg(c).arg(kFirstDate).arg(kLastDate);
+    case Rule::Positive:
+        return QStringLiteral("(+%1 between 0 and 9e999 and +%1 <> 0) is not 1").arg(c);
+    case Rule::Count:
+        return QStringLiteral("typeof(%1) <> 'integer' or (+%1 between 1 and 2147483647) is not 1").arg(c);
     }
     return QString();
 }
@@ -94,6 +114,11 @@ QString faultText(Rule rule, const QString &type)
     case Rule::Frame:
         return type == QLatin1String("integer") ? QStringLiteral("not between 0 and 2147483647")
                                                 : QStringLiteral("not a whole number");
+    case Rule::Count:
+        return type == QLatin1String("integer") ? QStringLiteral("not between 1 and 2147483647")
+                                                : QStringLiteral("not a whole number");
+    case Rule::Positive:
+        return numeric ? QStringLiteral("not above 0") : QStringLiteral("not a number");
     case Rule::Date:
         return numeric ? QStringLiteral("not a date between the years 1 and 9999")
                        : QStringLiteral("not a number");
@@ -230,6 +255,18 @@ bool validateProject(const QSqlDatabase &db, QString *error)
     for (const QString &table : std::as_const(optionalPresent)) {
         if (checkCells(db, table.toLatin1().constData(), error))
             return true;
+    }
+    // A project has one lens at most.
+    if (optionalPresent.contains(QLatin1String("calibration"))) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("select count(*) from calibration")) || !query.next())
+            return readFailed(error, "calibration", query);
+        const qint64 rows = query.value(0).toLongLong();
+        if (rows > 1)
+            return fail(error, QStringLiteral("Table \"calibration\" holds %1 rows; a project keeps one "
+                                              "calibration at most")
+                                   .arg(rows));
     }
     return false;
 }

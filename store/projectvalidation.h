@@ -9,8 +9,11 @@
 // samples and cycles are whole numbers from 0 to 2^31 - 1; a sample's x, y and
 // date are numbers, the date within the years 1 to 9999; its corrected
 // position xc, yc is a number or empty (not corrected yet). The tables of
-// kOptionalTables may be absent (frametimes); when present they need their
-// columns, whole frame numbers and capture times that are numbers or empty.
+// kOptionalTables may be absent (frametimes, calibration); when present they
+// need their columns, whole frame numbers and capture times that are numbers
+// or empty, and a calibration of numbers (fx and fy above 0, a picture size
+// and a number of views that are whole numbers above 0, the date it was made)
+// in one row at most.
 // Reads only, with
 // one statement per table, so that large projects are checked at once.
 //

@@ -35,6 +35,8 @@ TableInfo info(Table table)
         return infoOf("settings", SettingCol::kColumns);
     case Table::FrameTimes:
         return infoOf("frametimes", FrameTimeCol::kColumns);
+    case Table::Calibration:
+        return infoOf("calibration", CalibrationCol::kColumns);
     case Table::Zooms:
         break;
     }

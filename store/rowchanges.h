@@ -8,7 +8,7 @@
 // Row-level changes of the project tables: what an edit did, kept so that it
 // can be undone and redone exactly, and told to the models that show the rows.
 
-enum class Table { Samples, Plants, Cycles, Settings, Zooms, FrameTimes };
+enum class Table { Samples, Plants, Cycles, Settings, Zooms, FrameTimes, Calibration };
 
 // The table's name and columns as the schema declares them. Rows are named
 // by the first column, the key (the id; the frame for frame times).

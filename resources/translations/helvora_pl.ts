@@ -769,6 +769,18 @@
         <source>shift capture times</source>
         <translation>przesuń czasy wykonania zdjęć</translation>
     </message>
+    <message>
+        <source>edit lens calibration</source>
+        <translation>edycja kalibracji obiektywu</translation>
+    </message>
+    <message>
+        <source>store lens calibration</source>
+        <translation>zapisanie kalibracji obiektywu</translation>
+    </message>
+    <message>
+        <source>remove lens calibration</source>
+        <translation>usunięcie kalibracji obiektywu</translation>
+    </message>
 </context>
 <context>
     <name>Prompt</name>

@@ -178,6 +178,38 @@ private Q_SLOTS:
         QTest::newRow("a negative frame of a photo")
             << "insert into frametimes values (-1, 'a.jpg', 1)"
             << cell("frametimes", -1, "frame", "not between 0 and 2147483647");
+        const QString calibration = QStringLiteral(
+            "create table calibration (id integer primary key, fx real, fy real, cx real, cy real, k1 real, "
+            "k2 real, p1 real, p2 real, k3 real, width integer, height integer, rms real, views integer, "
+            "board text, made integer);");
+        const QString lens =
+            QStringLiteral("insert into calibration values (1, 560, 561, 322.5, 237, -0.3, "
+                           "0.1, 0.001, -0.0015, 0, 640, 480, 0.12, 15, '9x6@25', 1711836000)");
+        QTest::newRow("a calibration without its k3 column")
+            << "create table calibration (id integer primary key, fx real, fy real, cx real, cy real, k1 "
+               "real, "
+               "k2 real, p1 real, p2 real, width integer, height integer, rms real, views integer, board "
+               "text, made integer)"
+            << "Table \"calibration\" has no column \"k3\"";
+        QTest::newRow("a focal length of 0") << calibration + lens + ";update calibration set fy=0"
+                                             << cell("calibration", 1, "fy", "not above 0");
+        QTest::newRow("a distortion coefficient as text")
+            << calibration + lens + ";update calibration set k2='strong'"
+            << cell("calibration", 1, "k2", "not a number");
+        QTest::newRow("a picture width of 0")
+            << calibration + lens + ";update calibration set width=0"
+            << cell("calibration", 1, "width", "not between 1 and 2147483647");
+        QTest::newRow("a picture height that is not whole")
+            << calibration + lens + ";update calibration set height=480.5"
+            << cell("calibration", 1, "height", "not a whole number");
+        QTest::newRow("an empty date of a calibration")
+            << calibration + lens + ";update calibration set made=NULL"
+            << cell("calibration", 1, "made", "empty");
+        QTest::newRow("two calibrations")
+            << calibration + lens +
+                   ";insert into calibration select 2, fx, fy, cx, cy, k1, k2, p1, p2, k3, "
+                   "width, height, rms, views, board, made from calibration"
+            << "Table \"calibration\" holds 2 rows; a project keeps one calibration at most";
     }
 
     // Refused by the program's open and by a command that would write to it.
@@ -263,10 +295,25 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("id\tname\tsamples\tcycles\n1\tPlant 1\t3\t2\n"));
     }
 
-    // Projects written before photos could be opened have no frame times.
-    void projectsWithoutFrameTimesOpen()
+    // Projects written before photos could be opened have no frame times,
+    // and those made before lens calibrations no calibration table; one
+    // whose calibration was undone has it empty.
+    void projectsWithoutOptionalTablesOpen_data()
     {
-        const QString path = project(QStringLiteral("older"), "drop table frametimes");
+        QTest::addColumn<QString>("statements");
+        QTest::newRow("no frame times") << "drop table frametimes";
+        QTest::newRow("no calibration table") << QString();
+        QTest::newRow("an empty calibration table")
+            << "create table calibration (id integer primary key, fx real, fy real, cx real, cy real, k1 "
+               "real, "
+               "k2 real, p1 real, p2 real, k3 real, width integer, height integer, rms real, views integer, "
+               "board text, made integer)";
+    }
+
+    void projectsWithoutOptionalTablesOpen()
+    {
+        QFETCH(QString, statements);
+        const QString path = project(QStringLiteral("older"), statements);
         QVERIFY(!path.isEmpty());
         ProjectDBHelper *db = ProjectDBHelper::instance();
         QVERIFY2(!db->open(path, false), qPrintable(db->errorString()));

@@ -1,0 +1,154 @@
+// Measures the lens calibration on generated photos (tests/calibration/
+// boardscene.h): 40 JPEG photos of 1920 x 1080 through a barrel lens
+// (k1 -0.30, k2 0.10), the board in 30 of them.
+//   calibration from the folder (open, find the board, calibrate),
+//   target <= 10 s
+//   the search's cost on a photo without the board (milliseconds) and with it
+//   how well the lens is recovered: RMS, and a tip on a circle of 600 px
+//   radius corrected against the ideal lens's positions
+//
+// Usage: bench_calibration [ROUNDS]   (3 by default)
+
+#include "boardscene.h"
+#include "calibration/lenscalibrator.h"
+#include "calibration/lensmodel.h"
+#include "timing.h"
+#include "video/framesource.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+double cpuSince(std::clock_t start)
+{
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    av_log_set_level(AV_LOG_QUIET);
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+
+    // The photos: every fourth without the board.
+    const boardscene::Camera camera = boardscene::barrelCamera(1920, 1080);
+    const boardscene::Board board;
+    std::printf("generating 40 photos of 1920x1080...\n");
+    std::fflush(stdout);
+    const boardscene::Rays rays = boardscene::rays(camera, 2);
+    const std::vector<boardscene::Pose> poses = boardscene::poses(camera, board, 30);
+    if (poses.size() != 30) {
+        std::fprintf(stderr, "only %zu poses fit the picture\n", poses.size());
+        return 1;
+    }
+    const QString photos = dir.filePath(QStringLiteral("photos"));
+    QDir().mkpath(photos);
+    std::vector<bool> hasBoard;
+    for (int i = 0, b = 0; i < 40; ++i) {
+        const bool withBoard = i % 4 != 3;
+        const cv::Mat picture = boardscene::render(
+            camera, rays, board, withBoard ? &poses[std::size_t(b++)] : nullptr, 2.0, i + 1);
+        if (!boardscene::save(picture,
+                              photos + QStringLiteral("/IMG_%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0'))))
+            return 1;
+        hasBoard.push_back(withBoard);
+    }
+
+    // The whole calibration, as helvora-cli calibrate runs it.
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    calibration::Result result;
+    for (int round = 0; round < rounds; ++round) {
+        const std::clock_t cpuStart = std::clock();
+        const auto start = bench::Clock::now();
+        QString error;
+        const std::unique_ptr<FrameSource> source = openFrameSource(photos, &error);
+        if (!source ||
+            calibration::calibrateSource(*source, {9, 6, 25.0}, {}, camera.size, &result, &error)) {
+            std::fprintf(stderr, "calibration failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        walls.push_back(bench::secondsSince(start));
+        cpus.push_back(cpuSince(cpuStart));
+    }
+    std::printf("calibration of 40 photos of 1920x1080 (board in 30): median %.2f s, max %.2f s, processor "
+                "%.2f s (target <= 10 s)\n",
+                bench::percentile(walls, 0.5), bench::percentile(walls, 1.0), bench::percentile(cpus, 0.5));
+    std::printf("  board found in %lld of %d photos, %lld views used\n", qlonglong(result.foundFrames.size()),
+                result.scanned, qlonglong(result.usedFrames.size()));
+
+    // The parts: decoding with the grey picture, and the search alone.
+    std::vector<double> decode;
+    std::vector<double> without;
+    std::vector<double> with;
+    {
+        const std::unique_ptr<FrameSource> source = openFrameSource(photos);
+        for (int n = 0; n < 40; ++n) {
+            cv::Mat grey;
+            decode.push_back(1000 * bench::timeIt([&] {
+                                 if (!source->seek(n) && !source->convert())
+                                     grey = calibration::greyPicture(source->image());
+                             }));
+            for (int r = 0; r < 3; ++r) {
+                const double ms = 1000 * bench::timeIt([&] {
+                                      (void)calibration::findBoard(grey, {9, 6, 25.0});
+                                  });
+                (hasBoard[std::size_t(n)] ? with : without).push_back(ms);
+            }
+        }
+    }
+    std::printf("per photo: decoding and grey picture median %.1f ms; finding the board median %.1f ms "
+                "(max %.1f), a photo without it median %.1f ms (max %.1f)\n",
+                bench::percentile(decode, 0.5), bench::percentile(with, 0.5), bench::percentile(with, 1.0),
+                bench::percentile(without, 0.5), bench::percentile(without, 1.0));
+    const double calibrate = bench::timeIt([&] {
+        calibration::Scan scan;
+        QString error;
+        const std::unique_ptr<FrameSource> source = openFrameSource(photos);
+        calibration::scanSource(*source, {9, 6, 25.0}, {}, &scan, &error);
+        const auto start = bench::Clock::now();
+        calibration::calibrateViews(scan, {9, 6, 25.0}, camera.size, &result, &error);
+        std::printf("calibrateCamera and the choice of views: %.2f s\n", bench::secondsSince(start));
+    });
+    (void)calibrate;
+
+    // The lens recovered.
+    const LensCalibration &lens = result.lens;
+    std::printf(
+        "RMS reprojection error %.3f px; fx %.1f (true %.1f) fy %.1f (%.1f) cx %.1f (%.1f) cy %.1f (%.1f); "
+        "k1 %.4f (-0.30) k2 %.4f (0.10) p1 %.5f (0.0012) p2 %.5f (-0.0008) k3 %.4f (0); corners reach "
+        "%.0f%% of the picture\n",
+        lens.rms, lens.fx, camera.matrix(0, 0), lens.fy, camera.matrix(1, 1), lens.cx, camera.matrix(0, 2),
+        lens.cy, camera.matrix(1, 2), lens.k1, lens.k2, lens.p1, lens.p2, lens.k3, 100 * result.coverage);
+    const calibration::LensModel model(lens);
+    std::vector<double> before;
+    std::vector<double> after;
+    for (int i = 0; i < 72; ++i) {
+        const double a = 2 * std::numbers::pi * i / 72;
+        const cv::Point2d ideal(960 + 600 * std::cos(a), 540 + 600 * std::sin(a) * 0.8);
+        const cv::Point2d raw = camera.distort(ideal);
+        before.push_back(cv::norm(raw - ideal));
+        after.push_back(cv::norm(model.undistort(raw) - ideal));
+    }
+    std::printf("a tip on an ellipse of 600 x 480 px: %.1f to %.1f px off through the lens; corrected median "
+                "%.3f px, max %.3f px off the ideal lens\n",
+                bench::percentile(before, 0.0), bench::percentile(before, 1.0), bench::percentile(after, 0.5),
+                bench::percentile(after, 1.0));
+    return 0;
+}

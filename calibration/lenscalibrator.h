@@ -1,0 +1,98 @@
+#pragma once
+
+#include "calibration/board.h"
+#include "store/lenscalibration.h"
+
+#include <QList>
+#include <QString>
+
+#include <opencv2/core/types.hpp>
+
+#include <functional>
+#include <vector>
+
+class FrameSource;
+class QImage;
+
+namespace calibration {
+
+// One picture in which the whole board was found.
+struct View
+{
+    int frame = 0;
+    std::vector<cv::Point2f> corners; // row by row, as findBoard gives them
+};
+
+// The frames of a source to look at: from, from + step, ... up to `to`
+// (-1: the last frame).
+struct ScanRange
+{
+    int from = 0;
+    int to = -1;
+    int step = 1;
+};
+
+struct Scan
+{
+    int scanned = 0;     // frames looked at
+    int undecodable = 0; // of those, frames that gave no picture
+    std::vector<View> views;
+};
+
+// Called after each frame looked at with how many are done of how many;
+// returning true stops the scan (which then fails with "stopped").
+using Progress = std::function<bool(int done, int total)>;
+
+// The grey 8-bit picture of an image as findBoard takes it.
+cv::Mat greyPicture(const QImage &image);
+
+// Looks for the board in the frames of the range. Frames that do not decode
+// are passed over and counted. Returns true on failure (a range outside the
+// source, or stopped), with the reason in *error.
+bool scanSource(FrameSource &source, const Board &board, const ScanRange &range, Scan *scan, QString *error,
+                const Progress &progress = {});
+
+// A lens calibration and what it was computed from.
+struct Result
+{
+    // The camera matrix and k1, k2, p1, p2, k3 (OpenCV's model), the picture
+    // size, the RMS reprojection error over the views used, their number,
+    // the board and the time it was made.
+    LensCalibration lens;
+    QList<int> foundFrames;   // frames in which the board was found
+    QList<int> usedFrames;    // those the calibration was computed from
+    QList<double> viewErrors; // RMS reprojection error of each used frame
+    int scanned = 0;
+    int undecodable = 0;
+    // The share of the picture (cells of a 10 x 10 grid) that the used
+    // views' corners reach, 0 to 1: a lens is known only where the board was.
+    double coverage = 0;
+};
+
+// Views closer than this share of the picture's diagonal to a view kept
+// already add nothing (a board held still before a camera).
+inline constexpr double kSameViewShare = 0.01;
+// At most this many views go into one calibration, spread over those found.
+inline constexpr int kMaxViews = 50;
+// The fewest views a calibration is computed from.
+inline constexpr int kMinViews = 3;
+
+// Calibrates from the views (cv::calibrateCamera, model k1, k2, p1, p2, k3):
+// near repeats are left out, at most kMaxViews are used, and views whose
+// error is far above the others' (a corner found in the wrong place) are
+// dropped before the final computation. Returns true on failure (fewer than
+// kMinViews views: "board 9x6 found in 2 of 40 frames; at least 3 are
+// needed"), with the reason in *error.
+bool calibrateViews(const Scan &scan, const Board &board, cv::Size pictureSize, Result *result,
+                    QString *error);
+
+// Scans and calibrates. With `expected` not empty the source's pictures
+// must have that size (the project's video). Returns true on failure with
+// the reason in *error.
+bool calibrateSource(FrameSource &source, const Board &board, const ScanRange &range, cv::Size expected,
+                     Result *result, QString *error, const Progress &progress = {});
+
+// "0, 2, 5-9": frame numbers with runs of consecutive ones shortened.
+QString frameList(const QList<int> &frames);
+
+} // namespace calibration
