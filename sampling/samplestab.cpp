@@ -171,8 +171,8 @@ void SamplesTab::projectChanged(const ChangeSet &changes)
             // show what the file holds (new samples take it from the session).
             if (!timestampPopup->isVisible())
                 timestampPopup->loadSettings();
-            perspectiveCorr->setCameraHeight(
-                ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt());
+            perspectiveCorr->showStoredCameraHeight(
+                ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")));
         } else if (block.table == Table::Plants) {
             decorateOriginOfPlant();
             readOrigin();
@@ -401,10 +401,13 @@ void SamplesTab::perspectiveCorrVisibilityChanged(bool visibility)
     ProjectDBHelper *db = ProjectDBHelper::instance();
     if (visibility) {
         placeBelow(perspectiveCorr, ui->btnPerspectiveCorr);
-        perspectiveCorr->setCameraHeight(db->getSetting(QStringLiteral("camHeight")).toInt());
+        perspectiveCorr->showStoredCameraHeight(db->getSetting(QStringLiteral("camHeight")));
         return;
     }
     ui->btnPerspectiveCorr->setChecked(false);
+    // A stored text that is not a number stays until a height is entered.
+    if (perspectiveCorr->storedHeightUnread())
+        return;
     store()->setSettings(tr("set camera height"),
                          {{QStringLiteral("camHeight"), QString::number(perspectiveCorr->cameraHeight())}});
 }

@@ -11,6 +11,7 @@
 //   fail TEXT             the window could not be set up
 
 #include "app/helvora.h"
+#include "ffmpegrun.h"
 #include "session/timestamps.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
@@ -178,13 +179,11 @@ private Q_SLOTS:
     {
         QVERIFY(dir.isValid());
         const QString video = dir.filePath(QStringLiteral("growth.avi"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                      QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(kVideoW).arg(kVideoH), "-frames:v",
-                      QString::number(kFrames), "-c:v", "mpeg4", "-g", "12", "-q:v", "5", video});
-        QVERIFY(ffmpeg.waitForFinished(120000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
+        QString error;
+        QVERIFY2(ffmpegrun::testClip(video,
+                                     QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(kVideoW).arg(kVideoH),
+                                     kFrames, {"-c:v", "mpeg4", "-g", "12", "-q:v", "5"}, &error),
+                 qPrintable(error));
 
         // A project as the user leaves it before sampling: video, time
         // stamps and one plant with its origin.

@@ -3,6 +3,7 @@
 // value of a project opened before reaches another.
 #include "app/helvora.h"
 #include "app/newprojectwizard.h"
+#include "ffmpegrun.h"
 #include "promptscript.h"
 #include "sampling/timestamppopup.h"
 #include "session/timestamps.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QDateTimeEdit>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -126,12 +126,9 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         QVERIFY(QDir::setCurrent(dir.path()));
         video = dir.filePath(QStringLiteral("clip.avi"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=5",
-                      "-frames:v", QString::number(kFrames), "-c:v", "mjpeg", video});
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
+        QString error;
+        QVERIFY2(ffmpegrun::testClip(video, "testsrc=size=96x64:rate=5", kFrames, {"-c:v", "mjpeg"}, &error),
+                 qPrintable(error));
     }
 
     void init()

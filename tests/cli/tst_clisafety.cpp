@@ -2,6 +2,7 @@
 // write into a FIFO or a device, wait on a FIFO given as an input, or leave a
 // damaged or empty file behind when the disk fills up.
 
+#include "clirun.h"
 #include "dumpproject.h"
 #include "store/projectdbhelper.h"
 #include "videoclips.h"
@@ -10,50 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
-
 namespace {
-
-struct Run
-{
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray err;
-};
-
-// Runs helvora-cli; a run that does not end within a minute (blocked on a
-// FIFO) is killed and reported as unfinished. fileSizeLimit > 0 runs it as on
-// a full disk: writes beyond that many bytes fail with EFBIG.
-Run runCli(const QStringList &args, qint64 fileSizeLimit = 0)
-{
-    QProcess p;
-    if (fileSizeLimit > 0) {
-        p.setChildProcessModifier([fileSizeLimit] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    }
-    p.start(qEnvironmentVariable("HELVORA_CLI"), args);
-    Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.finished = true;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 QByteArray hashOf(const QString &path)
 {
@@ -76,7 +40,7 @@ QStringList entries(const QString &dir)
 }
 
 // The single line a failure must print, naming what is at fault.
-void verifyOneLine(const Run &r, const QByteArray &reason)
+void verifyOneLine(const CliRun &r, const QByteArray &reason)
 {
     QVERIFY2(r.finished, "the command blocked");
     QVERIFY(r.exitCode > 0);
@@ -221,7 +185,7 @@ void TestCliSafety::anotherProjectIsNeverReplaced()
 
 void TestCliSafety::frameWritesPngNamesOnly()
 {
-    const Run r = runCli(expand({"frame", "@VIDEO", "3", "@DIR/picture.csv"}));
+    const CliRun r = runCli(expand({"frame", "@VIDEO", "3", "@DIR/picture.csv"}));
     verifyOneLine(r, "ending in .png");
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("picture.csv"))));
 }
@@ -327,7 +291,7 @@ void TestCliSafety::fullDiskKeepsTheOldFile()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(old), old.size());
     }
-    const Run r = runCli(expand(args, out.path()), 1024);
+    const CliRun r = runCli(expand(args, out.path()), CliOptions::onAFullDisk(1024));
     QVERIFY2(r.finished, "the command blocked");
     QVERIFY(r.exitCode > 0);
     // Only the frame dump reports progress on standard error before it fails.

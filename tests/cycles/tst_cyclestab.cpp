@@ -6,7 +6,9 @@
 #include "cycles/samplesplot.h"
 #include "cycles/spinboxaction.h"
 #include "cycles/xyplot.h"
+#include "projectfixture.h"
 #include "promptscript.h"
+#include "session/projectsession.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
 #include "store/samplesmodel.h"
@@ -40,31 +42,16 @@ constexpr qint64 kFirstDate = 1700000000;
 // apart per frame); plant 2 "Bean": frames 0..9. No cycles.
 bool writeProject(const QString &path)
 {
-    ProjectDBHelper *helper = ProjectDBHelper::instance();
-    if (helper->open(path, true))
-        return false;
-    helper->createTables();
-    QSqlQuery q;
-    if (!q.exec(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values "
-                               "(1, 'Sunflower', 100, 20), (2, 'Bean', 50, 10)")))
-        return false;
-    q.prepare(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) "
-                             "values (NULL, ?, ?, ?, ?, ?, NULL, NULL)"));
-    auto add = [&q](int plant, int frame) {
-        q.addBindValue(30 * std::cos(frame / 5.0));
-        q.addBindValue(20 * std::sin(frame / 5.0));
-        q.addBindValue(frame);
-        q.addBindValue(kFirstDate + 600 * frame);
-        q.addBindValue(plant);
-        return q.exec();
+    QList<projectfixture::Sample> samples;
+    const auto add = [&samples](int plant, int frame) {
+        samples.append(
+            {plant, frame, 30 * std::cos(frame / 5.0), 20 * std::sin(frame / 5.0), kFirstDate + 600 * frame});
     };
     for (int f = 0; f <= 98; f += 2)
-        if (!add(1, f))
-            return false;
+        add(1, f);
     for (int f = 0; f < 10; ++f)
-        if (!add(2, f))
-            return false;
-    return true;
+        add(2, f);
+    return projectfixture::writeProject(path, {{1, "Sunflower", 100, 20}, {2, "Bean", 50, 10}}, samples);
 }
 
 QList<int> storedCycleFrames(int plant = 1)
@@ -165,8 +152,10 @@ private:
     Settings readSettings();
 
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<SamplesModel> samples;
-    std::unique_ptr<QSqlTableModel> plants;
+    std::unique_ptr<ProjectSession> session;
+    // The tab's own models.
+    SamplesModel *samples = nullptr;
+    QAbstractItemModel *plants = nullptr;
     std::unique_ptr<CyclesTab> tab;
     SamplesPlot *xPlot = nullptr;
     XYPlot *xyPlot = nullptr;
@@ -176,18 +165,19 @@ private:
 void TestCyclesTab::init()
 {
     dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(writeProject(dir->filePath(QStringLiteral("p.db"))));
-    samples = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
-    samples->setStore(ProjectDBHelper::instance()->store());
-    samples->select();
-    plants = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
-    plants->setTable(QStringLiteral("plants"));
-    plants->select();
+    const QString path = dir->filePath(QStringLiteral("p.db"));
+    QVERIFY(writeProject(path));
+    session = std::make_unique<ProjectSession>();
+    QVERIFY2(!session->open(path, ProjectSession::Use::Window), qPrintable(session->errorString()));
 
     tab = std::make_unique<CyclesTab>();
     tab->resize(1300, 700);
-    tab->changeModels(samples.get(), plants.get());
+    tab->setSession(session.get());
     QCOMPARE(tab->openProject(), false);
+    samples =
+        qobject_cast<SamplesModel *>(tab->findChild<QTableView *>(QStringLiteral("samplesTable"))->model());
+    plants = tab->findChild<QTableView *>(QStringLiteral("plantsTable"))->model();
+    QVERIFY(samples && plants);
     tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
     tab->updateWidgets(true);
@@ -202,8 +192,9 @@ void TestCyclesTab::init()
 void TestCyclesTab::cleanup()
 {
     tab.reset();
-    samples.reset();
-    plants.reset();
+    samples = nullptr;
+    plants = nullptr;
+    session.reset();
     dir.reset();
 }
 

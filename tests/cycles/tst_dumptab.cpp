@@ -1,24 +1,23 @@
 // The "dump frame" button of the Cycles tab, driven as a person would, with
 // the dialogs answered by the test.
 
+#include "clirun.h"
 #include "cycles/cyclestab.h"
 #include "cycles/framedump.h"
 #include "cycles/xyplot.h"
 #include "dumpproject.h"
 #include "promptscript.h"
 #include "recorderprobe.h"
+#include "session/projectsession.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
-#include "store/samplesmodel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
-#include <QSqlTableModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,9 +75,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir;
     QString project;
-    std::unique_ptr<SamplesModel> samples;
-    std::unique_ptr<QSqlTableModel> plants;
-    std::unique_ptr<CyclesTab> tab; // after the models: goes first
+    std::unique_ptr<ProjectSession> session;
+    std::unique_ptr<CyclesTab> tab; // after the session: goes first
     QTableView *cyclesTable = nullptr;
 
     // What the tab told the main window, and the tab's state at each message.
@@ -97,22 +95,18 @@ void TestDumpTab::init()
     project = dir->filePath(QStringLiteral("dump.db"));
     QVERIFY(!dumpproject::write(project));
 
-    samples = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
-    samples->setStore(ProjectDBHelper::instance()->store());
-    QVERIFY(samples->select());
-    plants = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
-    plants->setTable(QStringLiteral("plants"));
-    QVERIFY(plants->select());
+    session = std::make_unique<ProjectSession>();
+    QVERIFY2(!session->open(project, ProjectSession::Use::Window), qPrintable(session->errorString()));
 
     tab = std::make_unique<CyclesTab>();
     tab->resize(1100, 700);
     tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
-    tab->changeModels(samples.get(), plants.get());
+    tab->setSession(session.get());
     QVERIFY(!tab->openProject());
     tab->updateWidgets(true);
     auto *plantsTable = tab->findChild<QTableView *>(QStringLiteral("plantsTable"));
-    plantsTable->setCurrentIndex(plants->index(0, 1));
+    plantsTable->setCurrentIndex(plantsTable->model()->index(0, 1));
     cyclesTable = tab->findChild<QTableView *>(QStringLiteral("cyclesTable"));
     QCOMPARE(cyclesTable->model()->rowCount(), dumpproject::kCycles);
 
@@ -139,8 +133,7 @@ void TestDumpTab::init()
 void TestDumpTab::cleanup()
 {
     tab.reset();
-    samples.reset();
-    plants.reset();
+    session.reset();
     dir.reset();
 }
 
@@ -417,8 +410,7 @@ void TestDumpTab::buttonAndCliWriteTheSamePictures_data()
 void TestDumpTab::buttonAndCliWriteTheSamePictures()
 {
     QFETCH(bool, video);
-    const QString cli = qEnvironmentVariable("HELVORA_CLI");
-    QVERIFY(!cli.isEmpty());
+    QVERIFY(!qEnvironmentVariableIsEmpty("HELVORA_CLI"));
     setExportAsVideo(video);
     PromptScript prompts;
     const QString byButton = dir->filePath(video ? QStringLiteral("button.avi") : QStringLiteral("button"));
@@ -431,11 +423,9 @@ void TestDumpTab::buttonAndCliWriteTheSamePictures()
     selectCycles(1, 2);
     clickDump();
 
-    QProcess p;
-    p.start(cli, {"dump", project, "--plant", "Sunflower", "--cycles", "2-3", video ? "--video" : "--svg-dir",
-                  byCli});
-    QVERIFY(p.waitForFinished(180000));
-    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const CliRun r = runCli(
+        {"dump", project, "--plant", "Sunflower", "--cycles", "2-3", video ? "--video" : "--svg-dir", byCli});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
     if (video) {
         const ProbedVideo a = probeVideo(byButton);
         const ProbedVideo b = probeVideo(byCli);

@@ -2,6 +2,7 @@
 // stopping on its own rules, one line per plant, the exit codes, and every
 // frame's samples of all plants stored in one transaction.
 #include "clirun.h"
+#include "ffmpegrun.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -42,17 +43,8 @@ struct Tray
 
 bool makeTray(const Tray &tray, int frames, const QString &file)
 {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {"-nostdin", "-v",       "error",    "-y",   "-f",
-             "rawvideo", "-pix_fmt", "gray",     "-s",   QStringLiteral("%1x%2").arg(kW).arg(kH),
-             "-r",       "25",       "-i",       "-",    "-c:v",
-             "libx264",  "-preset",  "veryfast", "-crf", "16",
-             "-pix_fmt", "yuv420p",  file});
-    if (!p.waitForStarted())
-        return false;
     cv::RNG rng(7);
-    for (int t = 0; t < frames; ++t) {
+    const auto picture = [&](int t) {
         cv::Mat pic(kH, kW, CV_8U, cv::Scalar(110));
         for (size_t i = 0; i < tray.centres.size(); ++i) {
             const cv::Point2d c = tray.tip(i, t);
@@ -66,13 +58,11 @@ bool makeTray(const Tray &tray, int frames, const QString &file)
         pic.convertTo(sum, CV_16S);
         sum += noise;
         sum.convertTo(pic, CV_8U);
-        p.write(reinterpret_cast<const char *>(pic.data), qint64(pic.total()));
-        while (p.bytesToWrite() > 0)
-            if (!p.waitForBytesWritten(60000))
-                return false;
-    }
-    p.closeWriteChannel();
-    return p.waitForFinished(600000) && p.exitCode() == 0;
+        return QByteArray(reinterpret_cast<const char *>(pic.data), qsizetype(pic.total()));
+    };
+    return ffmpegrun::grayClip(
+        file, kW, kH, 25, frames, picture,
+        {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p"});
 }
 
 qint64 dateOf(int frame)
@@ -242,8 +232,7 @@ private Q_SLOTS:
     {
         const QString path = project(QStringLiteral("killed.db"), m_long, {{1, 0}, {2, 0}, {3, 0}});
         QProcess cli;
-        cli.start(qEnvironmentVariable("HELVORA_CLI"), {"track", path, "--all"});
-        QVERIFY(cli.waitForStarted());
+        QVERIFY(startCli(cli, {"track", path, "--all"}));
         // Killed once a good part of the run is in the file.
         QVERIFY(QTest::qWaitFor(
             [&] { return tracked(path).size() >= 90 || cli.state() == QProcess::NotRunning; }, 120000));

@@ -1,11 +1,13 @@
 #include "tipscene.h"
 
 #include "clirun.h"
-#include <QDateTime>
+#include "ffmpegrun.h"
+#include "photofolder.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -31,9 +33,10 @@ private:
 
     // A project in the layout of files made before tracking (no tracked
     // column), on `video`, with plant 1 "Left" (origin 40,30) and its
-    // samples on `frames` at the true tip.
+    // samples on `frames` at the true tip; with the time stamps of dateOf()
+    // unless `timeStamps` is false.
     QString project(const QString &name, const QString &video, const std::vector<tipscene::Truth> &truth,
-                    const QList<int> &frames)
+                    const QList<int> &frames, bool timeStamps = true)
     {
         const QString path = m_dir.filePath(name);
         QFile::remove(path);
@@ -53,9 +56,12 @@ private:
                   "create table zooms (id integer primary key, startframe int, width real, starth real, endh "
                   "real)",
                   "insert into plants values (1, 'Left', 40, 30)",
-                  "insert into settings (name, val) values ('populated', 'true'), ('begints', '2024-05-01 "
-                  "12:00:00'), ('stepts', '00:02:00')"})
+                  "insert into settings (name, val) values ('populated', 'true')"})
                 q.exec(QString::fromLatin1(sql));
+            if (timeStamps)
+                q.exec(QStringLiteral(
+                    "insert into settings (name, val) values ('begints', '2024-05-01 12:00:00'), "
+                    "('stepts', '00:02:00')"));
             q.prepare(QStringLiteral("insert into settings (name, val) values ('videoPath', ?)"));
             q.addBindValue(video);
             q.exec();
@@ -80,6 +86,31 @@ private:
                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                    .toSecsSinceEpoch() +
                120 * frame;
+    }
+
+    // The frames of moving.mkv as photos f01.jpg ... f40.jpg in `name`;
+    // with `captureTimes`, photo n taken at 2024-05-01 10:n:00 UTC.
+    QString photoFolder(const QString &name, bool captureTimes)
+    {
+        const QString folder = m_dir.filePath(name);
+        if (QDir(folder).exists())
+            return folder;
+        QString error;
+        if (!QDir().mkpath(folder) || !ffmpegrun::run({"-i", m_dir.filePath("moving.mkv"), "-q:v", "1",
+                                                       QDir(folder).filePath("f%02d.jpg")},
+                                                      &error)) {
+            qWarning() << error;
+            return {};
+        }
+        for (int n = 1; captureTimes && n <= int(m_moving.size()); ++n) {
+            if (!photos::setExif(
+                    QDir(folder).filePath(QStringLiteral("f%1.jpg").arg(n, 2, 10, QLatin1Char('0'))),
+                    {{"Exif.Photo.DateTimeOriginal",
+                      QStringLiteral("2024:05:01 10:%1:00").arg(n - 1, 2, 10, QLatin1Char('0'))},
+                     {"Exif.Photo.OffsetTimeOriginal", "+00:00"}}))
+                return {};
+        }
+        return folder;
     }
 
     static QString at(const cv::Point2d &p)
@@ -257,6 +288,74 @@ private Q_SLOTS:
                 QVERIFY2(QString::fromUtf8(r.out).startsWith(
                              QStringLiteral("stopped at frame %1:").arg(lastTracked + 1)),
                          r.out.constData());
+            }
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+
+    // On a folder of photos seen for the first time the command stores
+    // their names and capture times and tracks, or it is refused having
+    // written nothing.
+    void tracksAPlantOnPhotos_data()
+    {
+        QTest::addColumn<bool>("captureTimes"); // every photo carries one
+        QTest::addColumn<bool>("timeStamps");   // the project has "begints" and "stepts"
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("photos without capture times and no time stamps: refused, nothing stored")
+            << false << false << "Left" << 1 << "begints";
+        QTest::newRow("a plant the project does not have: refused, nothing stored")
+            << true << true << "Right" << 1 << "Right";
+        QTest::newRow("photos without capture times: stored, dated by the time stamps")
+            << false << true << "Left" << 0 << "reached frame 10";
+        QTest::newRow("photos with capture times: stored, dated by them")
+            << true << false << "Left" << 0 << "reached frame 10";
+    }
+
+    void tracksAPlantOnPhotos()
+    {
+        QFETCH(bool, captureTimes);
+        QFETCH(bool, timeStamps);
+        QFETCH(QString, plant);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        const QString folder =
+            photoFolder(captureTimes ? QStringLiteral("timed") : QStringLiteral("untimed"), captureTimes);
+        QVERIFY(!folder.isEmpty());
+        const QString path = project(QStringLiteral("photos.db"), folder, m_moving, {0}, timeStamps);
+        QVERIFY(!path.isEmpty());
+        const Run r = cli({path, "--plant", plant, "--to", "10"});
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(exitCode == 1 ? r.err : r.out).contains(said),
+                 (r.out + r.err).constData());
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        {
+            QSqlQuery q(db);
+            const int photos = q.exec(QStringLiteral("select count(*) from frametimes")) && q.next()
+                                   ? q.value(0).toInt()
+                                   : 0;
+            QCOMPARE(photos, exitCode == 0 ? int(m_moving.size()) : 0);
+            QVERIFY(q.exec(QStringLiteral("select count(*) from samples")) && q.next());
+            QCOMPARE(q.value(0).toInt(), exitCode == 0 ? 11 : 1);
+            if (exitCode == 0) {
+                QVERIFY(q.exec(
+                    QStringLiteral("select frame, date from samples where tracked = 1 order by frame")));
+                int frame = 0;
+                while (q.next()) {
+                    QCOMPARE(q.value(0).toInt(), ++frame);
+                    const qint64 expected =
+                        captureTimes
+                            ? QDateTime(QDate(2024, 5, 1), QTime(10, frame, 0), Qt::UTC).toSecsSinceEpoch()
+                            : dateOf(frame);
+                    QCOMPARE(q.value(1).toLongLong(), expected);
+                }
+                QCOMPARE(frame, 10);
             }
         }
         db.close();
