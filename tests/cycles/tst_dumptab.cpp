@@ -7,6 +7,7 @@
 #include "dumpproject.h"
 #include "promptscript.h"
 #include "recorderprobe.h"
+#include "session/projectsession.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
 #include "store/samplesmodel.h"
@@ -76,9 +77,9 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir;
     QString project;
-    std::unique_ptr<SamplesModel> samples;
-    std::unique_ptr<QSqlTableModel> plants;
-    std::unique_ptr<CyclesTab> tab; // after the models: goes first
+    std::unique_ptr<ProjectSession> session;
+    QAbstractItemModel *plants = nullptr; // the tab's
+    std::unique_ptr<CyclesTab> tab;       // after the models: goes first
     QTableView *cyclesTable = nullptr;
 
     // What the tab told the main window, and the tab's state at each message.
@@ -97,21 +98,18 @@ void TestDumpTab::init()
     project = dir->filePath(QStringLiteral("dump.db"));
     QVERIFY(!dumpproject::write(project));
 
-    samples = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
-    samples->setStore(ProjectDBHelper::instance()->store());
-    QVERIFY(samples->select());
-    plants = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
-    plants->setTable(QStringLiteral("plants"));
-    QVERIFY(plants->select());
+    session = std::make_unique<ProjectSession>();
+    QVERIFY(!session->open(project, ProjectSession::Use::Edit));
 
     tab = std::make_unique<CyclesTab>();
     tab->resize(1100, 700);
     tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
-    tab->changeModels(samples.get(), plants.get());
+    tab->setSession(session.get());
     QVERIFY(!tab->openProject());
     tab->updateWidgets(true);
     auto *plantsTable = tab->findChild<QTableView *>(QStringLiteral("plantsTable"));
+    plants = plantsTable->model();
     plantsTable->setCurrentIndex(plants->index(0, 1));
     cyclesTable = tab->findChild<QTableView *>(QStringLiteral("cyclesTable"));
     QCOMPARE(cyclesTable->model()->rowCount(), dumpproject::kCycles);
@@ -139,8 +137,8 @@ void TestDumpTab::init()
 void TestDumpTab::cleanup()
 {
     tab.reset();
-    samples.reset();
-    plants.reset();
+    plants = nullptr;
+    session.reset();
     dir.reset();
 }
 
