@@ -50,6 +50,7 @@ public:
             std::lock_guard lock(m_shared->mutex);
             if (m_shared->wanted < 0)
                 m_shared->pending = false;
+            m_shared->counters.aheadDone = false;
         }
         m_cache.clear();
         m_generation = generation;
@@ -164,11 +165,18 @@ public:
                 m_shared->wanted = -1;
                 m_shared->servePosted = false;
                 m_shared->pending = false;
+                if (n >= 0)
+                    m_shared->counters.aheadDone = false;
                 if (m_cache.budget() != m_shared->budget)
                     m_cache.setBudget(m_shared->budget);
             }
-            if (n < 0 || !m_source->isOpen())
+            if (n < 0)
                 break;
+            if (!m_source->isOpen()) {
+                // No video to serve it from: told as a frame past the end is.
+                post([n](FrameServer *server) { Q_EMIT server->frameFailed(n, QString()); });
+                continue;
+            }
             m_waiting = -1; // replaced by a newer request
             m_prefetchStalled = false;
             produce(n);
@@ -399,11 +407,14 @@ private:
 
     void schedulePrefetch()
     {
-        if (m_prefetchPosted || m_prefetchStalled || m_shared->pending || !m_source->isOpen() ||
-            m_shared->indexPaused)
+        if (m_prefetchPosted || m_shared->pending || !m_source->isOpen() || m_shared->indexPaused)
             return;
-        if (prefetchTarget() < 0)
+        if (m_prefetchStalled || prefetchTarget() < 0) {
+            std::lock_guard lock(m_shared->mutex);
+            if (!m_shared->pending)
+                m_shared->counters.aheadDone = true;
             return;
+        }
         m_prefetchPosted = true;
         QMetaObject::invokeMethod(
             this, [this] { prefetch(); }, Qt::QueuedConnection);

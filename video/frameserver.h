@@ -56,7 +56,8 @@ public:
     // frameReady()); for tests and benchmarks.
     VideoSource::OpenResult openAndWait(const QString &path, QString *error, VideoInfo *info);
     void close();
-    // Asks for frame n; replaces any request not yet started.
+    // Asks for frame n; replaces any request not yet started. A frame past
+    // the end, or any while no video is open, is told by frameFailed().
     void request(int n);
     void setCacheBudget(qint64 bytes);
     // For tests: the video packets read per step of indexing, and a pause of
@@ -72,6 +73,10 @@ public:
         qint64 cacheBytes = 0; // bytes held now
         int cacheHits = 0;
         int decodes = 0; // requests served by decoding
+        // Decoding ahead has nothing left to do around the frame asked for
+        // last: the frames it decodes are in the cache. Cleared by every
+        // request and open.
+        bool aheadDone = false;
     };
     Counters counters() const;
 

@@ -122,15 +122,20 @@ private Q_SLOTS:
         }
 
         // Backwards through the whole clip, one frame at a time: each group
-        // decodes once and the frames after its key come from the cache.
+        // decodes once and the frames after its key come from the cache,
+        // which the seek to the group's last frame filled. In a clip of key
+        // frames only each seek decodes its own frame alone: hits there come
+        // from decoding ahead (decodingAheadFillsTheCacheBehindTheFrame).
         QString why;
         for (int n = last; n >= 0; --n)
             QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
         const FrameServer::Counters back = server.counters();
-        QVERIFY(back.cacheHits > 0);
+        const bool groups = info.keyFrames * 4 < info.frames;
+        if (groups)
+            QVERIFY(back.cacheHits > 0);
         QVERIFY2(back.cachePeak <= budget, qPrintable(QString::number(back.cachePeak)));
-        // Each group decodes once (clips of key frames only have nothing to keep).
-        if (budgetFrames == 0 && info.keyFrames * 4 < info.frames)
+        // Each group decodes once.
+        if (budgetFrames == 0 && groups)
             QVERIFY2(back.decodes <= info.keyFrames + 1, qPrintable(QString::number(back.decodes)));
 
         // Forwards, then in a random order.
@@ -140,6 +145,40 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i)
             QVERIFY2(fetch(server, int(random.bounded(last + 1)), expected, &why), qPrintable(why));
         QVERIFY(server.counters().cachePeak <= budget);
+    }
+
+    void decodingAheadFillsTheCacheBehindTheFrame_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const clips::Clip &c : clips::all())
+            QTest::newRow(qPrintable(c.name)) << m_dir.filePath(c.file);
+    }
+
+    // Stepping backwards, the worker decodes ahead into the frames before
+    // the one shown while nothing is asked for: once it has nothing left to
+    // do, the frames before come from the cache without decoding, over the
+    // start of a group too, whether the clip has groups of pictures or key
+    // frames only.
+    void decodingAheadFillsTheCacheBehindTheFrame()
+    {
+        QFETCH(QString, file);
+        const QList<QByteArray> expected = clips::oracle(file);
+        QVERIFY(expected.size() > 90);
+        FrameServer server;
+        QString error;
+        VideoInfo info;
+        QCOMPARE(server.openAndWait(file, &error, &info), VideoSource::OpenResult::Ok);
+
+        QString why;
+        QVERIFY2(fetch(server, 80, expected, &why), qPrintable(why));
+        QVERIFY2(fetch(server, 79, expected, &why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return server.counters().aheadDone; }, 60000));
+        const FrameServer::Counters before = server.counters();
+        for (int n = 78; n >= 20; --n)
+            QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
+        const FrameServer::Counters after = server.counters();
+        QCOMPARE(after.decodes, before.decodes);
+        QCOMPARE(after.cacheHits - before.cacheHits, 59);
     }
 
     void openingDoesNotWaitForTheIndex_data()
@@ -276,8 +315,11 @@ private Q_SLOTS:
             QThread::msleep(2); // some of them decode and are on their way
         }
         QCOMPARE(server.openAndWait(after, &error, &info), VideoSource::OpenResult::Ok);
-        QVERIFY(QTest::qWaitFor([&] { return !got.isEmpty(); }, 60000));
-        QTest::qWait(50);
+        // Whatever the worker sent before it opened the new video arrives
+        // before the new video's frames: once one asked for now has come,
+        // everything of the earlier video has come or been dropped.
+        server.request(5);
+        QVERIFY(QTest::qWaitFor([&] { return !got.isEmpty() && got.last().frame == 5; }, 60000));
         for (const DecodedFrame &f : got)
             QCOMPARE(VideoSource::pictureMd5(f.picture.get()), expected.value(f.frame));
         QCOMPARE(got.first().frame, 0);
@@ -304,8 +346,11 @@ private Q_SLOTS:
         for (int n = 100; n >= 40; --n)
             server.request(n);
         QVERIFY(QTest::qWaitFor([&] { return ready.contains(40); }, 60000));
-        QTest::qWait(100);
-        QVERIFY2(ready.size() <= 4, qPrintable(QString::number(ready.size())));
+        // A request made now is answered after everything sent before it.
+        server.request(20);
+        QVERIFY(QTest::qWaitFor([&] { return ready.contains(20); }, 60000));
+        QCOMPARE(ready.last(), 20);
+        QVERIFY2(ready.size() <= 5, qPrintable(QString::number(ready.size())));
         QVERIFY(!ready.contains(-1)); // each with its own picture
         // A frame past the end is reported, not served.
         server.request(int(expected.size()));
