@@ -1,5 +1,7 @@
 #include "tracking/tiptracker.h"
 
+#include <QCoreApplication>
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -169,19 +171,22 @@ constexpr double kLeast = 4.0;
 
 QString describe(TrackStatus status)
 {
+    // English where nothing is translated (helvora-cli), the window's
+    // language in the window: the same words either way.
+    const auto text = [](const char *source) { return QCoreApplication::translate("TrackStatus", source); };
     switch (status) {
     case TrackStatus::Ok:
-        return QStringLiteral("tracked");
+        return text(QT_TRANSLATE_NOOP("TrackStatus", "tracked"));
     case TrackStatus::LowMatch:
-        return QStringLiteral("the tip no longer matches well");
+        return text(QT_TRANSLATE_NOOP("TrackStatus", "the tip no longer matches well"));
     case TrackStatus::Ambiguous:
-        return QStringLiteral("the match is ambiguous: another place looks nearly the same");
+        return text(QT_TRANSLATE_NOOP("TrackStatus", "the match is ambiguous: another place looks nearly the same"));
     case TrackStatus::LeftPicture:
-        return QStringLiteral("the tip left the picture");
+        return text(QT_TRANSLATE_NOOP("TrackStatus", "the tip left the picture"));
     case TrackStatus::NotDecoded:
-        return QStringLiteral("the frame does not decode");
+        return text(QT_TRANSLATE_NOOP("TrackStatus", "the frame does not decode"));
     case TrackStatus::Blank:
-        return QStringLiteral("the picture is blank");
+        return text(QT_TRANSLATE_NOOP("TrackStatus", "the picture is blank"));
     }
     return {};
 }

@@ -265,6 +265,10 @@
         <source>Fit to data</source>
         <translation>Dopasuj do danych</translation>
     </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
 </context>
 <context>
     <name>ExportDialog</name>
@@ -620,6 +624,21 @@
     </message>
 </context>
 <context>
+    <name>ProjectSession</name>
+    <message>
+        <source>the project is open in another program (%1, process %2 on %3); close it there first</source>
+        <translation>projekt jest otwarty w innym programie (%1, proces %2 na %3); najpierw zamknij go tam</translation>
+    </message>
+    <message>
+        <source>unknown program</source>
+        <translation>nieznany program</translation>
+    </message>
+    <message>
+        <source>the project&apos;s lock file %1 cannot be made beside it</source>
+        <translation>nie można utworzyć pliku blokady projektu %1 obok niego</translation>
+    </message>
+</context>
+<context>
     <name>ProjectStore</name>
     <message>
         <source>Could not %1: %2</source>
@@ -818,6 +837,101 @@
             <numerusform>zapisz czasy wykonania %n zdjęć</numerusform>
             <numerusform>zapisz czasy wykonania %n zdjęć</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>the capture times would move outside the years 1 to 9999; nothing was changed</source>
+        <translation>czasy wykonania zdjęć wyszłyby poza lata 1–9999; nic nie zmieniono</translation>
+    </message>
+    <message>
+        <source>frame %1 would be dated outside the years 1 to 9999; nothing was re-dated</source>
+        <translation>klatka %1 miałaby datę spoza lat 1–9999; nie zmieniono żadnej daty</translation>
+    </message>
+</context>
+<context>
+    <name>SamplesExportDialog</name>
+    <message>
+        <source>Samples export</source>
+        <translation>Eksport próbek</translation>
+    </message>
+    <message>
+        <source>Exported content:</source>
+        <translation>Eksportowana zawartość:</translation>
+    </message>
+    <message>
+        <source>sample number</source>
+        <translation>numer próbki</translation>
+    </message>
+    <message>
+        <source>raw X</source>
+        <translation>surowe X</translation>
+    </message>
+    <message>
+        <source>raw Y</source>
+        <translation>surowe Y</translation>
+    </message>
+    <message>
+        <source>fixed X</source>
+        <translation>poprawione X</translation>
+    </message>
+    <message>
+        <source>fixed Y</source>
+        <translation>poprawione Y</translation>
+    </message>
+    <message>
+        <source>frame number</source>
+        <translation>numer klatki</translation>
+    </message>
+    <message>
+        <source>date</source>
+        <translation>data</translation>
+    </message>
+    <message>
+        <source>add column headers</source>
+        <translation>dodaj nagłówki kolumn</translation>
+    </message>
+    <message>
+        <source>(no file)</source>
+        <translation>(brak pliku)</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>File type:</source>
+        <translation>Typ pliku:</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>CSV Separator:</source>
+        <translation>Separator CSV:</translation>
+    </message>
+    <message>
+        <source>comma</source>
+        <translation>przecinek</translation>
+    </message>
+    <message>
+        <source>semicolon</source>
+        <translation>średnik</translation>
+    </message>
+    <message>
+        <source>tab</source>
+        <translation>tabulator</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Eksportuj</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
     </message>
 </context>
 <context>
@@ -1188,10 +1302,6 @@
         <translation>Nie ma czego śledzić od klatki %1 (%2).</translation>
     </message>
     <message>
-        <source>track samples</source>
-        <translation>śledź próbki</translation>
-    </message>
-    <message>
         <source>Tracking from frame %1...</source>
         <translation>Śledzenie od klatki %1...</translation>
     </message>
@@ -1201,14 +1311,6 @@
             <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. T lub Stop kończy.</numerusform>
             <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. T lub Stop kończy.</numerusform>
             <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. T lub Stop kończy.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>track %n samples</source>
-        <translation>
-            <numerusform>śledzenie %n próbki</numerusform>
-            <numerusform>śledzenie %n próbek</numerusform>
-            <numerusform>śledzenie %n próbek</numerusform>
         </translation>
     </message>
     <message>
@@ -1240,32 +1342,84 @@
         <translation>Śledzenie doszło do klatki %1: %2.</translation>
     </message>
     <message>
-        <source>nothing looks enough like the tip</source>
-        <translation>nic nie jest dość podobne do wierzchołka</translation>
-    </message>
-    <message>
-        <source>another place looks as much like the tip</source>
-        <translation>inne miejsce jest równie podobne do wierzchołka</translation>
-    </message>
-    <message>
-        <source>the tip left the picture</source>
-        <translation>wierzchołek wyszedł poza obraz</translation>
-    </message>
-    <message>
-        <source>the frame could not be decoded</source>
-        <translation>nie udało się zdekodować klatki</translation>
-    </message>
-    <message>
-        <source>the picture is blank</source>
-        <translation>obraz jest pusty</translation>
-    </message>
-    <message>
         <source>Tracking stopped at frame %1: %2 (%3). Click the tip there and press T to go on.</source>
         <translation>Śledzenie zatrzymane na klatce %1: %2 (%3). Kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
     </message>
     <message>
         <source>Tracking stopped after frame %1: %2.</source>
         <translation>Śledzenie zatrzymane po klatce %1: %2.</translation>
+    </message>
+    <message>
+        <source>Track every plant that has a sample on this frame, in one pass (Shift+T); again to stop</source>
+        <translation>Śledź wszystkie rośliny, które mają próbkę na tej klatce, w jednym przebiegu (Shift+T); ponownie, aby zatrzymać</translation>
+    </message>
+    <message>
+        <source>Track all plants</source>
+        <translation>Śledź wszystkie rośliny</translation>
+    </message>
+    <message>
+        <source>The sample on frame %1 was not stored: the project has no time stamps.</source>
+        <translation>Próbka na klatce %1 nie została zapisana: projekt nie ma znaczników czasu.</translation>
+    </message>
+    <message>
+        <source>Frame %1 has no date the project can hold (it lies past the last photo the project recorded, or outside the years 1 to 9999): the sample was not stored.</source>
+        <translation>Klatka %1 nie ma daty, którą projekt może przechować (leży za ostatnim zdjęciem zapisanym w projekcie albo poza latami 1–9999): próbka nie została zapisana.</translation>
+    </message>
+    <message>
+        <source>This project has no time stamps yet: set the first frame&apos;s date and time and the time between frames, press Ok, and the sample on frame %1 is stored.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz czas między klatkami, naciśnij Ok, a próbka na klatce %1 zostanie zapisana.</translation>
+    </message>
+    <message>
+        <source>This project has no time stamps yet: set them, then fix the time stamps again.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw je, a potem ponownie popraw znaczniki czasu.</translation>
+    </message>
+    <message>
+        <source>Tracking dates every sample it stores: set the project&apos;s time stamps, press Ok, then press T again.</source>
+        <translation>Śledzenie datuje każdą zapisaną próbkę: ustaw znaczniki czasu projektu, naciśnij Ok, a potem ponownie T.</translation>
+    </message>
+    <message>
+        <source>Tracking starts from samples: no plant has a sample on frame %1.</source>
+        <translation>Śledzenie zaczyna się od próbek: żadna roślina nie ma próbki na klatce %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking %n plants from frame %1...</source>
+        <translation>
+            <numerusform>Śledzenie %n rośliny od klatki %1...</numerusform>
+            <numerusform>Śledzenie %n roślin od klatki %1...</numerusform>
+            <numerusform>Śledzenie %n roślin od klatki %1...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking of %1 plants ended: %n samples stored, %2 stopped early.</source>
+        <translation>
+            <numerusform>Śledzenie %1 roślin zakończone: zapisano %n próbkę, %2 zatrzymało się wcześniej.</numerusform>
+            <numerusform>Śledzenie %1 roślin zakończone: zapisano %n próbki, %2 zatrzymało się wcześniej.</numerusform>
+            <numerusform>Śledzenie %1 roślin zakończone: zapisano %n próbek, %2 zatrzymało się wcześniej.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Plants that stopped</source>
+        <translation>Rośliny, które się zatrzymały</translation>
+    </message>
+    <message>
+        <source>A click on a plant shows the frame where it stopped, with the plant selected: click the tip there and press T to go on.</source>
+        <translation>Kliknięcie rośliny pokazuje klatkę, na której się zatrzymała, z zaznaczoną rośliną: kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
+    </message>
+    <message>
+        <source>Plant</source>
+        <translation>Roślina</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Klatka</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Przyczyna</translation>
+    </message>
+    <message>
+        <source>stopped by the user</source>
+        <translation>zatrzymane przez użytkownika</translation>
     </message>
 </context>
 <context>
@@ -1289,6 +1443,18 @@
     <message>
         <source>File not selected or it could not be written</source>
         <translation>Nie wybrano pliku lub nie można go zapisać</translation>
+    </message>
+    <message>
+        <source>Samples are dated from their frames: the first frame&apos;s date and time plus the frame number times the time between frames. On a folder of photos that all carry a capture time, each frame takes its photo&apos;s time instead.</source>
+        <translation>Próbki są datowane według klatek: data i godzina pierwszej klatki plus numer klatki razy czas między klatkami. W folderze zdjęć, z których każde ma czas wykonania, każda klatka przyjmuje zamiast tego czas swojego zdjęcia.</translation>
+    </message>
+    <message>
+        <source>First frame&apos;s date and time</source>
+        <translation>Data i godzina pierwszej klatki</translation>
+    </message>
+    <message>
+        <source>Time between frames</source>
+        <translation>Czas między klatkami</translation>
     </message>
 </context>
 <context>
@@ -1368,6 +1534,72 @@
         <source>True time of the first photo</source>
         <translation>Prawdziwy czas pierwszego zdjęcia</translation>
     </message>
+    <message>
+        <source>This project has no time stamps yet: set the date and time of the first frame and the time between frames, then press Ok.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz czas między klatkami, a potem naciśnij Ok.</translation>
+    </message>
+</context>
+<context>
+    <name>TrackStatus</name>
+    <message>
+        <source>tracked</source>
+        <translation>śledzony</translation>
+    </message>
+    <message>
+        <source>the tip no longer matches well</source>
+        <translation>wierzchołek nie pasuje już dobrze</translation>
+    </message>
+    <message>
+        <source>the match is ambiguous: another place looks nearly the same</source>
+        <translation>dopasowanie jest niejednoznaczne: inne miejsce wygląda niemal tak samo</translation>
+    </message>
+    <message>
+        <source>the tip left the picture</source>
+        <translation>wierzchołek opuścił obraz</translation>
+    </message>
+    <message>
+        <source>the frame does not decode</source>
+        <translation>klatki nie da się zdekodować</translation>
+    </message>
+    <message>
+        <source>the picture is blank</source>
+        <translation>obraz jest pusty</translation>
+    </message>
+</context>
+<context>
+    <name>TrackingController</name>
+    <message>
+        <source>no plant has a sample to start from</source>
+        <translation>żadna roślina nie ma próbki, od której można zacząć</translation>
+    </message>
+    <message>
+        <source>frame %1 has no date the project can hold: the time stamps are not set, the folder holds more photos than the project recorded, or the date would lie outside the years 1 to 9999; nothing of that frame was stored</source>
+        <translation>klatka %1 nie ma daty, którą projekt może przechować: znaczniki czasu nie są ustawione, folder zawiera więcej zdjęć niż zapisano w projekcie albo data leżałaby poza latami 1–9999; nic z tej klatki nie zostało zapisane</translation>
+    </message>
+    <message>
+        <source>track samples</source>
+        <translation>śledzenie próbek</translation>
+    </message>
+    <message numerus="yes">
+        <source>track %n samples</source>
+        <translation>
+            <numerusform>śledzenie %n próbki</numerusform>
+            <numerusform>śledzenie %n próbek</numerusform>
+            <numerusform>śledzenie %n próbek</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>track %1 plants, %n samples</source>
+        <translation>
+            <numerusform>śledzenie %1 roślin, %n próbka</numerusform>
+            <numerusform>śledzenie %1 roślin, %n próbki</numerusform>
+            <numerusform>śledzenie %1 roślin, %n próbek</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>a tracking run is going</source>
+        <translation>trwa śledzenie</translation>
+    </message>
 </context>
 <context>
     <name>VideoPlayer</name>
@@ -1433,93 +1665,6 @@
     <message>
         <source>Not enough samples</source>
         <translation>Za mało próbek</translation>
-    </message>
-</context>
-<context>
-    <name>SamplesExportDialog</name>
-    <message>
-        <source>Samples export</source>
-        <translation>Eksport próbek</translation>
-    </message>
-    <message>
-        <source>Exported content:</source>
-        <translation>Eksportowana zawartość:</translation>
-    </message>
-    <message>
-        <source>sample number</source>
-        <translation>numer próbki</translation>
-    </message>
-    <message>
-        <source>raw X</source>
-        <translation>surowe X</translation>
-    </message>
-    <message>
-        <source>raw Y</source>
-        <translation>surowe Y</translation>
-    </message>
-    <message>
-        <source>fixed X</source>
-        <translation>poprawione X</translation>
-    </message>
-    <message>
-        <source>fixed Y</source>
-        <translation>poprawione Y</translation>
-    </message>
-    <message>
-        <source>frame number</source>
-        <translation>numer klatki</translation>
-    </message>
-    <message>
-        <source>date</source>
-        <translation>data</translation>
-    </message>
-    <message>
-        <source>add column headers</source>
-        <translation>dodaj nagłówki kolumn</translation>
-    </message>
-    <message>
-        <source>(no file)</source>
-        <translation>(brak pliku)</translation>
-    </message>
-    <message>
-        <source>Select file</source>
-        <translation>Wybierz plik</translation>
-    </message>
-    <message>
-        <source>File type:</source>
-        <translation>Typ pliku:</translation>
-    </message>
-    <message>
-        <source>CSV</source>
-        <translation>CSV</translation>
-    </message>
-    <message>
-        <source>Excel</source>
-        <translation>Excel</translation>
-    </message>
-    <message>
-        <source>CSV Separator:</source>
-        <translation>Separator CSV:</translation>
-    </message>
-    <message>
-        <source>comma</source>
-        <translation>przecinek</translation>
-    </message>
-    <message>
-        <source>semicolon</source>
-        <translation>średnik</translation>
-    </message>
-    <message>
-        <source>tab</source>
-        <translation>tabulator</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Eksportuj</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Anuluj</translation>
     </message>
 </context>
 </TS>
