@@ -50,6 +50,35 @@ cv::Point2d peakOffset(const cv::Mat &map, cv::Point at)
     return {std::clamp(ox, -1.0, 1.0), std::clamp(oy, -1.0, 1.0)};
 }
 
+// The normalised correlation of `templ` at every place of `image` (both
+// float), as cv::TM_CCOEFF_NORMED gives it, computed directly: for maps of
+// a few dozen places far cheaper than OpenCV's way through the Fourier
+// transform.
+void matchSmall(const cv::Mat &image, const cv::Mat &templ, cv::Mat &result, cv::Mat &centred)
+{
+    const int tw = templ.cols, th = templ.rows;
+    result.create(image.rows - th + 1, image.cols - tw + 1, CV_32F);
+    cv::subtract(templ, cv::mean(templ), centred);
+    const double norm = std::sqrt(centred.dot(centred));
+    const double n = double(tw) * th;
+    for (int y = 0; y < result.rows; ++y)
+        for (int x = 0; x < result.cols; ++x) {
+            double product = 0, sum = 0, squares = 0;
+            for (int j = 0; j < th; ++j) {
+                const float *in = image.ptr<float>(y + j) + x;
+                const float *t = centred.ptr<float>(j);
+                for (int i = 0; i < tw; ++i) {
+                    product += t[i] * in[i];
+                    sum += in[i];
+                    squares += in[i] * in[i];
+                }
+            }
+            const double spread = squares - sum * sum / n;
+            result.at<float>(y, x) =
+                spread > 1e-6 && norm > 1e-9 ? float(product / (norm * std::sqrt(spread))) : 0.f;
+        }
+}
+
 // Offset of a parabola's vertex through three samples, in [-0.5, 0.5].
 double vertex(double left, double centre, double right)
 {
@@ -556,7 +585,7 @@ TrackResult TipTracker::track(const cv::Mat &grey, const std::vector<cv::Point2d
     for (int k = -turns; k <= turns; ++k) {
         turnedAnchor(m_angle + k * turnStep, m_turned);
         m_turned = m_turned.mul(m_window);
-        cv::matchTemplate(m_roi(near), m_turned, m_small, cv::TM_CCOEFF_NORMED);
+        matchSmall(m_roi(near), m_turned, m_small, m_patch);
         double v = 0;
         cv::Point loc;
         cv::minMaxLoc(m_small, nullptr, &v, nullptr, &loc);
