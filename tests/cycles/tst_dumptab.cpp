@@ -99,7 +99,7 @@ void TestDumpTab::init()
     QVERIFY(!dumpproject::write(project));
 
     session = std::make_unique<ProjectSession>();
-    QVERIFY(!session->open(project, ProjectSession::Use::Edit));
+    QVERIFY(!session->open(project, ProjectSession::Use::Read));
 
     tab = std::make_unique<CyclesTab>();
     tab->resize(1100, 700);
