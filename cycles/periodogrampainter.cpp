@@ -1,7 +1,6 @@
 #include "cycles/periodogrampainter.h"
 
 #include "cycles/axisticker.h"
-#include "cycles/axisticker.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>

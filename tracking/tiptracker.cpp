@@ -209,7 +209,8 @@ QString describe(TrackStatus status)
     case TrackStatus::LowMatch:
         return text(QT_TRANSLATE_NOOP("TrackStatus", "the tip no longer matches well"));
     case TrackStatus::Ambiguous:
-        return text(QT_TRANSLATE_NOOP("TrackStatus", "the match is ambiguous: another place looks nearly the same"));
+        return text(
+            QT_TRANSLATE_NOOP("TrackStatus", "the match is ambiguous: another place looks nearly the same"));
     case TrackStatus::LeftPicture:
         return text(QT_TRANSLATE_NOOP("TrackStatus", "the tip left the picture"));
     case TrackStatus::NotDecoded:
