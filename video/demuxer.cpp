@@ -11,8 +11,8 @@ static_assert(PacketTable::NoTimestamp == AV_NOPTS_VALUE);
 
 namespace {
 
-// Whether the header of an MP4/MOV or Matroska/WebM file describes its first
-// video stream as completely as avformat_find_stream_info() would for
+// Whether the header of an MP4/MOV or Matroska/WebM file describes its
+// video streams (but cover pictures) as completely as avformat_find_stream_info() would for
 // decoding it and for info(): codec, size and frame rate, and a decoder
 // that starts with the right reordering delay. Probing decodes several
 // pictures (most of the time of reopening a large video), so it is left out
@@ -28,27 +28,31 @@ bool headerSuffices(const AVFormatContext *f, bool timestamps)
     const bool mov = std::strcmp(name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
     if (!mov && (timestamps || std::strcmp(name, "matroska,webm") != 0))
         return false;
+    bool video = false;
     for (unsigned i = 0; i < f->nb_streams; ++i) {
         const AVStream *st = f->streams[i];
         const AVCodecParameters *par = st->codecpar;
-        if (par->codec_type != AVMEDIA_TYPE_VIDEO)
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
             continue;
         if (par->width <= 0 || par->height <= 0 || st->avg_frame_rate.num <= 0 || st->avg_frame_rate.den <= 0)
             return false;
         switch (par->codec_id) {
         case AV_CODEC_ID_H264:
-            return mov;
+            if (!mov)
+                return false;
+            break;
         case AV_CODEC_ID_HEVC:
         case AV_CODEC_ID_VP8:
         case AV_CODEC_ID_VP9:
         case AV_CODEC_ID_AV1:
         case AV_CODEC_ID_MJPEG:
-            return true;
+            break;
         default:
             return false;
         }
+        video = true;
     }
-    return false;
+    return video;
 }
 
 } // namespace
@@ -89,4 +93,22 @@ bool demuxer::readPacket(AVFormatContext *format, int stream, AVPacket *packet)
         av_packet_unref(packet);
     }
     return false;
+}
+
+QStringList demuxer::otherVideoStreams(const AVFormatContext *format, int chosen)
+{
+    QStringList out;
+    for (unsigned s = 0; s < format->nb_streams; ++s) {
+        const AVStream *st = format->streams[s];
+        if (int(s) == chosen || st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        out.append(QStringLiteral("#%1: %2 %3x%4%5")
+                       .arg(s)
+                       .arg(QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id)))
+                       .arg(st->codecpar->width)
+                       .arg(st->codecpar->height)
+                       .arg(st->disposition & AV_DISPOSITION_ATTACHED_PIC ? QStringLiteral(" (cover picture)")
+                                                                          : QString()));
+    }
+    return out;
 }

@@ -30,6 +30,7 @@ struct FrameServer::Shared
     std::atomic<bool> pending{false}; // a request waits: stop decoding ahead
     std::atomic<int> indexStep{0};    // video packets per step of indexing; 0: by time
     std::atomic<bool> indexPaused{false};
+    std::atomic<bool> applyRotation{false};
     Counters counters;
 };
 
@@ -67,6 +68,7 @@ public:
         m_source->setPictureSink(
             [this](int frame, const AVFrame *picture) { m_cache.insert(frame, picture); });
         m_source->setIndexStep(m_shared->indexStep);
+        m_source->setApplyRotation(m_shared->applyRotation);
         m_photosTold = false;
         VideoSource::OpenResult r = m_source->openHeader(path);
         if (r == VideoSource::OpenResult::Ok && whole) {
@@ -558,6 +560,11 @@ void FrameServer::pauseIndexing(bool paused)
     Worker *w = m_worker;
     QMetaObject::invokeMethod(
         w, [w, generation] { w->resumeIndexing(generation); }, Qt::QueuedConnection);
+}
+
+void FrameServer::setApplyRotation(bool apply)
+{
+    m_shared->applyRotation = apply;
 }
 
 void FrameServer::setCacheBudget(qint64 bytes)

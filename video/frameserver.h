@@ -65,6 +65,9 @@ public:
     // frames are still served.
     void setIndexStep(int packets);
     void pauseIndexing(bool paused);
+    // Whether the videos opened from now on hand out their pictures turned
+    // as players show them (FrameSource::setApplyRotation); off by default.
+    void setApplyRotation(bool apply);
 
     // Counters of the worker, safe to read from any thread.
     struct Counters

@@ -4,7 +4,9 @@
 
 #include <QImage>
 
-// Turns a decoded picture into RGB24, exactly as the video view shows it.
+// Turns a decoded picture into RGB24, exactly as the video view shows it,
+// with the range and colour matrix the picture is tagged with, as the ffmpeg
+// tool converts it.
 // The scaler and the RGB buffer are made once per picture size and format
 // and reused, so converting allocates nothing. The scaler converts bands of
 // rows on two threads (a large picture takes a few milliseconds on one).
@@ -24,10 +26,13 @@ public:
 
 private:
     bool prepare(const AVFrame *picture);
+    static bool takeColours(SwsContext *c, const AVFrame *picture);
     ffmpeg::ScalerPtr m_scaler;
     ffmpeg::FramePtr m_target; // the target image's rows, as the scaler takes them
     int m_width = 0;
     int m_height = 0;
     int m_format = -1;
+    bool m_fullRange = false;
+    int m_colorspace = -1;
     QImage m_image;
 };

@@ -38,6 +38,7 @@ void VideoSource::close()
     m_pulled.reset();
     m_shown.reset();
     m_stream = -1;
+    m_rotation = 0;
     m_table.clear();
     m_delay = -1;
     m_streamOk = false;
@@ -57,11 +58,41 @@ void VideoSource::setIndexCacheDir(const QString &dir)
 
 int VideoSource::width() const
 {
-    return m_codec ? m_codec->width : 0;
+    if (!m_codec)
+        return 0;
+    return m_applyRotation && m_rotation % 180 ? m_codec->height : m_codec->width;
 }
 int VideoSource::height() const
 {
-    return m_codec ? m_codec->height : 0;
+    if (!m_codec)
+        return 0;
+    return m_applyRotation && m_rotation % 180 ? m_codec->width : m_codec->height;
+}
+
+void VideoSource::setApplyRotation(bool apply)
+{
+    if (apply == m_applyRotation)
+        return;
+    m_applyRotation = apply;
+    if (!isOpen() || m_rotation == 0)
+        return;
+    // The picture held turns with the setting; those on their way are
+    // decoded again.
+    if (m_shownIndex >= 0)
+        turn(m_shown.get(), apply ? m_rotation : 360 - m_rotation);
+    m_streamOk = false;
+    m_havePending = false;
+}
+
+// Turns a picture in place; it stays as it is when that fails.
+void VideoSource::turn(AVFrame *picture, int degrees)
+{
+    if (!m_turned)
+        m_turned.reset(av_frame_alloc());
+    if (!m_turned || m_turner.turn(picture, degrees, m_turned.get()))
+        return;
+    av_frame_unref(picture);
+    av_frame_move_ref(picture, m_turned.get());
 }
 
 QString VideoSource::describe(OpenResult r)
@@ -135,14 +166,15 @@ VideoSource::OpenResult VideoSource::openHeader(const QString &path)
     m_path = path;
     if (OpenResult r = demuxer::open(path, m_format, false); r != OpenResult::Ok)
         return fail(r);
-    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
-        if (m_format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            m_stream = int(i);
-            break;
-        }
-    }
+    m_stream = std::max(av_find_best_stream(m_format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), -1);
     if (m_stream < 0)
         return fail(OpenResult::NoVideoStream);
+    size_t matrixSize = 0;
+    const uint8_t *matrix =
+        av_stream_get_side_data(m_format->streams[m_stream], AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
+    m_rotation = matrixSize >= 9 * sizeof(int32_t)
+                     ? PictureTurner::rotationOf(reinterpret_cast<const int32_t *>(matrix))
+                     : 0;
     if (!avcodec_find_decoder(m_format->streams[m_stream]->codecpar->codec_id))
         return fail(OpenResult::UnsupportedCodec);
     // The decoder with threads is made when decoding goes past frame 0.
@@ -228,6 +260,8 @@ bool VideoSource::firstAlone()
         av_frame_unref(m_shown.get());
         return false;
     }
+    if (m_applyRotation && m_rotation)
+        turn(m_shown.get(), m_rotation);
     m_shownIndex = 0;
     m_current = 0;
     m_streamOk = false;
@@ -517,6 +551,8 @@ VideoSource::Forward VideoSource::forwardTo(int n)
         while (!name(index))
             if (!readTable())
                 return Forward::Ended;
+        if (index >= 0 && m_applyRotation && m_rotation)
+            turn(m_pulled.get(), m_rotation);
         // Pictures shown before the anchor's own may refer to the group
         // before it and come out damaged: they are never handed out.
         if (index >= 0 && index >= m_anchorFrame && m_sink)
@@ -664,5 +700,8 @@ VideoInfo VideoSource::info() const
         i.duration = double(m_format->duration) / AV_TIME_BASE;
     else if (i.frameRate > 0)
         i.duration = i.frames / i.frameRate;
+    i.rotation = m_rotation;
+    i.rotationApplied = m_applyRotation && m_rotation;
+    i.otherStreams = demuxer::otherVideoStreams(m_format.get(), m_stream);
     return i;
 }

@@ -3,6 +3,7 @@
 #include "video/ffmpegptr.h"
 #include "video/framesource.h"
 #include "video/packettable.h"
+#include "video/pictureturner.h"
 #include "video/rgbconverter.h"
 #include "video/videoindexreader.h"
 
@@ -76,6 +77,13 @@ public:
     // a packet still to come could change are held back.
     int frameCount() const override { return m_table.knownFrames(); }
     int keyFrameCount() const { return m_table.keyCount(); }
+    // The video stream read is the one av_find_best_stream() picks (never a
+    // cover picture); info() lists the others.
+    int stream() const { return m_stream; }
+    // From the stream's display matrix.
+    int rotation() const override { return m_rotation; }
+    void setApplyRotation(bool apply) override;
+    bool appliesRotation() const override { return m_applyRotation; }
     int width() const override;
     int height() const override;
     VideoInfo info() const override;
@@ -154,6 +162,7 @@ private:
     bool feed();
     Pulled pull();
     bool name(int &index);
+    void turn(AVFrame *picture, int degrees);
     Forward forwardTo(int n);
 
     QString m_path;
@@ -164,6 +173,10 @@ private:
     ffmpeg::FramePtr m_pulled;
     ffmpeg::FramePtr m_shown;
     int m_stream = -1;
+    int m_rotation = 0;
+    bool m_applyRotation = false;
+    PictureTurner m_turner;
+    ffmpeg::FramePtr m_turned;
 
     PacketTable m_table;
     VideoIndexReader m_reader;

@@ -181,6 +181,33 @@ private Q_SLOTS:
         QCOMPARE(after.cacheHits - before.cacheHits, 59);
     }
 
+    // Asked to, the worker opens videos with their pictures turned as
+    // players show them: the size it tells and every frame it serves.
+    void turnedAsPlayersShowThem()
+    {
+        const QString lying = m_dir.filePath(QStringLiteral("lying.mp4"));
+        const QString file = m_dir.filePath(QStringLiteral("upright.mp4"));
+        QString error;
+        QVERIFY2(!clips::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "30",
+                                 "-c:v", "libx264", "-g", "10", lying},
+                                &error)
+                      .isNull(),
+                 qPrintable(error));
+        QVERIFY2(clips::tagRotation(lying, file, 90, &error), qPrintable(error));
+        QCOMPARE(clips::displayTurn(file), 90);
+        const QList<QByteArray> expected = clips::oracle(file); // the tool turns it
+        QCOMPARE(expected.size(), 30);
+        FrameServer server;
+        server.setApplyRotation(true);
+        VideoInfo info;
+        QCOMPARE(server.openAndWait(file, &error, &info), VideoSource::OpenResult::Ok);
+        QCOMPARE(QSize(info.width, info.height), QSize(240, 320));
+        QCOMPARE(info.rotation, 90);
+        QString why;
+        for (int n : {29, 5, 6, 0})
+            QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
+    }
+
     void openingDoesNotWaitForTheIndex_data()
     {
         QTest::addColumn<QString>("file");
