@@ -643,7 +643,7 @@
     <name>ProjectSession</name>
     <message>
         <source>the project is open in another program (%1, process %2 on %3); close it there first</source>
-        <translation>projekt jest otwarty w innym programie (%1, proces %2 na %3); najpierw go tam zamknij</translation>
+        <translation>projekt jest otwarty w innym programie (%1, proces %2 na %3); najpierw zamknij go tam</translation>
     </message>
     <message>
         <source>unknown program</source>
@@ -856,11 +856,11 @@
     </message>
     <message>
         <source>the capture times would move outside the years 1 to 9999; nothing was changed</source>
-        <translation>czasy wykonania wyszłyby poza lata 1–9999; niczego nie zmieniono</translation>
+        <translation>czasy wykonania zdjęć wyszłyby poza lata 1–9999; nic nie zmieniono</translation>
     </message>
     <message>
         <source>frame %1 would be dated outside the years 1 to 9999; nothing was re-dated</source>
-        <translation>klatka %1 miałaby datę spoza lat 1–9999; niczego nie przedatowano</translation>
+        <translation>klatka %1 miałaby datę spoza lat 1–9999; nie zmieniono żadnej daty</translation>
     </message>
 </context>
 <context>
@@ -1367,7 +1367,7 @@
     </message>
     <message>
         <source>Track every plant that has a sample on this frame, in one pass (Shift+T); again to stop</source>
-        <translation>Śledź każdą roślinę, która ma próbkę na tej klatce, w jednym przebiegu (Shift+T); ponownie, aby zatrzymać</translation>
+        <translation>Śledź wszystkie rośliny, które mają próbkę na tej klatce, w jednym przebiegu (Shift+T); ponownie, aby zatrzymać</translation>
     </message>
     <message>
         <source>Track all plants</source>
@@ -1391,7 +1391,7 @@
     </message>
     <message>
         <source>Tracking dates every sample it stores: set the project&apos;s time stamps, press Ok, then press T again.</source>
-        <translation>Śledzenie nadaje datę każdej zapisywanej próbce: ustaw znaczniki czasu projektu, naciśnij Ok, a potem ponownie T.</translation>
+        <translation>Śledzenie datuje każdą zapisaną próbkę: ustaw znaczniki czasu projektu, naciśnij Ok, a potem ponownie T.</translation>
     </message>
     <message>
         <source>Tracking starts from samples: no plant has a sample on frame %1.</source>
@@ -1462,7 +1462,7 @@
     </message>
     <message>
         <source>Samples are dated from their frames: the first frame&apos;s date and time plus the frame number times the time between frames. On a folder of photos that all carry a capture time, each frame takes its photo&apos;s time instead.</source>
-        <translation>Próbki otrzymują daty według klatek: data i godzina pierwszej klatki plus numer klatki razy czas między klatkami. W folderze zdjęć, z których każde ma czas wykonania, każda klatka otrzymuje zamiast tego czas swojego zdjęcia.</translation>
+        <translation>Próbki są datowane według klatek: data i godzina pierwszej klatki plus numer klatki razy czas między klatkami. W folderze zdjęć, z których każde ma czas wykonania, każda klatka przyjmuje zamiast tego czas swojego zdjęcia.</translation>
     </message>
     <message>
         <source>First frame&apos;s date and time</source>
@@ -1556,18 +1556,37 @@
     </message>
 </context>
 <context>
-    <name>TrackingController</name>
+    <name>TrackStatus</name>
     <message>
-        <source>frame %1 has no date the project can hold: the time stamps are not set, the folder holds more photos than the project recorded, or the date would lie outside the years 1 to 9999</source>
-        <translation>klatka %1 nie ma daty, którą projekt może przechować: znaczniki czasu nie są ustawione, folder zawiera więcej zdjęć, niż zapisano w projekcie, albo data leżałaby poza latami 1–9999</translation>
+        <source>tracked</source>
+        <translation>śledzony</translation>
     </message>
+    <message>
+        <source>the tip no longer matches well</source>
+        <translation>wierzchołek nie pasuje już dobrze</translation>
+    </message>
+    <message>
+        <source>the match is ambiguous: another place looks nearly the same</source>
+        <translation>dopasowanie jest niejednoznaczne: inne miejsce wygląda niemal tak samo</translation>
+    </message>
+    <message>
+        <source>the tip left the picture</source>
+        <translation>wierzchołek opuścił obraz</translation>
+    </message>
+    <message>
+        <source>the frame does not decode</source>
+        <translation>klatki nie da się zdekodować</translation>
+    </message>
+    <message>
+        <source>the picture is blank</source>
+        <translation>obraz jest pusty</translation>
+    </message>
+</context>
+<context>
+    <name>TrackingController</name>
     <message>
         <source>no plant has a sample to start from</source>
         <translation>żadna roślina nie ma próbki, od której można zacząć</translation>
-    </message>
-    <message>
-        <source>%1; nothing of that frame was stored</source>
-        <translation>%1; z tej klatki nie zapisano niczego</translation>
     </message>
     <message>
         <source>track samples</source>
@@ -1592,6 +1611,14 @@
     <message>
         <source>a tracking run is going</source>
         <translation>trwa śledzenie</translation>
+    </message>
+    <message>
+        <source>frame %1 has no date the project can hold: the time stamps are not set, the folder holds more photos than the project recorded, or the date would lie outside the years 1 to 9999</source>
+        <translation>klatka %1 nie ma daty, którą projekt może przechować: znaczniki czasu nie są ustawione, folder zawiera więcej zdjęć, niż zapisano w projekcie, albo data leżałaby poza latami 1–9999</translation>
+    </message>
+    <message>
+        <source>%1; nothing of that frame was stored</source>
+        <translation>%1; z tej klatki nie zapisano niczego</translation>
     </message>
 </context>
 <context>

@@ -153,9 +153,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<ProjectSession> session;
-    // The tab's own models.
-    SamplesModel *samples = nullptr;
-    QAbstractItemModel *plants = nullptr;
+    SamplesModel *samples = nullptr;      // the tab's
+    QAbstractItemModel *plants = nullptr; // the tab's
     std::unique_ptr<CyclesTab> tab;
     SamplesPlot *xPlot = nullptr;
     XYPlot *xyPlot = nullptr;
@@ -165,10 +164,10 @@ private:
 void TestCyclesTab::init()
 {
     dir = std::make_unique<QTemporaryDir>();
-    const QString path = dir->filePath(QStringLiteral("p.db"));
-    QVERIFY(writeProject(path));
+    QVERIFY(writeProject(dir->filePath(QStringLiteral("p.db"))));
     session = std::make_unique<ProjectSession>();
-    QVERIFY2(!session->open(path, ProjectSession::Use::Window), qPrintable(session->errorString()));
+    QVERIFY2(!session->open(dir->filePath(QStringLiteral("p.db")), ProjectSession::Use::Edit),
+             qPrintable(session->errorString()));
 
     tab = std::make_unique<CyclesTab>();
     tab->resize(1300, 700);

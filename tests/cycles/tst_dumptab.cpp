@@ -76,7 +76,8 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString project;
     std::unique_ptr<ProjectSession> session;
-    std::unique_ptr<CyclesTab> tab; // after the session: goes first
+    QAbstractItemModel *plants = nullptr; // the tab's
+    std::unique_ptr<CyclesTab> tab;       // after the models: goes first
     QTableView *cyclesTable = nullptr;
 
     // What the tab told the main window, and the tab's state at each message.
@@ -96,7 +97,7 @@ void TestDumpTab::init()
     QVERIFY(!dumpproject::write(project));
 
     session = std::make_unique<ProjectSession>();
-    QVERIFY2(!session->open(project, ProjectSession::Use::Window), qPrintable(session->errorString()));
+    QVERIFY2(!session->open(project, ProjectSession::Use::Read), qPrintable(session->errorString()));
 
     tab = std::make_unique<CyclesTab>();
     tab->resize(1100, 700);
@@ -106,7 +107,8 @@ void TestDumpTab::init()
     QVERIFY(!tab->openProject());
     tab->updateWidgets(true);
     auto *plantsTable = tab->findChild<QTableView *>(QStringLiteral("plantsTable"));
-    plantsTable->setCurrentIndex(plantsTable->model()->index(0, 1));
+    plants = plantsTable->model();
+    plantsTable->setCurrentIndex(plants->index(0, 1));
     cyclesTable = tab->findChild<QTableView *>(QStringLiteral("cyclesTable"));
     QCOMPARE(cyclesTable->model()->rowCount(), dumpproject::kCycles);
 
@@ -133,6 +135,7 @@ void TestDumpTab::init()
 void TestDumpTab::cleanup()
 {
     tab.reset();
+    plants = nullptr;
     session.reset();
     dir.reset();
 }
