@@ -62,9 +62,12 @@ void DenseTrace::reset(const QSize &size)
     // The colours count only where a cover is set.
     m_pathRgb.resize(n);
     m_dotRgb.resize(n);
+    m_placeRgb.resize(n);
     m_pathCover.assign(n, 0);
-    m_dotCover.assign(n, 0);
-    m_stamped.assign(n, false);
+    m_placeCount.assign(n, 0);
+    m_placeOrder.assign(n, -1);
+    m_dotOrder.assign(n, -1);
+    m_dotDepth.assign(n, 0.0f);
     m_origin = QPointF();
 }
 
@@ -87,8 +90,7 @@ void DenseTrace::splat(double x, double y, double width, QRgb rgb)
                 continue;
             const size_t at = size_t(py) * size_t(m_width) + size_t(px);
             m_pathRgb[at] = rgb;
-            if (cover > m_pathCover[at])
-                m_pathCover[at] = quint8(cover);
+            m_pathCover[at] = quint8(std::min(255, m_pathCover[at] + cover));
         }
     }
 }
@@ -132,68 +134,78 @@ void DenseTrace::drawPath(const QPointF *pts, int count, const ColourRuns &colou
     }
 }
 
-void DenseTrace::startDots()
+void DenseTrace::addDots(const QPointF *pts, int count, const ColourRuns &colours, int firstColour)
 {
-    std::fill(m_stamped.begin(), m_stamped.end(), false);
-}
-
-void DenseTrace::drawDots(const QPointF *pts, int count, const ColourRuns &colours, const QImage &mask,
-                          int firstColour)
-{
-    if (count <= 0 || mask.isNull())
-        return;
-    const QImage alpha = mask.convertToFormat(QImage::Format_Alpha8);
-    const int side = alpha.width(), tall = alpha.height();
-    const double halfX = side / 2.0, halfY = tall / 2.0;
-    // Stamps at one place are alike but for their colour: the latest one
-    // of each place is enough, so the dots are stamped from the last on.
-    std::vector<bool> &stamped = m_stamped;
     RunCursor colour(colours);
-    for (int i = count - 1; i >= 0; --i) {
+    for (int i = 0; i < count; ++i) {
         const QPointF c = pts[i] + m_origin;
         if (!(c.x() >= 0 && c.x() < m_width && c.y() >= 0 && c.y() < m_height))
             continue;
-        const int left = qRound(c.x() - halfX), top = qRound(c.y() - halfY);
-        // One stamp per place: the places are whole pixels.
-        const size_t place = size_t(std::clamp(top + tall / 2, 0, m_height - 1)) * size_t(m_width) +
-                             size_t(std::clamp(left + side / 2, 0, m_width - 1));
-        if (stamped[place])
-            continue;
-        stamped[place] = true;
-        const QRgb rgb = colour.at(firstColour + i);
-        for (int my = 0; my < tall; ++my) {
-            const int py = top + my;
-            if (py < 0 || py >= m_height)
+        // Counted by the pixel the stamp's centre falls on: stamps whose
+        // top left corners are whole pixels (as QPainter puts pictures) are
+        // alike when their centres share a pixel.
+        const size_t place = size_t(c.y()) * size_t(m_width) + size_t(c.x());
+        ++m_placeCount[place];
+        m_placeOrder[place] = firstColour + i;
+        m_placeRgb[place] = colour.at(firstColour + i);
+    }
+}
+
+void DenseTrace::stampDots(const QImage &mask, double alpha)
+{
+    if (mask.isNull())
+        return;
+    const QImage shape = mask.convertToFormat(QImage::Format_Alpha8);
+    const int side = shape.width(), tall = shape.height();
+    const double halfX = side / 2.0, halfY = tall / 2.0;
+    // How much one stamp hides, by the mask's alpha.
+    float hides[256];
+    for (int m = 0; m < 256; ++m)
+        hides[m] = float(-std::log(std::max(1e-6, 1 - std::clamp(alpha, 0.0, 1.0) * m / 255.0)));
+    for (int py = 0; py < m_height; ++py) {
+        for (int px = 0; px < m_width; ++px) {
+            const size_t place = size_t(py) * size_t(m_width) + size_t(px);
+            const int count = m_placeCount[place];
+            if (count == 0)
                 continue;
-            const uchar *line = alpha.constScanLine(my);
-            for (int mx = 0; mx < side; ++mx) {
-                const int px = left + mx;
-                if (px < 0 || px >= m_width || line[mx] == 0)
+            // Where the stamps of centres in this pixel put their top left.
+            const int left = qRound(px + 0.5 - halfX), top = qRound(py + 0.5 - halfY);
+            const int order = m_placeOrder[place];
+            const QRgb rgb = m_placeRgb[place];
+            for (int my = 0; my < tall; ++my) {
+                const int y = top + my;
+                if (y < 0 || y >= m_height)
                     continue;
-                const size_t at = size_t(py) * size_t(m_width) + size_t(px);
-                // The dot covering the pixel most wins; of equals, the later
-                // one (stamped first here).
-                if (line[mx] > m_dotCover[at]) {
-                    m_dotCover[at] = line[mx];
-                    m_dotRgb[at] = rgb;
+                const uchar *line = shape.constScanLine(my);
+                for (int mx = 0; mx < side; ++mx) {
+                    const int x = left + mx;
+                    if (x < 0 || x >= m_width || line[mx] == 0)
+                        continue;
+                    const size_t at = size_t(y) * size_t(m_width) + size_t(x);
+                    m_dotDepth[at] += float(count) * hides[line[mx]];
+                    if (order > m_dotOrder[at]) {
+                        m_dotOrder[at] = order;
+                        m_dotRgb[at] = rgb;
+                    }
                 }
             }
         }
     }
 }
 
-QImage DenseTrace::image(double dotAlpha) const
+QImage DenseTrace::image() const
 {
     QImage out(m_width, m_height, QImage::Format_ARGB32_Premultiplied);
-    const uint dotOpacity = uint(std::clamp(dotAlpha, 0.0, 1.0) * 255 + 0.5);
     for (int y = 0; y < m_height; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         const size_t row = size_t(y) * size_t(m_width);
         for (int x = 0; x < m_width; ++x) {
             const size_t at = row + size_t(x);
             QRgb px = m_pathCover[at] ? premultiplied(m_pathRgb[at], m_pathCover[at]) : 0;
-            if (m_dotCover[at])
-                px = over(premultiplied(m_dotRgb[at], mul255(m_dotCover[at], dotOpacity)), px);
+            if (m_dotDepth[at] > 0) {
+                const uint opacity = uint((1 - std::exp(-m_dotDepth[at])) * 255 + 0.5);
+                px = over(premultiplied(m_dotRgb[at], opacity), px);
+            }
             line[x] = px;
         }
     }

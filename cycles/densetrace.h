@@ -5,6 +5,7 @@
 #include <QRgb>
 #include <QSize>
 
+#include <algorithm>
 #include <vector>
 
 // Colours along a path: vertex i takes the colour of the last run starting
@@ -24,13 +25,14 @@ struct ColourRuns
 
 // A trajectory of far more samples than its picture has pixels, drawn pixel
 // by pixel instead of segment by segment: the path as a pen of the given
-// width swept along it (each pixel the colour of the last segment over it,
-// as covered as any segment covers it), then the dots stamped at the
-// samples (each pixel the dot that covers it most, the later of equals).
-// The work follows the samples once and then the pixels, so a million
-// samples draw in a few milliseconds; the picture differs from drawing every
-// segment with QPainter only inside the inked area (no darkening where
-// strokes overlap), within a pixel at its edges.
+// width swept along it in steps of at most a pixel (each pixel the colour of
+// the last segment over it, covered as much as the steps over it cover it
+// together), then the dots stamped at the samples, as many as fall on each
+// whole pixel at once (each pixel as opaque as the dots over it make it
+// together, in the colour of the latest of them). The work follows the
+// samples once and then the pixels, so a million samples draw in a few
+// milliseconds; the picture is that of drawing every segment and dot with
+// QPainter to within a pixel at the edges of the ink.
 class DenseTrace
 {
 public:
@@ -44,16 +46,14 @@ public:
     // the colour of vertex i + firstColour.
     void drawPath(const QPointF *pts, int count, const ColourRuns &colours, double width,
                   int firstColour = 0);
-    // Before the dots: no place stamped yet.
-    void startDots();
-    // A dot at every vertex whose centre lies in the picture: `mask`'s alpha
-    // placed as QPainter::drawImage places it with its centre on the vertex.
-    // Calls go from the last dots to the first: of dots stamped at one
-    // place, the first stamped (the latest vertex) shows.
-    void drawDots(const QPointF *pts, int count, const ColourRuns &colours, const QImage &mask,
-                  int firstColour = 0);
-    // The path, the dots over it at opacity dotAlpha; transparent elsewhere.
-    QImage image(double dotAlpha) const;
+    // A dot at every vertex whose centre lies in the picture, of opacity
+    // `alpha`: `mask`'s alpha placed as QPainter::drawImage places it, with
+    // its centre on the vertex. Later vertices show over earlier ones: the
+    // calls go in vertex order. Stamped by stampDots().
+    void addDots(const QPointF *pts, int count, const ColourRuns &colours, int firstColour = 0);
+    void stampDots(const QImage &mask, double alpha);
+    // The path, the dots over it; transparent elsewhere.
+    QImage image() const;
 
 private:
     void splat(double x, double y, double width, QRgb rgb);
@@ -77,13 +77,18 @@ private:
             return;
         const size_t at = size_t(py) * size_t(m_width) + size_t(px);
         m_pathRgb[at] = rgb;
-        if (c > m_pathCover[at])
-            m_pathCover[at] = quint8(c);
+        m_pathCover[at] = quint8(std::min(255, m_pathCover[at] + c));
     }
 
     int m_width = 0, m_height = 0;
     QPointF m_origin;
-    std::vector<bool> m_stamped;
     std::vector<QRgb> m_pathRgb, m_dotRgb;
-    std::vector<quint8> m_pathCover, m_dotCover;
+    std::vector<quint8> m_pathCover;
+    // Per pixel: how many dots' masks start there (their top left), the
+    // colour and order of the latest; then how much the stamps over it hide
+    // (the sum of -log(1 - opacity)) and the order of the latest over it.
+    std::vector<int> m_placeCount, m_placeOrder, m_dotOrder;
+    std::vector<QRgb> m_placeRgb;
+    std::vector<float> m_dotDepth;
+    int m_maskWidth = 0, m_maskHeight = 0;
 };

@@ -1074,9 +1074,10 @@ void SamplesPlotPainter::paintEnvelope(QPainter &p, const std::vector<double> &k
     }
     const auto px = [&](int i) { return x0 + (keys[size_t(i)] - keyMin) * xScale; };
     const auto py = [&](double value) { return y0 + (value - low) * yScale; };
-    // The columns the polyline crosses, as far as they can be seen.
-    const int from = std::max(-1, int(std::floor(px(a))));
-    const int to = std::min(int(W), int(std::floor(px(b))));
+    // The columns the pen reaches (half its width beyond the polyline), as
+    // far as they can be seen.
+    const int from = std::max(-1, int(std::floor(px(a) - kHalfPen)));
+    const int to = std::min(int(W), int(std::floor(px(b) + kHalfPen)));
     if (to < from)
         return;
     // The polyline's height where it crosses x, between vertices i - 1 and
@@ -1089,12 +1090,11 @@ void SamplesPlotPainter::paintEnvelope(QPainter &p, const std::vector<double> &k
         y = xb > xa ? ya + (yb - ya) * (x - xa) / (xb - xa) : yb;
         return std::isfinite(y);
     };
-    // The first vertex at or right of pixel column c's left edge, at or
-    // after vertex lo: a search that widens from where the last column's
-    // count of vertices points, then bisects.
-    int guess = 1;
-    const auto firstAt = [&](int c, int lo) {
-        const double k = keyMin + (c - x0) / xScale;
+    // The first vertex at or right of x, at or after vertex lo: a search
+    // that widens from where the last search's count of vertices points,
+    // then bisects.
+    const auto firstAt = [&](double x, int lo, int &guess) {
+        const double k = keyMin + (x - x0) / xScale;
         const int start = lo;
         int hi = std::min(b + 1, lo + guess);
         if (hi <= b && keys[size_t(hi)] < k) {
@@ -1108,28 +1108,32 @@ void SamplesPlotPainter::paintEnvelope(QPainter &p, const std::vector<double> &k
         guess = std::max(1, at - start + 1);
         return at;
     };
-    // The whole pixels the pen touches in each column, from top to bottom.
+    // The whole pixels the pen touches in each column, from top to bottom:
+    // those of the polyline from half a pen left of the column to half a
+    // pen right of it, widened by half a pen.
     const int columns = to - from + 1;
     std::vector<int> tops(size_t(columns), 0), bottoms(size_t(columns), -1);
-    int begin = firstAt(from, a);
+    int guessLeft = 1, guessRight = 1;
+    int begin = firstAt(from - kHalfPen, a, guessLeft), end = begin;
     for (int c = from; c <= to; ++c) {
-        const int end = c == to ? b + 1 : firstAt(c + 1, begin);
+        const double left = c - kHalfPen, right = c + 1 + kHalfPen;
+        begin = firstAt(left, begin, guessLeft);
+        end = firstAt(right, std::max(begin, end), guessRight);
         double high = std::numeric_limits<double>::infinity(), deep = -high; // pixel heights
         const auto add = [&](double y) {
             high = std::min(high, y);
             deep = std::max(deep, y);
         };
-        const MinMaxPyramid::Extremes e = pyramid.extremes(values, std::max(begin, a), end);
+        const MinMaxPyramid::Extremes e = pyramid.extremes(values, std::max(begin, a), std::min(end, b + 1));
         if (e.lowest >= 0) {
             add(py(values[size_t(e.highest)]));
             add(py(values[size_t(e.lowest)]));
         }
         double y = 0;
-        if (crossing(c, begin, y))
+        if (crossing(left, begin, y))
             add(y);
-        if (crossing(c + 1, end, y))
+        if (crossing(right, end, y))
             add(y);
-        begin = end;
         if (!(high <= deep))
             continue;
         const size_t i = size_t(c - from);

@@ -742,30 +742,43 @@ const XYPlotPainter::Trace &XYPlotPainter::traceOf(int first, int last) const
                 pts[i].x() >= left && pts[i].x() <= right && pts[i].y() >= top && pts[i].y() <= bottom;
         }
     }
-    if (dense(*t)) {
-        t->colours = pathColours(first, last);
-    } else {
-        // The runs of vertices whose segments (or, alone, whose dot) reach
-        // into the view, as drawPath tests them: the segment's box, widened
-        // a little, meets the view.
-        constexpr double slack = 0.01;
-        for (const auto &range : t->ranges) {
-            if (range.first == range.second && t->view.contains(pts[range.first]))
-                t->visible.append(range);
-            for (int i = range.first + 1; i <= range.second; ++i) {
-                const QPointF &a = pts[i - 1], &b = pts[i];
-                if (std::max(a.x(), b.x()) + slack <= left || std::min(a.x(), b.x()) - slack >= right ||
-                    std::max(a.y(), b.y()) + slack <= top || std::min(a.y(), b.y()) - slack >= bottom)
-                    continue;
-                if (!t->visible.isEmpty() && t->visible.last().second == i - 1)
-                    t->visible.last().second = i;
-                else
-                    t->visible.append({i - 1, i});
-            }
-        }
-    }
     m_trace = t;
     return *m_trace;
+}
+
+const QVector<QPair<int, int>> &XYPlotPainter::visibleRuns(const Trace &t) const
+{
+    if (t.hasVisible)
+        return t.visible;
+    // As drawPath tests them: the segment's box, widened a little, meets the view.
+    const QPointF *pts = t.pixels.constData();
+    const double left = t.view.left(), right = t.view.right(), top = t.view.top(), bottom = t.view.bottom();
+    constexpr double slack = 0.01;
+    for (const auto &range : t.ranges) {
+        if (range.first == range.second && t.view.contains(pts[range.first]))
+            t.visible.append(range);
+        for (int i = range.first + 1; i <= range.second; ++i) {
+            const QPointF &a = pts[i - 1], &b = pts[i];
+            if (std::max(a.x(), b.x()) + slack <= left || std::min(a.x(), b.x()) - slack >= right ||
+                std::max(a.y(), b.y()) + slack <= top || std::min(a.y(), b.y()) - slack >= bottom)
+                continue;
+            if (!t.visible.isEmpty() && t.visible.last().second == i - 1)
+                t.visible.last().second = i;
+            else
+                t.visible.append({i - 1, i});
+        }
+    }
+    t.hasVisible = true;
+    return t.visible;
+}
+
+const ColourRuns &XYPlotPainter::coloursOf(const Trace &t) const
+{
+    if (!t.hasColours) {
+        t.colours = pathColours(t.first, t.last);
+        t.hasColours = true;
+    }
+    return t.colours;
 }
 
 bool XYPlotPainter::dense(const Trace &t) const
@@ -792,12 +805,12 @@ void XYPlotPainter::paintPath(QPainter &p, Style style, const Trace &t) const
 {
     if (style == Style::Print) {
         p.setPen(QPen(Qt::black, m_settings.plotLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        for (const auto &run : t.visible)
+        for (const auto &run : visibleRuns(t))
             drawPath(p, t.pixels.constData() + run.first, run.second - run.first + 1, t.view);
         return;
     }
     // Runs of segments that share a colour are drawn as one polyline.
-    for (const auto &visible : t.visible) {
+    for (const auto &visible : visibleRuns(t)) {
         const QPointF *pts = t.pixels.constData() + visible.first;
         const int count = visible.second - visible.first + 1;
         const int base = t.first + visible.first; // the entry of pts[0]
@@ -828,7 +841,7 @@ void XYPlotPainter::paintDots(QPainter &p, Style style, const Trace &t) const
         const int ry = int(std::floor(pointFactor() * m_aspect * H / 2));
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
-        for (const auto &run : t.visible)
+        for (const auto &run : visibleRuns(t))
             for (const QPointF &c :
                  visibleDots(t.pixels.constData() + run.first, run.second - run.first + 1, t.view))
                 p.drawEllipse(QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry));
@@ -837,7 +850,7 @@ void XYPlotPainter::paintDots(QPainter &p, Style style, const Trace &t) const
     // Dots are faint at zoom 1 and opaque from zoom 5 on.
     const double alpha = std::min(1.0, m_zoom / 5.0);
     const double diameter = W * pointFactor();
-    for (const auto &visible : t.visible) {
+    for (const auto &visible : visibleRuns(t)) {
         const QPointF *pts = t.pixels.constData() + visible.first;
         const int count = visible.second - visible.first + 1;
         const int base = t.first + visible.first;
@@ -893,7 +906,7 @@ void XYPlotPainter::makeLayer(const Trace &t, Style style) const
     DenseTrace &dense = *m_dense;
     dense.reset(m_size + 2 * QSize(layer->margin.x(), layer->margin.y()));
     dense.setOrigin(QPointF(layer->margin));
-    const ColourRuns colours = style == Style::Print ? ColourRuns::single(qRgb(0, 0, 0)) : t.colours;
+    const ColourRuns colours = style == Style::Print ? ColourRuns::single(qRgb(0, 0, 0)) : coloursOf(t);
     for (const auto &range : t.ranges)
         dense.drawPath(t.pixels.constData() + range.first, range.second - range.first + 1, colours,
                        m_settings.plotLineWidth, range.first);
@@ -915,13 +928,12 @@ void XYPlotPainter::makeLayer(const Trace &t, Style style) const
         } else {
             mask = paintedDot(Qt::black, W * pointFactor());
         }
-        // From the last range back: later dots lie over earlier ones.
-        dense.startDots();
-        for (auto range = t.ranges.crbegin(); range != t.ranges.crend(); ++range)
-            dense.drawDots(t.pixels.constData() + range->first, range->second - range->first + 1, colours,
-                           mask, range->first);
+        for (const auto &range : t.ranges)
+            dense.addDots(t.pixels.constData() + range.first, range.second - range.first + 1, colours,
+                          range.first);
+        dense.stampDots(mask, layer->dotAlpha);
     }
-    layer->image = dense.image(layer->dotAlpha);
+    layer->image = dense.image();
     m_layer = layer;
 }
 

@@ -203,9 +203,14 @@ private:
         // Vertices (indices into pixels, first and last) that can reach the
         // view or a layer's margin; pixels holds only theirs.
         QVector<QPair<int, int>> ranges;
-        int visibleCount = 0;             // vertices in the view
-        QVector<QPair<int, int>> visible; // first and last vertex, indices into pixels; not when dense
-        ColourRuns colours;               // the screen look's, per vertex, when dense
+        int visibleCount = 0; // vertices in the view
+        // Made when first needed: the runs of vertices whose segments reach
+        // into the view (first and last, indices into pixels), for drawing
+        // segment by segment, and the colours of the screen look, for
+        // drawing pixel by pixel.
+        mutable bool hasVisible = false, hasColours = false;
+        mutable QVector<QPair<int, int>> visible;
+        mutable ColourRuns colours;
     };
     // The pixel-by-pixel picture of a trace, and what else it depends on.
     // It reaches `margin` pixels beyond each edge, so that a pan that far
@@ -252,6 +257,8 @@ private:
     QVector<QPointF> points(int first, int last) const;
     TraceKey traceKey(int first, int last) const;
     const Trace &traceOf(int first, int last) const;
+    const QVector<QPair<int, int>> &visibleRuns(const Trace &t) const;
+    const ColourRuns &coloursOf(const Trace &t) const;
     const Blocks &blocks() const;
     bool dense(const Trace &t) const;
     // The layer kept, if it serves the view now: where its top left goes.
