@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -74,9 +75,11 @@ void checkPyramid(const MinMaxPyramid &pyramid, const std::vector<double> &value
     QRandomGenerator rng(seed);
     const int n = int(values.size());
     QCOMPARE(pyramid.size(), n);
-    for (int k = 0; k < 400; ++k) {
-        int a = rng.bounded(n + 1), b = rng.bounded(n + 1);
-        if (k < 4) { // the whole series and its ends too
+    // Every run of a short series, many of a long one.
+    const int runs = n <= 40 ? (n + 1) * (n + 1) : 400;
+    for (int k = 0; k < runs; ++k) {
+        int a = n <= 40 ? k / (n + 1) : rng.bounded(n + 1), b = n <= 40 ? k % (n + 1) : rng.bounded(n + 1);
+        if (n > 40 && k < 4) { // the whole series and its ends too
             a = k % 2 == 0 ? 0 : n / 3;
             b = k < 2 ? n : n - 1;
         }
@@ -84,6 +87,8 @@ void checkPyramid(const MinMaxPyramid &pyramid, const std::vector<double> &value
             std::swap(a, b);
         int lowest = -1, highest = -1;
         for (int i = a; i < b; ++i) {
+            if (!std::isfinite(values[size_t(i)]))
+                continue;
             if (lowest < 0 || values[size_t(i)] < values[size_t(lowest)])
                 lowest = i;
             if (highest < 0 || values[size_t(i)] > values[size_t(highest)])
@@ -245,6 +250,46 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { model.reset(); }
+
+    void pyramidAnswersAsAFullSearch_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("changedFrom"); // then values from here on change
+        QTest::addColumn<bool>("gaps");       // some values not finite
+        QTest::newRow("no values") << 0 << 0 << false;
+        QTest::newRow("one value") << 1 << 0 << false;
+        QTest::newRow("less than a block") << 7 << 3 << false;
+        QTest::newRow("a block and one") << 9 << 8 << true;
+        QTest::newRow("many blocks, the end changed") << 1000 << 990 << true;
+        QTest::newRow("many blocks, all changed") << 4097 << 0 << false;
+        QTest::newRow("many blocks, the middle on changed") << 4097 << 2048 << true;
+    }
+
+    void pyramidAnswersAsAFullSearch()
+    {
+        QFETCH(int, size);
+        QFETCH(int, changedFrom);
+        QFETCH(bool, gaps);
+        QRandomGenerator rng{quint32(size)};
+        std::vector<double> values{};
+        values.resize(size_t(size));
+        // Few distinct values, so that equal extremes occur: the first wins.
+        for (double &v : values)
+            v = rng.bounded(20) - 10;
+        if (gaps)
+            for (size_t i = 3; i < values.size(); i += 7)
+                values[i] = i % 2 ? std::numeric_limits<double>::quiet_NaN()
+                                  : std::numeric_limits<double>::infinity();
+        MinMaxPyramid pyramid;
+        pyramid.build(values);
+        checkPyramid(pyramid, values, 1);
+        // Changed from a place on, shorter by a few: brought up to date from there.
+        values.resize(size_t(std::max(changedFrom, size - 3)));
+        for (size_t i = size_t(changedFrom); i < values.size(); ++i)
+            values[i] = rng.bounded(40) - 20;
+        pyramid.update(values, changedFrom);
+        checkPyramid(pyramid, values, 2);
+    }
 
     void arraysAndPyramidFollowTheModel_data() { editRows(); }
 
