@@ -13,6 +13,7 @@
 #include "app/helvora.h"
 #include "ffmpegrun.h"
 #include "session/timestamps.h"
+#include "settle.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
 #include "ui/prompt.h"
@@ -77,7 +78,7 @@ int runWindow(const QString &project)
     if (!movie->isLoaded())
         return fail("the video was not loaded");
     // Frame 0 decodes in the player's worker.
-    if (!QTest::qWaitFor([movie] { return movie->isSettled(); }, 60000))
+    if (!settle(movie))
         return fail("frame 0 did not show");
     pointEdit->click();
     perClick->setValue(kFramesPerClick);

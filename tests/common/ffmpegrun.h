@@ -10,22 +10,53 @@
 // The ffmpeg tool, which makes the tests' clips and photos.
 namespace ffmpegrun {
 
+// Runs `program` (ffmpeg or ffprobe) with args and returns its standard
+// output, or a null array when it failed, with its message or why it did not
+// run in *error. An empty output is an empty, not a null, array.
+inline QByteArray tool(const QString &program, const QStringList &args, QString *error = nullptr,
+                       int timeoutMs = 600000)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+        }
+        if (error)
+            *error = QStringLiteral("%1 %2: %3")
+                         .arg(program, args.join(QLatin1Char(' ')),
+                              p.error() == QProcess::FailedToStart
+                                  ? QStringLiteral("cannot start it")
+                                  : QString::fromLocal8Bit(p.readAllStandardError()));
+        return {};
+    }
+    QByteArray out = p.readAllStandardOutput();
+    if (out.isNull())
+        out = QByteArray("");
+    return out;
+}
+
+// Runs ffmpeg with args (after "-nostdin -v error -y") and returns what it
+// wrote to standard output ("-" as the output), null when it failed.
+inline QByteArray output(const QStringList &args, QString *error = nullptr, int timeoutMs = 600000)
+{
+    return tool(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args, error,
+                timeoutMs);
+}
+
 // Runs ffmpeg with args (after "-nostdin -v error -y"). Returns true when it
 // worked; otherwise false, with its message or why it did not run in *error.
 inline bool run(const QStringList &args, QString *error = nullptr, int timeoutMs = 600000)
 {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args);
-    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (error)
-            *error =
-                QStringLiteral("ffmpeg %1: %2")
-                    .arg(args.join(QLatin1Char(' ')), p.error() == QProcess::FailedToStart
-                                                          ? QStringLiteral("cannot start it")
-                                                          : QString::fromLocal8Bit(p.readAllStandardError()));
-        return false;
-    }
-    return true;
+    return !output(args, error, timeoutMs).isNull();
+}
+
+// Runs ffprobe with args (after "-v error") and returns its standard output,
+// null when it failed.
+inline QByteArray probe(const QStringList &args, QString *error = nullptr)
+{
+    return tool(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args, error);
 }
 
 // Writes `frames` frames of one of the tool's test pictures (`source`, e.g.

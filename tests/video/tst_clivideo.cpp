@@ -13,7 +13,6 @@ extern "C" {
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,10 +33,7 @@ private:
 
     static QString ffprobe(const QStringList &args)
     {
-        QProcess p;
-        p.start(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args);
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return QString::fromUtf8(ffmpegrun::probe(args)).trimmed();
     }
 
     void addClipRows()
