@@ -40,7 +40,7 @@ constexpr qint64 kFirstDate = 1700000000;
 
 // Plant 1 "Sunflower": samples at frames 0, 2, ..., 98 (dated 10 minutes
 // apart per frame); plant 2 "Bean": frames 0..9. No cycles.
-bool writeProject(const QString &path)
+bool writeSunflowerAndBean(const QString &path)
 {
     QList<projectfixture::Sample> samples;
     const auto add = [&samples](int plant, int frame) {
@@ -164,7 +164,7 @@ private:
 void TestCyclesTab::init()
 {
     dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(writeProject(dir->filePath(QStringLiteral("p.db"))));
+    QVERIFY(writeSunflowerAndBean(dir->filePath(QStringLiteral("p.db"))));
     session = std::make_unique<ProjectSession>();
     QVERIFY2(!session->open(dir->filePath(QStringLiteral("p.db")), ProjectSession::Use::Edit),
              qPrintable(session->errorString()));
