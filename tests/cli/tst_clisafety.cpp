@@ -100,6 +100,7 @@ void TestCliSafety::initTestCase()
         QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QLatin1String(fifo))).constData(), 0600), 0);
     QVERIFY(QFile::copy(m_project, dir.filePath(QStringLiteral("other.db"))));
     QVERIFY(QFile::copy(m_project, dir.filePath(QStringLiteral("other.png"))));
+    QVERIFY(QFile::copy(m_project, dir.filePath(QStringLiteral("other.avi"))));
     QVERIFY(dir.mkdir(QStringLiteral("folder.mp4")));
     QVERIFY(dir.mkdir(QStringLiteral("series")));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("series/00001.svg"))).constData(), 0600),
@@ -171,6 +172,18 @@ void TestCliSafety::anotherProjectIsNeverReplaced_data()
         << "other.db";
     QTest::newRow("a picture over another project")
         << QStringList{"render", "@DB", "--plant", "1", "-o", "@DIR/other.png"} << "other.png";
+    QTest::newRow("cycles over another project")
+        << QStringList{"export-cycles", "@DB", "--plant", "1", "--type", "csv", "-o", "@DIR/other.db"}
+        << "other.db";
+    QTest::newRow("periods over another project")
+        << QStringList{"periods", "@DB", "-o", "@DIR/other.db"} << "other.db";
+    QTest::newRow("a summary over another project")
+        << QStringList{"summary", "@DB", "--type", "csv", "-o", "@DIR/other.db"} << "other.db";
+    QTest::newRow("a frame dump video over another project")
+        << QStringList{"dump", "@DB", "--plant", "1", "--video", "@DIR/other.avi"} << "other.avi";
+    QTest::newRow("a periodogram picture over another project")
+        << QStringList{"render", "@DB", "--plant", "1", "--periodogram", "-o", "@DIR/other.png"}
+        << "other.png";
 }
 
 void TestCliSafety::anotherProjectIsNeverReplaced()

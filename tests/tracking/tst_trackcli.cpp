@@ -3,6 +3,7 @@
 #include "clirun.h"
 #include "ffmpegrun.h"
 #include "photofolder.h"
+#include "projectfixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -38,45 +39,19 @@ private:
     QString project(const QString &name, const QString &video, const std::vector<tipscene::Truth> &truth,
                     const QList<int> &frames, bool timeStamps = true)
     {
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
-            db.setDatabaseName(path);
-            if (!db.open())
-                return QString();
-            QSqlQuery q(db);
-            for (const char *sql :
-                 {"create table samples (id integer primary key, x real, y real, frame integer, date "
-                  "integer, "
-                  "plantid integer, xc real, yc real)",
-                  "create table plants (id integer primary key, name text, xorigin real, yorigin real)",
-                  "create table cycles (id integer primary key, plantid integer, frame integer)",
-                  "create table settings (id integer primary key, name text, val text)",
-                  "create table zooms (id integer primary key, startframe int, width real, starth real, endh "
-                  "real)",
-                  "insert into plants values (1, 'Left', 40, 30)",
-                  "insert into settings (name, val) values ('populated', 'true')"})
-                q.exec(QString::fromLatin1(sql));
-            if (timeStamps)
-                q.exec(QStringLiteral(
-                    "insert into settings (name, val) values ('begints', '2024-05-01 12:00:00'), "
-                    "('stepts', '00:02:00')"));
-            q.prepare(QStringLiteral("insert into settings (name, val) values ('videoPath', ?)"));
-            q.addBindValue(video);
-            q.exec();
-            for (int f : frames) {
-                const cv::Point2d tip = truth[size_t(f)].tip;
-                q.prepare(QStringLiteral(
-                    "insert into samples (x, y, frame, date, plantid) values (?, ?, ?, ?, 1)"));
-                q.addBindValue(tip.x + 0.5 - 40);
-                q.addBindValue(240 - tip.y - 0.5 - 30);
-                q.addBindValue(f);
-                q.addBindValue(dateOf(f));
-                q.exec();
-            }
+        QList<projectfixture::Sample> samples;
+        for (int f : frames) {
+            const cv::Point2d tip = truth[size_t(f)].tip;
+            samples.append({1, f, tip.x + 0.5 - 40, 240 - tip.y - 0.5 - 30, dateOf(f)});
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("make"));
+        QList<QPair<QString, QString>> settings{{"populated", "true"}};
+        if (timeStamps)
+            settings += {{"begints", "2024-05-01 12:00:00"}, {"stepts", "00:02:00"}};
+        settings.append({"videoPath", video});
+        const QString path = m_dir.filePath(name);
+        if (!projectfixture::writeRawProject(path, projectfixture::Layout::BeforeTracking,
+                                             {{1, QStringLiteral("Left"), 40, 30}}, samples, settings))
+            return QString();
         return path;
     }
 
@@ -88,9 +63,17 @@ private:
                120 * frame;
     }
 
-    // The frames of moving.mkv as photos f01.jpg ... f40.jpg in `name`;
-    // with `captureTimes`, photo n taken at 2024-05-01 10:n:00 UTC.
-    QString photoFolder(const QString &name, bool captureTimes)
+    // What the photos of a folder say of when they were taken.
+    enum class Taken {
+        Never,   // no capture time
+        Every,   // photo n at 2024-05-01 10:n-1:00 UTC
+        LastFar, // the same, but the last at 9999-12-31 23:59:59 -12:00, past
+                 // what a project holds
+    };
+
+    // The frames of moving.mkv as photos f01.jpg ... f40.jpg in `name`,
+    // taken as `taken` says.
+    QString photoFolder(const QString &name, Taken taken)
     {
         const QString folder = m_dir.filePath(name);
         if (QDir(folder).exists())
@@ -102,12 +85,15 @@ private:
             qWarning() << error;
             return {};
         }
-        for (int n = 1; captureTimes && n <= int(m_moving.size()); ++n) {
+        const int photos = int(m_moving.size());
+        for (int n = 1; taken != Taken::Never && n <= photos; ++n) {
+            const bool far = taken == Taken::LastFar && n == photos;
             if (!photos::setExif(
                     QDir(folder).filePath(QStringLiteral("f%1.jpg").arg(n, 2, 10, QLatin1Char('0'))),
                     {{"Exif.Photo.DateTimeOriginal",
-                      QStringLiteral("2024:05:01 10:%1:00").arg(n - 1, 2, 10, QLatin1Char('0'))},
-                     {"Exif.Photo.OffsetTimeOriginal", "+00:00"}}))
+                      far ? QStringLiteral("9999:12:31 23:59:59")
+                          : QStringLiteral("2024:05:01 10:%1:00").arg(n - 1, 2, 10, QLatin1Char('0'))},
+                     {"Exif.Photo.OffsetTimeOriginal", far ? "-12:00" : "+00:00"}}))
                 return {};
         }
         return folder;
@@ -300,30 +286,35 @@ private Q_SLOTS:
     // written nothing.
     void tracksAPlantOnPhotos_data()
     {
-        QTest::addColumn<bool>("captureTimes"); // every photo carries one
-        QTest::addColumn<bool>("timeStamps");   // the project has "begints" and "stepts"
+        QTest::addColumn<int>("taken");       // a Taken
+        QTest::addColumn<bool>("timeStamps"); // the project has "begints" and "stepts"
         QTest::addColumn<QString>("plant");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("byCaptureTimes"); // the samples stored are dated by them
         QTest::newRow("photos without capture times and no time stamps: refused, nothing stored")
-            << false << false << "Left" << 1 << "begints";
+            << int(Taken::Never) << false << "Left" << 1 << "begints" << false;
         QTest::newRow("a plant the project does not have: refused, nothing stored")
-            << true << true << "Right" << 1 << "Right";
+            << int(Taken::Every) << true << "Right" << 1 << "Right" << false;
         QTest::newRow("photos without capture times: stored, dated by the time stamps")
-            << false << true << "Left" << 0 << "reached frame 10";
+            << int(Taken::Never) << true << "Left" << 0 << "reached frame 10" << false;
         QTest::newRow("photos with capture times: stored, dated by them")
-            << true << false << "Left" << 0 << "reached frame 10";
+            << int(Taken::Every) << false << "Left" << 0 << "reached frame 10" << true;
+        QTest::newRow("the last photo taken past the year 9999: stored, dated by the time stamps")
+            << int(Taken::LastFar) << true << "Left" << 0 << "reached frame 10" << false;
+        QTest::newRow("the last photo taken past the year 9999 and no time stamps: refused, nothing stored")
+            << int(Taken::LastFar) << false << "Left" << 1 << "begints" << false;
     }
 
     void tracksAPlantOnPhotos()
     {
-        QFETCH(bool, captureTimes);
+        QFETCH(int, taken);
         QFETCH(bool, timeStamps);
         QFETCH(QString, plant);
         QFETCH(int, exitCode);
         QFETCH(QString, said);
-        const QString folder =
-            photoFolder(captureTimes ? QStringLiteral("timed") : QStringLiteral("untimed"), captureTimes);
+        QFETCH(bool, byCaptureTimes);
+        const QString folder = photoFolder(QStringLiteral("taken%1").arg(taken), Taken(taken));
         QVERIFY(!folder.isEmpty());
         const QString path = project(QStringLiteral("photos.db"), folder, m_moving, {0}, timeStamps);
         QVERIFY(!path.isEmpty());
@@ -350,7 +341,7 @@ private Q_SLOTS:
                 while (q.next()) {
                     QCOMPARE(q.value(0).toInt(), ++frame);
                     const qint64 expected =
-                        captureTimes
+                        byCaptureTimes
                             ? QDateTime(QDate(2024, 5, 1), QTime(10, frame, 0), Qt::UTC).toSecsSinceEpoch()
                             : dateOf(frame);
                     QCOMPARE(q.value(1).toLongLong(), expected);
@@ -361,6 +352,38 @@ private Q_SLOTS:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        // What the command stored, every command reads.
+        const CliRun plants = runCli({"plants", path});
+        QVERIFY2(plants.exitCode == 0, plants.err.constData());
+    }
+
+    // A run whose frames would be dated past the year 9999 is refused before
+    // it stores anything.
+    void datesPastTheYear9999AreRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("one plant") << QStringList{"--plant", "Left", "--to", "20"};
+        QTest::newRow("every plant") << QStringList{"--all", "--to", "20"};
+    }
+
+    void datesPastTheYear9999AreRefused()
+    {
+        QFETCH(QStringList, args);
+        const QString path = project(QStringLiteral("far.db"), m_dir.filePath("moving.mkv"), m_moving, {0});
+        QVERIFY(!path.isEmpty());
+        // The first frame an hour before the end of the year 9999, ten minutes a frame.
+        QVERIFY(projectfixture::execOn(
+            path, {QStringLiteral("update settings set val='9999-12-31 23:00:00' where name='begints'"),
+                   QStringLiteral("update settings set val='00:10:00' where name='stepts'")}));
+        const QByteArray before = projectfixture::fileHash(path);
+        const Run r = cli(QStringList{path} + args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("has no date the project can hold") && r.err.count('\n') == 1,
+                 r.err.constData());
+        QCOMPARE(projectfixture::fileHash(path), before);
+        const CliRun plants = runCli({"plants", path});
+        QCOMPARE(plants.exitCode, 0);
+        QCOMPARE(plants.out, QByteArray("id\tname\tsamples\tcycles\n1\tLeft\t1\t0\n"));
     }
 
     void refuses_data()
