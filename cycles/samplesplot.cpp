@@ -157,3 +157,9 @@ void SamplesPlot::wheelEvent(QWheelEvent *event)
     }
     update();
 }
+
+void SamplesPlot::setProposedCycles(const QVector<ProposedCycle> &cycles)
+{
+    core.setProposedCycles(cycles);
+    update();
+}

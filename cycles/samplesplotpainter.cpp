@@ -691,6 +691,7 @@ void SamplesPlotPainter::paint(QPainter &p)
     p.save();
     paintBackground(p);
     m_lastFirstRow = m_lastEndRow = 0;
+    m_proposalLines.clear();
     if (!m_rows || m_rows->rowCount() <= 0) {
         m_extrema.clear();
         paintMessage(p);
@@ -708,6 +709,7 @@ void SamplesPlotPainter::paint(QPainter &p)
     paintSampleDots(p, series, v);
     paintExtrema(p, v);
     paintCycleMarkers(p, v);
+    paintProposals(p, v);
     paintHover(p);
     p.setRenderHint(QPainter::Antialiasing, false);
     paintLabels(p, v.keyMin, v.range);
@@ -907,6 +909,42 @@ void SamplesPlotPainter::paintCycleMarkers(QPainter &p, const ViewRows &v) const
         const double k = key(sampleRow);
         p.setBrush(QColor::fromRgbF(1, 0, 0, insideHighlight(k) ? 0.75f : 0.1f));
         p.drawEllipse(QPointF(viewX(k, v.keyMin, v.range) * W, (1 - viewY(value(sampleRow))) * H), rx, ry);
+    }
+}
+
+void SamplesPlotPainter::paintProposals(QPainter &p, const ViewRows &v)
+{
+    if (m_proposed.isEmpty())
+        return;
+    const double W = m_size.width(), H = m_size.height();
+    const QRectF area = dataArea();
+    const QColor colour = QColor::fromRgb(kProposedCycleRgb);
+    const double rx = std::max(4.0, 2 * dotRadiusX()), ry = std::max(4.0, 2 * dotRadiusY());
+    p.setFont(m_font);
+    for (qsizetype c = 0; c < m_proposed.size(); ++c) {
+        const ProposedCycle &cycle = m_proposed[c];
+        const bool last = c + 1 == m_proposed.size();
+        for (const int frame :
+             last ? QVector<int>{cycle.startFrame, cycle.endFrame} : QVector<int>{cycle.startFrame}) {
+            // The cycle's frame among the samples' frames, so the line sits
+            // on its sample in either key mode.
+            const int row = findKeyRow(m_rows, frame, SampleCol::Frame, nullptr, m_valueReader);
+            if (row < 0)
+                continue;
+            const double k = key(row);
+            const double x = viewX(k, v.keyMin, v.range) * W;
+            if (x < area.left() - 1 || x > W + 1)
+                continue;
+            m_proposalLines.append(x);
+            p.setPen(QPen(colour, 1.5, Qt::DashLine));
+            p.drawLine(QPointF(x, 0), QPointF(x, area.bottom()));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(x, (1 - viewY(value(row))) * H), rx, ry);
+            if (frame != cycle.startFrame)
+                continue;
+            p.setPen(colour);
+            p.drawText(QRectF(x + 3, area.top(), 200, 14), Qt::AlignLeft | Qt::AlignVCenter, cycle.label);
+        }
     }
 }
 

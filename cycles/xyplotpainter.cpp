@@ -2,6 +2,7 @@
 
 #include "cycles/timeaxis.h"
 #include "store/keysearch.h"
+#include "store/projectschema.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -500,6 +501,8 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
         fitted = fit(trace.data);
         if (fitted.ok && style == Style::Screen)
             paintFit(p, fitted.ellipse);
+        if (style == Style::Screen)
+            paintProposals(p, trace);
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -507,6 +510,43 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
     if (m_settings.fitEnabled)
         p.drawImage(QPointF(m_size.width() - 55, 7), directionIcon(fitted.direction));
     p.restore();
+}
+
+void XYPlotPainter::paintProposals(QPainter &p, const Trace &t) const
+{
+    m_proposalMarks.clear();
+    if (m_proposed.isEmpty())
+        return;
+    // The sample of a frame among the rows drawn, or -1.
+    const auto rowOf = [this, &t](int frame) {
+        const int row = findKeyRow(m_rows, frame, SampleCol::Frame);
+        return row >= t.first && row <= t.last ? row - t.first : -1;
+    };
+    const QColor colour = QColor::fromRgb(kProposedCycleRgb);
+    p.setFont(m_font);
+    const double radius = 6.0 + 2.5 * m_settings.diamondSize;
+    for (qsizetype c = 0; c < m_proposed.size(); ++c) {
+        const ProposedCycle &cycle = m_proposed[c];
+        const bool last = c + 1 == m_proposed.size();
+        for (const int frame :
+             last ? QVector<int>{cycle.startFrame, cycle.endFrame} : QVector<int>{cycle.startFrame}) {
+            const int i = rowOf(frame);
+            if (i < 0)
+                continue;
+            const QPointF centre = t.pixels[i];
+            m_proposalMarks.append(centre);
+            if (!t.view.contains(centre))
+                continue;
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(colour, 2, Qt::DashLine));
+            p.drawEllipse(centre, radius, radius);
+            if (frame != cycle.startFrame)
+                continue;
+            const QRectF box(centre.x() + radius + 2, centre.y() - radius - 14, 160, 14);
+            p.setPen(colour);
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, cycle.label);
+        }
+    }
 }
 
 void XYPlotPainter::paintBackground(QPainter &p, Style style) const

@@ -265,6 +265,158 @@
         <source>Fit to data</source>
         <translation>Dopasuj do danych</translation>
     </message>
+    <message>
+        <source>show periodogram</source>
+        <translation>pokaż periodogram</translation>
+    </message>
+    <message>
+        <source>save periodogram</source>
+        <translation>zapisz periodogram</translation>
+    </message>
+    <message>
+        <source>Propose cycles</source>
+        <translation>Zaproponuj cykle</translation>
+    </message>
+    <message>
+        <source>Propose the plant&apos;s cycles, one per revolution of the tip at the period its periodogram claims</source>
+        <translation>Zaproponuj cykle rośliny, po jednym na każdy obrót wierzchołka, z okresem wskazanym przez jej periodogram</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Przyjmij</translation>
+    </message>
+    <message>
+        <source>Store the proposed cycles as the plant&apos;s cycles (one step of Undo)</source>
+        <translation>Zapisz zaproponowane cykle jako cykle rośliny (jeden krok cofania)</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Odrzuć</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation>Podsumowanie</translation>
+    </message>
+    <message>
+        <source>Every plant&apos;s cycles summed up and its periods, for export</source>
+        <translation>Podsumowanie cykli i okresów każdej rośliny, do eksportu</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>Choose a plant to see its periodogram.</source>
+        <translation>Wybierz roślinę, aby zobaczyć jej periodogram.</translation>
+    </message>
+    <message>
+        <source>Finding the periods...</source>
+        <translation>Wyznaczanie okresów...</translation>
+    </message>
+    <message>
+        <source>Choose a plant first.</source>
+        <translation>Najpierw wybierz roślinę.</translation>
+    </message>
+    <message>
+        <source>Finding the plant&apos;s period and its cycles...</source>
+        <translation>Wyznaczanie okresu rośliny i jej cykli...</translation>
+    </message>
+    <message>
+        <source>false-alarm probability %1</source>
+        <translation>prawdopodobieństwo fałszywego alarmu %1</translation>
+    </message>
+    <message>
+        <source>The plant shows no period (X: %1; Y: %2), so no cycles are proposed.</source>
+        <translation>Roślina nie wykazuje okresu (X: %1; Y: %2), więc nie zaproponowano cykli.</translation>
+    </message>
+    <message>
+        <source>The plant has fewer than %1 samples.</source>
+        <translation>Roślina ma mniej niż %1 próbek.</translation>
+    </message>
+    <message>
+        <source>A later frame of the plant is dated before an earlier one: set the time stamps and re-date the samples.</source>
+        <translation>Późniejsza klatka rośliny ma datę wcześniejszą niż klatka przed nią: ustaw znaczniki czasu i ponownie datuj próbki.</translation>
+    </message>
+    <message>
+        <source>Every sample of the plant has the same date: are the time stamps set?</source>
+        <translation>Wszystkie próbki rośliny mają tę samą datę: czy ustawiono znaczniki czasu?</translation>
+    </message>
+    <message>
+        <source>The samples span less than one period.</source>
+        <translation>Próbki obejmują mniej niż jeden okres.</translation>
+    </message>
+    <message>
+        <source>The tip does not turn a whole revolution around its centre at the period of %1 min.</source>
+        <translation>Wierzchołek nie wykonuje pełnego obrotu wokół swojego środka przy okresie %1 min.</translation>
+    </message>
+    <message>
+        <source>The tip does not move once the growth trend is removed.</source>
+        <translation>Po usunięciu trendu wzrostu wierzchołek się nie porusza.</translation>
+    </message>
+    <message>
+        <source>CCW</source>
+        <translation>przeciwnie</translation>
+    </message>
+    <message>
+        <source>CW</source>
+        <translation>zgodnie</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cycles proposed (dashed) at the period of %1 of %2 min, false-alarm probability %3. Accept stores them as the plant&apos;s cycles.</source>
+        <translation>
+            <numerusform>Zaproponowano %n cykl (linia przerywana) przy okresie %1 wynoszącym %2 min, prawdopodobieństwo fałszywego alarmu %3. „Przyjmij” zapisuje go jako cykl rośliny.</numerusform>
+            <numerusform>Zaproponowano %n cykle (linia przerywana) przy okresie %1 wynoszącym %2 min, prawdopodobieństwo fałszywego alarmu %3. „Przyjmij” zapisuje je jako cykle rośliny.</numerusform>
+            <numerusform>Zaproponowano %n cykli (linia przerywana) przy okresie %1 wynoszącym %2 min, prawdopodobieństwo fałszywego alarmu %3. „Przyjmij” zapisuje je jako cykle rośliny.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Replace cycles</source>
+        <translation>Zastąp cykle</translation>
+    </message>
+    <message numerus="yes">
+        <source>The plant has %n cycles. Replace them by the %1 proposed cycles? (One step of Undo takes back both.)</source>
+        <translation>
+            <numerusform>Roślina ma %n cykl. Zastąpić go zaproponowanymi cyklami (%1)? (Jeden krok cofania wycofuje obie zmiany.)</numerusform>
+            <numerusform>Roślina ma %n cykle. Zastąpić je zaproponowanymi cyklami (%1)? (Jeden krok cofania wycofuje obie zmiany.)</numerusform>
+            <numerusform>Roślina ma %n cykli. Zastąpić je zaproponowanymi cyklami (%1)? (Jeden krok cofania wycofuje obie zmiany.)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cycles stored.</source>
+        <translation>
+            <numerusform>Zapisano %n cykl.</numerusform>
+            <numerusform>Zapisano %n cykle.</numerusform>
+            <numerusform>Zapisano %n cykli.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Save periodogram</source>
+        <translation>Zapisz periodogram</translation>
+    </message>
+    <message>
+        <source>Vector image (*.svg);;PNG image (*.png)</source>
+        <translation>Obraz wektorowy (*.svg);;Obraz PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>The picture cannot be encoded.</source>
+        <translation>Nie udało się zakodować obrazu.</translation>
+    </message>
 </context>
 <context>
     <name>ExportDialog</name>
@@ -569,6 +721,69 @@
     </message>
 </context>
 <context>
+    <name>PeriodogramPlot</name>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>period</source>
+        <translation>okres</translation>
+    </message>
+    <message>
+        <source>power</source>
+        <translation>moc</translation>
+    </message>
+    <message>
+        <source>false alarm 0.05</source>
+        <translation>fałszywy alarm 0,05</translation>
+    </message>
+    <message>
+        <source>red noise</source>
+        <translation>szum czerwony</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>, FAP %1</source>
+        <translation>, PFA %1</translation>
+    </message>
+    <message>
+        <source>%1: no periodogram: %2</source>
+        <translation>%1: brak periodogramu: %2</translation>
+    </message>
+    <message>
+        <source>%1 samples, fewer than the %2 a period needs</source>
+        <translation>%1 próbek, mniej niż %2 potrzebnych do wyznaczenia okresu</translation>
+    </message>
+    <message>
+        <source>every sample has the same date (are the time stamps set?)</source>
+        <translation>wszystkie próbki mają tę samą datę (czy ustawiono znaczniki czasu?)</translation>
+    </message>
+    <message>
+        <source>the samples span %1 min, too short for the periods asked for</source>
+        <translation>próbki obejmują %1 min, za mało dla szukanych okresów</translation>
+    </message>
+    <message>
+        <source>the position does not change once the trend is removed</source>
+        <translation>po usunięciu trendu położenie się nie zmienia</translation>
+    </message>
+    <message>
+        <source>the period range, grid or trend cannot be used</source>
+        <translation>nie można użyć zakresu okresów, siatki lub trendu</translation>
+    </message>
+</context>
+<context>
     <name>PerspectiveCorr</name>
     <message>
         <source>Frame</source>
@@ -617,6 +832,21 @@
     <message>
         <source>Clearing all corrections...</source>
         <translation>Czyszczenie wszystkich poprawek...</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectSession</name>
+    <message>
+        <source>the project is open in another program (%1, process %2 on %3); close it there first</source>
+        <translation>projekt jest otwarty w innym programie (%1, proces %2 na %3); najpierw go tam zamknij</translation>
+    </message>
+    <message>
+        <source>unknown program</source>
+        <translation>nieznany program</translation>
+    </message>
+    <message>
+        <source>the project&apos;s lock file %1 cannot be made beside it</source>
+        <translation>nie można utworzyć obok projektu jego pliku blokady %1</translation>
     </message>
 </context>
 <context>
@@ -781,6 +1011,22 @@
         <source>remove lens calibration</source>
         <translation>usunięcie kalibracji obiektywu</translation>
     </message>
+    <message numerus="yes">
+        <source>replace the cycles of %1 by %n cycles</source>
+        <translation>
+            <numerusform>zastąpienie cykli rośliny %1 %n cyklem</numerusform>
+            <numerusform>zastąpienie cykli rośliny %1 %n cyklami</numerusform>
+            <numerusform>zastąpienie cykli rośliny %1 %n cyklami</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>add %n cycles to %1</source>
+        <translation>
+            <numerusform>dodanie %n cyklu do rośliny %1</numerusform>
+            <numerusform>dodanie %n cykli do rośliny %1</numerusform>
+            <numerusform>dodanie %n cykli do rośliny %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Prompt</name>
@@ -818,6 +1064,101 @@
             <numerusform>zapisz czasy wykonania %n zdjęć</numerusform>
             <numerusform>zapisz czasy wykonania %n zdjęć</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>the capture times would move outside the years 1 to 9999; nothing was changed</source>
+        <translation>czasy wykonania zdjęć wyszłyby poza lata 1–9999; niczego nie zmieniono</translation>
+    </message>
+    <message>
+        <source>frame %1 would be dated outside the years 1 to 9999; nothing was re-dated</source>
+        <translation>klatka %1 miałaby datę spoza lat 1–9999; niczego nie datowano ponownie</translation>
+    </message>
+</context>
+<context>
+    <name>SamplesExportDialog</name>
+    <message>
+        <source>Samples export</source>
+        <translation>Eksport próbek</translation>
+    </message>
+    <message>
+        <source>Exported content:</source>
+        <translation>Eksportowana zawartość:</translation>
+    </message>
+    <message>
+        <source>sample number</source>
+        <translation>numer próbki</translation>
+    </message>
+    <message>
+        <source>raw X</source>
+        <translation>surowe X</translation>
+    </message>
+    <message>
+        <source>raw Y</source>
+        <translation>surowe Y</translation>
+    </message>
+    <message>
+        <source>fixed X</source>
+        <translation>poprawione X</translation>
+    </message>
+    <message>
+        <source>fixed Y</source>
+        <translation>poprawione Y</translation>
+    </message>
+    <message>
+        <source>frame number</source>
+        <translation>numer klatki</translation>
+    </message>
+    <message>
+        <source>date</source>
+        <translation>data</translation>
+    </message>
+    <message>
+        <source>add column headers</source>
+        <translation>dodaj nagłówki kolumn</translation>
+    </message>
+    <message>
+        <source>(no file)</source>
+        <translation>(brak pliku)</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>File type:</source>
+        <translation>Typ pliku:</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>CSV Separator:</source>
+        <translation>Separator CSV:</translation>
+    </message>
+    <message>
+        <source>comma</source>
+        <translation>przecinek</translation>
+    </message>
+    <message>
+        <source>semicolon</source>
+        <translation>średnik</translation>
+    </message>
+    <message>
+        <source>tab</source>
+        <translation>tabulator</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Eksportuj</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
     </message>
 </context>
 <context>
@@ -1188,10 +1529,6 @@
         <translation>Nie ma czego śledzić od klatki %1 (%2).</translation>
     </message>
     <message>
-        <source>track samples</source>
-        <translation>śledź próbki</translation>
-    </message>
-    <message>
         <source>Tracking from frame %1...</source>
         <translation>Śledzenie od klatki %1...</translation>
     </message>
@@ -1201,14 +1538,6 @@
             <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. T lub Stop kończy.</numerusform>
             <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. T lub Stop kończy.</numerusform>
             <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. T lub Stop kończy.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>track %n samples</source>
-        <translation>
-            <numerusform>śledzenie %n próbki</numerusform>
-            <numerusform>śledzenie %n próbek</numerusform>
-            <numerusform>śledzenie %n próbek</numerusform>
         </translation>
     </message>
     <message>
@@ -1240,32 +1569,84 @@
         <translation>Śledzenie doszło do klatki %1: %2.</translation>
     </message>
     <message>
-        <source>nothing looks enough like the tip</source>
-        <translation>nic nie jest dość podobne do wierzchołka</translation>
-    </message>
-    <message>
-        <source>another place looks as much like the tip</source>
-        <translation>inne miejsce jest równie podobne do wierzchołka</translation>
-    </message>
-    <message>
-        <source>the tip left the picture</source>
-        <translation>wierzchołek wyszedł poza obraz</translation>
-    </message>
-    <message>
-        <source>the frame could not be decoded</source>
-        <translation>nie udało się zdekodować klatki</translation>
-    </message>
-    <message>
-        <source>the picture is blank</source>
-        <translation>obraz jest pusty</translation>
-    </message>
-    <message>
         <source>Tracking stopped at frame %1: %2 (%3). Click the tip there and press T to go on.</source>
         <translation>Śledzenie zatrzymane na klatce %1: %2 (%3). Kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
     </message>
     <message>
         <source>Tracking stopped after frame %1: %2.</source>
         <translation>Śledzenie zatrzymane po klatce %1: %2.</translation>
+    </message>
+    <message>
+        <source>Track every plant that has a sample on this frame, in one pass (Shift+T); again to stop</source>
+        <translation>Śledź wszystkie rośliny, które mają próbkę na tej klatce, w jednym przebiegu (Shift+T); ponownie, aby zatrzymać</translation>
+    </message>
+    <message>
+        <source>Track all plants</source>
+        <translation>Śledź wszystkie rośliny</translation>
+    </message>
+    <message>
+        <source>The sample on frame %1 was not stored: the project has no time stamps.</source>
+        <translation>Nie zapisano próbki na klatce %1: projekt nie ma znaczników czasu.</translation>
+    </message>
+    <message>
+        <source>Frame %1 has no date the project can hold (it lies past the last photo the project recorded, or outside the years 1 to 9999): the sample was not stored.</source>
+        <translation>Klatka %1 nie ma daty, którą projekt może przechować (leży za ostatnim zdjęciem zapisanym w projekcie lub poza latami 1–9999): próbki nie zapisano.</translation>
+    </message>
+    <message>
+        <source>This project has no time stamps yet: set the first frame&apos;s date and time and the time between frames, press Ok, and the sample on frame %1 is stored.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz czas między klatkami, naciśnij Ok, a próbka na klatce %1 zostanie zapisana.</translation>
+    </message>
+    <message>
+        <source>This project has no time stamps yet: set them, then fix the time stamps again.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw je, a potem ponownie popraw znaczniki czasu.</translation>
+    </message>
+    <message>
+        <source>Tracking dates every sample it stores: set the project&apos;s time stamps, press Ok, then press T again.</source>
+        <translation>Śledzenie datuje każdą zapisywaną próbkę: ustaw znaczniki czasu projektu, naciśnij Ok, a potem ponownie T.</translation>
+    </message>
+    <message>
+        <source>Tracking starts from samples: no plant has a sample on frame %1.</source>
+        <translation>Śledzenie zaczyna się od próbek: żadna roślina nie ma próbki na klatce %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking %n plants from frame %1...</source>
+        <translation>
+            <numerusform>Śledzenie %n rośliny od klatki %1...</numerusform>
+            <numerusform>Śledzenie %n roślin od klatki %1...</numerusform>
+            <numerusform>Śledzenie %n roślin od klatki %1...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking of %1 plants ended: %n samples stored, %2 stopped early.</source>
+        <translation>
+            <numerusform>Śledzenie roślin (%1) zakończone: zapisano %n próbkę, wcześniej zatrzymanych: %2.</numerusform>
+            <numerusform>Śledzenie roślin (%1) zakończone: zapisano %n próbki, wcześniej zatrzymanych: %2.</numerusform>
+            <numerusform>Śledzenie roślin (%1) zakończone: zapisano %n próbek, wcześniej zatrzymanych: %2.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Plants that stopped</source>
+        <translation>Rośliny, które się zatrzymały</translation>
+    </message>
+    <message>
+        <source>A click on a plant shows the frame where it stopped, with the plant selected: click the tip there and press T to go on.</source>
+        <translation>Kliknięcie rośliny pokazuje klatkę, na której się zatrzymała, z wybraną rośliną: kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
+    </message>
+    <message>
+        <source>Plant</source>
+        <translation>Roślina</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Klatka</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Przyczyna</translation>
+    </message>
+    <message>
+        <source>stopped by the user</source>
+        <translation>zatrzymane przez użytkownika</translation>
     </message>
 </context>
 <context>
@@ -1289,6 +1670,18 @@
     <message>
         <source>File not selected or it could not be written</source>
         <translation>Nie wybrano pliku lub nie można go zapisać</translation>
+    </message>
+    <message>
+        <source>Samples are dated from their frames: the first frame&apos;s date and time plus the frame number times the time between frames. On a folder of photos that all carry a capture time, each frame takes its photo&apos;s time instead.</source>
+        <translation>Próbki są datowane według klatek: data i godzina pierwszej klatki plus numer klatki razy czas między klatkami. W folderze zdjęć, z których każde ma czas wykonania, każda klatka przyjmuje zamiast tego czas swojego zdjęcia.</translation>
+    </message>
+    <message>
+        <source>First frame&apos;s date and time</source>
+        <translation>Data i godzina pierwszej klatki</translation>
+    </message>
+    <message>
+        <source>Time between frames</source>
+        <translation>Czas między klatkami</translation>
     </message>
 </context>
 <context>
@@ -1316,6 +1709,145 @@
     <message>
         <source>Select a folder of photos</source>
         <translation>Wybierz folder ze zdjęciami</translation>
+    </message>
+</context>
+<context>
+    <name>SummaryDialog</name>
+    <message>
+        <source>Summary of the plants</source>
+        <translation>Podsumowanie roślin</translation>
+    </message>
+    <message>
+        <source>add columns headers</source>
+        <translation>dodaj nagłówki kolumn</translation>
+    </message>
+    <message>
+        <source>(no file)</source>
+        <translation>(brak pliku)</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>File type:</source>
+        <translation>Typ pliku:</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>CSV Separator:</source>
+        <translation>Separator CSV:</translation>
+    </message>
+    <message>
+        <source>comma</source>
+        <translation>przecinek</translation>
+    </message>
+    <message>
+        <source>semicolon</source>
+        <translation>średnik</translation>
+    </message>
+    <message>
+        <source>tab</source>
+        <translation>tabulator</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Eksportuj</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Zamknij</translation>
+    </message>
+    <message>
+        <source>Plant</source>
+        <translation>Roślina</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>Cycles</source>
+        <translation>Cykle</translation>
+    </message>
+    <message>
+        <source>Mean period (min)</source>
+        <translation>Średni okres (min)</translation>
+    </message>
+    <message>
+        <source>SD of period (min)</source>
+        <translation>Odch. std. okresu (min)</translation>
+    </message>
+    <message>
+        <source>Mean length</source>
+        <translation>Średnia długość</translation>
+    </message>
+    <message>
+        <source>Mean rate (per min)</source>
+        <translation>Średnia prędkość (na min)</translation>
+    </message>
+    <message>
+        <source>Mean shape</source>
+        <translation>Średni kształt</translation>
+    </message>
+    <message>
+        <source>Mean angle (o)</source>
+        <translation>Średni kąt (o)</translation>
+    </message>
+    <message>
+        <source>CCW</source>
+        <translation>Przeciwnie do wskazówek zegara</translation>
+    </message>
+    <message>
+        <source>CW</source>
+        <translation>Zgodnie ze wskazówkami zegara</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Jednostka</translation>
+    </message>
+    <message>
+        <source>Period of X (min)</source>
+        <translation>Okres X (min)</translation>
+    </message>
+    <message>
+        <source>Period of Y (min)</source>
+        <translation>Okres Y (min)</translation>
+    </message>
+    <message>
+        <source>The summary cannot be made: %1</source>
+        <translation>Nie można sporządzić podsumowania: %1</translation>
+    </message>
+    <message>
+        <source>Database error</source>
+        <translation>Błąd bazy danych</translation>
+    </message>
+    <message numerus="yes">
+        <source>Finding the periods of %n plants...</source>
+        <translation>
+            <numerusform>Wyznaczanie okresów %n rośliny...</numerusform>
+            <numerusform>Wyznaczanie okresów %n roślin...</numerusform>
+            <numerusform>Wyznaczanie okresów %n roślin...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n plants: their stored cycles summed up (as the cycles export computes them) and the periods their periodograms claim (false-alarm probability 0.05 or less). Empty cells: nothing to report.</source>
+        <translation>
+            <numerusform>%n roślina: podsumowanie jej zapisanych cykli (liczonych jak w eksporcie cykli) i okresy wskazane przez jej periodogramy (prawdopodobieństwo fałszywego alarmu najwyżej 0,05). Puste komórki: brak danych.</numerusform>
+            <numerusform>%n rośliny: podsumowanie ich zapisanych cykli (liczonych jak w eksporcie cykli) i okresy wskazane przez ich periodogramy (prawdopodobieństwo fałszywego alarmu najwyżej 0,05). Puste komórki: brak danych.</numerusform>
+            <numerusform>%n roślin: podsumowanie ich zapisanych cykli (liczonych jak w eksporcie cykli) i okresy wskazane przez ich periodogramy (prawdopodobieństwo fałszywego alarmu najwyżej 0,05). Puste komórki: brak danych.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The periods are still being found.</source>
+        <translation>Okresy są jeszcze wyznaczane.</translation>
     </message>
 </context>
 <context>
@@ -1367,6 +1899,45 @@
     <message>
         <source>True time of the first photo</source>
         <translation>Prawdziwy czas pierwszego zdjęcia</translation>
+    </message>
+    <message>
+        <source>This project has no time stamps yet: set the date and time of the first frame and the time between frames, then press Ok.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz czas między klatkami, a potem naciśnij Ok.</translation>
+    </message>
+</context>
+<context>
+    <name>TrackingController</name>
+    <message>
+        <source>no plant has a sample to start from</source>
+        <translation>żadna roślina nie ma próbki, od której można zacząć</translation>
+    </message>
+    <message>
+        <source>frame %1 has no date the project can hold: the time stamps are not set, the folder holds more photos than the project recorded, or the date would lie outside the years 1 to 9999; nothing of that frame was stored</source>
+        <translation>klatka %1 nie ma daty, którą projekt może przechować: znaczniki czasu nie są ustawione, folder zawiera więcej zdjęć, niż zapisano w projekcie, albo data wypadłaby poza lata 1–9999; niczego z tej klatki nie zapisano</translation>
+    </message>
+    <message>
+        <source>track samples</source>
+        <translation>śledzenie próbek</translation>
+    </message>
+    <message numerus="yes">
+        <source>track %n samples</source>
+        <translation>
+            <numerusform>śledzenie %n próbki</numerusform>
+            <numerusform>śledzenie %n próbek</numerusform>
+            <numerusform>śledzenie %n próbek</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>track %1 plants, %n samples</source>
+        <translation>
+            <numerusform>śledzenie roślin (%1), %n próbka</numerusform>
+            <numerusform>śledzenie roślin (%1), %n próbki</numerusform>
+            <numerusform>śledzenie roślin (%1), %n próbek</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>a tracking run is going</source>
+        <translation>trwa śledzenie</translation>
     </message>
 </context>
 <context>
@@ -1433,93 +2004,6 @@
     <message>
         <source>Not enough samples</source>
         <translation>Za mało próbek</translation>
-    </message>
-</context>
-<context>
-    <name>SamplesExportDialog</name>
-    <message>
-        <source>Samples export</source>
-        <translation>Eksport próbek</translation>
-    </message>
-    <message>
-        <source>Exported content:</source>
-        <translation>Eksportowana zawartość:</translation>
-    </message>
-    <message>
-        <source>sample number</source>
-        <translation>numer próbki</translation>
-    </message>
-    <message>
-        <source>raw X</source>
-        <translation>surowe X</translation>
-    </message>
-    <message>
-        <source>raw Y</source>
-        <translation>surowe Y</translation>
-    </message>
-    <message>
-        <source>fixed X</source>
-        <translation>poprawione X</translation>
-    </message>
-    <message>
-        <source>fixed Y</source>
-        <translation>poprawione Y</translation>
-    </message>
-    <message>
-        <source>frame number</source>
-        <translation>numer klatki</translation>
-    </message>
-    <message>
-        <source>date</source>
-        <translation>data</translation>
-    </message>
-    <message>
-        <source>add column headers</source>
-        <translation>dodaj nagłówki kolumn</translation>
-    </message>
-    <message>
-        <source>(no file)</source>
-        <translation>(brak pliku)</translation>
-    </message>
-    <message>
-        <source>Select file</source>
-        <translation>Wybierz plik</translation>
-    </message>
-    <message>
-        <source>File type:</source>
-        <translation>Typ pliku:</translation>
-    </message>
-    <message>
-        <source>CSV</source>
-        <translation>CSV</translation>
-    </message>
-    <message>
-        <source>Excel</source>
-        <translation>Excel</translation>
-    </message>
-    <message>
-        <source>CSV Separator:</source>
-        <translation>Separator CSV:</translation>
-    </message>
-    <message>
-        <source>comma</source>
-        <translation>przecinek</translation>
-    </message>
-    <message>
-        <source>semicolon</source>
-        <translation>średnik</translation>
-    </message>
-    <message>
-        <source>tab</source>
-        <translation>tabulator</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Eksportuj</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Anuluj</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include "cycles/spinboxaction.h"
 #include "cycles/xyplot.h"
 #include "promptscript.h"
+#include "session/projectsession.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
 #include "store/samplesmodel.h"
@@ -165,8 +166,9 @@ private:
     Settings readSettings();
 
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<SamplesModel> samples;
-    std::unique_ptr<QSqlTableModel> plants;
+    std::unique_ptr<ProjectSession> session;
+    QAbstractItemModel *samples = nullptr;
+    QAbstractItemModel *plants = nullptr;
     std::unique_ptr<CyclesTab> tab;
     SamplesPlot *xPlot = nullptr;
     XYPlot *xyPlot = nullptr;
@@ -177,17 +179,16 @@ void TestCyclesTab::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(writeProject(dir->filePath(QStringLiteral("p.db"))));
-    samples = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
-    samples->setStore(ProjectDBHelper::instance()->store());
-    samples->select();
-    plants = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
-    plants->setTable(QStringLiteral("plants"));
-    plants->select();
-
+    session = std::make_unique<ProjectSession>();
+    QVERIFY2(!session->open(dir->filePath(QStringLiteral("p.db")), ProjectSession::Use::Window),
+             qPrintable(session->errorString()));
     tab = std::make_unique<CyclesTab>();
     tab->resize(1300, 700);
-    tab->changeModels(samples.get(), plants.get());
+    tab->setSession(session.get());
     QCOMPARE(tab->openProject(), false);
+    // The tab's own models, as it shows them.
+    samples = tab->findChild<QTableView *>(QStringLiteral("samplesTable"))->model();
+    plants = tab->findChild<QTableView *>(QStringLiteral("plantsTable"))->model();
     tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
     tab->updateWidgets(true);
@@ -202,8 +203,9 @@ void TestCyclesTab::init()
 void TestCyclesTab::cleanup()
 {
     tab.reset();
-    samples.reset();
-    plants.reset();
+    samples = nullptr;
+    plants = nullptr;
+    session.reset();
     dir.reset();
 }
 

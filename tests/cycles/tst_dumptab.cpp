@@ -7,6 +7,7 @@
 #include "dumpproject.h"
 #include "promptscript.h"
 #include "recorderprobe.h"
+#include "session/projectsession.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
 #include "store/samplesmodel.h"
@@ -33,9 +34,14 @@ QStringList svgFiles(const QString &dir)
     return QDir(dir).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
 }
 
+// The files of a folder, less what the open project keeps beside it (its
+// write-ahead log and lock file, as in the window).
 QStringList entries(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    for (const char *companion : {"dump.db-wal", "dump.db-shm", "dump.db.lock"})
+        names.removeAll(QString::fromLatin1(companion));
+    return names;
 }
 
 QByteArray readFile(const QString &path)
@@ -76,9 +82,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir;
     QString project;
-    std::unique_ptr<SamplesModel> samples;
-    std::unique_ptr<QSqlTableModel> plants;
-    std::unique_ptr<CyclesTab> tab; // after the models: goes first
+    std::unique_ptr<ProjectSession> session;
+    std::unique_ptr<CyclesTab> tab; // after the session: goes first
     QTableView *cyclesTable = nullptr;
 
     // What the tab told the main window, and the tab's state at each message.
@@ -97,22 +102,17 @@ void TestDumpTab::init()
     project = dir->filePath(QStringLiteral("dump.db"));
     QVERIFY(!dumpproject::write(project));
 
-    samples = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
-    samples->setStore(ProjectDBHelper::instance()->store());
-    QVERIFY(samples->select());
-    plants = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
-    plants->setTable(QStringLiteral("plants"));
-    QVERIFY(plants->select());
-
+    session = std::make_unique<ProjectSession>();
+    QVERIFY2(!session->open(project, ProjectSession::Use::Window), qPrintable(session->errorString()));
     tab = std::make_unique<CyclesTab>();
     tab->resize(1100, 700);
     tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
-    tab->changeModels(samples.get(), plants.get());
+    tab->setSession(session.get());
     QVERIFY(!tab->openProject());
     tab->updateWidgets(true);
     auto *plantsTable = tab->findChild<QTableView *>(QStringLiteral("plantsTable"));
-    plantsTable->setCurrentIndex(plants->index(0, 1));
+    plantsTable->setCurrentIndex(plantsTable->model()->index(0, 1));
     cyclesTable = tab->findChild<QTableView *>(QStringLiteral("cyclesTable"));
     QCOMPARE(cyclesTable->model()->rowCount(), dumpproject::kCycles);
 
@@ -139,8 +139,7 @@ void TestDumpTab::init()
 void TestDumpTab::cleanup()
 {
     tab.reset();
-    samples.reset();
-    plants.reset();
+    session.reset();
     dir.reset();
 }
 
