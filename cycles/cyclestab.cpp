@@ -202,10 +202,13 @@ void CyclesTab::showModels()
     updateWidgets(false);
 }
 
-void CyclesTab::updateWidgets(bool)
+void CyclesTab::updateWidgets(bool gainFocus)
 {
     // The tab's models follow every edit as it is made: a switch of tabs
-    // has nothing to reload.
+    // has nothing to reload, but periods made stale meanwhile are made
+    // again.
+    if (gainFocus)
+        refreshPeriods();
 }
 
 void CyclesTab::plantSelectionChanged(const QModelIndex &curr)

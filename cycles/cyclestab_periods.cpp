@@ -156,8 +156,8 @@ void CyclesTab::showProposal(const proposals::Found &found)
     ui->btnDiscardProposal->setEnabled(true);
     const periods::Result *basis = found.basisResult();
     ui->proposalLabel->setText(
-        tr("%n cycles proposed (dashed) at the period of %1 of %2 min, false-alarm probability %3. "
-           "Accept stores them as the plant's cycles.",
+        tr("%n cycles proposed (dashed), one per revolution at the period of %1: %2 min (false-alarm "
+           "probability %3). Accept stores them as the plant's cycles.",
            nullptr, int(proposal.size()))
             .arg(found.basis == proposals::Found::Basis::X ? tr("X") : tr("Y"))
             .arg(basis->peakPeriod, 0, 'f', 1)

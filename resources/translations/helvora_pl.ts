@@ -369,14 +369,6 @@
         <source>%1 %2</source>
         <translation>%1 %2</translation>
     </message>
-    <message numerus="yes">
-        <source>%n cycles proposed (dashed) at the period of %1 of %2 min, false-alarm probability %3. Accept stores them as the plant&apos;s cycles.</source>
-        <translation>
-            <numerusform>Zaproponowano %n cykl (linia przerywana) przy okresie %1 wynoszącym %2 min, prawdopodobieństwo fałszywego alarmu %3. „Przyjmij” zapisuje go jako cykl rośliny.</numerusform>
-            <numerusform>Zaproponowano %n cykle (linia przerywana) przy okresie %1 wynoszącym %2 min, prawdopodobieństwo fałszywego alarmu %3. „Przyjmij” zapisuje je jako cykle rośliny.</numerusform>
-            <numerusform>Zaproponowano %n cykli (linia przerywana) przy okresie %1 wynoszącym %2 min, prawdopodobieństwo fałszywego alarmu %3. „Przyjmij” zapisuje je jako cykle rośliny.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>X</source>
         <translation>X</translation>
@@ -416,6 +408,14 @@
     <message>
         <source>The picture cannot be encoded.</source>
         <translation>Nie udało się zakodować obrazu.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cycles proposed (dashed), one per revolution at the period of %1: %2 min (false-alarm probability %3). Accept stores them as the plant&apos;s cycles.</source>
+        <translation>
+            <numerusform>Zaproponowano %n cykl (linia przerywana), po jednym na obrót przy okresie %1: %2 min (prawdopodobieństwo fałszywego alarmu %3). „Przyjmij” zapisuje go jako cykl rośliny.</numerusform>
+            <numerusform>Zaproponowano %n cykle (linia przerywana), po jednym na obrót przy okresie %1: %2 min (prawdopodobieństwo fałszywego alarmu %3). „Przyjmij” zapisuje je jako cykle rośliny.</numerusform>
+            <numerusform>Zaproponowano %n cykli (linia przerywana), po jednym na obrót przy okresie %1: %2 min (prawdopodobieństwo fałszywego alarmu %3). „Przyjmij” zapisuje je jako cykle rośliny.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
