@@ -606,7 +606,7 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
         if (fitted.ok && style == Style::Screen)
             paintFit(p, fitted.ellipse);
         if (style == Style::Screen)
-            paintProposals(p, trace);
+            paintProposals(p, first, last);
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -616,16 +616,16 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
     p.restore();
 }
 
-void XYPlotPainter::paintProposals(QPainter &p, const Trace &t) const
+void XYPlotPainter::paintProposals(QPainter &p, int first, int last) const
 {
     m_proposalMarks.clear();
     if (m_proposed.isEmpty())
         return;
     // The entry of a frame's sample among those drawn, or -1.
-    const auto entryOf = [this, &t](int frame) {
+    const auto entryOf = [this, first, last](int frame) {
         const int row = findKeyRow(m_samples->model(), frame, SampleCol::Frame);
         const int i = row < 0 ? -1 : m_samples->indexOfRow(row);
-        return i >= t.first && i <= t.last ? i : -1;
+        return i >= first && i <= last ? i : -1;
     };
     const std::vector<double> &xs = m_samples->values(kXValues);
     const std::vector<double> &ys = m_samples->values(kYValues);
@@ -643,7 +643,7 @@ void XYPlotPainter::paintProposals(QPainter &p, const Trace &t) const
                 continue;
             const QPointF centre(viewX(xs[size_t(i)]) * W, (1 - viewY(ys[size_t(i)])) * H);
             m_proposalMarks.append(centre);
-            if (!t.view.contains(centre))
+            if (!QRectF(0, 0, W, H).contains(centre))
                 continue;
             p.setBrush(Qt::NoBrush);
             p.setPen(QPen(colour, 2, Qt::DashLine));

@@ -284,7 +284,7 @@ private:
     void paintDots(QPainter &p, Style style, const Trace &t) const;
     void paintLayer(QPainter &p, const QPointF &at) const;
     void paintFit(QPainter &p, const EllipseParams &e) const;
-    void paintProposals(QPainter &p, const Trace &t) const;
+    void paintProposals(QPainter &p, int first, int last) const;
     void paintLabels(QPainter &p) const;
 
     Settings m_settings;
