@@ -17,6 +17,227 @@
     </message>
 </context>
 <context>
+    <name>CalibrationDialog</name>
+    <message>
+        <source>Lens calibration</source>
+        <translation>Kalibracja obiektywu</translation>
+    </message>
+    <message>
+        <source>Pictures of a checkerboard</source>
+        <translation>Zdjęcia szachownicy</translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation>Źródło:</translation>
+    </message>
+    <message>
+        <source>a folder of photos or a video of the board</source>
+        <translation>folder zdjęć lub film z szachownicą</translation>
+    </message>
+    <message>
+        <source>Folder of photos...</source>
+        <translation>Folder zdjęć...</translation>
+    </message>
+    <message>
+        <source>Video...</source>
+        <translation>Film...</translation>
+    </message>
+    <message>
+        <source>Board:</source>
+        <translation>Szachownica:</translation>
+    </message>
+    <message>
+        <source>Inner corners (where four squares meet) along a row</source>
+        <translation>Narożniki wewnętrzne (tam, gdzie stykają się cztery pola) wzdłuż wiersza</translation>
+    </message>
+    <message>
+        <source>Inner corners (where four squares meet) along a column</source>
+        <translation>Narożniki wewnętrzne (tam, gdzie stykają się cztery pola) wzdłuż kolumny</translation>
+    </message>
+    <message>
+        <source>inner corners, squares of</source>
+        <translation>narożników wewnętrznych, pola o boku</translation>
+    </message>
+    <message>
+        <source>The side of one printed square, measured on the board</source>
+        <translation>Bok jednego wydrukowanego pola, zmierzony na szachownicy</translation>
+    </message>
+    <message>
+        <source> mm</source>
+        <translation> mm</translation>
+    </message>
+    <message>
+        <source>Frames:</source>
+        <translation>Klatki:</translation>
+    </message>
+    <message>
+        <source>from</source>
+        <translation>od</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>do</translation>
+    </message>
+    <message>
+        <source>the last</source>
+        <translation>ostatniej</translation>
+    </message>
+    <message>
+        <source>every</source>
+        <translation>co</translation>
+    </message>
+    <message>
+        <source> frames</source>
+        <translation> klatek</translation>
+    </message>
+    <message>
+        <source>Find the board and calibrate</source>
+        <translation>Znajdź szachownicę i skalibruj</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Zatrzymaj</translation>
+    </message>
+    <message>
+        <source>Save calibration</source>
+        <translation>Zapisz kalibrację</translation>
+    </message>
+    <message>
+        <source>Remove the project&apos;s calibration</source>
+        <translation>Usuń kalibrację projektu</translation>
+    </message>
+    <message>
+        <source>Choose the folder of photos of the board</source>
+        <translation>Wybierz folder ze zdjęciami szachownicy</translation>
+    </message>
+    <message>
+        <source>Choose the video of the board</source>
+        <translation>Wybierz film z szachownicą</translation>
+    </message>
+    <message>
+        <source>No pictures chosen</source>
+        <translation>Nie wybrano zdjęć</translation>
+    </message>
+    <message>
+        <source>Choose a folder of photos or a video of the checkerboard first.</source>
+        <translation>Najpierw wybierz folder zdjęć lub film z szachownicą.</translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation>Otwieranie %1...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Zatrzymywanie...</translation>
+    </message>
+    <message>
+        <source>Drawing the views used: %1 of %2</source>
+        <translation>Rysowanie użytych widoków: %1 z %2</translation>
+    </message>
+    <message>
+        <source>Looking for the board: frame %1 of %2</source>
+        <translation>Szukanie szachownicy: klatka %1 z %2</translation>
+    </message>
+    <message>
+        <source>Stopped: nothing was calibrated.</source>
+        <translation>Zatrzymano: niczego nie skalibrowano.</translation>
+    </message>
+    <message>
+        <source>No calibration: %1</source>
+        <translation>Brak kalibracji: %1</translation>
+    </message>
+    <message>
+        <source>The board was found in %1 of %2 frames: %3.</source>
+        <translation>Szachownicę znaleziono na %1 z %2 klatek: %3.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n frames did not decode.</source>
+        <translation>
+            <numerusform>%n klatka nie dała się zdekodować.</numerusform>
+            <numerusform>%n klatki nie dały się zdekodować.</numerusform>
+            <numerusform>%n klatek nie dało się zdekodować.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Frame %1
+error %2 px</source>
+        <translation>Klatka %1
+błąd %2 px</translation>
+    </message>
+    <message numerus="yes">
+        <source>RMS reprojection error: %1 px over %n views.</source>
+        <translation>
+            <numerusform>Błąd reprojekcji RMS: %1 px z %n widoku.</numerusform>
+            <numerusform>Błąd reprojekcji RMS: %1 px z %n widoków.</numerusform>
+            <numerusform>Błąd reprojekcji RMS: %1 px z %n widoków.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The board&apos;s corners reach %1% of the picture.</source>
+        <translation>Narożniki szachownicy sięgają %1% obrazu.</translation>
+    </message>
+    <message>
+        <source>Camera matrix: fx %1, fy %2, cx %3, cy %4 px; distortion: k1 %5, k2 %6, p1 %7, p2 %8, k3 %9.</source>
+        <translation>Macierz kamery: fx %1, fy %2, cx %3, cy %4 px; dystorsja: k1 %5, k2 %6, p1 %7, p2 %8, k3 %9.</translation>
+    </message>
+    <message>
+        <source>The error is above 0.5 px: blurred pictures, a bent board, a wrong corner count or a board that moved? Taking the pictures again may give a better lens.</source>
+        <translation>Błąd przekracza 0,5 px: nieostre zdjęcia, wygięta szachownica, zła liczba narożników albo poruszona szachownica? Ponowne zdjęcia mogą dać lepszy model obiektywu.</translation>
+    </message>
+    <message>
+        <source>The board reached little of the picture: the lens is known only where the board was. Pictures with the board near the edges and corners give a better lens.</source>
+        <translation>Szachownica objęła niewielką część obrazu: obiektyw jest znany tylko tam, gdzie była szachownica. Zdjęcia z szachownicą przy krawędziach i w rogach dadzą lepszy model obiektywu.</translation>
+    </message>
+    <message>
+        <source>Storing the lens calibration...</source>
+        <translation>Zapisywanie kalibracji obiektywu...</translation>
+    </message>
+    <message>
+        <source>Lens calibration not stored</source>
+        <translation>Nie zapisano kalibracji obiektywu</translation>
+    </message>
+    <message numerus="yes">
+        <source>Lens calibration stored; %n corrected samples were corrected again through it.</source>
+        <translation>
+            <numerusform>Zapisano kalibrację obiektywu; %n skorygowaną próbkę skorygowano ponownie przez ten obiektyw.</numerusform>
+            <numerusform>Zapisano kalibrację obiektywu; %n skorygowane próbki skorygowano ponownie przez ten obiektyw.</numerusform>
+            <numerusform>Zapisano kalibrację obiektywu; %n skorygowanych próbek skorygowano ponownie przez ten obiektyw.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Removing the lens calibration...</source>
+        <translation>Usuwanie kalibracji obiektywu...</translation>
+    </message>
+    <message>
+        <source>Lens calibration not removed</source>
+        <translation>Nie usunięto kalibracji obiektywu</translation>
+    </message>
+    <message numerus="yes">
+        <source>Lens calibration removed; %n corrected samples were corrected again as through an ideal lens.</source>
+        <translation>
+            <numerusform>Usunięto kalibrację obiektywu; %n skorygowaną próbkę skorygowano ponownie jak przez idealny obiektyw.</numerusform>
+            <numerusform>Usunięto kalibrację obiektywu; %n skorygowane próbki skorygowano ponownie jak przez idealny obiektyw.</numerusform>
+            <numerusform>Usunięto kalibrację obiektywu; %n skorygowanych próbek skorygowano ponownie jak przez idealny obiektyw.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The project&apos;s lens calibration cannot be read: %1</source>
+        <translation>Nie można odczytać kalibracji obiektywu projektu: %1</translation>
+    </message>
+    <message>
+        <source>This project has no lens calibration: positions are corrected as through an ideal lens.</source>
+        <translation>Ten projekt nie ma kalibracji obiektywu: położenia są korygowane jak przez idealny obiektyw.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The project&apos;s lens calibration: %n views of the board %1 (inner corners, square in mm), RMS reprojection error %2 px, for pictures of %3 x %4 pixels, made %5.</source>
+        <translation>
+            <numerusform>Kalibracja obiektywu projektu: %n widok szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
+            <numerusform>Kalibracja obiektywu projektu: %n widoki szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
+            <numerusform>Kalibracja obiektywu projektu: %n widoków szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CyclesExportDialog</name>
     <message>
         <source>Cycles export</source>
@@ -264,6 +485,10 @@
     <message>
         <source>Fit to data</source>
         <translation>Dopasuj do danych</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
     </message>
 </context>
 <context>
@@ -620,6 +845,21 @@
     </message>
 </context>
 <context>
+    <name>ProjectSession</name>
+    <message>
+        <source>the project is open in another program (%1, process %2 on %3); close it there first</source>
+        <translation>projekt jest otwarty w innym programie (%1, proces %2 na %3); najpierw zamknij go tam</translation>
+    </message>
+    <message>
+        <source>unknown program</source>
+        <translation>nieznany program</translation>
+    </message>
+    <message>
+        <source>the project&apos;s lock file %1 cannot be made beside it</source>
+        <translation>nie można utworzyć pliku blokady projektu %1 obok niego</translation>
+    </message>
+</context>
+<context>
     <name>ProjectStore</name>
     <message>
         <source>Could not %1: %2</source>
@@ -818,6 +1058,101 @@
             <numerusform>zapisz czasy wykonania %n zdjęć</numerusform>
             <numerusform>zapisz czasy wykonania %n zdjęć</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>the capture times would move outside the years 1 to 9999; nothing was changed</source>
+        <translation>czasy wykonania zdjęć wyszłyby poza lata od 1 do 9999; niczego nie zmieniono</translation>
+    </message>
+    <message>
+        <source>frame %1 would be dated outside the years 1 to 9999; nothing was re-dated</source>
+        <translation>klatka %1 dostałaby datę spoza lat od 1 do 9999; niczego nie datowano ponownie</translation>
+    </message>
+</context>
+<context>
+    <name>SamplesExportDialog</name>
+    <message>
+        <source>Samples export</source>
+        <translation>Eksport próbek</translation>
+    </message>
+    <message>
+        <source>Exported content:</source>
+        <translation>Eksportowana zawartość:</translation>
+    </message>
+    <message>
+        <source>sample number</source>
+        <translation>numer próbki</translation>
+    </message>
+    <message>
+        <source>raw X</source>
+        <translation>surowe X</translation>
+    </message>
+    <message>
+        <source>raw Y</source>
+        <translation>surowe Y</translation>
+    </message>
+    <message>
+        <source>fixed X</source>
+        <translation>poprawione X</translation>
+    </message>
+    <message>
+        <source>fixed Y</source>
+        <translation>poprawione Y</translation>
+    </message>
+    <message>
+        <source>frame number</source>
+        <translation>numer klatki</translation>
+    </message>
+    <message>
+        <source>date</source>
+        <translation>data</translation>
+    </message>
+    <message>
+        <source>add column headers</source>
+        <translation>dodaj nagłówki kolumn</translation>
+    </message>
+    <message>
+        <source>(no file)</source>
+        <translation>(brak pliku)</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>File type:</source>
+        <translation>Typ pliku:</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>CSV Separator:</source>
+        <translation>Separator CSV:</translation>
+    </message>
+    <message>
+        <source>comma</source>
+        <translation>przecinek</translation>
+    </message>
+    <message>
+        <source>semicolon</source>
+        <translation>średnik</translation>
+    </message>
+    <message>
+        <source>tab</source>
+        <translation>tabulator</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Eksportuj</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
     </message>
 </context>
 <context>
@@ -1188,10 +1523,6 @@
         <translation>Nie ma czego śledzić od klatki %1 (%2).</translation>
     </message>
     <message>
-        <source>track samples</source>
-        <translation>śledź próbki</translation>
-    </message>
-    <message>
         <source>Tracking from frame %1...</source>
         <translation>Śledzenie od klatki %1...</translation>
     </message>
@@ -1201,14 +1532,6 @@
             <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. T lub Stop kończy.</numerusform>
             <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. T lub Stop kończy.</numerusform>
             <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. T lub Stop kończy.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>track %n samples</source>
-        <translation>
-            <numerusform>śledzenie %n próbki</numerusform>
-            <numerusform>śledzenie %n próbek</numerusform>
-            <numerusform>śledzenie %n próbek</numerusform>
         </translation>
     </message>
     <message>
@@ -1240,32 +1563,116 @@
         <translation>Śledzenie doszło do klatki %1: %2.</translation>
     </message>
     <message>
-        <source>nothing looks enough like the tip</source>
-        <translation>nic nie jest dość podobne do wierzchołka</translation>
-    </message>
-    <message>
-        <source>another place looks as much like the tip</source>
-        <translation>inne miejsce jest równie podobne do wierzchołka</translation>
-    </message>
-    <message>
-        <source>the tip left the picture</source>
-        <translation>wierzchołek wyszedł poza obraz</translation>
-    </message>
-    <message>
-        <source>the frame could not be decoded</source>
-        <translation>nie udało się zdekodować klatki</translation>
-    </message>
-    <message>
-        <source>the picture is blank</source>
-        <translation>obraz jest pusty</translation>
-    </message>
-    <message>
         <source>Tracking stopped at frame %1: %2 (%3). Click the tip there and press T to go on.</source>
         <translation>Śledzenie zatrzymane na klatce %1: %2 (%3). Kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
     </message>
     <message>
         <source>Tracking stopped after frame %1: %2.</source>
         <translation>Śledzenie zatrzymane po klatce %1: %2.</translation>
+    </message>
+    <message>
+        <source>Measure the camera&apos;s lens from pictures of a checkerboard, so that the correction allows for its distortion</source>
+        <translation>Zmierz obiektyw kamery na podstawie zdjęć szachownicy, aby korekcja uwzględniała jego dystorsję</translation>
+    </message>
+    <message>
+        <source>Lens calibration...</source>
+        <translation>Kalibracja obiektywu...</translation>
+    </message>
+    <message>
+        <source>undistorted</source>
+        <translation>bez dystorsji</translation>
+    </message>
+    <message>
+        <source>Track every plant that has a sample on this frame, in one pass (Shift+T); again to stop</source>
+        <translation>Śledź w jednym przebiegu każdą roślinę, która ma próbkę na tej klatce (Shift+T); ponownie, aby zatrzymać</translation>
+    </message>
+    <message>
+        <source>Track all plants</source>
+        <translation>Śledź wszystkie rośliny</translation>
+    </message>
+    <message>
+        <source>Lens calibration</source>
+        <translation>Kalibracja obiektywu</translation>
+    </message>
+    <message>
+        <source>The project&apos;s lens calibration cannot be read: %1</source>
+        <translation>Nie można odczytać kalibracji obiektywu projektu: %1</translation>
+    </message>
+    <message>
+        <source>Show the video as an ideal lens would have shown it, through the project&apos;s lens calibration. Clicks store the same positions either way.</source>
+        <translation>Pokaż film tak, jak pokazałby go idealny obiektyw, przez kalibrację obiektywu projektu. Kliknięcia zapisują te same położenia w obu widokach.</translation>
+    </message>
+    <message>
+        <source>The lens calibration is for pictures of %1 x %2 pixels, but the video is %3 x %4.</source>
+        <translation>Kalibracja obiektywu dotyczy obrazów %1 x %2 pikseli, a film ma %3 x %4.</translation>
+    </message>
+    <message>
+        <source>The project has no lens calibration: &quot;Lens calibration...&quot; measures the lens.</source>
+        <translation>Projekt nie ma kalibracji obiektywu: „Kalibracja obiektywu...” mierzy obiektyw.</translation>
+    </message>
+    <message>
+        <source>The sample on frame %1 was not stored: the project has no time stamps.</source>
+        <translation>Próbka na klatce %1 nie została zapisana: projekt nie ma znaczników czasu.</translation>
+    </message>
+    <message>
+        <source>Frame %1 has no date the project can hold (it lies past the last photo the project recorded, or outside the years 1 to 9999): the sample was not stored.</source>
+        <translation>Klatka %1 nie ma daty, którą projekt może przechować (leży za ostatnim zdjęciem zapisanym w projekcie albo poza latami od 1 do 9999): próbki nie zapisano.</translation>
+    </message>
+    <message>
+        <source>This project has no time stamps yet: set the first frame&apos;s date and time and the time between frames, press Ok, and the sample on frame %1 is stored.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz czas między klatkami, naciśnij Ok, a próbka na klatce %1 zostanie zapisana.</translation>
+    </message>
+    <message>
+        <source>This project has no time stamps yet: set them, then fix the time stamps again.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw je, a potem ponownie popraw znaczniki czasu.</translation>
+    </message>
+    <message>
+        <source>Tracking dates every sample it stores: set the project&apos;s time stamps, press Ok, then press T again.</source>
+        <translation>Śledzenie datuje każdą zapisywaną próbkę: ustaw znaczniki czasu projektu, naciśnij Ok, a potem ponownie T.</translation>
+    </message>
+    <message>
+        <source>Tracking starts from samples: no plant has a sample on frame %1.</source>
+        <translation>Śledzenie zaczyna się od próbek: żadna roślina nie ma próbki na klatce %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking %n plants from frame %1...</source>
+        <translation>
+            <numerusform>Śledzenie %n rośliny od klatki %1...</numerusform>
+            <numerusform>Śledzenie %n roślin od klatki %1...</numerusform>
+            <numerusform>Śledzenie %n roślin od klatki %1...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking of %1 plants ended: %n samples stored, %2 stopped early.</source>
+        <translation>
+            <numerusform>Śledzenie %1 roślin zakończone: zapisano %n próbkę, %2 zatrzymało się wcześniej.</numerusform>
+            <numerusform>Śledzenie %1 roślin zakończone: zapisano %n próbki, %2 zatrzymało się wcześniej.</numerusform>
+            <numerusform>Śledzenie %1 roślin zakończone: zapisano %n próbek, %2 zatrzymało się wcześniej.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Plants that stopped</source>
+        <translation>Rośliny, które się zatrzymały</translation>
+    </message>
+    <message>
+        <source>A click on a plant shows the frame where it stopped, with the plant selected: click the tip there and press T to go on.</source>
+        <translation>Kliknięcie rośliny pokazuje klatkę, na której się zatrzymała, z wybraną rośliną: kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
+    </message>
+    <message>
+        <source>Plant</source>
+        <translation>Roślina</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Klatka</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Powód</translation>
+    </message>
+    <message>
+        <source>stopped by the user</source>
+        <translation>zatrzymane przez użytkownika</translation>
     </message>
 </context>
 <context>
@@ -1289,6 +1696,18 @@
     <message>
         <source>File not selected or it could not be written</source>
         <translation>Nie wybrano pliku lub nie można go zapisać</translation>
+    </message>
+    <message>
+        <source>Samples are dated from their frames: the first frame&apos;s date and time plus the frame number times the time between frames. On a folder of photos that all carry a capture time, each frame takes its photo&apos;s time instead.</source>
+        <translation>Próbki są datowane według klatek: data i godzina pierwszej klatki plus numer klatki razy czas między klatkami. W folderze zdjęć, z których każde ma czas wykonania, każda klatka bierze zamiast tego czas swojego zdjęcia.</translation>
+    </message>
+    <message>
+        <source>First frame&apos;s date and time</source>
+        <translation>Data i godzina pierwszej klatki</translation>
+    </message>
+    <message>
+        <source>Time between frames</source>
+        <translation>Czas między klatkami</translation>
     </message>
 </context>
 <context>
@@ -1368,6 +1787,45 @@
         <source>True time of the first photo</source>
         <translation>Prawdziwy czas pierwszego zdjęcia</translation>
     </message>
+    <message>
+        <source>This project has no time stamps yet: set the date and time of the first frame and the time between frames, then press Ok.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz czas między klatkami, a potem naciśnij Ok.</translation>
+    </message>
+</context>
+<context>
+    <name>TrackingController</name>
+    <message>
+        <source>no plant has a sample to start from</source>
+        <translation>żadna roślina nie ma próbki, od której można zacząć</translation>
+    </message>
+    <message>
+        <source>frame %1 has no date the project can hold: the time stamps are not set, the folder holds more photos than the project recorded, or the date would lie outside the years 1 to 9999; nothing of that frame was stored</source>
+        <translation>klatka %1 nie ma daty, którą projekt może przechować: znaczniki czasu nie są ustawione, folder zawiera więcej zdjęć, niż zapisano w projekcie, albo data leżałaby poza latami od 1 do 9999; niczego z tej klatki nie zapisano</translation>
+    </message>
+    <message>
+        <source>track samples</source>
+        <translation>śledź próbki</translation>
+    </message>
+    <message numerus="yes">
+        <source>track %n samples</source>
+        <translation>
+            <numerusform>śledzenie %n próbki</numerusform>
+            <numerusform>śledzenie %n próbek</numerusform>
+            <numerusform>śledzenie %n próbek</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>track %1 plants, %n samples</source>
+        <translation>
+            <numerusform>śledzenie %1 roślin, %n próbka</numerusform>
+            <numerusform>śledzenie %1 roślin, %n próbki</numerusform>
+            <numerusform>śledzenie %1 roślin, %n próbek</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>a tracking run is going</source>
+        <translation>trwa śledzenie</translation>
+    </message>
 </context>
 <context>
     <name>VideoPlayer</name>
@@ -1433,93 +1891,6 @@
     <message>
         <source>Not enough samples</source>
         <translation>Za mało próbek</translation>
-    </message>
-</context>
-<context>
-    <name>SamplesExportDialog</name>
-    <message>
-        <source>Samples export</source>
-        <translation>Eksport próbek</translation>
-    </message>
-    <message>
-        <source>Exported content:</source>
-        <translation>Eksportowana zawartość:</translation>
-    </message>
-    <message>
-        <source>sample number</source>
-        <translation>numer próbki</translation>
-    </message>
-    <message>
-        <source>raw X</source>
-        <translation>surowe X</translation>
-    </message>
-    <message>
-        <source>raw Y</source>
-        <translation>surowe Y</translation>
-    </message>
-    <message>
-        <source>fixed X</source>
-        <translation>poprawione X</translation>
-    </message>
-    <message>
-        <source>fixed Y</source>
-        <translation>poprawione Y</translation>
-    </message>
-    <message>
-        <source>frame number</source>
-        <translation>numer klatki</translation>
-    </message>
-    <message>
-        <source>date</source>
-        <translation>data</translation>
-    </message>
-    <message>
-        <source>add column headers</source>
-        <translation>dodaj nagłówki kolumn</translation>
-    </message>
-    <message>
-        <source>(no file)</source>
-        <translation>(brak pliku)</translation>
-    </message>
-    <message>
-        <source>Select file</source>
-        <translation>Wybierz plik</translation>
-    </message>
-    <message>
-        <source>File type:</source>
-        <translation>Typ pliku:</translation>
-    </message>
-    <message>
-        <source>CSV</source>
-        <translation>CSV</translation>
-    </message>
-    <message>
-        <source>Excel</source>
-        <translation>Excel</translation>
-    </message>
-    <message>
-        <source>CSV Separator:</source>
-        <translation>Separator CSV:</translation>
-    </message>
-    <message>
-        <source>comma</source>
-        <translation>przecinek</translation>
-    </message>
-    <message>
-        <source>semicolon</source>
-        <translation>średnik</translation>
-    </message>
-    <message>
-        <source>tab</source>
-        <translation>tabulator</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Eksportuj</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Anuluj</translation>
     </message>
 </context>
 </TS>
