@@ -35,15 +35,15 @@ CalibrationDialog::CalibrationDialog(QWidget *parent)
       m_run(new calibration::CalibrationRun(this))
 {
     ui->setupUi(this);
-    connect(ui->btnChooseFolder, &QAbstractButton::clicked, this, &CalibrationDialog::chooseFolder);
-    connect(ui->btnChooseVideo, &QAbstractButton::clicked, this, &CalibrationDialog::chooseVideo);
-    connect(ui->btnFind, &QAbstractButton::clicked, this, &CalibrationDialog::startSearch);
-    connect(ui->btnStop, &QAbstractButton::clicked, this, &CalibrationDialog::stopSearch);
-    connect(ui->btnSave, &QAbstractButton::clicked, this, &CalibrationDialog::save);
-    connect(ui->btnClear, &QAbstractButton::clicked, this, &CalibrationDialog::removeStored);
+    connect(ui->btnBoardFolder, &QAbstractButton::clicked, this, &CalibrationDialog::chooseFolder);
+    connect(ui->btnBoardVideo, &QAbstractButton::clicked, this, &CalibrationDialog::chooseVideo);
+    connect(ui->btnFindBoard, &QAbstractButton::clicked, this, &CalibrationDialog::startSearch);
+    connect(ui->btnStopSearch, &QAbstractButton::clicked, this, &CalibrationDialog::stopSearch);
+    connect(ui->btnSaveLens, &QAbstractButton::clicked, this, &CalibrationDialog::save);
+    connect(ui->btnRemoveLens, &QAbstractButton::clicked, this, &CalibrationDialog::removeStored);
     connect(m_run, &calibration::CalibrationRun::progress, this, &CalibrationDialog::runProgress);
     connect(m_run, &calibration::CalibrationRun::finished, this, &CalibrationDialog::runFinished);
-    ui->progress->setValue(0);
+    ui->searchProgress->setValue(0);
     showStored();
 }
 
@@ -71,8 +71,8 @@ void CalibrationDialog::setSource(const QString &path)
 {
     if (path.isEmpty())
         return;
-    ui->sourcePath->setText(QDir::toNativeSeparators(path));
-    ui->sourcePath->setProperty("source", path);
+    ui->boardSource->setText(QDir::toNativeSeparators(path));
+    ui->boardSource->setProperty("source", path);
 }
 
 void CalibrationDialog::chooseFolder()
@@ -91,7 +91,7 @@ void CalibrationDialog::startSearch()
 {
     if (isSearching())
         return;
-    const QString source = ui->sourcePath->property("source").toString();
+    const QString source = ui->boardSource->property("source").toString();
     if (source.isEmpty()) {
         Prompt::warning(this, tr("No pictures chosen"),
                         tr("Choose a folder of photos or a video of the checkerboard first."));
@@ -102,16 +102,16 @@ void CalibrationDialog::startSearch()
     request.board.columns = ui->boardColumns->value();
     request.board.rows = ui->boardRows->value();
     request.board.squareMm = ui->squareMm->value();
-    request.range.from = ui->fromFrame->value();
-    request.range.to = ui->toFrame->value();
-    request.range.step = ui->stepFrames->value();
+    request.range.from = ui->boardFrom->value();
+    request.range.to = ui->boardTo->value();
+    request.range.step = ui->boardStep->value();
     request.expected = cv::Size(m_setup.videoWidth, m_setup.videoHeight);
     request.thumbnailWidth = ui->viewsList->iconSize().width();
     m_outcome.reset();
     ui->viewsList->clear();
-    ui->resultLabel->clear();
-    ui->progress->setRange(0, 0);
-    ui->statusLabel->setText(tr("Opening %1...").arg(QDir::toNativeSeparators(source)));
+    ui->lensResult->clear();
+    ui->searchProgress->setRange(0, 0);
+    ui->searchStatus->setText(tr("Opening %1...").arg(QDir::toNativeSeparators(source)));
     m_run->start(request);
     updateButtons();
 }
@@ -121,31 +121,31 @@ void CalibrationDialog::stopSearch()
     if (!isSearching())
         return;
     m_run->stop();
-    ui->statusLabel->setText(tr("Stopping..."));
+    ui->searchStatus->setText(tr("Stopping..."));
 }
 
 void CalibrationDialog::runProgress(int done, int total, bool drawing)
 {
     if (!isSearching())
         return;
-    ui->progress->setRange(0, std::max(total, 1));
-    ui->progress->setValue(done);
-    ui->statusLabel->setText(drawing ? tr("Drawing the views used: %1 of %2").arg(done).arg(total)
-                                     : tr("Looking for the board: frame %1 of %2").arg(done).arg(total));
+    ui->searchProgress->setRange(0, std::max(total, 1));
+    ui->searchProgress->setValue(done);
+    ui->searchStatus->setText(drawing ? tr("Drawing the views used: %1 of %2").arg(done).arg(total)
+                                      : tr("Looking for the board: frame %1 of %2").arg(done).arg(total));
 }
 
 void CalibrationDialog::runFinished(const calibration::RunOutcome &outcome)
 {
-    ui->progress->setRange(0, 1);
-    ui->progress->setValue(outcome.error.isEmpty() ? 1 : 0);
+    ui->searchProgress->setRange(0, 1);
+    ui->searchProgress->setValue(outcome.error.isEmpty() ? 1 : 0);
     const calibration::Result &result = outcome.result;
     const bool calibrated = outcome.error.isEmpty();
     if (calibrated)
         m_outcome = outcome;
     if (outcome.error == QLatin1String("stopped")) {
-        ui->statusLabel->setText(tr("Stopped: nothing was calibrated."));
+        ui->searchStatus->setText(tr("Stopped: nothing was calibrated."));
     } else if (!calibrated) {
-        ui->statusLabel->setText(tr("No calibration: %1").arg(outcome.error));
+        ui->searchStatus->setText(tr("No calibration: %1").arg(outcome.error));
     } else {
         QString found = tr("The board was found in %1 of %2 frames: %3.")
                             .arg(result.foundFrames.size())
@@ -153,7 +153,7 @@ void CalibrationDialog::runFinished(const calibration::RunOutcome &outcome)
                             .arg(calibration::frameList(result.foundFrames));
         if (result.undecodable > 0)
             found += QLatin1Char(' ') + tr("%n frames did not decode.", nullptr, result.undecodable);
-        ui->statusLabel->setText(found);
+        ui->searchStatus->setText(found);
         for (const calibration::UsedView &view : outcome.views) {
             auto *item = new QListWidgetItem(
                 tr("Frame %1\nerror %2 px").arg(view.frame).arg(pixels(view.error, 3)), ui->viewsList);
@@ -181,7 +181,7 @@ void CalibrationDialog::runFinished(const calibration::RunOutcome &outcome)
             text += QLatin1Char('\n') + tr("The board reached little of the picture: the lens is known only "
                                            "where the board was. Pictures with the board near the edges "
                                            "and corners give a better lens.");
-        ui->resultLabel->setText(text);
+        ui->lensResult->setText(text);
     }
     updateButtons();
     Q_EMIT searchFinished(calibrated);
@@ -253,12 +253,12 @@ void CalibrationDialog::showStored()
     QString error;
     if (m_store && m_store->database().isOpen() &&
         lenscalibration::read(m_store->database(), &m_stored, &error))
-        ui->storedLabel->setText(tr("The project's lens calibration cannot be read: %1").arg(error));
+        ui->storedLens->setText(tr("The project's lens calibration cannot be read: %1").arg(error));
     else if (!m_stored)
-        ui->storedLabel->setText(
+        ui->storedLens->setText(
             tr("This project has no lens calibration: positions are corrected as through an ideal lens."));
     else
-        ui->storedLabel->setText(
+        ui->storedLens->setText(
             tr("The project's lens calibration: %n views of the board %1 (inner corners, square in mm), RMS "
                "reprojection error %2 px, for pictures of %3 x %4 pixels, made %5.",
                nullptr, m_stored->views)
@@ -274,8 +274,8 @@ void CalibrationDialog::updateButtons()
 {
     const bool searching = isSearching();
     ui->groupSource->setEnabled(!searching);
-    ui->btnFind->setEnabled(!searching);
-    ui->btnStop->setEnabled(searching);
-    ui->btnSave->setEnabled(!searching && m_store && m_outcome.has_value());
-    ui->btnClear->setEnabled(!searching && m_store && m_stored.has_value());
+    ui->btnFindBoard->setEnabled(!searching);
+    ui->btnStopSearch->setEnabled(searching);
+    ui->btnSaveLens->setEnabled(!searching && m_store && m_outcome.has_value());
+    ui->btnRemoveLens->setEnabled(!searching && m_store && m_stored.has_value());
 }

@@ -138,7 +138,7 @@ private:
     bool search()
     {
         QSignalSpy finished(dialog(), &CalibrationDialog::searchFinished);
-        click(dialog(), "btnFind");
+        click(dialog(), "btnFindBoard");
         if (!dialog()->isSearching())
             return false;
         return QTest::qWaitFor([&] { return !finished.isEmpty(); }, 600000) && finished.count() == 1 &&
@@ -228,10 +228,10 @@ private Q_SLOTS:
 
         openDialog();
         CalibrationDialog *d = dialog();
-        QVERIFY(!child<QAbstractButton>(d, "btnSave")->isEnabled());
-        QVERIFY(!child<QAbstractButton>(d, "btnClear")->isEnabled());
+        QVERIFY(!child<QAbstractButton>(d, "btnSaveLens")->isEnabled());
+        QVERIFY(!child<QAbstractButton>(d, "btnRemoveLens")->isEnabled());
         prompts->answerPath(photos);
-        click(d, "btnChooseFolder");
+        click(d, "btnBoardFolder");
         QCOMPARE(prompts->requests.last().kind, Prompt::Kind::Directory);
         child<QSpinBox>(d, "boardColumns")->setValue(board.columns);
         child<QSpinBox>(d, "boardRows")->setValue(board.rows);
@@ -253,7 +253,7 @@ private Q_SLOTS:
                 views->item(i)->text().contains(QLocale().toString(outcome.result.viewErrors.at(i), 'f', 3)));
             QVERIFY(colouredPixels(outcome.views.at(i).thumbnail) > 50);
         }
-        QVERIFY(child<QLabel>(d, "resultLabel")->text().contains(QLocale().toString(lens.rms, 'f', 3)));
+        QVERIFY(child<QLabel>(d, "lensResult")->text().contains(QLocale().toString(lens.rms, 'f', 3)));
         // The generated lens, found again.
         QVERIFY2(std::abs(lens.fx - camera.matrix(0, 0)) < 0.02 * camera.matrix(0, 0),
                  qPrintable(QString::number(lens.fx)));
@@ -262,15 +262,15 @@ private Q_SLOTS:
         QCOMPARE(lens.width, camera.size.width);
         QVERIFY(!storedLens()); // nothing stored before Save
 
-        click(d, "btnSave");
+        click(d, "btnSaveLens");
         QCOMPARE(storedLens(), std::optional<LensCalibration>(lens));
         const QList<QVariant> through = correctedValues();
         QCOMPARE(through.size(), 6);
         QVERIFY(through != before);
-        QVERIFY(child<QAbstractButton>(d, "btnClear")->isEnabled());
+        QVERIFY(child<QAbstractButton>(d, "btnRemoveLens")->isEnabled());
         QCOMPARE(movie()->lens(), std::optional<LensCalibration>(lens));
         QVERIFY(undistorted->isEnabled());
-        QTest::mouseClick(child<QDialogButtonBox>(d, "buttonBox")->button(QDialogButtonBox::Close),
+        QTest::mouseClick(child<QDialogButtonBox>(d, "lensButtons")->button(QDialogButtonBox::Close),
                           Qt::LeftButton);
         QVERIFY(!d->isVisible());
 
@@ -289,11 +289,11 @@ private Q_SLOTS:
         QCOMPARE(storedLens(), std::optional<LensCalibration>(lens));
         QCOMPARE(correctedValues(), through);
         openDialog();
-        QVERIFY(child<QLabel>(d, "storedLabel")->text().contains(QStringLiteral("9x6@25")));
-        click(d, "btnClear");
+        QVERIFY(child<QLabel>(d, "storedLens")->text().contains(QStringLiteral("9x6@25")));
+        click(d, "btnRemoveLens");
         QVERIFY(!storedLens());
-        QVERIFY(!child<QAbstractButton>(d, "btnClear")->isEnabled());
-        QTest::mouseClick(child<QDialogButtonBox>(d, "buttonBox")->button(QDialogButtonBox::Close),
+        QVERIFY(!child<QAbstractButton>(d, "btnRemoveLens")->isEnabled());
+        QTest::mouseClick(child<QDialogButtonBox>(d, "lensButtons")->button(QDialogButtonBox::Close),
                           Qt::LeftButton);
         undo->trigger();
         QCOMPARE(storedLens(), std::optional<LensCalibration>(lens));
@@ -310,23 +310,24 @@ private Q_SLOTS:
         QSignalSpy progress(run, &calibration::CalibrationRun::progress);
         QSignalSpy finished(d, &CalibrationDialog::searchFinished);
         prompts->answerPath(boardVideo);
-        click(d, "btnChooseVideo");
+        click(d, "btnBoardVideo");
         QCOMPARE(prompts->requests.last().kind, Prompt::Kind::OpenFile);
-        click(d, "btnFind");
+        click(d, "btnFindBoard");
         QVERIFY(d->isSearching());
-        QVERIFY(!child<QAbstractButton>(d, "btnFind")->isEnabled());
-        auto *bar = child<QProgressBar>(d, "progress");
+        QVERIFY(!child<QAbstractButton>(d, "btnFindBoard")->isEnabled());
+        auto *bar = child<QProgressBar>(d, "searchProgress");
         QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0 && bar->maximum() == kStopFrames, 120000);
-        click(d, "btnStop");
+        click(d, "btnStopSearch");
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
         QCOMPARE(finished.first().first().toBool(), false);
         QVERIFY(!d->isSearching());
         QVERIFY(!d->outcome());
-        QCOMPARE(child<QLabel>(d, "statusLabel")->text(), QStringLiteral("Stopped: nothing was calibrated."));
+        QCOMPARE(child<QLabel>(d, "searchStatus")->text(),
+                 QStringLiteral("Stopped: nothing was calibrated."));
         QVERIFY(!progress.isEmpty());
         QVERIFY(progress.last().at(0).toInt() < kStopFrames);
-        QVERIFY(!child<QAbstractButton>(d, "btnSave")->isEnabled());
-        QVERIFY(child<QAbstractButton>(d, "btnFind")->isEnabled());
+        QVERIFY(!child<QAbstractButton>(d, "btnSaveLens")->isEnabled());
+        QVERIFY(child<QAbstractButton>(d, "btnFindBoard")->isEnabled());
         QVERIFY(!storedLens());
     }
 
