@@ -328,8 +328,11 @@ void SamplesTab::openLensCalibration()
     VideoPlayer *movie = ui->movieWidget;
     if (!projectOpen || !movie->isLoaded())
         return;
-    lensCalibration->setProject(store(), {movie->videoWidth(), movie->videoHeight(), movie->lastFrameIndex(),
-                                          double(correction::storedCameraHeight())});
+    correction::Setup setup(movie->videoWidth(), movie->videoHeight(), movie->lastFrameIndex());
+    // A stored height that is not a number is told when samples are to be
+    // corrected again through the lens.
+    correction::storedCameraHeight(&setup.cameraHeight, &setup.cameraFault);
+    lensCalibration->setProject(store(), setup);
     lensCalibration->open();
 }
 
