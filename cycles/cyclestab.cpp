@@ -9,6 +9,7 @@
 #include "store/projectdbhelper.h"
 #include "store/projectschema.h"
 #include "store/projectstore.h"
+#include "ui/flowlayout.h"
 #include "ui/prompt.h"
 
 #include <QAction>
@@ -46,6 +47,14 @@ QList<int> selectedRowNumbers(const QItemSelectionModel *selection)
 CyclesTab::CyclesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::CyclesTab>())
 {
     ui->setupUi(this);
+    // The plot choices go on in a second row on a narrow window, rather
+    // than widening it past the screen.
+    delete ui->checkboxesLayout;
+    ui->checkboxesLayout = nullptr;
+    FlowLayout::ofGroups(ui->checkboxes, {{ui->cbShowX, ui->cbShowY, ui->cbShowXY},
+                                          {ui->rbFrameKey, ui->rbTimeKey},
+                                          {ui->cbCyclesMarker},
+                                          {ui->cbExtrema, ui->cbMinima, ui->cbMaxima, ui->mafRadius}});
 
     for (QCheckBox *cb : {ui->cbShowX, ui->cbShowY, ui->cbShowXY})
         connect(cb, &QCheckBox::toggled, this, &CyclesTab::plotWidgetsVisibilityUpdate);
@@ -450,11 +459,6 @@ void CyclesTab::samplesTableCtxMenu(QPoint)
     const int lastFrame =
         samplesModel->data(samplesModel->index(lastRow, SampleCol::Frame), Qt::EditRole).toInt();
     Q_EMIT exportSamplesRequested(currentPlantId, firstFrame, lastFrame);
-}
-
-void CyclesTab::cancelCurrentAction()
-{
-    cancelRequested = true;
 }
 
 void CyclesTab::fitPlotsToData()

@@ -44,11 +44,9 @@ public Q_SLOTS:
     void cyclesTableCtxMenu(QPoint pos);
     void samplesTableCtxMenu(QPoint pos);
     void submitCyclesModel();
-    void cancelCurrentAction();
 
 Q_SIGNALS:
     void statusMessage(QString msg);
-    void setStopBtnVisibility(bool visibility);
     // "Export selected" in the cycles table: the plant and the selected
     // cycles as (first frame, last frame) ranges.
     void exportCyclesRequested(int plantId, const QList<FramePair> &cycles);
@@ -85,6 +83,5 @@ private:
     StoreTableModel *cyclesModel = nullptr; // child
     ItemIntegerDelegate frameDelegate;
     int currentPlantId = -1;
-    bool cancelRequested = false;
     bool exportAsVideo = true;
 };

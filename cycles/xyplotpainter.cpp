@@ -394,10 +394,14 @@ const QImage &XYPlotPainter::directionIcon(RotationDirection direction) const
 
 XYPlotPainter::Palette XYPlotPainter::screenPalette() const
 {
+    return paletteOn(QColor(m_settings.bgColor.rgb()));
+}
+
+XYPlotPainter::Palette XYPlotPainter::paletteOn(const QColor &bg)
+{
     // On a dark background faint light lines and a white ellipse; on a light
     // one faint dark lines and a dark ellipse. The grid always stays close
     // to the background, the ellipse far from it.
-    const QColor bg(m_settings.bgColor.rgb());
     const bool light = bg.lightnessF() > 0.5;
     const auto mix = [&bg](const QColor &towards, double share) {
         return QColor::fromRgbF(float(bg.redF() + (towards.redF() - bg.redF()) * share),
@@ -498,8 +502,9 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
         if (m_settings.samplesDiamondsVisible)
             paintDots(p, style, trace);
         fitted = fit(trace.data);
-        if (fitted.ok && style == Style::Screen)
-            paintFit(p, fitted.ellipse);
+        // Saved pictures show the fit as the plot does.
+        if (fitted.ok)
+            paintFit(p, style, fitted.ellipse);
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -610,7 +615,7 @@ void XYPlotPainter::paintDots(QPainter &p, Style style, const Trace &t) const
     }
 }
 
-void XYPlotPainter::paintFit(QPainter &p, const EllipseParams &e) const
+void XYPlotPainter::paintFit(QPainter &p, Style style, const EllipseParams &e) const
 {
     const double W = m_size.width();
     const double H = m_size.height();
@@ -622,7 +627,7 @@ void XYPlotPainter::paintFit(QPainter &p, const EllipseParams &e) const
         const double a = e.semiAxis1 * std::cos(t), b = e.semiAxis2 * std::sin(t);
         curve.append(toPixel(e.centreX + a * ct - b * st, e.centreY + a * st + b * ct));
     }
-    const Palette colours = screenPalette();
+    const Palette colours = style == Style::Print ? paletteOn(Qt::white) : screenPalette();
     p.setPen(QPen(colours.ellipse, m_settings.plotLineWidth));
     p.drawPolyline(curve);
     const QPointF centre = toPixel(e.centreX, e.centreY);

@@ -30,8 +30,8 @@ class XYPlotPainter
 {
 public:
     // Screen: the widget's look (background colour, coloured path, ellipse).
-    // Print: white background, black path and dots, no ellipse outline; the
-    // look of saved pictures.
+    // Print: white background, black path and dots, a dark ellipse; the look
+    // of saved pictures.
     enum class Style { Screen, Print };
 
     // What the user chooses to see.
@@ -174,6 +174,8 @@ private:
         QColor minorGrid, majorGrid, axes, ellipse, axis1, axis2;
     };
     Palette screenPalette() const;
+    // The colours on a background of this colour.
+    static Palette paletteOn(const QColor &background);
     double pointFactor() const;
     double cellDouble(int row, int column) const;
     double key(int row) const;
@@ -186,7 +188,7 @@ private:
     void paintGrid(QPainter &p, Style style) const;
     void paintPath(QPainter &p, Style style, const Trace &t) const;
     void paintDots(QPainter &p, Style style, const Trace &t) const;
-    void paintFit(QPainter &p, const EllipseParams &e) const;
+    void paintFit(QPainter &p, Style style, const EllipseParams &e) const;
     void paintLabels(QPainter &p) const;
 
     Settings m_settings;

@@ -1,4 +1,169 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
+<context>
+    <name>FrameDating</name>
+    <message numerus="yes">
+        <source>Capture times moved by %1 s; %n samples re-dated.</source>
+        <translation>
+            <numerusform>Capture times moved by %1 s; %n sample re-dated.</numerusform>
+            <numerusform>Capture times moved by %1 s; %n samples re-dated.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>store capture times of %n photos</source>
+        <translation>
+            <numerusform>store capture times of %n photo</numerusform>
+            <numerusform>store capture times of %n photos</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Frames are dated by the capture times of the photos; %n samples re-dated.</source>
+        <translation>
+            <numerusform>Frames are dated by the capture times of the photos; %n sample re-dated.</numerusform>
+            <numerusform>Frames are dated by the capture times of the photos; %n samples re-dated.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ProjectStore</name>
+    <message numerus="yes">
+        <source>remove %n samples</source>
+        <translation>
+            <numerusform>remove %n sample</numerusform>
+            <numerusform>remove %n samples</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>remove %n plants</source>
+        <translation>
+            <numerusform>remove %n plant</numerusform>
+            <numerusform>remove %n plants</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>remove %n cycles</source>
+        <translation>
+            <numerusform>remove %n cycle</numerusform>
+            <numerusform>remove %n cycles</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>remove %n zoom changes</source>
+        <translation>
+            <numerusform>remove %n zoom change</numerusform>
+            <numerusform>remove %n zoom changes</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message numerus="yes">
+        <source>fix timestamp of %n samples</source>
+        <translation>
+            <numerusform>fix timestamp of %n sample</numerusform>
+            <numerusform>fix timestamp of %n samples</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>store capture times of %n photos</source>
+        <translation>
+            <numerusform>store capture times of %n photo</numerusform>
+            <numerusform>store capture times of %n photos</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>re-date %n samples</source>
+        <translation>
+            <numerusform>re-date %n sample</numerusform>
+            <numerusform>re-date %n samples</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SamplesTab</name>
+    <message numerus="yes">
+        <source>Video indexed: %n frames</source>
+        <translation>
+            <numerusform>Video indexed: %n frame</numerusform>
+            <numerusform>Video indexed: %n frames</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The time stamps changed. Give the %n samples of this project the dates of their frames by the new time stamps?</source>
+        <translation>
+            <numerusform>The time stamps changed. Give the sample of this project the date of its frame by the new time stamps?</numerusform>
+            <numerusform>The time stamps changed. Give the %n samples of this project the dates of their frames by the new time stamps?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Removing %n samples and compacting the project file...</source>
+        <translation>
+            <numerusform>Removing %n sample and compacting the project file...</numerusform>
+            <numerusform>Removing %n samples and compacting the project file...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking %n plants from frame %1...</source>
+        <translation>
+            <numerusform>Tracking %n plant from frame %1...</numerusform>
+            <numerusform>Tracking %n plants from frame %1...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking: frame %1 of %2, %n samples stored. Shift+T or Stop ends it.</source>
+        <translation>
+            <numerusform>Tracking: frame %1 of %2, %n sample stored. Shift+T or Stop ends it.</numerusform>
+            <numerusform>Tracking: frame %1 of %2, %n samples stored. Shift+T or Stop ends it.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking: frame %1 of %2, %n samples stored. T or Stop ends it.</source>
+        <translation>
+            <numerusform>Tracking: frame %1 of %2, %n sample stored. T or Stop ends it.</numerusform>
+            <numerusform>Tracking: frame %1 of %2, %n samples stored. T or Stop ends it.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking of %1 plants ended: %n samples stored, %2 stopped early.</source>
+        <translation>
+            <numerusform>Tracking of %1 plants ended: %n sample stored, %2 stopped early.</numerusform>
+            <numerusform>Tracking of %1 plants ended: %n samples stored, %2 stopped early.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n samples stored</source>
+        <translation>
+            <numerusform>%n sample stored</numerusform>
+            <numerusform>%n samples stored</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>TimestampPopup</name>
+    <message numerus="yes">
+        <source>A frame&apos;s date is the first frame&apos;s date plus its number times the time between frames: %n of the photos carry no capture time.</source>
+        <translation>
+            <numerusform>A frame&apos;s date is the first frame&apos;s date plus its number times the time between frames: %n photo carries no capture time.</numerusform>
+            <numerusform>A frame&apos;s date is the first frame&apos;s date plus its number times the time between frames: %n of the photos carry no capture time.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>TrackingController</name>
+    <message numerus="yes">
+        <source>track %n samples</source>
+        <translation>
+            <numerusform>track %n sample</numerusform>
+            <numerusform>track %n samples</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>track %1 plants, %n samples</source>
+        <translation>
+            <numerusform>track %1 plants, %n sample</numerusform>
+            <numerusform>track %1 plants, %n samples</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -15,6 +15,10 @@
         <source>Stopping...</source>
         <translation>Zatrzymywanie...</translation>
     </message>
+    <message>
+        <source>Stop (or Escape) ends this work; until then the window waits.</source>
+        <translation>Zatrzymaj (lub Escape) przerywa tę pracę; do tego czasu okno czeka.</translation>
+    </message>
 </context>
 <context>
     <name>CyclesExportDialog</name>
@@ -265,6 +269,10 @@
         <source>Fit to data</source>
         <translation>Dopasuj do danych</translation>
     </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
 </context>
 <context>
     <name>ExportDialog</name>
@@ -357,10 +365,6 @@
 </context>
 <context>
     <name>Helvora</name>
-    <message>
-        <source>Helvoras</source>
-        <translation>Helvora</translation>
-    </message>
     <message>
         <source>Samples</source>
         <translation>Próbki</translation>
@@ -495,7 +499,19 @@
     </message>
     <message>
         <source>Tracking is running: stop it (T or the Stop button) first.</source>
-        <translation>Trwa śledzenie: najpierw je zatrzymaj (T lub przycisk Stop).</translation>
+        <translation>Trwa śledzenie: najpierw je zatrzymaj (T lub przycisk Zatrzymaj).</translation>
+    </message>
+    <message>
+        <source>Helvora</source>
+        <translation>Helvora</translation>
+    </message>
+    <message>
+        <source>Quit Helvora</source>
+        <translation>Zakończ program Helvora</translation>
+    </message>
+    <message>
+        <source>A tracking run is going. Stop it and quit? The samples it stored are kept (one step of Undo).</source>
+        <translation>Trwa śledzenie. Zatrzymać je i zakończyć program? Zapisane dotąd próbki zostaną zachowane (jako jeden krok cofania).</translation>
     </message>
 </context>
 <context>
@@ -617,6 +633,21 @@
     <message>
         <source>Clearing all corrections...</source>
         <translation>Czyszczenie wszystkich poprawek...</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectSession</name>
+    <message>
+        <source>the project is open in another program (%1, process %2 on %3); close it there first</source>
+        <translation>projekt jest otwarty w innym programie (%1, proces %2 na %3); najpierw zamknij go tam</translation>
+    </message>
+    <message>
+        <source>unknown program</source>
+        <translation>nieznany program</translation>
+    </message>
+    <message>
+        <source>the project&apos;s lock file %1 cannot be made beside it</source>
+        <translation>nie można utworzyć pliku blokady projektu %1 obok niego</translation>
     </message>
 </context>
 <context>
@@ -818,6 +849,101 @@
             <numerusform>zapisz czasy wykonania %n zdjęć</numerusform>
             <numerusform>zapisz czasy wykonania %n zdjęć</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>the capture times would move outside the years 1 to 9999; nothing was changed</source>
+        <translation>czasy wykonania zdjęć wyszłyby poza lata od 1 do 9999; niczego nie zmieniono</translation>
+    </message>
+    <message>
+        <source>frame %1 would be dated outside the years 1 to 9999; nothing was re-dated</source>
+        <translation>klatka %1 otrzymałaby datę spoza lat od 1 do 9999; nie zmieniono żadnej daty</translation>
+    </message>
+</context>
+<context>
+    <name>SamplesExportDialog</name>
+    <message>
+        <source>Samples export</source>
+        <translation>Eksport próbek</translation>
+    </message>
+    <message>
+        <source>Exported content:</source>
+        <translation>Eksportowana zawartość:</translation>
+    </message>
+    <message>
+        <source>sample number</source>
+        <translation>numer próbki</translation>
+    </message>
+    <message>
+        <source>raw X</source>
+        <translation>surowe X</translation>
+    </message>
+    <message>
+        <source>raw Y</source>
+        <translation>surowe Y</translation>
+    </message>
+    <message>
+        <source>fixed X</source>
+        <translation>poprawione X</translation>
+    </message>
+    <message>
+        <source>fixed Y</source>
+        <translation>poprawione Y</translation>
+    </message>
+    <message>
+        <source>frame number</source>
+        <translation>numer klatki</translation>
+    </message>
+    <message>
+        <source>date</source>
+        <translation>data</translation>
+    </message>
+    <message>
+        <source>add column headers</source>
+        <translation>dodaj nagłówki kolumn</translation>
+    </message>
+    <message>
+        <source>(no file)</source>
+        <translation>(brak pliku)</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>File type:</source>
+        <translation>Typ pliku:</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>CSV Separator:</source>
+        <translation>Separator CSV:</translation>
+    </message>
+    <message>
+        <source>comma</source>
+        <translation>przecinek</translation>
+    </message>
+    <message>
+        <source>semicolon</source>
+        <translation>średnik</translation>
+    </message>
+    <message>
+        <source>tab</source>
+        <translation>tabulator</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Eksportuj</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
     </message>
 </context>
 <context>
@@ -1188,27 +1314,15 @@
         <translation>Nie ma czego śledzić od klatki %1 (%2).</translation>
     </message>
     <message>
-        <source>track samples</source>
-        <translation>śledź próbki</translation>
-    </message>
-    <message>
         <source>Tracking from frame %1...</source>
         <translation>Śledzenie od klatki %1...</translation>
     </message>
     <message numerus="yes">
         <source>Tracking: frame %1 of %2, %n samples stored. T or Stop ends it.</source>
         <translation>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. T lub Stop kończy.</numerusform>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. T lub Stop kończy.</numerusform>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. T lub Stop kończy.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>track %n samples</source>
-        <translation>
-            <numerusform>śledzenie %n próbki</numerusform>
-            <numerusform>śledzenie %n próbek</numerusform>
-            <numerusform>śledzenie %n próbek</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. T lub Zatrzymaj kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. T lub Zatrzymaj kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. T lub Zatrzymaj kończy.</numerusform>
         </translation>
     </message>
     <message>
@@ -1240,32 +1354,100 @@
         <translation>Śledzenie doszło do klatki %1: %2.</translation>
     </message>
     <message>
-        <source>nothing looks enough like the tip</source>
-        <translation>nic nie jest dość podobne do wierzchołka</translation>
-    </message>
-    <message>
-        <source>another place looks as much like the tip</source>
-        <translation>inne miejsce jest równie podobne do wierzchołka</translation>
-    </message>
-    <message>
-        <source>the tip left the picture</source>
-        <translation>wierzchołek wyszedł poza obraz</translation>
-    </message>
-    <message>
-        <source>the frame could not be decoded</source>
-        <translation>nie udało się zdekodować klatki</translation>
-    </message>
-    <message>
-        <source>the picture is blank</source>
-        <translation>obraz jest pusty</translation>
-    </message>
-    <message>
         <source>Tracking stopped at frame %1: %2 (%3). Click the tip there and press T to go on.</source>
         <translation>Śledzenie zatrzymane na klatce %1: %2 (%3). Kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
     </message>
     <message>
         <source>Tracking stopped after frame %1: %2.</source>
         <translation>Śledzenie zatrzymane po klatce %1: %2.</translation>
+    </message>
+    <message>
+        <source>Track every plant that has a sample on this frame, in one pass (Shift+T); again to stop</source>
+        <translation>Śledź w jednym przebiegu każdą roślinę, która ma próbkę na tej klatce (Shift+T); ponownie, aby zatrzymać</translation>
+    </message>
+    <message>
+        <source>Track all plants</source>
+        <translation>Śledź wszystkie rośliny</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Zatrzymaj</translation>
+    </message>
+    <message>
+        <source>Stop the tracking run (%1)</source>
+        <translation>Zatrzymaj śledzenie (%1)</translation>
+    </message>
+    <message>
+        <source>The sample on frame %1 was not stored: the project has no time stamps.</source>
+        <translation>Próbka na klatce %1 nie została zapisana: projekt nie ma znaczników czasu.</translation>
+    </message>
+    <message>
+        <source>Frame %1 has no date the project can hold (it lies past the last photo the project recorded, or outside the years 1 to 9999): the sample was not stored.</source>
+        <translation>Klatka %1 nie ma daty, którą projekt może przechować (leży za ostatnim zdjęciem zapisanym w projekcie albo poza latami od 1 do 9999): próbka nie została zapisana.</translation>
+    </message>
+    <message>
+        <source>This project has no time stamps yet: set the first frame&apos;s date and time and the time between frames, press Ok, and the sample on frame %1 is stored.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz odstęp między klatkami, naciśnij Ok, a próbka na klatce %1 zostanie zapisana.</translation>
+    </message>
+    <message>
+        <source>This project has no time stamps yet: set them, then fix the time stamps again.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw je, a potem ponownie popraw znaczniki czasu.</translation>
+    </message>
+    <message>
+        <source>Tracking dates every sample it stores: set the project&apos;s time stamps, press Ok, then press T again.</source>
+        <translation>Śledzenie datuje każdą zapisaną próbkę: ustaw znaczniki czasu projektu, naciśnij Ok, a potem ponownie T.</translation>
+    </message>
+    <message>
+        <source>Tracking starts from samples: no plant has a sample on frame %1.</source>
+        <translation>Śledzenie zaczyna się od próbek: żadna roślina nie ma próbki na klatce %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking %n plants from frame %1...</source>
+        <translation>
+            <numerusform>Śledzenie %n rośliny od klatki %1...</numerusform>
+            <numerusform>Śledzenie %n roślin od klatki %1...</numerusform>
+            <numerusform>Śledzenie %n roślin od klatki %1...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking: frame %1 of %2, %n samples stored. Shift+T or Stop ends it.</source>
+        <translation>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. Shift+T lub Zatrzymaj kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. Shift+T lub Zatrzymaj kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. Shift+T lub Zatrzymaj kończy.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking of %1 plants ended: %n samples stored, %2 stopped early.</source>
+        <translation>
+            <numerusform>Śledzenie %1 roślin zakończone: zapisano %n próbkę, %2 zatrzymało się wcześniej.</numerusform>
+            <numerusform>Śledzenie %1 roślin zakończone: zapisano %n próbki, %2 zatrzymało się wcześniej.</numerusform>
+            <numerusform>Śledzenie %1 roślin zakończone: zapisano %n próbek, %2 zatrzymało się wcześniej.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Plants that stopped</source>
+        <translation>Rośliny, które się zatrzymały</translation>
+    </message>
+    <message>
+        <source>A click on a plant shows the frame where it stopped, with the plant selected: click the tip there and press T to go on.</source>
+        <translation>Kliknięcie rośliny pokazuje klatkę, na której się zatrzymała, z wybraną rośliną: kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
+    </message>
+    <message>
+        <source>Plant</source>
+        <translation>Roślina</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Klatka</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Przyczyna</translation>
+    </message>
+    <message>
+        <source>stopped by the user</source>
+        <translation>zatrzymane przez użytkownika</translation>
     </message>
 </context>
 <context>
@@ -1289,6 +1471,18 @@
     <message>
         <source>File not selected or it could not be written</source>
         <translation>Nie wybrano pliku lub nie można go zapisać</translation>
+    </message>
+    <message>
+        <source>Samples are dated from their frames: the first frame&apos;s date and time plus the frame number times the time between frames. On a folder of photos that all carry a capture time, each frame takes its photo&apos;s time instead.</source>
+        <translation>Próbki są datowane według swoich klatek: data i godzina pierwszej klatki plus numer klatki razy odstęp między klatkami. W folderze zdjęć, z których każde ma czas wykonania, każda klatka bierze zamiast tego czas swojego zdjęcia.</translation>
+    </message>
+    <message>
+        <source>First frame&apos;s date and time</source>
+        <translation>Data i godzina pierwszej klatki</translation>
+    </message>
+    <message>
+        <source>Time between frames</source>
+        <translation>Odstęp między klatkami</translation>
     </message>
 </context>
 <context>
@@ -1368,6 +1562,45 @@
         <source>True time of the first photo</source>
         <translation>Prawdziwy czas pierwszego zdjęcia</translation>
     </message>
+    <message>
+        <source>This project has no time stamps yet: set the date and time of the first frame and the time between frames, then press Ok.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz odstęp między klatkami, a potem naciśnij Ok.</translation>
+    </message>
+</context>
+<context>
+    <name>TrackingController</name>
+    <message>
+        <source>no plant has a sample to start from</source>
+        <translation>żadna roślina nie ma próbki, od której można zacząć</translation>
+    </message>
+    <message>
+        <source>frame %1 has no date the project can hold: the time stamps are not set, the folder holds more photos than the project recorded, or the date would lie outside the years 1 to 9999; nothing of that frame was stored</source>
+        <translation>klatka %1 nie ma daty, którą projekt może przechować: znaczniki czasu nie są ustawione, folder ma więcej zdjęć, niż zapisał projekt, albo data leżałaby poza latami od 1 do 9999; z tej klatki niczego nie zapisano</translation>
+    </message>
+    <message>
+        <source>track samples</source>
+        <translation>śledź próbki</translation>
+    </message>
+    <message numerus="yes">
+        <source>track %n samples</source>
+        <translation>
+            <numerusform>śledzenie %n próbki</numerusform>
+            <numerusform>śledzenie %n próbek</numerusform>
+            <numerusform>śledzenie %n próbek</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>track %1 plants, %n samples</source>
+        <translation>
+            <numerusform>śledzenie %1 roślin, %n próbka</numerusform>
+            <numerusform>śledzenie %1 roślin, %n próbki</numerusform>
+            <numerusform>śledzenie %1 roślin, %n próbek</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>a tracking run is going</source>
+        <translation>trwa śledzenie</translation>
+    </message>
 </context>
 <context>
     <name>VideoPlayer</name>
@@ -1433,93 +1666,6 @@
     <message>
         <source>Not enough samples</source>
         <translation>Za mało próbek</translation>
-    </message>
-</context>
-<context>
-    <name>SamplesExportDialog</name>
-    <message>
-        <source>Samples export</source>
-        <translation>Eksport próbek</translation>
-    </message>
-    <message>
-        <source>Exported content:</source>
-        <translation>Eksportowana zawartość:</translation>
-    </message>
-    <message>
-        <source>sample number</source>
-        <translation>numer próbki</translation>
-    </message>
-    <message>
-        <source>raw X</source>
-        <translation>surowe X</translation>
-    </message>
-    <message>
-        <source>raw Y</source>
-        <translation>surowe Y</translation>
-    </message>
-    <message>
-        <source>fixed X</source>
-        <translation>poprawione X</translation>
-    </message>
-    <message>
-        <source>fixed Y</source>
-        <translation>poprawione Y</translation>
-    </message>
-    <message>
-        <source>frame number</source>
-        <translation>numer klatki</translation>
-    </message>
-    <message>
-        <source>date</source>
-        <translation>data</translation>
-    </message>
-    <message>
-        <source>add column headers</source>
-        <translation>dodaj nagłówki kolumn</translation>
-    </message>
-    <message>
-        <source>(no file)</source>
-        <translation>(brak pliku)</translation>
-    </message>
-    <message>
-        <source>Select file</source>
-        <translation>Wybierz plik</translation>
-    </message>
-    <message>
-        <source>File type:</source>
-        <translation>Typ pliku:</translation>
-    </message>
-    <message>
-        <source>CSV</source>
-        <translation>CSV</translation>
-    </message>
-    <message>
-        <source>Excel</source>
-        <translation>Excel</translation>
-    </message>
-    <message>
-        <source>CSV Separator:</source>
-        <translation>Separator CSV:</translation>
-    </message>
-    <message>
-        <source>comma</source>
-        <translation>przecinek</translation>
-    </message>
-    <message>
-        <source>semicolon</source>
-        <translation>średnik</translation>
-    </message>
-    <message>
-        <source>tab</source>
-        <translation>tabulator</translation>
-    </message>
-    <message>
-        <source>Export</source>
-        <translation>Eksportuj</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Anuluj</translation>
     </message>
 </context>
 </TS>

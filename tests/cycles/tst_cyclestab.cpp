@@ -7,9 +7,9 @@
 #include "cycles/spinboxaction.h"
 #include "cycles/xyplot.h"
 #include "promptscript.h"
+#include "session/projectsession.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
-#include "store/samplesmodel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +20,6 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
-#include <QSqlTableModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +135,8 @@ private Q_SLOTS:
     void editingACycleFrameResortsAndWritesAtOnce();
     void selectingACycleHighlightsItsSpan_data();
     void selectingACycleHighlightsItsSpan();
+    void selectingSamplesZoomsThePlotsOntoThem_data();
+    void selectingSamplesZoomsThePlotsOntoThem();
     void removingAsksForConfirmationFirst();
     void exportingCyclesAsksForTheirFrameRanges_data();
     void exportingCyclesAsksForTheirFrameRanges();
@@ -165,9 +166,11 @@ private:
     Settings readSettings();
 
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<SamplesModel> samples;
-    std::unique_ptr<QSqlTableModel> plants;
+    std::unique_ptr<ProjectSession> session;
     std::unique_ptr<CyclesTab> tab;
+    // The tab's own models, as its tables show them.
+    QAbstractItemModel *samples = nullptr;
+    QAbstractItemModel *plants = nullptr;
     SamplesPlot *xPlot = nullptr;
     XYPlot *xyPlot = nullptr;
     QTableView *cyclesTable = nullptr;
@@ -177,17 +180,15 @@ void TestCyclesTab::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(writeProject(dir->filePath(QStringLiteral("p.db"))));
-    samples = std::make_unique<SamplesModel>(nullptr, QSqlDatabase::database());
-    samples->setStore(ProjectDBHelper::instance()->store());
-    samples->select();
-    plants = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database());
-    plants->setTable(QStringLiteral("plants"));
-    plants->select();
+    session = std::make_unique<ProjectSession>();
+    QVERIFY(!session->open(dir->filePath(QStringLiteral("p.db")), ProjectSession::Use::Read));
 
     tab = std::make_unique<CyclesTab>();
+    tab->setSession(session.get());
     tab->resize(1300, 700);
-    tab->changeModels(samples.get(), plants.get());
     QCOMPARE(tab->openProject(), false);
+    samples = tab->findChild<QTableView *>(QStringLiteral("samplesTable"))->model();
+    plants = tab->findChild<QTableView *>(QStringLiteral("plantsTable"))->model();
     tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
     tab->updateWidgets(true);
@@ -202,8 +203,8 @@ void TestCyclesTab::init()
 void TestCyclesTab::cleanup()
 {
     tab.reset();
-    samples.reset();
-    plants.reset();
+    samples = plants = nullptr;
+    session.reset();
     dir.reset();
 }
 
@@ -384,6 +385,75 @@ void TestCyclesTab::selectingACycleHighlightsItsSpan()
     auto *yPlot = tab->findChild<SamplesPlot *>(QStringLiteral("yPlot"));
     QCOMPARE(yPlot->view().zoomX(), xPlot->view().zoomX());
     QCOMPARE(yPlot->view().offsetX(), xPlot->view().offsetX());
+}
+
+void TestCyclesTab::selectingSamplesZoomsThePlotsOntoThem_data()
+{
+    QTest::addColumn<bool>("timeKeys");
+    QTest::addColumn<bool>("upwards");     // picked from the last row up, with Shift+Up
+    QTest::addColumn<bool>("plantsAgain"); // another plant shown first, then this one again
+    QTest::newRow("rows picked downwards, frame keys") << false << false << false;
+    QTest::newRow("rows picked downwards, date-time keys") << true << false << false;
+    QTest::newRow("rows picked from the last up") << false << true << false;
+    QTest::newRow("after another plant was shown") << true << false << true;
+}
+
+void TestCyclesTab::selectingSamplesZoomsThePlotsOntoThem()
+{
+    QFETCH(bool, timeKeys);
+    QFETCH(bool, upwards);
+    QFETCH(bool, plantsAgain);
+    if (timeKeys)
+        tab->findChild<QRadioButton *>(QStringLiteral("rbTimeKey"))->setChecked(true);
+    if (plantsAgain) {
+        selectPlantRow(1);
+        QCOMPARE(samples->rowCount(), 10);
+        selectPlantRow(0);
+        QCOMPARE(samples->rowCount(), 50);
+    }
+    // Both time-series plots shown, as the user looks at them.
+    for (const char *box : {"cbShowX", "cbShowY"})
+        tab->findChild<QCheckBox *>(QLatin1String(box))->setChecked(true);
+    auto *table = tab->findChild<QTableView *>(QStringLiteral("samplesTable"));
+    auto *yPlot = tab->findChild<SamplesPlot *>(QStringLiteral("yPlot"));
+    // Rows 10 to 19: frames 20 to 38 of the 0 to 98 the plant has.
+    if (upwards) {
+        table->setCurrentIndex(samples->index(19, 1));
+        for (int i = 0; i < 9; ++i)
+            QTest::keyClick(table, Qt::Key_Up, Qt::ShiftModifier);
+    } else {
+        table->setCurrentIndex(samples->index(10, 1));
+        for (int i = 0; i < 9; ++i)
+            QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+    }
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 10);
+    auto key = [timeKeys](int frame) { return timeKeys ? double(kFirstDate + 600 * frame) : double(frame); };
+
+    for (SamplesPlot *plot : {xPlot, yPlot}) {
+        QVERIFY(plot->view().highlight().enabled);
+        QCOMPARE(plot->view().highlight().start, key(20));
+        QCOMPARE(plot->view().highlight().end, key(38));
+        // The selected samples fill the middle half of the plot's data area.
+        double keyMin = 0, range = 0;
+        QVERIFY(plot->view().keyRange(keyMin, range));
+        QVERIFY(QTest::qWaitFor([plot] { return plot->view().size().width() > 100; }));
+        const QRectF area = plot->view().dataArea();
+        const auto share = [&](double k) {
+            return (plot->view().viewX(k, keyMin, range) * plot->view().size().width() - area.left()) /
+                   area.width();
+        };
+        const double left = share(key(20));
+        const double right = share(key(38));
+        QVERIFY2(std::abs(left - 0.25) < 1e-6 && std::abs(right - 0.75) < 1e-6,
+                 qPrintable(QStringLiteral("%1 to %2").arg(left).arg(right)));
+    }
+    // The trajectory is fitted to the selected samples.
+    QVERIFY(xyPlot->view().highlight().enabled);
+    QCOMPARE(xyPlot->view().dataBox(), boxOfFrames(20, 38));
+
+    // Fit to data shows every sample again.
+    tab->findChild<QAction *>(QStringLiteral("actionFitToData"))->trigger();
+    QCOMPARE(xPlot->view().zoomX(), 1.0);
 }
 
 QRectF TestCyclesTab::boxOfFrames(int from, int to) const

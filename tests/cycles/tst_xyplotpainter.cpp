@@ -419,9 +419,14 @@ void TestXYPlotPainter::fittedCircleShowsEllipseAndDirection()
     const QImage screen = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Screen);
     QVERIFY(countBright(screen, QRect(61, 60, 330, 300)) > 50);
     QVERIFY(countAxisBlue(screen, QRect(61, 60, 330, 300)) > 5);
-    // Saved pictures show the direction but not the ellipse or its semi-axes.
+    // Saved pictures show the ellipse and its semi-axes as the plot does,
+    // dark on their white; without the fit, neither.
     const QImage print = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Print);
-    QCOMPARE(countAxisBlue(print, QRect(61, 60, 330, 300)), 0);
+    QVERIFY(countAxisBlue(print, QRect(61, 60, 330, 300)) > 5);
+    f.change([](XYPlotPainter::Settings &s) { s.fitEnabled = false; });
+    const QImage plain = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Print);
+    QCOMPARE(countAxisBlue(plain, QRect(61, 60, 330, 300)), 0);
+    f.change([](XYPlotPainter::Settings &s) { s.fitEnabled = true; });
 
     Fixture reversed(samplesFrom(circle(40, 4, true)));
     reversed.change([](XYPlotPainter::Settings &s) { s.fitEnabled = true; });
