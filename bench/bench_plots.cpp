@@ -1,58 +1,55 @@
-// Repaints both plot kinds over one plant with 100,000 samples, at zoom 1 and
-// at zoom 50, from a computed model (counting the rows read) and from the
-// samples model over a project database. Prints milliseconds per repaint.
+// Repaint cost of both plots over one plant of 1,200, 100,000 and 1,000,000
+// samples, on one 1200x400 picture: the median of repaints at zoom 1 with the
+// whole plant in view (the time series with its smoothed series and turning
+// points, the trajectory with its fitted ellipse), and the time series'
+// first repaint right after a zoom change, when nothing kept for the view
+// before can be used. Prints milliseconds.
 //
-//   bench_plots [ROWS]
+//   bench_plots [REPEATS]
 #include "timing.h"
 
 #include "cycles/samplesplotpainter.h"
 #include "cycles/xyplotpainter.h"
-#include "store/projectdbhelper.h"
 #include "store/projectschema.h"
-#include "store/samplesmodel.h"
 
 #include <QAbstractTableModel>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSortFilterProxyModel>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-// A samples table whose cells are computed: a slow circling drift.
-class Computed : public QAbstractTableModel
+// One plant's samples in memory, shaped as the samples table: a slow
+// circling drift, one sample a minute.
+class Plant : public QAbstractTableModel
 {
 public:
-    explicit Computed(int n) : rows(n), read(n, false) {}
-    void resetCount()
+    explicit Plant(int n)
     {
-        std::fill(read.begin(), read.end(), false);
-        distinct = 0;
+        x.reserve(n);
+        y.reserve(n);
+        for (int f = 0; f < n; ++f) {
+            x.push_back(40 * std::cos(f / 37.0) + f * 0.001);
+            y.push_back(30 * std::sin(f / 37.0) + f * 0.0005);
+        }
     }
-    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : rows; }
+    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(x.size()); }
     int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : SampleCol::Count; }
     QVariant data(const QModelIndex &i, int role) const override
     {
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
-        if (!read[i.row()]) {
-            read[i.row()] = true;
-            ++distinct;
-        }
         const int f = i.row();
         switch (i.column()) {
         case SampleCol::X:
-            return 40 * std::cos(f / 37.0) + f * 0.001;
+            return x[size_t(f)];
         case SampleCol::Y:
-            return 30 * std::sin(f / 37.0) + f * 0.0005;
+            return y[size_t(f)];
         case SampleCol::Frame:
             return f;
         case SampleCol::Date:
@@ -61,82 +58,70 @@ public:
             return 0;
         }
     }
-    int rows;
-    mutable std::vector<bool> read;
-    mutable int distinct = 0;
+    std::vector<double> x, y;
 };
 
 constexpr QSize kSize(1200, 400);
 
-template <typename Paint> double msPerRepaint(Paint &&paint, int repeats)
+// The median of `repeats` runs of paint, each after prepare.
+template <typename Prepare, typename Paint> double medianMs(Prepare &&prepare, Paint &&paint, int repeats)
 {
     QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> t;
     for (int i = 0; i < repeats; ++i) {
+        prepare(i);
         QPainter p(&image);
         t.push_back(bench::timeIt([&] { paint(p); }) * 1000);
     }
     return bench::percentile(t, 0.5);
 }
 
-void runSeries(const char *label, const QAbstractItemModel *model, Computed *counter)
+void setUpSeries(SamplesPlotPainter &plot, const Plant &plant)
 {
-    for (double zoom : {1.0, 50.0}) {
-        SamplesPlotPainter plot;
-        SamplesPlotPainter::Settings settings;
-        settings.keyColumn = SampleCol::Frame;
-        settings.plotColumn = SampleCol::X;
-        settings.extremaOptions = ShowExtrema | ShowMinima | ShowMaxima;
-        settings.mafRadius = 3;
-        plot.setSettings(settings);
-        plot.setRows(model);
-        plot.resize(kSize);
-        plot.setZoomX(zoom);
-        plot.setOffsetX(zoom > 1 ? 0.3 : 0);
-        if (counter)
-            counter->resetCount();
-        const double ms = msPerRepaint([&](QPainter &p) { plot.paint(p); }, 5);
-        std::printf("%-10s time series, zoom %4.0f: %8.2f ms per repaint", label, zoom, ms);
-        if (counter)
-            std::printf(", %6lld distinct rows read (view %d..%d)", qlonglong(counter->distinct),
-                        plot.lastFirstRow(), plot.lastEndRow());
-        std::printf("\n");
-    }
+    SamplesPlotPainter::Settings settings;
+    settings.keyColumn = SampleCol::Frame;
+    settings.plotColumn = SampleCol::X;
+    settings.extremaOptions = ShowExtrema | ShowMinima | ShowMaxima;
+    settings.mafRadius = 3;
+    plot.setSettings(settings);
+    plot.setRows(&plant);
+    plot.resize(kSize);
 }
 
-void runTrajectory(const char *label, const QAbstractItemModel *source, Computed *counter)
+double seriesMs(const Plant &plant, int repeats)
 {
-    QSortFilterProxyModel proxy;
-    proxy.setSourceModel(const_cast<QAbstractItemModel *>(source));
-    proxy.sort(3);
-    struct Case
+    SamplesPlotPainter plot;
+    setUpSeries(plot, plant);
+    return medianMs([](int) {}, [&](QPainter &p) { plot.paint(p); }, repeats);
+}
+
+double seriesAfterZoomMs(const Plant &plant, int repeats)
+{
+    SamplesPlotPainter plot;
+    setUpSeries(plot, plant);
+    QImage warm(kSize, QImage::Format_ARGB32_Premultiplied);
     {
-        double zoom;
-        bool cycle;
-        const char *what;
-    };
-    for (const Case c :
-         {Case{1.0, false, "whole plant"}, Case{50.0, false, "whole plant"}, Case{1.0, true, "one cycle"}}) {
-        XYPlotPainter plot;
-        XYPlotPainter::Settings settings;
-        settings.keyColumn = SampleCol::Frame;
-        settings.xColumn = SampleCol::X;
-        settings.yColumn = SampleCol::Y;
-        settings.fitEnabled = true;
-        plot.setSettings(settings);
-        plot.setRows(&proxy);
-        plot.resize(kSize);
-        plot.setZoom(c.zoom);
-        if (c.cycle)
-            plot.setHighlight(50000, 50232); // about one turn
-        if (counter)
-            counter->resetCount();
-        const double ms = msPerRepaint([&](QPainter &p) { plot.paint(p, XYPlotPainter::Style::Screen); }, 3);
-        std::printf("%-10s trajectory,  zoom %4.0f, %-11s: %8.2f ms per repaint", label, c.zoom, c.what, ms);
-        if (counter)
-            std::printf(", %6lld distinct rows read", qlonglong(counter->distinct));
-        std::printf("\n");
+        QPainter p(&warm);
+        plot.paint(p);
     }
+    // In and out again at the pointer: every repaint follows a new zoom.
+    return medianMs([&](int i) { plot.wheelAt(i % 2 == 0 ? 120 : -120, false, QPointF(600, 200)); },
+                    [&](QPainter &p) { plot.paint(p); }, repeats);
+}
+
+double trajectoryMs(const Plant &plant, int repeats)
+{
+    XYPlotPainter plot;
+    XYPlotPainter::Settings settings;
+    settings.keyColumn = SampleCol::Frame;
+    settings.xColumn = SampleCol::X;
+    settings.yColumn = SampleCol::Y;
+    settings.fitEnabled = true;
+    plot.setSettings(settings);
+    plot.setRows(&plant);
+    plot.resize(kSize);
+    plot.fitToData();
+    return medianMs([](int) {}, [&](QPainter &p) { plot.paint(p, XYPlotPainter::Style::Screen); }, repeats);
 }
 
 } // namespace
@@ -145,35 +130,28 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
 
-    Computed computed(n);
-    std::printf("%d samples, %dx%d pixels\n", n, kSize.width(), kSize.height());
-    runSeries("computed", &computed, &computed);
-    runTrajectory("computed", &computed, &computed);
-
-    QTemporaryDir dir;
-    ProjectDBHelper *helper = ProjectDBHelper::instance();
-    if (helper->open(dir.filePath(QStringLiteral("bench.db")), true))
-        return 1;
-    helper->createTables();
-    QSqlDatabase db = QSqlDatabase::database();
-    db.transaction();
-    QSqlQuery q;
-    q.prepare(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) "
-                             "values (NULL, ?, ?, ?, ?, 1, NULL, NULL)"));
-    for (int f = 0; f < n; ++f) {
-        q.addBindValue(computed.data(computed.index(f, SampleCol::X), Qt::DisplayRole));
-        q.addBindValue(computed.data(computed.index(f, SampleCol::Y), Qt::DisplayRole));
-        q.addBindValue(f);
-        q.addBindValue(qint64(1700000000) + 60 * f);
-        q.exec();
+    std::printf("%dx%d pixels, median of %d repaints\n", kSize.width(), kSize.height(), repeats);
+    struct Size
+    {
+        int n;
+        const char *name;
+    };
+    const Size sizes[] = {{1200, "1.2k"}, {100000, "100k"}, {1000000, "1M"}};
+    double afterZoom = 0;
+    for (const Size &s : sizes) {
+        const Plant plant(s.n);
+        std::printf("time series %s: %.2f ms\n", s.name, seriesMs(plant, repeats));
+        std::fflush(stdout);
+        if (s.n == 1000000)
+            afterZoom = seriesAfterZoomMs(plant, repeats);
     }
-    db.commit();
-    SamplesModel samples(nullptr, db);
-    samples.setPlant(1);
-    samples.select();
-    runSeries("database", &samples, nullptr);
-    runTrajectory("database", &samples, nullptr);
+    for (const Size &s : sizes) {
+        const Plant plant(s.n);
+        std::printf("trajectory %s: %.2f ms\n", s.name, trajectoryMs(plant, repeats));
+        std::fflush(stdout);
+    }
+    std::printf("first repaint after zoom 1M: %.2f ms\n", afterZoom);
     return 0;
 }

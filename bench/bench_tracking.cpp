@@ -1,17 +1,21 @@
 // Accuracy, stops and speed of the tip tracker on synthetic clips with known
 // tip positions (tests/tracking/tipscene.h): round and elongated, turning
 // tips of 9 to 25 pixels, with a stem, on slowly turning ellipses of 20 to
-// 80 pixels,
-// sensor noise, H.264, day and night every 150 frames, the whole picture
-// drifting by about 1 pixel per 100 frames, a twin tip crossing, a leaf
-// covering the tip, and a full-HD clip for speed.
+// 80 pixels, sensor noise, H.264, day and night every 150 frames, the whole
+// picture drifting by about 1 pixel per 100 frames, backgrounds as labs film
+// (a smooth texture, a plain grey backdrop, fine soil, dim infrared nights),
+// a twin tip crossing, a leaf covering the tip, a full-HD clip for speed, and
+// trays of 6 and 24 seedlings over soil tracked in one pass.
 //
 // Per clip: median and 95th-percentile error of the confident positions, the
-// share of frames tracked before the first stop, stops per 1,000 frames when
-// tracking restarts from the true position after every stop, confident
-// positions more than 3 pixels off (silent failures), where the tracker
-// stopped around the twin or the leaf, and tracked frames per second next to
-// the rate of plain decoding.
+// share of frames tracked before the first stop (of a tray: of all its
+// plants' frames), stops per 1,000 frames (of one plant: when tracking
+// restarts from the true position after every stop; of a tray: in its one
+// pass, per 1,000 plant frames), confident positions more than 3 pixels off
+// (silent failures), where the tracker stopped around the twin or the leaf,
+// and tracked frames per second next to the rate of plain decoding. For the
+// trays, the wall time of the pass over every plant against that of one
+// plant over the same frames.
 //
 // Usage: bench_tracking [FRAMES [NAME]]   (frames per clip, default 2000;
 // only the clips whose name contains NAME)
@@ -40,6 +44,7 @@ struct Clip
 {
     const char *name;
     tipscene::Scene scene;
+    bool tray = false; // every plant in one pass
 };
 
 tipscene::Scene common(int frames, int w, int h)
@@ -101,6 +106,47 @@ std::vector<Clip> clips(int frames)
         out.push_back({"leaf hides the tip for 40 frames", s});
     }
     {
+        tipscene::Scene s = common(frames, 640, 480);
+        s.backdrop = tipscene::Backdrop::Plain;
+        s.dayNight = 0;
+        s.driftX = s.driftY = 0;
+        s.tipLength = 15, s.tipWidth = 11, s.turning = true, s.contrast = 70;
+        s.ax = 25, s.ay = 14, s.period = 120, s.precession = 2 * M_PI / 1500, s.seed = 8;
+        out.push_back({"plain backdrop, 15x11 px turning", s});
+    }
+    {
+        tipscene::Scene s = common(frames, 640, 480);
+        s.backdrop = tipscene::Backdrop::Soil;
+        s.dayNight = 0;
+        s.driftX = s.driftY = 0;
+        s.tipLength = 13, s.tipWidth = 11, s.contrast = 90;
+        s.ax = 20, s.ay = 12, s.period = 110, s.precession = 2 * M_PI / 1500, s.seed = 9;
+        out.push_back({"soil texture, 13x11 px", s});
+    }
+    {
+        tipscene::Scene s = common(frames, 640, 480);
+        s.backdrop = tipscene::Backdrop::Plain;
+        s.dayNight = 0;
+        s.nightFirst = true;
+        s.nightDarker = 0.7;
+        s.nightContrast = 0.4;
+        s.tipLength = s.tipWidth = 13;
+        s.ax = 20, s.ay = 12, s.period = 120, s.seed = 10;
+        out.push_back({"dim infrared night, plain backdrop", s});
+    }
+    {
+        tipscene::Scene s = tipscene::tray(3, 2, 640, 480, frames, 11);
+        s.tipLength = s.tipWidth = 13;
+        s.encode = common(frames, 640, 480).encode;
+        out.push_back({"tray of 6 over soil, 640x480", s, true});
+    }
+    {
+        tipscene::Scene s = tipscene::tray(6, 4, 1280, 720, frames, 12);
+        s.tipLength = s.tipWidth = 13;
+        s.encode = common(frames, 1280, 720).encode;
+        out.push_back({"tray of 24 over soil, 1280x720", s, true});
+    }
+    {
         tipscene::Scene s = common(std::min(frames, 600), 1920, 1080);
         s.tipLength = 25, s.tipWidth = 13, s.turning = true;
         s.ax = 40, s.ay = 25, s.period = 150, s.seed = 7;
@@ -113,6 +159,64 @@ std::vector<Clip> clips(int frames)
 bool clickable(const tipscene::Scene &s, const tipscene::Truth &g)
 {
     return !g.covered && !g.blank && cv::norm(g.tip - g.twin) > 2 * s.tipLength;
+}
+
+const char *const kRow = "%-42s %7.3f %7.3f %7.1f%% %9.2f %7d %9s %9.0f %9.0f\n";
+
+// Every plant of a tray from its true position on frame 0, in one pass; then
+// the first plant alone over the same frames, for the time.
+void trayRow(const Clip &clip, FrameSource &source, const std::vector<tipscene::Truth> &gt, double decodeTime)
+{
+    const int n = source.frameCount();
+    const size_t plants = 1 + clip.scene.more.size();
+    std::vector<TrackTarget> targets(plants);
+    for (size_t i = 0; i < plants; ++i) {
+        const cv::Point2d p = i == 0 ? gt[0].tip : gt[0].more[i - 1];
+        targets[i].id = qint64(i);
+        targets[i].x = p.x;
+        targets[i].y = p.y;
+    }
+    std::vector<double> errors;
+    int silent = 0;
+    const auto found = [&](int target, const TrackPoint &p) {
+        if (p.frame == 0)
+            return;
+        const tipscene::Truth &g = gt[size_t(p.frame)];
+        const cv::Point2d truth = target == 0 ? g.tip : g.more[size_t(target) - 1];
+        const double e = cv::norm(cv::Point2d(p.x, p.y) - truth);
+        errors.push_back(e);
+        if (e > 3)
+            ++silent;
+    };
+    std::vector<TargetResult> results;
+    QString error;
+    const auto start = bench::Clock::now();
+    if (trackVideoMany(source, targets, 1, TipTracker::Settings(), found, {}, &results, nullptr, &error)) {
+        std::fprintf(stderr, "%s: %s\n", clip.name, qPrintable(error));
+        return;
+    }
+    const double manyTime = bench::secondsSince(start);
+    int tracked = 0;
+    int stops = 0;
+    for (const TargetResult &r : results) {
+        if (!r.startError.isEmpty())
+            std::fprintf(stderr, "%s: %s\n", clip.name, qPrintable(r.startError));
+        tracked += r.outcome.tracked;
+        if (r.outcome.end == TrackOutcome::End::Stopped)
+            ++stops;
+    }
+    std::vector<TargetResult> one;
+    const double oneTime = bench::timeIt([&] {
+        trackVideoMany(
+            source, {targets.front()}, 1, TipTracker::Settings(), [](int, const TrackPoint &) {}, {}, &one);
+    });
+    std::vector<double> sorted = errors;
+    std::printf(kRow, clip.name, bench::percentile(sorted, 0.5), bench::percentile(sorted, 0.95),
+                100.0 * tracked / double(n * plants), 1000.0 * stops / double(n * plants), silent, "-",
+                double(n) / manyTime, double(n - 1) / decodeTime);
+    std::printf("%-42s %zu plants in %.2f s, one plant in %.2f s: %.2fx (one plant tracked %d frames)\n", "",
+                plants, manyTime, oneTime, manyTime / oneTime, one.empty() ? 0 : one.front().outcome.tracked);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -150,6 +254,11 @@ int main(int argc, char *argv[])
             for (int i = 1; i < n; ++i)
                 source.step();
         });
+
+        if (clip.tray) {
+            trayRow(clip, source, gt, decodeTime);
+            continue;
+        }
 
         std::vector<double> errors;
         int silent = 0;
@@ -205,8 +314,7 @@ int main(int argc, char *argv[])
             events = first < 0 ? QStringLiteral("missed") : QStringLiteral("%1").arg(first - at);
         }
         std::vector<double> sorted = errors;
-        std::printf("%-42s %7.3f %7.3f %7.1f%% %9.2f %7d %9s %9.0f %9.0f\n", clip.name,
-                    bench::percentile(sorted, 0.5), bench::percentile(sorted, 0.95),
+        std::printf(kRow, clip.name, bench::percentile(sorted, 0.5), bench::percentile(sorted, 0.95),
                     100.0 * (firstRun < 0 ? 0 : firstRun) / double(n - 1), 1000.0 * stops / double(n), silent,
                     qPrintable(events), double(n) / trackTime, double(n - 1) / decodeTime);
         std::fflush(stdout);

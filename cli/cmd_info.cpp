@@ -1,6 +1,7 @@
 #include "cli/clicommand.h"
 #include "video/framesource.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -27,7 +28,9 @@ int runInfo(const QStringList &args)
     parser.addOption(json);
     const int r = cli::parse(parser, QStringLiteral("info"),
                              QStringLiteral("Describes a video as Helvora reads it: container, codec, "
-                                            "size, number of frames and key frames, frame rate, duration; "
+                                            "size, number of frames and key frames, frame rate, duration, "
+                                            "the turn players give its pictures and the video streams "
+                                            "not read; "
                                             "for a folder of photos also how many carry a capture time, "
                                             "the first and the last."),
                              args);
@@ -46,6 +49,8 @@ int runInfo(const QStringList &args)
         QJsonObject o{{"file", pos[0]},           {"container", i.container}, {"codec", i.codec},
                       {"width", i.width},         {"height", i.height},       {"frames", i.frames},
                       {"keyFrames", i.keyFrames}, {"frameRate", i.frameRate}, {"duration", i.duration}};
+        o.insert(QStringLiteral("rotation"), i.rotation);
+        o.insert(QStringLiteral("otherStreams"), QJsonArray::fromStringList(i.otherStreams));
         if (i.images) {
             o.insert(QStringLiteral("captureTimes"), i.captureTimes);
             o.insert(QStringLiteral("firstCapture"), timeText(i.firstCapture));
@@ -63,6 +68,14 @@ int runInfo(const QStringList &args)
     cli::out(QStringLiteral("key frames: %1").arg(i.keyFrames));
     cli::out(QStringLiteral("frame rate: %1").arg(i.frameRate, 0, 'g', 6));
     cli::out(QStringLiteral("duration: %1 s").arg(i.duration, 0, 'f', 3));
+    if (i.rotation != 0)
+        cli::out(
+            QStringLiteral("rotation: %1 (players turn the pictures %1 degrees clockwise; %2)")
+                .arg(i.rotation)
+                .arg(i.rotationApplied ? QStringLiteral("turned so") : QStringLiteral("shown as stored")));
+    if (!i.otherStreams.isEmpty())
+        cli::out(QStringLiteral("other video streams, not read: %1")
+                     .arg(i.otherStreams.join(QStringLiteral(", "))));
     if (i.images) {
         cli::out(QStringLiteral("capture times: %1 of %2 images").arg(i.captureTimes).arg(i.frames));
         if (i.captureTimes > 0) {

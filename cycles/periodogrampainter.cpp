@@ -1,6 +1,6 @@
 #include "cycles/periodogrampainter.h"
 
-#include "cycles/timeaxis.h"
+#include "cycles/axisticker.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -35,7 +35,7 @@ QString periodLabel(double minutes)
 // A number with the decimals its step needs.
 QString powerLabel(double value, double step)
 {
-    return QString::number(value, 'f', stepDecimals(step));
+    return QString::number(value, 'f', AxisTicker::decimals(step));
 }
 
 } // namespace
@@ -132,7 +132,7 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
             lastLabel = x + w / 2;
         }
     }
-    const double step = niceStep(top / 5);
+    const double step = AxisTicker().step(top / 5);
     for (double v = 0; v <= top; v += step) {
         const double y = py(v);
         p.setPen(QPen(kGrid, 1));

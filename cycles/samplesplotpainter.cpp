@@ -1,6 +1,9 @@
 #include "cycles/samplesplotpainter.h"
 
+#include "cycles/axisticker.h"
+#include "cycles/plotview.h"
 #include "cycles/timeaxis.h"
+#include "geometry/turningpoints.h"
 #include "store/keysearch.h"
 
 #include <QAbstractItemModel>
@@ -11,10 +14,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace {
 
-constexpr int kMaxGridLines = 4000;
+// Frame numbers are whole: no grid step below one frame.
+constexpr double kFrameStep = 1;
 // Smallest distances of grid lines, in pixels.
 constexpr double kMinorSpacing = 6;
 constexpr double kValueLabelSpacing = 30;
@@ -161,7 +166,7 @@ void SamplesPlotPainter::growValueRange(const QAbstractItemModel *source, int to
 
 void SamplesPlotPainter::setZoomX(double zoom)
 {
-    if (zoom < 1e-6)
+    if (zoom < plotview::kSmallestZoom)
         return;
     m_zoomX = zoom;
     clampOffsetX();
@@ -169,7 +174,7 @@ void SamplesPlotPainter::setZoomX(double zoom)
 
 void SamplesPlotPainter::setZoomY(double zoom)
 {
-    if (zoom < 1e-6)
+    if (zoom < plotview::kSmallestZoom)
         return;
     m_zoomY = zoom;
     clampOffsetY();
@@ -177,14 +182,12 @@ void SamplesPlotPainter::setZoomY(double zoom)
 
 void SamplesPlotPainter::clampOffsetX()
 {
-    const double lim = 0.5 * (1.0 - 0.75 / m_zoomX);
-    m_offsetX = std::clamp(m_offsetX, -lim, lim);
+    m_offsetX = plotview::clampOffset(m_offsetX, m_zoomX, plotview::kSeriesKeys.overscroll);
 }
 
 void SamplesPlotPainter::clampOffsetY()
 {
-    const double lim = 0.5 * (1.0 - 1.0 / m_zoomY);
-    m_offsetY = std::clamp(m_offsetY, -lim, lim);
+    m_offsetY = plotview::clampOffset(m_offsetY, m_zoomY, plotview::kSeriesValues.overscroll);
 }
 
 void SamplesPlotPainter::fillCache(int from, int to)
@@ -260,7 +263,7 @@ QRectF SamplesPlotPainter::dataArea() const
 double SamplesPlotPainter::viewX(double k, double keyMin, double range) const
 {
     const QRectF a = dataArea();
-    const double z = ((k - keyMin) / range - 0.5 - m_offsetX) * m_zoomX + 0.5;
+    const double z = plotview::viewShare((k - keyMin) / range, m_zoomX, m_offsetX);
     return (a.left() + z * a.width()) / m_size.width();
 }
 
@@ -269,7 +272,7 @@ double SamplesPlotPainter::viewY(double v) const
     const QRectF a = dataArea();
     double low = 0, span = 1;
     valueScale(m_valueMin, m_valueMax, low, span);
-    const double z = ((v - low) / span - 0.5 - m_offsetY) * m_zoomY + 0.5;
+    const double z = plotview::viewShare((v - low) / span, m_zoomY, m_offsetY);
     return (m_size.height() - a.bottom() + z * a.height()) / m_size.height();
 }
 
@@ -277,7 +280,7 @@ double SamplesPlotPainter::keyAt(double px, double keyMin, double range) const
 {
     const QRectF a = dataArea();
     const double z = (px - a.left()) / a.width();
-    return keyMin + range * ((z - 0.5) / m_zoomX + 0.5 + m_offsetX);
+    return keyMin + range * plotview::dataShare(z, m_zoomX, m_offsetX);
 }
 
 double SamplesPlotPainter::valueAt(double py) const
@@ -286,7 +289,7 @@ double SamplesPlotPainter::valueAt(double py) const
     double low = 0, span = 1;
     valueScale(m_valueMin, m_valueMax, low, span);
     const double z = (a.bottom() - py) / a.height();
-    return low + span * ((z - 0.5) / m_zoomY + 0.5 + m_offsetY);
+    return low + span * plotview::dataShare(z, m_zoomY, m_offsetY);
 }
 
 void SamplesPlotPainter::visibleKeys(double keyMin, double range, double &from, double &to) const
@@ -309,21 +312,20 @@ bool SamplesPlotPainter::rowToOffsets(int row, double &xOffset, double &yOffset)
     const QVariant v = m_rows->data(m_rows->index(row, m_settings.plotColumn), Qt::DisplayRole);
     if (!k.isValid() || !v.isValid())
         return false;
-    const double limX = 0.5 * (1.0 - 1.0 / m_zoomX);
-    const double limY = 0.5 * (1.0 - 1.0 / m_zoomY);
+    // Centred on the row, as far as the view can go without showing past
+    // the data.
     double low = 0, span = 1;
     valueScale(m_valueMin, m_valueMax, low, span);
-    xOffset = std::clamp((m_valueReader(k) - keyMin) / range - 0.5, -limX, limX);
-    yOffset = std::clamp((v.toDouble() - low) / span - 0.5, -limY, limY);
+    xOffset =
+        plotview::clampOffset((m_valueReader(k) - keyMin) / range - 0.5, m_zoomX, plotview::kNoOverscroll);
+    yOffset = plotview::clampOffset((v.toDouble() - low) / span - 0.5, m_zoomY, plotview::kNoOverscroll);
     return true;
 }
 
 bool SamplesPlotPainter::wheel(int delta, bool modifier)
 {
     double &z = modifier ? m_zoomY : m_zoomX;
-    z *= delta > 0 ? 1.25 : 0.75;
-    if (z < 1.0)
-        z = 1.0;
+    z = plotview::wheelZoom(z, delta, modifier ? plotview::kSeriesValues : plotview::kSeriesKeys);
     clampOffsetX();
     clampOffsetY();
     return !modifier;
@@ -336,9 +338,9 @@ bool SamplesPlotPainter::wheelAt(int delta, bool modifier, const QPointF &pos)
     const double z = modifier ? (a.bottom() - pos.y()) / a.height() : (pos.x() - a.left()) / a.width();
     double &zoom = modifier ? m_zoomY : m_zoomX;
     double &offset = modifier ? m_offsetY : m_offsetX;
-    const double share = (z - 0.5) / zoom + 0.5 + offset;
+    const double share = plotview::dataShare(z, zoom, offset);
     const bool changed = wheel(delta, modifier);
-    offset = share - 0.5 - (z - 0.5) / zoom;
+    offset = plotview::offsetShowing(share, z, zoom);
     clampOffsetX();
     clampOffsetY();
     return changed;
@@ -347,8 +349,8 @@ bool SamplesPlotPainter::wheelAt(int delta, bool modifier, const QPointF &pos)
 void SamplesPlotPainter::pan(int dx, int dy)
 {
     const QRectF a = dataArea();
-    m_offsetX -= dx / (m_zoomX * a.width());
-    m_offsetY += dy / (m_zoomY * a.height());
+    m_offsetX = plotview::pannedOffset(m_offsetX, dx, m_zoomX, a.width());
+    m_offsetY = plotview::pannedOffset(m_offsetY, -dy, m_zoomY, a.height());
     clampOffsetX();
     clampOffsetY();
 }
@@ -419,140 +421,43 @@ bool SamplesPlotPainter::hoverAt(const QPoint &pos)
     return changed;
 }
 
-namespace {
-
-// Key of the top of a parabola through three points with distinct keys; the
-// middle key when the three lie on a line.
-double parabolaTop(double k0, double y0, double k1, double y1, double k2, double y2)
-{
-    const double a = (k1 - k0) * (y1 - y2);
-    const double b = (k1 - k2) * (y1 - y0);
-    const double d = a - b;
-    if (d == 0)
-        return k1;
-    return k1 - 0.5 * ((k1 - k0) * a - (k1 - k2) * b) / d;
-}
-
-} // namespace
-
 void SamplesPlotPainter::computeExtrema(int first, int end)
 {
     m_extrema.clear();
     m_smoothed.clear();
-    m_smoothedKeys.clear();
-    const int r = std::max(1, m_settings.mafRadius);
     double keyMin = 0, range = 1;
-    if (!keyRange(keyMin, range) || end <= first || first - r < 0)
+    if (!keyRange(keyMin, range))
         return;
-
-    // Point q of the smoothed series averages rows [q - r + 1, q + r] and
-    // sits at the mean of their keys, so it lies among its samples whatever
-    // their spacing. Point first - 1 opens the line.
-    double sum = 0, keySum = 0;
-    for (int q = first - r; q <= first + r - 1; ++q) {
-        sum += value(q);
-        keySum += key(q);
-    }
-    const double width = 2 * r;
-    m_smoothed.reserve(end - first + 1);
-    m_smoothedKeys.reserve(end - first + 1);
-    m_smoothed.append({viewX(keySum / width, keyMin, range), viewY(sum / width), 1.0});
-    m_smoothedKeys.append(keySum / width);
-    m_smoothedValues.clear();
-    m_smoothedValues.append(sum / width);
-    // Equal values up to rounding of the running sums.
-    const double flat = 1e-9 * std::max({1.0, std::abs(m_valueMin), std::abs(m_valueMax)});
-    // The key where the smoothed series peaks (or dips) at point top: the
-    // middle of a run of equal points, or the top of the parabola through
-    // the point and its neighbours.
-    const auto peakKey = [&](int top) {
-        const int at = top - (first - 1); // index into the line
-        int from = at;
-        while (from > 0 && std::abs(m_smoothedValues[from - 1] - m_smoothedValues[at]) <= flat)
-            --from;
-        if (from < at || at == 0 || at + 1 >= int(m_smoothedKeys.size()))
-            return 0.5 * (m_smoothedKeys[from] + m_smoothedKeys[at]);
-        return parabolaTop(m_smoothedKeys[at - 1], m_smoothedValues[at - 1], m_smoothedKeys[at],
-                           m_smoothedValues[at], m_smoothedKeys[at + 1], m_smoothedValues[at + 1]);
-    };
-    // The sample nearest to key k among rows [from, to].
-    const auto nearestRow = [&](double k, int from, int to) {
-        int best = from;
-        for (int u = from + 1; u <= to; ++u)
-            if (std::abs(key(u) - k) < std::abs(key(best) - k))
-                best = u;
-        return best;
-    };
-
-    double remembered = 0;
-    enum class Last { None, Max, Min } last = Last::None;
-    for (int q = first; q < end; ++q) {
-        sum = sum - value(q - r) + value(q + r);
-        keySum = keySum - key(q - r) + key(q + r);
-        const double kc = keySum / width;
-        const double smoothedValue = sum / width;
+    // The cached cells hold every row the smoothing reaches.
+    const std::span<const double> keys(m_cacheKeys.constData(), size_t(m_cacheKeys.size()));
+    const std::span<const double> values(m_cacheValues.constData(), size_t(m_cacheValues.size()));
+    const int base = m_cacheBase;
+    const MovingAverage average = movingAverage(keys, values, m_settings.mafRadius, first - base, end - base);
+    if (average.size() == 0)
+        return;
+    m_smoothed.reserve(average.size());
+    for (int i = 0; i < average.size(); ++i) {
+        const double kc = average.keys[size_t(i)];
         const double x = viewX(kc, keyMin, range);
-        const double y = viewY(smoothedValue);
-        const SmoothPoint prev = m_smoothed.constLast();
-        const double slope = y - prev.y;
-        const bool lit = !m_highlight.enabled || (kc > m_highlight.start && kc <= m_highlight.end);
-        m_smoothed.append({x, y, (prev.x > -1 && x < 2) ? (lit ? 1.0 : 0.1) : 0.0});
-        m_smoothedKeys.append(kc);
-        m_smoothedValues.append(smoothedValue);
-        // A turning point is marked on the sample nearest to where the
-        // smoothed series turns.
-        auto record = [&](bool isMax, int row) {
-            const double kr = key(row);
-            m_extrema.append(Extremum{viewX(kr, keyMin, range), viewY(value(row)), kr, row, isMax});
-            last = isMax ? Last::Max : Last::Min;
-        };
-        const bool turns = std::abs(smoothedValue - m_smoothedValues[m_smoothedValues.size() - 2]) > flat;
-        if (q == first) {
-            if (turns && slope < 0)
-                record(true, q);
-            else if (turns && slope > 0)
-                record(false, q);
-        } else if (turns && ((remembered > 0 && slope < 0 && last != Last::Max) ||
-                             (remembered < 0 && slope > 0 && last != Last::Min))) {
-            // Rows stay in ascending order, the closing record last.
-            const int top = q - 1;
-            const int from = std::max(top - r, m_extrema.isEmpty() ? first : m_extrema.constLast().row);
-            record(remembered > 0, nearestRow(peakKey(top), from, std::min(q + r, end - 1)));
+        const double y = viewY(average.values[size_t(i)]);
+        if (i == 0) {
+            m_smoothed.append({x, y, 1.0});
+            continue;
         }
-        if (std::abs(slope) > 0.001)
-            remembered = slope;
+        // Segments far outside the picture are not drawn.
+        const double prevX = m_smoothed.constLast().x;
+        const bool lit = !m_highlight.enabled || (kc > m_highlight.start && kc <= m_highlight.end);
+        m_smoothed.append({x, y, (prevX > -1 && x < 2) ? (lit ? 1.0 : 0.1) : 0.0});
     }
-    const int closing = end - 1;
-    m_extrema.append(Extremum{viewX(key(closing), keyMin, range), viewY(value(closing)), key(closing),
-                              closing, last == Last::Max ? false : true});
+    // A turning point is marked on the sample nearest to where the smoothed
+    // series turns.
+    const TurningTolerances tolerances = TurningTolerances::forRange(m_valueMin, m_valueMax);
+    for (const TurningPoint &t : turningPoints(keys, average, tolerances)) {
+        const int row = t.row + base;
+        const double kr = key(row);
+        m_extrema.append(Extremum{viewX(kr, keyMin, range), viewY(value(row)), kr, row, t.isMaximum});
+    }
 }
-
-namespace {
-
-// Multiples of step (and of its minor step) from `from` to `to`.
-void multiples(double from, double to, double step, double minorStep, QVector<double> &major,
-               QVector<double> &minor)
-{
-    if (!(step > 0) || !((to - from) / step < kMaxGridLines))
-        return;
-    for (double j = std::ceil(from / step); j * step <= to; ++j)
-        major.append(j * step);
-    if (!(minorStep > 0) || !((to - from) / minorStep < kMaxGridLines))
-        return;
-    const int per = int(std::lround(step / minorStep));
-    for (double j = std::ceil(from / minorStep); j * minorStep <= to; ++j)
-        if (per <= 1 || std::llround(j) % per != 0)
-            minor.append(j * minorStep);
-}
-
-// A fifth of a step of 1 or 5 times a power of ten, a quarter of one of 2.
-double minorOf(double step)
-{
-    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
-    return step / (std::abs(mantissa - 2) < 1e-6 ? 4 : 5);
-}
-
-} // namespace
 
 SamplesPlotPainter::Ticks SamplesPlotPainter::keyTicks(double keyMin, double range) const
 {
@@ -573,11 +478,10 @@ SamplesPlotPainter::Ticks SamplesPlotPainter::keyTicks(double keyMin, double ran
             t.dates.append(tick.date);
         }
         if (t.major.size() >= 2) {
-            // Thirds of steps of whole multiples of three hours, quarters of others.
             const double step = t.major[1] - t.major[0];
-            const int per = step >= 3 * 3600 && std::fmod(step, 3 * 3600) == 0 ? 3 : 4;
+            const int per = timeSubdivisions(step);
             if (step / per / perPixel >= kMinorSpacing) {
-                for (int k = -per; t.minor.size() < kMaxGridLines; ++k) {
+                for (int k = -per; t.minor.size() < AxisTicker::kMaxTicks; ++k) {
                     const double m = t.major[0] + k * step / per;
                     if (m > to)
                         break;
@@ -588,9 +492,10 @@ SamplesPlotPainter::Ticks SamplesPlotPainter::keyTicks(double keyMin, double ran
         }
         return t;
     }
-    const double step = niceStep(minStep, 1); // frames are whole numbers
-    multiples(from, to, step, step >= 5 ? minorOf(step) : 0, t.major, t.minor);
-    const int decimals = stepDecimals(step);
+    const AxisTicker::Ticks ticks = AxisTicker(kFrameStep).ticks(from, to, minStep, kMinorSpacing * perPixel);
+    t.major = ticks.major;
+    t.minor = ticks.minor;
+    const int decimals = AxisTicker::decimals(ticks.step);
     for (double k : t.major)
         t.labels.append(QString::number(k, 'f', decimals));
     return t;
@@ -604,12 +509,13 @@ SamplesPlotPainter::Ticks SamplesPlotPainter::valueTicks() const
     const double perPixel = (high - low) / std::max(1, m_size.height());
     if (!(perPixel > 0))
         return t;
-    const double step = niceStep(kValueLabelSpacing * perPixel);
-    const double minor = minorOf(step);
-    multiples(low, high, step, minor / perPixel >= kMinorSpacing ? minor : 0, t.major, t.minor);
-    const int decimals = stepDecimals(step);
+    const AxisTicker::Ticks ticks =
+        AxisTicker().ticks(low, high, kValueLabelSpacing * perPixel, kMinorSpacing * perPixel);
+    t.major = ticks.major;
+    t.minor = ticks.minor;
+    const int decimals = AxisTicker::decimals(ticks.step);
     for (double v : t.major)
-        t.labels.append(QString::number(std::abs(v) < step * 1e-9 ? 0.0 : v, 'f', decimals));
+        t.labels.append(QString::number(std::abs(v) < ticks.step * 1e-9 ? 0.0 : v, 'f', decimals));
     return t;
 }
 

@@ -95,7 +95,7 @@ public:
     double offsetY() const { return m_offsetY; }
     double zoomX() const { return m_zoomX; }
     double zoomY() const { return m_zoomY; }
-    // Zooms below 1e-6 are ignored; the offset on the zoomed axis is kept
+    // Zooms below plotview::kSmallestZoom are ignored; the offset on the zoomed axis is kept
     // within what the new zoom allows.
     void setZoomX(double zoom);
     void setZoomY(double zoom);
@@ -232,7 +232,6 @@ private:
 
     QVector<Extremum> m_extrema;
     QVector<SmoothPoint> m_smoothed;
-    QVector<double> m_smoothedKeys, m_smoothedValues; // per smoothed point
     bool m_hoverActive = false;
     Extremum m_hovered;
     int m_lastFirstRow = 0;

@@ -1,37 +1,22 @@
 #include "cycles/timeaxis.h"
 
+#include "cycles/axisticker.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
 
-double niceStep(double minStep, double floor)
-{
-    if (!(minStep > 0) || !std::isfinite(minStep))
-        return std::max(1.0, floor);
-    const double power = std::pow(10.0, std::floor(std::log10(minStep)));
-    double step = 10 * power;
-    for (double m : {1.0, 2.0, 5.0}) {
-        if (m * power >= minStep * (1 - 1e-9)) {
-            step = m * power;
-            break;
-        }
-    }
-    return std::max(step, floor);
-}
-
-int stepDecimals(double step)
-{
-    if (!(step > 0) || step >= 1)
-        return 0;
-    return std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, 12);
-}
-
 namespace {
 
-constexpr double kSteps[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,       600,
-                             900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 2 * 86400, 7 * 86400};
+constexpr double kDay = 86400;
+constexpr double kWeek = 7 * kDay;
+constexpr double kThreeHours = 3 * 3600;
+// Ticks beyond this count are not made, whatever the range asks for.
+constexpr int kMaxTimeTicks = 10000;
+constexpr double kSteps[] = {1,   2,    5,    10,   15,    30,    60,    120,  300,      600,
+                             900, 1800, 3600, 7200, 10800, 21600, 43200, kDay, 2 * kDay, kWeek};
 
 QString dateText(const QDateTime &t, bool withYear)
 {
@@ -52,9 +37,9 @@ QVector<TimeTick> timeTicks(double from, double to, double minStep)
             break;
         }
     }
-    if (minStep > step) // beyond weeks: whole multiples of a week
-        step = std::ceil(minStep / (7 * 86400)) * 7 * 86400;
-    const bool days = step >= 86400;
+    if (minStep > step) // beyond a week: whole numbers of weeks, as clean numbers
+        step = AxisTicker(1).step(minStep / kWeek) * kWeek;
+    const bool days = step >= kDay;
     const QString timeFormat = step < 60 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
 
     // Steps within a day are counted from local midnight, so ticks fall on
@@ -63,8 +48,8 @@ QVector<TimeTick> timeTicks(double from, double to, double minStep)
     const QDateTime midnight = start.date().startOfDay();
     QVector<double> at;
     if (days) {
-        const int stepDays = int(step / 86400);
-        for (QDate d = midnight.date(); ticks.size() < 10000; d = d.addDays(stepDays)) {
+        const int stepDays = int(step / kDay);
+        for (QDate d = midnight.date(); ticks.size() < kMaxTimeTicks; d = d.addDays(stepDays)) {
             const double t = double(d.startOfDay().toSecsSinceEpoch());
             if (t > to)
                 break;
@@ -77,7 +62,7 @@ QVector<TimeTick> timeTicks(double from, double to, double minStep)
         const double base = double(midnight.toSecsSinceEpoch());
         const double offset = double(midnight.offsetFromUtc());
         double t = base + std::floor((from - base) / step) * step;
-        for (; at.size() < 10000; t += step) {
+        for (; at.size() < kMaxTimeTicks; t += step) {
             const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(t));
             const double shifted = t - (double(local.offsetFromUtc()) - offset);
             if (shifted > to)
@@ -100,4 +85,9 @@ QVector<TimeTick> timeTicks(double from, double to, double minStep)
         ticks.append(tick);
     }
     return ticks;
+}
+
+int timeSubdivisions(double step)
+{
+    return step >= kThreeHours && std::fmod(step, kThreeHours) == 0 ? 3 : 4;
 }

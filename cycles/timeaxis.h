@@ -3,16 +3,9 @@
 #include <QString>
 #include <QVector>
 
-// Tick marks of the plots' axes, in steps a person would choose: 1, 2 or 5
-// times a power of ten for numbers, whole seconds, minutes, hours or days
-// for date-times (local time).
-
-// The smallest step of 1, 2 or 5 times a power of ten that is at least
-// minStep (which must be positive), and never below `floor`.
-double niceStep(double minStep, double floor = 0);
-
-// Decimals that show every multiple of step exactly (0 for steps of 1 or more).
-int stepDecimals(double step);
+// Tick marks of a date-time axis, on the clock (local time): whole seconds,
+// minutes, hours or days, and beyond a week whole numbers of weeks in the
+// steps of AxisTicker.
 
 struct TimeTick
 {
@@ -24,3 +17,7 @@ struct TimeTick
 // Ticks at whole multiples of a step of at least minStep seconds (local
 // time) from `from` to `to`, both included.
 QVector<TimeTick> timeTicks(double from, double to, double minStep);
+
+// How many minor intervals divide a step of timeTicks: thirds of whole
+// multiples of three hours, quarters of others.
+int timeSubdivisions(double step);

@@ -1,6 +1,7 @@
 #include "cycles/xyplotpainter.h"
 
-#include "cycles/timeaxis.h"
+#include "cycles/axisticker.h"
+#include "cycles/plotview.h"
 #include "store/keysearch.h"
 
 #include <QAbstractItemModel>
@@ -15,9 +16,10 @@
 
 namespace {
 
-// Grid lines beyond this count are not drawn: they would merge into a plain
-// area, and the loop must stay short whatever the data's magnitude.
-constexpr int kMaxGridLines = 4000;
+// Grid lines are made for this share of the view beyond each edge.
+constexpr double kGridOverhang = 0.1;
+// Smallest distance of minor grid lines, in pixels.
+constexpr double kMinorSpacing = 6;
 
 // Room between the data box and the picture's edges, in pixels.
 constexpr double kMargin = 10;
@@ -38,7 +40,7 @@ QString axisNumber(double v, double step)
 {
     if (std::abs(v) < step * 1e-6)
         v = 0;
-    return QString::number(v, 'f', stepDecimals(step));
+    return QString::number(v, 'f', AxisTicker::decimals(step));
 }
 
 QColor pathColour(int u, int first, int last)
@@ -165,9 +167,8 @@ void XYPlotPainter::resize(const QSize &newSize)
 
 void XYPlotPainter::clampOffsets()
 {
-    const double lim = (1.0 - 0.5 / m_zoom) / 2.0;
-    m_offsetX = std::clamp(m_offsetX, -lim, lim);
-    m_offsetY = std::clamp(m_offsetY, -lim, lim);
+    m_offsetX = plotview::clampOffset(m_offsetX, m_zoom, plotview::kTrajectory.overscroll);
+    m_offsetY = plotview::clampOffset(m_offsetY, m_zoom, plotview::kTrajectory.overscroll);
 }
 
 double XYPlotPainter::pointFactor() const
@@ -177,7 +178,7 @@ double XYPlotPainter::pointFactor() const
 
 void XYPlotPainter::setZoom(double zoom)
 {
-    if (zoom < 1e-6)
+    if (zoom < plotview::kSmallestZoom)
         return;
     m_zoom = zoom;
     clampOffsets();
@@ -185,9 +186,7 @@ void XYPlotPainter::setZoom(double zoom)
 
 void XYPlotPainter::wheel(int delta)
 {
-    m_zoom *= delta > 0 ? 1.1 : 0.9;
-    if (m_zoom < 1.0)
-        m_zoom = 1.0;
+    m_zoom = plotview::wheelZoom(m_zoom, delta, plotview::kTrajectory);
     clampOffsets();
 }
 
@@ -196,11 +195,11 @@ void XYPlotPainter::wheelAt(int delta, const QPointF &pos)
     // The pointer's place before zooming, as an unzoomed view position.
     const double vx = pos.x() / m_size.width();
     const double vy = 1.0 - pos.y() / m_size.height();
-    const double nx = (vx - 0.5) / m_zoom + 0.5 + m_offsetX;
-    const double ny = (vy - 0.5) / m_zoom + 0.5 + m_offsetY;
+    const double nx = plotview::dataShare(vx, m_zoom, m_offsetX);
+    const double ny = plotview::dataShare(vy, m_zoom, m_offsetY);
     wheel(delta);
-    m_offsetX = nx - 0.5 - (vx - 0.5) / m_zoom;
-    m_offsetY = ny - 0.5 - (vy - 0.5) / m_zoom;
+    m_offsetX = plotview::offsetShowing(nx, vx, m_zoom);
+    m_offsetY = plotview::offsetShowing(ny, vy, m_zoom);
     clampOffsets();
 }
 
@@ -209,16 +208,16 @@ QPointF XYPlotPainter::dataAt(const QPointF &pos) const
     const QRectF a = dataArea();
     const double ppu = pixelsPerUnit();
     const double W = m_size.width(), H = m_size.height();
-    const double nx = (pos.x() / W - 0.5) / m_zoom + 0.5 + m_offsetX;
-    const double ny = ((1.0 - pos.y() / H) - 0.5) / m_zoom + 0.5 + m_offsetY;
+    const double nx = plotview::dataShare(pos.x() / W, m_zoom, m_offsetX);
+    const double ny = plotview::dataShare(1.0 - pos.y() / H, m_zoom, m_offsetY);
     const QPointF c = m_hasPoint ? m_box.center() : QPointF();
     return QPointF(c.x() + (nx * W - a.center().x()) / ppu, c.y() + (ny * H - (H - a.center().y())) / ppu);
 }
 
 void XYPlotPainter::pan(int dx, int dy)
 {
-    m_offsetX -= dx / (m_zoom * m_size.width());
-    m_offsetY += dy / (m_zoom * m_size.height());
+    m_offsetX = plotview::pannedOffset(m_offsetX, dx, m_zoom, m_size.width());
+    m_offsetY = plotview::pannedOffset(m_offsetY, -dy, m_zoom, m_size.height());
     clampOffsets();
 }
 
@@ -276,7 +275,7 @@ double XYPlotPainter::viewX(double v) const
     const QRectF a = dataArea();
     const double cx = m_hasPoint ? m_box.center().x() : 0.0;
     const double n = (a.center().x() + (v - cx) * pixelsPerUnit()) / m_size.width();
-    return (n - 0.5 - m_offsetX) * m_zoom + 0.5;
+    return plotview::viewShare(n, m_zoom, m_offsetX);
 }
 
 double XYPlotPainter::viewY(double v) const
@@ -285,7 +284,7 @@ double XYPlotPainter::viewY(double v) const
     const double H = m_size.height();
     const double cy = m_hasPoint ? m_box.center().y() : 0.0;
     const double n = ((H - a.center().y()) + (v - cy) * pixelsPerUnit()) / H;
-    return (n - 0.5 - m_offsetY) * m_zoom + 0.5;
+    return plotview::viewShare(n, m_zoom, m_offsetY);
 }
 
 double XYPlotPainter::cellDouble(int row, int column) const
@@ -332,23 +331,26 @@ XYPlotPainter::Grid XYPlotPainter::grid(bool xAxis) const
         return g;
     // Major lines at least a label apart, in steps a person would choose;
     // minor lines divide them in four or five.
-    g.majorStep = niceStep(minSpacing / (g.unit * pixels));
-    const double mantissa = g.majorStep / std::pow(10.0, std::floor(std::log10(g.majorStep) + 1e-9));
-    g.minorStep = g.majorStep / (std::abs(mantissa - 2) < 1e-6 ? 4 : 5);
-    auto addLines = [&](double step, bool major) {
+    const double perPixel = 1 / (g.unit * pixels); // data units
+    const double from = (-kGridOverhang - g.origin) / g.unit;
+    const double to = (1 + kGridOverhang - g.origin) / g.unit;
+    const AxisTicker::Ticks ticks =
+        AxisTicker().ticks(from, to, minSpacing * perPixel, kMinorSpacing * perPixel);
+    g.majorStep = ticks.step;
+    g.minorStep = ticks.minorStep;
+    auto addLines = [&](const QVector<double> &values, double step, bool major) {
+        // Placed from the origin by whole steps, so that lines keep their
+        // places exactly as the view moves.
         const double spacing = g.unit * step;
-        if (!(spacing > 0) || (1.2 / spacing) > kMaxGridLines)
-            return;
-        const double jFrom = std::ceil((-0.1 - g.origin) / spacing);
-        const double jTo = std::floor((1.1 - g.origin) / spacing);
-        for (double j = jFrom; j <= jTo; ++j) {
+        for (double v : values) {
+            const double j = std::round(v / step);
             const double pos = g.origin + j * spacing;
-            if (pos > -0.1 && pos < 1.1)
+            if (pos > -kGridOverhang && pos < 1 + kGridOverhang)
                 g.lines.append({pos, major, j * step});
         }
     };
-    addLines(g.minorStep, false);
-    addLines(g.majorStep, true);
+    addLines(ticks.minor, ticks.minorStep, false);
+    addLines(ticks.major, ticks.step, true);
     return g;
 }
 

@@ -91,12 +91,12 @@ public:
     double pixelsPerUnit() const;
     double zoom() const { return m_zoom; }
     double offsetX() const { return m_offsetX; }
-    // Zooms below 1e-6 are ignored; the offsets are kept within what the new
+    // Zooms below plotview::kSmallestZoom are ignored; the offsets are kept within what the new
     // zoom allows.
     void setZoom(double zoom);
     // Taken as it is, until the next zoom, drag or resize.
     void setOffsetX(double offset) { m_offsetX = offset; }
-    // Wheel step: positive delta zooms in by 1.1, otherwise out by 0.9, never below 1.
+    // Wheel step: positive delta zooms in, otherwise out (plotview::kTrajectory), never below 1.
     void wheel(int delta);
     // Wheel step with the pointer at pixel pos: the data point under the
     // pointer stays under it.
@@ -121,7 +121,7 @@ public:
     };
     struct Grid
     {
-        double minorStep = 0, majorStep = 0; // data distances: 1, 2 or 5 times a power of ten
+        double minorStep = 0, majorStep = 0; // data distances, as AxisTicker makes them
         double unit = 0;                     // view distance of one data unit
         double origin = 0;                   // view position of data value 0
         QVector<GridLine> lines;

@@ -11,11 +11,11 @@
 TrackingController::TrackingController(ProjectSession *session) : m_session(session)
 {
     m_run = new TrackRun(this);
-    connect(m_run, &TrackRun::foundMany, this, &TrackingController::found);
-    connect(m_run, &TrackRun::frameDone, this, [this](int frame) {
-        frameDone(frame);
+    connect(m_run, &TrackRun::foundMany, this, [this](int target, const TrackPoint &point) {
+        found(target, point);
         m_run->taken();
     });
+    connect(m_run, &TrackRun::frameDone, this, &TrackingController::frameDone);
     connect(m_run, &TrackRun::finishedMany, this, &TrackingController::workerFinished);
 }
 
@@ -266,11 +266,11 @@ void TrackingController::cancel()
     // The worker's thread is joined; its queued positions are dropped with it.
     delete m_run;
     m_run = new TrackRun(this);
-    connect(m_run, &TrackRun::foundMany, this, &TrackingController::found);
-    connect(m_run, &TrackRun::frameDone, this, [this](int frame) {
-        frameDone(frame);
+    connect(m_run, &TrackRun::foundMany, this, [this](int target, const TrackPoint &point) {
+        found(target, point);
         m_run->taken();
     });
+    connect(m_run, &TrackRun::frameDone, this, &TrackingController::frameDone);
     connect(m_run, &TrackRun::finishedMany, this, &TrackingController::workerFinished);
     ended({});
 }

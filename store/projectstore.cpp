@@ -319,7 +319,10 @@ bool ProjectStore::undo()
         return false;
     const Step &step = m_steps.at(m_done - 1);
     if (replay(invertedChanges(step.changes), tr("undo %1").arg(step.text))) {
-        dropFailedStep();
+        // Rows changed behind the store's back can never be taken back; a
+        // passing failure (a full disk, a lock) keeps the step for a retry.
+        if (m_error.contains(QLatin1String("is no longer in the project file")))
+            dropFailedStep();
         return true;
     }
     --m_done;

@@ -1,9 +1,12 @@
 #include "tracking/tiptracker.h"
 
+#include <QCoreApplication>
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -47,6 +50,35 @@ cv::Point2d peakOffset(const cv::Mat &map, cv::Point at)
     return {std::clamp(ox, -1.0, 1.0), std::clamp(oy, -1.0, 1.0)};
 }
 
+// The normalised correlation of `templ` at every place of `image` (both
+// float), as cv::TM_CCOEFF_NORMED gives it, computed directly: for maps of
+// a few dozen places far cheaper than OpenCV's way through the Fourier
+// transform.
+void matchSmall(const cv::Mat &image, const cv::Mat &templ, cv::Mat &result, cv::Mat &centred)
+{
+    const int tw = templ.cols, th = templ.rows;
+    result.create(image.rows - th + 1, image.cols - tw + 1, CV_32F);
+    cv::subtract(templ, cv::mean(templ), centred);
+    const double norm = std::sqrt(centred.dot(centred));
+    const double n = double(tw) * th;
+    for (int y = 0; y < result.rows; ++y)
+        for (int x = 0; x < result.cols; ++x) {
+            double product = 0, sum = 0, squares = 0;
+            for (int j = 0; j < th; ++j) {
+                const float *in = image.ptr<float>(y + j) + x;
+                const float *t = centred.ptr<float>(j);
+                for (int i = 0; i < tw; ++i) {
+                    product += t[i] * in[i];
+                    sum += in[i];
+                    squares += in[i] * in[i];
+                }
+            }
+            const double spread = squares - sum * sum / n;
+            result.at<float>(y, x) =
+                spread > 1e-6 && norm > 1e-9 ? float(product / (norm * std::sqrt(spread))) : 0.f;
+        }
+}
+
 // Offset of a parabola's vertex through three samples, in [-0.5, 0.5].
 double vertex(double left, double centre, double right)
 {
@@ -85,9 +117,9 @@ int lobeExtent(const cv::Mat &map, int x, int y, float level)
 // The radius of the blob the user clicked, from a patch centred on it: the
 // largest ring around the centre of which at least 12% still differs from
 // the patch's rim as much as half the centre does. A stem leaving the tip
-// covers little of each ring and does not count. Returns a negative value
-// when the centre does not stand out from the rim.
-double blobRadius(const cv::Mat &patch)
+// covers little of each ring and does not count. *contrast is how much the
+// centre stands out from the rim (signed).
+double blobRadius(const cv::Mat &patch, double *contrast)
 {
     const int r = patch.cols / 2;
     std::vector<float> rim;
@@ -121,44 +153,98 @@ double blobRadius(const cv::Mat &patch)
             break;
         last = ring;
     }
-    return std::abs(centre) < 4.0 ? -1.0 : last + 0.5;
+    *contrast = centre;
+    return last + 0.5;
 }
+
+// The noise of a grey area (float), texture finer than a tip included: the
+// robust spread of what is left after smoothing, by the kernel of Immerkaer
+// (its response to white noise of spread s has spread 6 s).
+double noiseOf(const cv::Mat &area)
+{
+    if (area.cols < 3 || area.rows < 3)
+        return 0;
+    static const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 1, -2, 1, -2, 4, -2, 1, -2, 1);
+    cv::Mat response;
+    cv::filter2D(area, response, CV_32F, kernel);
+    const cv::Mat inner = response(cv::Rect(1, 1, area.cols - 2, area.rows - 2));
+    std::vector<float> v;
+    v.reserve(inner.total());
+    for (int y = 0; y < inner.rows; ++y) {
+        const float *row = inner.ptr<float>(y);
+        for (int x = 0; x < inner.cols; ++x)
+            v.push_back(std::abs(row[x]));
+    }
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return 1.4826 * v[v.size() / 2] / 6.0;
+}
+
+// Offsets of the pixels whose distance from the centre lies in (inner, outer].
+std::vector<cv::Point> ringOffsets(double inner, double outer)
+{
+    std::vector<cv::Point> out;
+    const int reach = int(std::ceil(outer));
+    for (int y = -reach; y <= reach; ++y)
+        for (int x = -reach; x <= reach; ++x) {
+            const double d = std::hypot(x, y);
+            if (d > inner && d <= outer)
+                out.emplace_back(x, y);
+        }
+    return out;
+}
+
+// Less than this many grey levels never stands out, however clean the picture.
+constexpr double kLeast = 4.0;
 
 } // namespace
 
 QString describe(TrackStatus status)
 {
+    // English where nothing is translated (helvora-cli), the window's
+    // language in the window: the same words either way.
+    const auto text = [](const char *source) { return QCoreApplication::translate("TrackStatus", source); };
     switch (status) {
     case TrackStatus::Ok:
-        return QStringLiteral("tracked");
+        return text(QT_TRANSLATE_NOOP("TrackStatus", "tracked"));
     case TrackStatus::LowMatch:
-        return QStringLiteral("the tip no longer matches well");
+        return text(QT_TRANSLATE_NOOP("TrackStatus", "the tip no longer matches well"));
     case TrackStatus::Ambiguous:
-        return QStringLiteral("the match is ambiguous: another place looks nearly the same");
+        return text(
+            QT_TRANSLATE_NOOP("TrackStatus", "the match is ambiguous: another place looks nearly the same"));
     case TrackStatus::LeftPicture:
-        return QStringLiteral("the tip left the picture");
+        return text(QT_TRANSLATE_NOOP("TrackStatus", "the tip left the picture"));
     case TrackStatus::NotDecoded:
-        return QStringLiteral("the frame does not decode");
+        return text(QT_TRANSLATE_NOOP("TrackStatus", "the frame does not decode"));
     case TrackStatus::Blank:
-        return QStringLiteral("the picture is blank");
+        return text(QT_TRANSLATE_NOOP("TrackStatus", "the picture is blank"));
     }
     return {};
 }
 
-double TipTracker::spread(const cv::Mat &grey)
+bool TipTracker::isBlank(const cv::Mat &grey)
 {
     if (grey.empty())
-        return 0;
-    // Every fourth row, averaged over blocks of 8 pixels by 2 of those rows:
-    // sensor noise all but vanishes while the scene keeps its spread.
-    const cv::Mat rows((grey.rows + 3) / 4, grey.cols, CV_8UC1, grey.data, grey.step[0] * 4);
+        return true;
+    // A small copy: sensor noise averages out, a tip stays a few pixels wide.
+    const double factor = std::max(1.0, grey.cols / 320.0);
     cv::Mat small;
-    cv::resize(rows, small, cv::Size(std::max(1, rows.cols / 8), std::max(1, rows.rows / 2)), 0, 0,
-               cv::INTER_AREA);
-    cv::Scalar mean;
-    cv::Scalar sd;
-    cv::meanStdDev(small, mean, sd);
-    return sd[0];
+    cv::resize(grey, small,
+               cv::Size(std::max(1, int(std::lround(grey.cols / factor))),
+                        std::max(1, int(std::lround(grey.rows / factor)))),
+               0, 0, cv::INTER_AREA);
+    small.convertTo(small, CV_32F);
+    const double noise = noiseOf(small);
+    // Anything smaller than a few dozen pixels of the copy, against an
+    // uneven light that changes slowly across the picture.
+    cv::Mat fine;
+    cv::Mat coarse;
+    cv::GaussianBlur(small, fine, cv::Size(), 1.0);
+    cv::GaussianBlur(small, coarse, cv::Size(), 8.0);
+    cv::Mat detail = fine - coarse;
+    double least = 0;
+    double most = 0;
+    cv::minMaxLoc(detail, &least, &most);
+    return std::max(-least, most) < std::max(kLeast, 3.0 * noise);
 }
 
 bool TipTracker::tooCloseToEdge(double x, double y, int width, int height) const
@@ -187,8 +273,6 @@ bool TipTracker::start(const cv::Mat &grey, double x, double y, QString *error)
                         .arg(y)
                         .arg(grey.cols)
                         .arg(grey.rows));
-    if (spread(grey) < m_settings.blankLevel)
-        return fail(QStringLiteral("the picture is blank"));
 
     m_width = grey.cols;
     m_height = grey.rows;
@@ -196,20 +280,19 @@ bool TipTracker::start(const cv::Mat &grey, double x, double y, QString *error)
     // around it stands still while the tip moves, and would hold the match
     // back if it weighed as much as the tip.
     const int widest = m_settings.patchRadius;
+    double standing = 0;
     {
         const int reach = widest + 2;
         const cv::Rect area =
             cv::Rect(int(std::lround(x)) - reach, int(std::lround(y)) - reach, 2 * reach + 1, 2 * reach + 1) &
             cv::Rect(0, 0, grey.cols, grey.rows);
-        cv::Mat smooth;
-        cv::GaussianBlur(grey(area), smooth, cv::Size(), m_settings.blurSigma);
-        smooth.convertTo(m_roi, CV_32F);
-        cv::getRectSubPix(m_roi, cv::Size(2 * widest + 1, 2 * widest + 1),
+        grey(area).convertTo(m_roi, CV_32F);
+        m_noise = noiseOf(m_roi);
+        cv::GaussianBlur(m_roi, m_smooth, cv::Size(), m_settings.blurSigma);
+        cv::getRectSubPix(m_smooth, cv::Size(2 * widest + 1, 2 * widest + 1),
                           cv::Point2f(float(x - area.x), float(y - area.y)), m_patch, CV_32F);
     }
-    double tip = blobRadius(m_patch);
-    if (tip < 0)
-        tip = 0.5 * widest;
+    const double tip = blobRadius(m_patch, &standing);
     // Full weight on the tip and its outline, little a few pixels outside.
     const double fall = m_settings.windowFall;
     m_radius = std::clamp(int(std::ceil(tip + 0.5 + 3 * fall)), 5, std::max(5, widest));
@@ -226,28 +309,47 @@ bool TipTracker::start(const cv::Mat &grey, double x, double y, QString *error)
                         .arg(x)
                         .arg(y)
                         .arg(m_radius));
+    // The tip must stand out from what surrounds it beyond the noise there;
+    // when nothing does, the picture may be blank as a whole.
+    if (std::abs(standing) < std::max(kLeast, m_settings.standOut * m_noise)) {
+        if (isBlank(grey))
+            return fail(QStringLiteral("the picture is blank"));
+        return fail(QStringLiteral("nothing stands out at %1,%2").arg(x).arg(y));
+    }
+    m_core = ringOffsets(-1, std::max(1.5, 0.5 * tip));
+    m_ring = ringOffsets(tip + 2, tip + 4);
+    m_near = ringOffsets(tip + 1.5, tip + 1.5 + m_settings.coverReach);
 
     const int r = m_radius;
     const int reach = r + m_search;
-    const cv::Rect area =
+    m_area =
         cv::Rect(int(std::lround(x)) - reach, int(std::lround(y)) - reach, 2 * reach + 1, 2 * reach + 1) &
         cv::Rect(0, 0, grey.cols, grey.rows);
-    cv::Mat smooth;
-    cv::GaussianBlur(grey(area), smooth, cv::Size(), m_settings.blurSigma);
-    smooth.convertTo(m_roi, CV_32F);
+    cv::GaussianBlur(grey(m_area), m_smooth, cv::Size(), m_settings.blurSigma);
+    m_smooth.convertTo(m_roi, CV_32F);
     // Wide enough to be turned by any angle and still fill the template.
     const int wide = int(std::ceil(r * 1.415)) + 1;
     cv::getRectSubPix(m_roi, cv::Size(2 * wide + 1, 2 * wide + 1),
-                      cv::Point2f(float(x - area.x), float(y - area.y)), m_anchor, CV_32F);
+                      cv::Point2f(float(x - m_area.x), float(y - m_area.y)), m_anchor, CV_32F);
     m_angle = 0;
     turnedAnchor(0, m_learnt);
     rebuildTemplate();
 
+    const cv::Point2d centre(x - m_area.x, y - m_area.y);
+    m_contrast = contrastAt(centre);
+    if (m_contrast * standing <= 0)
+        m_contrast = standing;
+    m_tip = tip;
+    m_lastContrast = m_contrast;
+    m_roi.copyTo(m_last);
+    m_lastArea = m_area;
+    m_lastAt = {x, y};
+
     // The width of the tip's own correlation peak: a second peak is looked
     // for only outside it.
     cv::matchTemplate(m_roi, m_template, m_result, cv::TM_CCOEFF_NORMED);
-    const int cx = std::clamp(int(std::lround(x)) - area.x - r, 0, m_result.cols - 1);
-    const int cy = std::clamp(int(std::lround(y)) - area.y - r, 0, m_result.rows - 1);
+    const int cx = std::clamp(int(std::lround(x)) - m_area.x - r, 0, m_result.cols - 1);
+    const int cy = std::clamp(int(std::lround(y)) - m_area.y - r, 0, m_result.rows - 1);
     m_lobeRadius = std::clamp(lobeExtent(m_result, cx, cy, 0.3f) + 1, 3, r);
 
     m_x = x;
@@ -256,6 +358,80 @@ bool TipTracker::start(const cv::Mat &grey, double x, double y, QString *error)
     m_vy = 0;
     m_usualScore = -1;
     return false;
+}
+
+double TipTracker::ringMedian(cv::Point2d centre) const
+{
+    const int cx = int(std::lround(centre.x)), cy = int(std::lround(centre.y));
+    m_values.clear();
+    for (const cv::Point &d : m_ring) {
+        const int x = cx + d.x, y = cy + d.y;
+        if (x >= 0 && y >= 0 && x < m_roi.cols && y < m_roi.rows)
+            m_values.push_back(m_roi.at<float>(y, x));
+    }
+    if (m_values.size() * 2 < m_ring.size())
+        return std::numeric_limits<double>::quiet_NaN();
+    std::nth_element(m_values.begin(), m_values.begin() + m_values.size() / 2, m_values.end());
+    return m_values[m_values.size() / 2];
+}
+
+double TipTracker::contrastAt(cv::Point2d centre) const
+{
+    const double background = ringMedian(centre);
+    if (!std::isfinite(background))
+        return 0;
+    const int cx = int(std::lround(centre.x)), cy = int(std::lround(centre.y));
+    double sum = 0;
+    int count = 0;
+    for (const cv::Point &d : m_core) {
+        const int x = cx + d.x, y = cy + d.y;
+        if (x >= 0 && y >= 0 && x < m_roi.cols && y < m_roi.rows) {
+            sum += m_roi.at<float>(y, x);
+            ++count;
+        }
+    }
+    return count ? sum / count - background : 0;
+}
+
+double TipTracker::changedNear(cv::Point2d centre, double contrast)
+{
+    // Both areas in picture pixels, each measured from its median in units
+    // of the tip's contrast on it: a change of the light (day and night)
+    // changes all of them alike and does not count.
+    const cv::Rect both = m_area & m_lastArea;
+    if (m_last.empty() || both.empty() || std::abs(contrast) < 1e-6 || std::abs(m_lastContrast) < 1e-6)
+        return 0;
+    const auto median = [this](const cv::Mat &roi, const cv::Rect &area, const cv::Rect &part) {
+        m_values.clear();
+        for (int y = part.y; y < part.br().y; y += 3)
+            for (int x = part.x; x < part.br().x; x += 3)
+                m_values.push_back(roi.at<float>(y - area.y, x - area.x));
+        std::nth_element(m_values.begin(), m_values.begin() + m_values.size() / 2, m_values.end());
+        return double(m_values[m_values.size() / 2]);
+    };
+    const double now = median(m_roi, m_area, both);
+    const double before = median(m_last, m_lastArea, both);
+    const double scaleNow = 1.0 / std::abs(contrast), scaleBefore = 1.0 / std::abs(m_lastContrast);
+
+    const int cx = int(std::lround(centre.x)) + m_area.x, cy = int(std::lround(centre.y)) + m_area.y;
+    const double level = std::max(m_settings.coverLevel, 1.5 * m_noise * scaleNow);
+    const double gone = (m_tip + 1.5) * (m_tip + 1.5); // where the tip itself was
+    int changed = 0;
+    int count = 0;
+    for (const cv::Point &d : m_near) {
+        const int x = cx + d.x, y = cy + d.y;
+        if (!both.contains(cv::Point(x, y)))
+            continue;
+        const double gx = x - m_lastAt.x, gy = y - m_lastAt.y;
+        if (gx * gx + gy * gy <= gone)
+            continue;
+        ++count;
+        const double change = (m_roi.at<float>(y - m_area.y, x - m_area.x) - now) * scaleNow -
+                              (m_last.at<float>(y - m_lastArea.y, x - m_lastArea.x) - before) * scaleBefore;
+        if (std::abs(change) > level)
+            ++changed;
+    }
+    return count ? double(changed) / count : 0;
 }
 
 void TipTracker::turnedAnchor(double degrees, cv::Mat &out) const
@@ -268,15 +444,6 @@ void TipTracker::turnedAnchor(double degrees, cv::Mat &out) const
     normalise(out);
 }
 
-double TipTracker::contrastAt(cv::Point at) const
-{
-    const cv::Mat area = m_roi(cv::Rect(at.x, at.y, m_window.cols, m_window.rows));
-    const double weight = cv::sum(m_window)[0];
-    const double mean = area.dot(m_window) / weight;
-    const cv::Mat centred = area - mean;
-    return std::sqrt(centred.mul(centred).dot(m_window) / weight);
-}
-
 void TipTracker::rebuildTemplate()
 {
     const double w = m_settings.anchorWeight;
@@ -286,7 +453,12 @@ void TipTracker::rebuildTemplate()
     m_template = m_template.mul(m_window);
 }
 
-TrackResult TipTracker::track(const cv::Mat &grey)
+TrackStatus TipTracker::lost(const cv::Mat &grey) const
+{
+    return isBlank(grey) ? TrackStatus::Blank : TrackStatus::LowMatch;
+}
+
+TrackResult TipTracker::track(const cv::Mat &grey, const std::vector<cv::Point2d> &others)
 {
     TrackResult out;
     out.x = m_x;
@@ -294,16 +466,19 @@ TrackResult TipTracker::track(const cv::Mat &grey)
     if (!isStarted() || grey.empty() || grey.type() != CV_8UC1 || grey.cols != m_width ||
         grey.rows != m_height)
         return out;
-    if (spread(grey) < m_settings.blankLevel) {
-        out.status = TrackStatus::Blank;
-        return out;
-    }
 
     const double px = m_x + m_vx;
     const double py = m_y + m_vy;
     if (tooCloseToEdge(px, py, m_width, m_height)) {
         out.status = TrackStatus::LeftPicture;
         return out;
+    }
+    // Another plant's tip within reach could be taken for this one.
+    for (const cv::Point2d &o : others) {
+        if (std::hypot(o.x - px, o.y - py) <= m_search) {
+            out.status = TrackStatus::Ambiguous;
+            return out;
+        }
     }
 
     const int r = m_radius;
@@ -312,16 +487,9 @@ TrackResult TipTracker::track(const cv::Mat &grey)
     const cv::Rect area =
         cv::Rect(int(std::lround(px)) - reach, int(std::lround(py)) - reach, 2 * reach + 1, 2 * reach + 1) &
         frame;
-    cv::Mat smooth;
-    cv::GaussianBlur(grey(area), smooth, cv::Size(), m_settings.blurSigma);
-    smooth.convertTo(m_roi, CV_32F);
-    cv::Scalar mean;
-    cv::Scalar sd;
-    cv::meanStdDev(smooth, mean, sd);
-    if (sd[0] < m_settings.blankLevel) {
-        out.status = TrackStatus::LowMatch;
-        return out;
-    }
+    m_area = area;
+    cv::GaussianBlur(grey(area), m_smooth, cv::Size(), m_settings.blurSigma);
+    m_smooth.convertTo(m_roi, CV_32F);
     cv::matchTemplate(m_roi, m_template, m_result, cv::TM_CCOEFF_NORMED);
 
     double best = 0;
@@ -339,10 +507,17 @@ TrackResult TipTracker::track(const cv::Mat &grey)
         return out;
     }
 
-    // The best local maximum outside the main peak that has about the
-    // tip's contrast: the correlation ignores contrast, so faint texture of
-    // the background may have the tip's shape, but a twin or a distractor
-    // that could be taken for the tip stands out as much as the tip.
+    // The tip must still stand out from its surroundings as at the start.
+    const cv::Point2d found(at.x + r, at.y + r);
+    const double contrast = contrastAt(found);
+    if (contrast * m_contrast <= 0 || std::abs(contrast) < std::max(kLeast, m_settings.standOut * m_noise)) {
+        out.status = lost(grey);
+        return out;
+    }
+
+    // Rivals: local maxima outside the main peak that match nearly as well
+    // and are blobs that stand out about as much as the tip, as a twin does.
+    // Texture may raise correlation peaks of the tip's shape, but no blob.
     cv::dilate(m_result, m_dilated, cv::Mat());
     std::vector<std::pair<float, cv::Point>> peaks;
     const int lobe2 = m_lobeRadius * m_lobeRadius;
@@ -360,13 +535,11 @@ TrackResult TipTracker::track(const cv::Mat &grey)
     }
     std::sort(peaks.begin(), peaks.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     double second = -1;
-    if (!peaks.empty()) {
-        const double tipContrast = contrastAt(at);
-        for (const auto &p : peaks) {
-            if (contrastAt(p.second) >= m_settings.distractorContrast * tipContrast) {
-                second = p.first;
-                break;
-            }
+    for (const auto &p : peaks) {
+        const double c = contrastAt(cv::Point2d(p.second.x + r, p.second.y + r));
+        if (c * contrast > 0 && std::abs(c) >= m_settings.rivalContrast * std::abs(contrast)) {
+            second = p.first;
+            break;
         }
     }
     out.second = std::max(second, 0.0);
@@ -378,11 +551,18 @@ TrackResult TipTracker::track(const cv::Mat &grey)
 
     if (leftEdge || rightEdge || topEdge || bottomEdge || best < m_settings.minScore ||
         (m_usualScore > 0 && best < m_usualScore - m_settings.maxDrop)) {
-        out.status = TrackStatus::LowMatch;
+        out.status = lost(grey);
         return out;
     }
     if (best - out.second < m_settings.ambiguityMargin) {
         out.status = TrackStatus::Ambiguous;
+        return out;
+    }
+    // Something coming close to the tip (a leaf) would soon pull the match
+    // off it.
+    const double changed = changedNear(found, contrast);
+    if (changed > m_settings.coverShare) {
+        out.status = TrackStatus::LowMatch;
         return out;
     }
 
@@ -406,7 +586,7 @@ TrackResult TipTracker::track(const cv::Mat &grey)
     for (int k = -turns; k <= turns; ++k) {
         turnedAnchor(m_angle + k * turnStep, m_turned);
         m_turned = m_turned.mul(m_window);
-        cv::matchTemplate(m_roi(near), m_turned, m_small, cv::TM_CCOEFF_NORMED);
+        matchSmall(m_roi(near), m_turned, m_small, m_patch);
         double v = 0;
         cv::Point loc;
         cv::minMaxLoc(m_small, nullptr, &v, nullptr, &loc);
@@ -423,8 +603,15 @@ TrackResult TipTracker::track(const cv::Mat &grey)
         const bool inside = anchorAt.x > 0 && anchorAt.y > 0 && anchorAt.x < m_anchorMap.cols - 1 &&
                             anchorAt.y < m_anchorMap.rows - 1;
         const cv::Point2d fine = inside ? peakOffset(m_anchorMap, anchorAt) : cv::Point2d(0, 0);
-        nx = area.x + near.x + anchorAt.x + r + fine.x;
-        ny = area.y + near.y + anchorAt.y + r + fine.y;
+        const double ax = area.x + near.x + anchorAt.x + r + fine.x;
+        const double ay = area.y + near.y + anchorAt.y + r + fine.y;
+        // The two templates must agree on where the tip is.
+        if (std::hypot(ax - nx, ay - ny) > m_settings.maxDisagreement) {
+            out.status = TrackStatus::LowMatch;
+            return out;
+        }
+        nx = ax;
+        ny = ay;
         double turn = bestTurn;
         if (bestTurn > -turns && bestTurn < turns)
             turn +=
@@ -447,5 +634,9 @@ TrackResult TipTracker::track(const cv::Mat &grey)
         cv::addWeighted(m_learnt, 1.0 - m_settings.learnRate, m_patch, m_settings.learnRate, 0.0, m_learnt);
     }
     rebuildTemplate();
+    std::swap(m_last, m_roi);
+    m_lastArea = m_area;
+    m_lastContrast = contrast;
+    m_lastAt = {nx, ny};
     return out;
 }

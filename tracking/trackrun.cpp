@@ -10,12 +10,24 @@ namespace {
 // Positions the worker may hand out before the owner has taken them.
 constexpr int kAhead = 4;
 
+// Waits for room for one more position, but never past a stop. Returns
+// false when stopped.
+template <typename Shared> bool waitForRoom(Shared &shared)
+{
+    while (!shared.room.tryAcquire(1, 50)) {
+        if (shared.stop.load())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TrackRun::TrackRun(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<TrackPoint>();
     qRegisterMetaType<TrackOutcome>();
+    qRegisterMetaType<TargetResult>();
     qRegisterMetaType<std::vector<TargetResult>>();
 }
 
@@ -31,16 +43,21 @@ void TrackRun::join()
         m_thread.join();
 }
 
-bool TrackRun::start(const QString &path, const TrackRequest &request)
+std::shared_ptr<TrackRun::Shared> TrackRun::begin()
 {
-    if (m_running)
-        return true;
     join();
     m_shared = std::make_shared<Shared>();
     m_shared->room.release(kAhead);
     m_running = true;
+    return m_shared;
+}
+
+bool TrackRun::start(const QString &path, const TrackRequest &request)
+{
+    if (m_running)
+        return true;
     QPointer<TrackRun> self(this);
-    std::shared_ptr<Shared> shared = m_shared;
+    std::shared_ptr<Shared> shared = begin();
     m_thread = std::thread([self, shared, path, request] {
         const auto post = [&self](auto &&call) {
             QMetaObject::invokeMethod(self.data(), std::forward<decltype(call)>(call), Qt::QueuedConnection);
@@ -50,11 +67,8 @@ bool TrackRun::start(const QString &path, const TrackRequest &request)
         std::unique_ptr<FrameSource> source = openFrameSource(path, &error);
         if (source) {
             const auto found = [&](const TrackPoint &p) {
-                // Wait for room, but never past a stop.
-                while (!shared->room.tryAcquire(1, 50)) {
-                    if (shared->stop.load())
-                        return;
-                }
+                if (!waitForRoom(*shared))
+                    return;
                 post([self, p] {
                     if (self)
                         Q_EMIT self->found(p);
@@ -78,12 +92,8 @@ bool TrackRun::startMany(const QString &path, const std::vector<TrackTarget> &ta
 {
     if (m_running)
         return true;
-    join();
-    m_shared = std::make_shared<Shared>();
-    m_shared->room.release(kAhead);
-    m_running = true;
     QPointer<TrackRun> self(this);
-    std::shared_ptr<Shared> shared = m_shared;
+    std::shared_ptr<Shared> shared = begin();
     m_thread = std::thread([self, shared, path, targets, step, settings] {
         const auto post = [&self](auto &&call) {
             QMetaObject::invokeMethod(self.data(), std::forward<decltype(call)>(call), Qt::QueuedConnection);
@@ -93,17 +103,14 @@ bool TrackRun::startMany(const QString &path, const std::vector<TrackTarget> &ta
         std::unique_ptr<FrameSource> source = openFrameSource(path, &error);
         if (source) {
             const auto found = [&](int target, const TrackPoint &p) {
+                if (!waitForRoom(*shared))
+                    return;
                 post([self, target, p] {
                     if (self)
                         Q_EMIT self->foundMany(target, p);
                 });
             };
             const auto done = [&](int frame) {
-                // Wait for room, but never past a stop.
-                while (!shared->room.tryAcquire(1, 50)) {
-                    if (shared->stop.load())
-                        return;
-                }
                 post([self, frame] {
                     if (self)
                         Q_EMIT self->frameDone(frame);

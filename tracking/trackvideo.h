@@ -4,11 +4,11 @@
 
 #include <QString>
 
+#include <opencv2/core/types.hpp>
+
 #include <atomic>
 #include <functional>
 #include <vector>
-
-#include <opencv2/core/types.hpp>
 
 class FrameSource;
 
@@ -67,21 +67,30 @@ struct TrackTarget
     int to = -1; // its last frame; -1: the video's last
 };
 
-// How each target's run went: its outcome, or a refusal at its start.
+// How each target's run went: outcome, or a refusal at its start.
 struct TargetResult
 {
-    TrackOutcome outcome;
-    QString startError; // non-empty: it could not start (the tracker's reason)
+    TrackOutcome outcome; // End::Reached / Stopped / Cancelled, frame, status, tracked
+    QString startError;   // non-empty: it could not start (the tracker's reason, e.g. "frame 3 does not
+                          // decode", "cannot start at frame 0: the picture is blank")
 };
 
 // Tracks every target in one decoding pass over every step-th frame from
-// its own `from` (frames from + k * step), each stopping on its own rules.
+// its own `from` (frames from+k*step), each stopping on its own rules.
 // `found(target index, point)` gets every position (the confirmed one
 // first, confidence 1); after the positions of all targets on one frame,
-// `frameDone(frame)` is called once (the caller commits there). `others`
-// (may be empty) gives, per frame, positions of tips not tracked in this
-// run that count as rivals. Returns true only when nothing could run (no
-// video, bad step), with *error.
+// `frameDone(frame)` is called once (the caller commits there): after every
+// frame on which at least one position was handed out, in frame order.
+// `others` (may be empty) gives, per frame, positions of tips not tracked in
+// this run that count as rivals. The targets of the run are each other's
+// rivals too, at their latest positions (a target that ended stays a rival
+// where it was last seen: its tip is still about there). `stop` is checked
+// before every frame after the first; the targets still running end
+// Cancelled at their last tracked frame, those not started yet Cancelled
+// with frame -1 and nothing tracked. A target out of range gets the reason
+// in its startError, as does one whose start the tracker refuses; the others
+// run on. Returns true only when nothing could run (no video, bad step),
+// with *error.
 bool trackVideoMany(FrameSource &source, const std::vector<TrackTarget> &targets, int step,
                     const TipTracker::Settings &settings,
                     const std::function<void(int target, const TrackPoint &)> &found,

@@ -30,6 +30,7 @@ struct FrameServer::Shared
     std::atomic<bool> pending{false}; // a request waits: stop decoding ahead
     std::atomic<int> indexStep{0};    // video packets per step of indexing; 0: by time
     std::atomic<bool> indexPaused{false};
+    std::atomic<bool> applyRotation{false};
     Counters counters;
 };
 
@@ -50,6 +51,7 @@ public:
             std::lock_guard lock(m_shared->mutex);
             if (m_shared->wanted < 0)
                 m_shared->pending = false;
+            m_shared->counters.aheadDone = false;
         }
         m_cache.clear();
         m_generation = generation;
@@ -66,6 +68,7 @@ public:
         m_source->setPictureSink(
             [this](int frame, const AVFrame *picture) { m_cache.insert(frame, picture); });
         m_source->setIndexStep(m_shared->indexStep);
+        m_source->setApplyRotation(m_shared->applyRotation);
         m_photosTold = false;
         VideoSource::OpenResult r = m_source->openHeader(path);
         if (r == VideoSource::OpenResult::Ok && whole) {
@@ -164,11 +167,18 @@ public:
                 m_shared->wanted = -1;
                 m_shared->servePosted = false;
                 m_shared->pending = false;
+                if (n >= 0)
+                    m_shared->counters.aheadDone = false;
                 if (m_cache.budget() != m_shared->budget)
                     m_cache.setBudget(m_shared->budget);
             }
-            if (n < 0 || !m_source->isOpen())
+            if (n < 0)
                 break;
+            if (!m_source->isOpen()) {
+                // No video to serve it from: told as a frame past the end is.
+                post([n](FrameServer *server) { Q_EMIT server->frameFailed(n, QString()); });
+                continue;
+            }
             m_waiting = -1; // replaced by a newer request
             m_prefetchStalled = false;
             produce(n);
@@ -399,11 +409,14 @@ private:
 
     void schedulePrefetch()
     {
-        if (m_prefetchPosted || m_prefetchStalled || m_shared->pending || !m_source->isOpen() ||
-            m_shared->indexPaused)
+        if (m_prefetchPosted || m_shared->pending || !m_source->isOpen() || m_shared->indexPaused)
             return;
-        if (prefetchTarget() < 0)
+        if (m_prefetchStalled || prefetchTarget() < 0) {
+            std::lock_guard lock(m_shared->mutex);
+            if (!m_shared->pending)
+                m_shared->counters.aheadDone = true;
             return;
+        }
         m_prefetchPosted = true;
         QMetaObject::invokeMethod(
             this, [this] { prefetch(); }, Qt::QueuedConnection);
@@ -547,6 +560,11 @@ void FrameServer::pauseIndexing(bool paused)
     Worker *w = m_worker;
     QMetaObject::invokeMethod(
         w, [w, generation] { w->resumeIndexing(generation); }, Qt::QueuedConnection);
+}
+
+void FrameServer::setApplyRotation(bool apply)
+{
+    m_shared->applyRotation = apply;
 }
 
 void FrameServer::setCacheBudget(qint64 bytes)

@@ -56,7 +56,8 @@ public:
     // frameReady()); for tests and benchmarks.
     VideoSource::OpenResult openAndWait(const QString &path, QString *error, VideoInfo *info);
     void close();
-    // Asks for frame n; replaces any request not yet started.
+    // Asks for frame n; replaces any request not yet started. A frame past
+    // the end, or any while no video is open, is told by frameFailed().
     void request(int n);
     void setCacheBudget(qint64 bytes);
     // For tests: the video packets read per step of indexing, and a pause of
@@ -64,6 +65,9 @@ public:
     // frames are still served.
     void setIndexStep(int packets);
     void pauseIndexing(bool paused);
+    // Whether the videos opened from now on hand out their pictures turned
+    // as players show them (FrameSource::setApplyRotation); off by default.
+    void setApplyRotation(bool apply);
 
     // Counters of the worker, safe to read from any thread.
     struct Counters
@@ -72,6 +76,10 @@ public:
         qint64 cacheBytes = 0; // bytes held now
         int cacheHits = 0;
         int decodes = 0; // requests served by decoding
+        // Decoding ahead has nothing left to do around the frame asked for
+        // last: the frames it decodes are in the cache. Cleared by every
+        // request and open.
+        bool aheadDone = false;
     };
     Counters counters() const;
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,15 @@ struct VideoInfo
     int keyFrames = 0;
     double frameRate = 0;
     double duration = 0; // seconds
+    // The clockwise turn in degrees (0, 90, 180, 270) players give the
+    // pictures (a video's display matrix), and whether the source applies
+    // it (FrameSource::setApplyRotation); width and height are then those
+    // of the turned pictures.
+    int rotation = 0;
+    bool rotationApplied = false;
+    // The file's video streams other than the one read, as
+    // "#0: mpeg4 160x120" ("cover picture" added for attached pictures).
+    QStringList otherStreams;
 
     // A folder of photos: one frame per image, every one a key frame.
     bool images = false;
@@ -85,6 +95,16 @@ public:
 
     virtual int frameCount() const = 0;
     int lastFrameIndex() const { return frameCount() - 1; }
+    // The clockwise turn, in degrees (0, 90, 180 or 270), that players give
+    // the pictures: a phone filming upright stores them lying and tags the
+    // video with a display matrix. Sources without one say 0.
+    virtual int rotation() const { return 0; }
+    // Whether pictures are handed out turned by rotation(), as players show
+    // them: picture(), image(), pictureMd5(), width(), height() and the
+    // picture sink all give the turned picture. Off by default (pictures as
+    // stored). May be changed while open: the picture held turns with it.
+    virtual void setApplyRotation(bool apply) { Q_UNUSED(apply); }
+    virtual bool appliesRotation() const { return false; }
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual VideoInfo info() const = 0;

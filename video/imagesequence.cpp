@@ -9,8 +9,13 @@ extern "C" {
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -41,6 +46,52 @@ QString codecOfName(const QString &name)
     if (suffix == QLatin1String("png"))
         return QStringLiteral("png");
     return QStringLiteral("tiff");
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a special file");
+}
+
+// Why the file at `path` cannot be a photo, as words that follow its name
+// ("is not a regular file (a FIFO)"): not a regular file once links are
+// followed, or larger than a photo is; empty when it can be one. Only its
+// metadata is read, so a FIFO never makes this wait.
+QString photoFileProblem(const QByteArray &path)
+{
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0)
+        return QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("is not a regular file (%1)").arg(kindOf(info.st_mode));
+    if (qint64(info.st_size) > ImageSequence::MaxPhotoBytes)
+        return QStringLiteral("is %1 MiB, more than a photo can be (%2 MiB)")
+            .arg(qint64(info.st_size) >> 20)
+            .arg(ImageSequence::MaxPhotoBytes >> 20);
+    return QString();
+}
+
+// A file name's bytes, those that are not printable ASCII written as \xNN.
+QString escapedName(const QByteArray &raw)
+{
+    QString out;
+    for (const char c : raw) {
+        const auto b = uchar(c);
+        if (b >= 0x20 && b < 0x7f && b != '\\')
+            out += QLatin1Char(c);
+        else
+            out +=
+                QStringLiteral("\\x") + QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    }
+    return out;
 }
 
 // Compares runs of digits as numbers, ignoring leading zeros; 0 when equal.
@@ -106,16 +157,29 @@ bool ImageSequence::isImageName(const QString &name)
 bool ImageSequence::listImages(const QString &folder, QStringList *names, QString *error)
 {
     names->clear();
-    QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable()) {
+    auto fail = [&](const QString &why) {
+        names->clear();
         if (error)
-            *error = QStringLiteral("%1: the folder cannot be read").arg(folder);
+            *error = QStringLiteral("%1: %2").arg(folder, why);
         return true;
-    }
-    const QStringList all = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QString &name : all) {
-        if (isImageName(name))
-            names->append(name);
+    };
+    // Names are read as the bytes they are: a name that is not UTF-8 has
+    // no QString that opens it again, so it is refused rather than left out.
+    const QByteArray base = QFile::encodeName(folder) + '/';
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(base.constData()), ::closedir);
+    if (!dir)
+        return fail(QStringLiteral("the folder cannot be read"));
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const QByteArray raw(entry->d_name);
+        const QString name = QFile::decodeName(raw);
+        if (!isImageName(name))
+            continue;
+        if (QFile::encodeName(name) != raw)
+            return fail(QStringLiteral("the name of the photo %1 is not valid UTF-8; rename it")
+                            .arg(escapedName(raw)));
+        if (const QString why = photoFileProblem(base + raw); !why.isEmpty())
+            return fail(name + QLatin1Char(' ') + why);
+        names->append(name);
     }
     std::sort(names->begin(), names->end(), naturalLess);
     return false;
@@ -193,6 +257,13 @@ FrameSource::OpenResult ImageSequence::openHeader(const QString &path)
     }
     if (m_sizeFrom < 0)
         return refuse(OpenResult::NothingDecodes, QStringLiteral("has no image that can be read"));
+    if (qint64(m_width) * m_height > MaxPixels)
+        return refuse(OpenResult::CannotOpen,
+                      QStringLiteral("%1 is %2x%3 pixels, more than a photo can be (%4 megapixels)")
+                          .arg(m_headers[size_t(m_sizeFrom)].file)
+                          .arg(m_width)
+                          .arg(m_height)
+                          .arg(MaxPixels / 1000000));
 
     m_packet.reset(av_packet_alloc());
     m_pulled.reset(av_frame_alloc());
@@ -222,7 +293,9 @@ bool ImageSequence::readHeader(int n)
 {
     ImageHeader &h = m_headers[size_t(n)];
     const QString name = h.file;
-    if (capturetimes::readHeader(QDir(m_path).filePath(name), &h)) {
+    const QString path = QDir(m_path).filePath(name);
+    // The file may have been replaced since the folder was listed.
+    if (!photoFileProblem(QFile::encodeName(path)).isEmpty() || capturetimes::readHeader(path, &h)) {
         h = ImageHeader();
         h.file = name;
         return true;
@@ -302,6 +375,9 @@ AVCodecContext *ImageSequence::decoderFor(int kind)
         return nullptr;
     // One picture per packet: no threads, so that no picture is held back.
     codec->thread_count = 1;
+    // A header that claims more pixels than a photo has is refused before
+    // its picture is allocated.
+    codec->max_pixels = MaxPixels;
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return nullptr;
     slot = std::move(codec);
@@ -319,6 +395,8 @@ bool ImageSequence::decode(int n)
         return true;
     };
     QFile file(QDir(m_folder).filePath(name));
+    if (const QString why = photoFileProblem(QFile::encodeName(file.fileName())); !why.isEmpty())
+        return fail(QStringLiteral("the file ") + why);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
     const QByteArray bytes = file.readAll();

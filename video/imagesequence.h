@@ -29,10 +29,18 @@ public:
     ImageSequence();
     ~ImageSequence() override;
 
+    // The largest photo file taken, and the most pixels a photo may have
+    // (its header's size, and what the decoder allocates).
+    static constexpr qint64 MaxPhotoBytes = qint64(1) << 30;
+    static constexpr int MaxPixels = 1 << 28;
+
     // Whether a file name has one of the image extensions.
     static bool isImageName(const QString &name);
     // The image files of a folder in frame order (names only). Returns true
-    // when the folder cannot be read.
+    // when the folder cannot be read, or when a file named as an image is
+    // not one (a FIFO, a device, a folder, a broken link, a file larger
+    // than MaxPhotoBytes, a name that is not UTF-8): *error then names it.
+    // Only metadata is read, so nothing here waits for a FIFO's writer.
     static bool listImages(const QString &folder, QStringList *names, QString *error = nullptr);
 
     OpenResult open(const QString &path) override;

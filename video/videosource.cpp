@@ -1,20 +1,18 @@
 #include "video/videosource.h"
 
+#include "fileio/filecheck.h"
+#include "video/demuxer.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
-
-#include "fileio/filecheck.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -26,100 +24,7 @@ constexpr int maxFallbacks = 3;
 // between: more than one per picture the decoder can hold means it is stuck.
 constexpr int maxErrorsInARow = 64;
 
-bool validTs(int64_t t)
-{
-    return t != AV_NOPTS_VALUE;
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------
-
-namespace {
-
-int paddedStride(int width)
-{
-    return ((width + 15) & ~15) * 3;
-}
-
-// An RGB image whose rows are padded as the scaler needs, one spare row.
-QImage paddedImage(int width, int height)
-{
-    const int stride = paddedStride(width);
-    auto *data = new uchar[size_t(stride) * size_t(height + 1)];
-    return QImage(
-        data, width, height, stride, QImage::Format_RGB888, [](void *p) { delete[] static_cast<uchar *>(p); },
-        data);
-}
-
-} // namespace
-
-bool RgbConverter::prepare(const AVFrame *picture)
-{
-    if (!picture || picture->width <= 0 || picture->height <= 0)
-        return false;
-    const int w = picture->width;
-    const int h = picture->height;
-    if (m_scaler && w == m_width && h == m_height && picture->format == m_format)
-        return true;
-    m_scaler.reset();
-    m_format = -1;
-    // The options sws_getContext() sets, and threads: each band of rows is
-    // converted exactly as a whole picture would be.
-    ffmpeg::ScalerPtr scaler(sws_alloc_context());
-    SwsContext *c = scaler.get();
-    if (!c || av_opt_set_int(c, "srcw", w, 0) < 0 || av_opt_set_int(c, "srch", h, 0) < 0 ||
-        av_opt_set_int(c, "src_format", picture->format, 0) < 0 || av_opt_set_int(c, "dstw", w, 0) < 0 ||
-        av_opt_set_int(c, "dsth", h, 0) < 0 || av_opt_set_int(c, "dst_format", AV_PIX_FMT_RGB24, 0) < 0 ||
-        av_opt_set_int(c, "sws_flags", SWS_FAST_BILINEAR, 0) < 0 ||
-        av_opt_set_int(c, "threads", w * h >= 640 * 480 ? 2 : 1, 0) < 0 ||
-        sws_init_context(c, nullptr, nullptr) < 0)
-        return false;
-    if (!m_target)
-        m_target.reset(av_frame_alloc());
-    if (!m_target)
-        return false;
-    m_scaler = std::move(scaler);
-    m_width = w;
-    m_height = h;
-    m_format = picture->format;
-    return true;
-}
-
-bool RgbConverter::convert(const AVFrame *picture)
-{
-    return convertInto(picture, m_image);
-}
-
-bool RgbConverter::convertInto(const AVFrame *picture, QImage &target)
-{
-    if (!prepare(picture))
-        return true;
-    const int w = picture->width;
-    const int h = picture->height;
-    if (target.width() != w || target.height() != h || target.bytesPerLine() != paddedStride(w) ||
-        !target.isDetached())
-        target = paddedImage(w, h);
-    // Writing through bits() also tells painters that the picture changed.
-    // The scaler writes into the image's own rows: a buffer that frees
-    // nothing stands for them.
-    AVFrame *dst = m_target.get();
-    uint8_t *rows = target.bits();
-    dst->buf[0] = av_buffer_create(
-        rows, int(target.sizeInBytes()), [](void *, uint8_t *) {}, nullptr, 0);
-    if (!dst->buf[0])
-        return true;
-    dst->data[0] = rows;
-    dst->linesize[0] = int(target.bytesPerLine());
-    dst->width = w;
-    dst->height = h;
-    dst->format = AV_PIX_FMT_RGB24;
-    const bool failed = sws_scale_frame(m_scaler.get(), dst, picture) < 0;
-    av_frame_unref(dst);
-    return failed;
-}
-
-// ---------------------------------------------------------------------------
 
 VideoSource::VideoSource() = default;
 VideoSource::~VideoSource() = default;
@@ -128,13 +33,13 @@ void VideoSource::close()
 {
     m_codec.reset();
     m_format.reset();
-    m_indexFormat.reset();
-    m_indexPacket.reset();
+    m_reader.close();
     m_packet.reset();
     m_pulled.reset();
     m_shown.reset();
     m_stream = -1;
-    clearIndex();
+    m_rotation = 0;
+    m_table.clear();
     m_delay = -1;
     m_streamOk = false;
     m_havePending = false;
@@ -144,27 +49,6 @@ void VideoSource::close()
     m_current = -1;
     m_path.clear();
     m_stats = {};
-    m_indexStarted = false;
-    m_cacheable = false;
-    m_fromCache = false;
-    m_fileSize = 0;
-    m_indexPos = 0;
-}
-
-void VideoSource::clearIndex()
-{
-    m_packets.clear();
-    m_anchors.clear();
-    m_anchorFrames.clear();
-    m_sortedPts.clear();
-    m_byPos.clear();
-    m_byDts.clear();
-    m_pendingKeys.clear();
-    m_ptsOrder = false;
-    m_posUnique = true;
-    m_keyCount = 0;
-    m_known = 0;
-    m_indexed = false;
 }
 
 void VideoSource::setIndexCacheDir(const QString &dir)
@@ -174,11 +58,41 @@ void VideoSource::setIndexCacheDir(const QString &dir)
 
 int VideoSource::width() const
 {
-    return m_codec ? m_codec->width : 0;
+    if (!m_codec)
+        return 0;
+    return m_applyRotation && m_rotation % 180 ? m_codec->height : m_codec->width;
 }
 int VideoSource::height() const
 {
-    return m_codec ? m_codec->height : 0;
+    if (!m_codec)
+        return 0;
+    return m_applyRotation && m_rotation % 180 ? m_codec->width : m_codec->height;
+}
+
+void VideoSource::setApplyRotation(bool apply)
+{
+    if (apply == m_applyRotation)
+        return;
+    m_applyRotation = apply;
+    if (!isOpen() || m_rotation == 0)
+        return;
+    // The picture held turns with the setting; those on their way are
+    // decoded again.
+    if (m_shownIndex >= 0)
+        turn(m_shown.get(), apply ? m_rotation : 360 - m_rotation);
+    m_streamOk = false;
+    m_havePending = false;
+}
+
+// Turns a picture in place; it stays as it is when that fails.
+void VideoSource::turn(AVFrame *picture, int degrees)
+{
+    if (!m_turned)
+        m_turned.reset(av_frame_alloc());
+    if (!m_turned || m_turner.turn(picture, degrees, m_turned.get()))
+        return;
+    av_frame_unref(picture);
+    av_frame_move_ref(picture, m_turned.get());
 }
 
 QString VideoSource::describe(OpenResult r)
@@ -200,62 +114,6 @@ QString VideoSource::describe(OpenResult r)
         return QStringLiteral("has no video frame that can be decoded");
     }
     return {};
-}
-
-namespace {
-
-// Whether the header of an MP4/MOV or Matroska/WebM file describes its first
-// video stream as completely as avformat_find_stream_info() would for
-// decoding it and for info(): codec, size and frame rate, and a decoder
-// that starts with the right reordering delay. Probing decodes several
-// pictures (most of the time of reopening a large video), so it is left out
-// there. H.264 needs the delay from the container (MP4 and MOV derive it
-// from their composition times, Matroska does not give it); HEVC, VP8, VP9,
-// AV1 and MJPEG carry it in their own headers or have none. Other
-// containers (MPEG-TS, AVI, raw streams) and codecs are probed. Matroska
-// stores no decode times: the demuxer derives them from what probing
-// found, so `timestamps` (the packet table's are wanted) rules it out.
-bool headerSuffices(const AVFormatContext *f, bool timestamps)
-{
-    const char *name = f->iformat->name;
-    const bool mov = std::strcmp(name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
-    if (!mov && (timestamps || std::strcmp(name, "matroska,webm") != 0))
-        return false;
-    for (unsigned i = 0; i < f->nb_streams; ++i) {
-        const AVStream *st = f->streams[i];
-        const AVCodecParameters *par = st->codecpar;
-        if (par->codec_type != AVMEDIA_TYPE_VIDEO)
-            continue;
-        if (par->width <= 0 || par->height <= 0 || st->avg_frame_rate.num <= 0 || st->avg_frame_rate.den <= 0)
-            return false;
-        switch (par->codec_id) {
-        case AV_CODEC_ID_H264:
-            return mov;
-        case AV_CODEC_ID_HEVC:
-        case AV_CODEC_ID_VP8:
-        case AV_CODEC_ID_VP9:
-        case AV_CODEC_ID_AV1:
-        case AV_CODEC_ID_MJPEG:
-            return true;
-        default:
-            return false;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-VideoSource::OpenResult VideoSource::openFormat(const QString &path, ffmpeg::FormatPtr &format, bool table)
-{
-    // FFmpeg takes UTF-8 file names on every platform.
-    AVFormatContext *raw = nullptr;
-    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return OpenResult::CannotOpen;
-    format.reset(raw);
-    if (!headerSuffices(raw, table) && avformat_find_stream_info(raw, nullptr) < 0)
-        return OpenResult::UnsupportedCodec;
-    return OpenResult::Ok;
 }
 
 // Makes a new decoder; the old one stays when that fails. Without `threads`
@@ -306,16 +164,17 @@ VideoSource::OpenResult VideoSource::openHeader(const QString &path)
     if (fileio::checkInputFile(path, &m_error))
         return fail(QFileInfo::exists(path) ? OpenResult::NotAFile : OpenResult::CannotOpen);
     m_path = path;
-    if (OpenResult r = openFormat(path, m_format, false); r != OpenResult::Ok)
+    if (OpenResult r = demuxer::open(path, m_format, false); r != OpenResult::Ok)
         return fail(r);
-    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
-        if (m_format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            m_stream = int(i);
-            break;
-        }
-    }
+    m_stream = std::max(av_find_best_stream(m_format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), -1);
     if (m_stream < 0)
         return fail(OpenResult::NoVideoStream);
+    size_t matrixSize = 0;
+    const uint8_t *matrix =
+        av_stream_get_side_data(m_format->streams[m_stream], AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
+    m_rotation = matrixSize >= 9 * sizeof(int32_t)
+                     ? PictureTurner::rotationOf(reinterpret_cast<const int32_t *>(matrix))
+                     : 0;
     if (!avcodec_find_decoder(m_format->streams[m_stream]->codecpar->codec_id))
         return fail(OpenResult::UnsupportedCodec);
     // The decoder with threads is made when decoding goes past frame 0.
@@ -324,12 +183,7 @@ VideoSource::OpenResult VideoSource::openHeader(const QString &path)
     m_packet.reset(av_packet_alloc());
     m_pulled.reset(av_frame_alloc());
     m_shown.reset(av_frame_alloc());
-
-    // The cache's key is taken before the file is read: a file that changes
-    // meanwhile gets a table that no later open takes.
-    m_cacheDir = videoindex::directory();
-    m_cacheable = !m_cacheDir.isEmpty() && !videoindex::keyOf(path, m_stream, &m_cacheKey);
-    m_fileSize = QFileInfo(path).size();
+    m_reader.start(path, m_stream);
     return OpenResult::Ok;
 }
 
@@ -337,7 +191,7 @@ VideoSource::OpenResult VideoSource::decodeFirst()
 {
     if (!isOpen())
         return OpenResult::NothingDecodes;
-    while (m_packets.empty() && !indexMore(std::min(m_indexStep, 64))) {
+    while (m_table.isEmpty() && !indexMore(std::min(m_indexStep, 64))) {
     }
     if (firstAlone())
         return OpenResult::Ok;
@@ -346,7 +200,7 @@ VideoSource::OpenResult VideoSource::decodeFirst()
     // when the container carries no presentation timestamps. When frame 0
     // does not decode, the decoder goes on until some picture comes out: a
     // video without any is refused.
-    const Forward first = !m_packets.empty() && restartFile() ? forwardTo(0) : Forward::Ended;
+    const Forward first = !m_table.isEmpty() && restartFile() ? forwardTo(0) : Forward::Ended;
     if (first == Forward::Ended) {
         const QString path = m_path;
         close();
@@ -355,12 +209,12 @@ VideoSource::OpenResult VideoSource::decodeFirst()
     }
     m_streamOk = true;
     m_current = 0;
-    if (!m_ptsOrder && m_delay < 0 && (m_anchors.size() > 1 || !m_indexed)) {
+    if (!m_table.byPresentationTime() && m_delay < 0 && (m_table.anchorCount() > 1 || !isIndexed())) {
         // Seeks name pictures by the decoder's delay, which a damaged frame 0
         // could not show: decode on to the next key picture to learn it, then
         // stand on frame 0 again.
         for (int n = 1; m_delay < 0; ++n) {
-            while (n >= frameCount() && !m_indexed)
+            while (n >= frameCount() && !isIndexed())
                 indexMore(m_indexStep);
             if (n >= frameCount() || forwardTo(n) == Forward::Ended)
                 break;
@@ -382,8 +236,8 @@ VideoSource::OpenResult VideoSource::decodeFirst()
 bool VideoSource::firstAlone()
 {
     const AVCodecID id = m_codec->codec_id;
-    if (m_threaded || m_decoderUsed || !m_ptsOrder || m_known < 1 || !m_packets[0].key ||
-        frameOfPacket(0) != 0 ||
+    if (m_threaded || m_decoderUsed || !m_table.byPresentationTime() || frameCount() < 1 ||
+        !m_table.packet(0).key || m_table.frameOfPacket(0) != 0 ||
         (id != AV_CODEC_ID_H264 && id != AV_CODEC_ID_HEVC && id != AV_CODEC_ID_MJPEG))
         return false;
     AVCodecContext *c = m_codec.get();
@@ -391,27 +245,23 @@ bool VideoSource::firstAlone()
     ++m_stats.seeks;
     if (!(seekContainer(0, false) || seekContainer(0, true)))
         return false;
-    bool read = false;
-    while (!read && av_read_frame(m_format.get(), p) >= 0) {
-        read = p->stream_index == m_stream;
-        if (!read)
-            av_packet_unref(p);
-    }
-    if (!read || identify(p, 0) != 0) {
+    if (!demuxer::readPacket(m_format.get(), m_stream, p) || identify(p, 0) != 0) {
         av_packet_unref(p);
         return false;
     }
-    p->pts = m_packets[0].pts;
+    p->pts = m_table.packet(0).pts;
     p->dts = AV_NOPTS_VALUE;
     m_decoderUsed = true;
     const bool sent = avcodec_send_packet(c, p) >= 0 && avcodec_send_packet(c, nullptr) >= 0;
     av_packet_unref(p);
     if (!sent || avcodec_receive_frame(c, m_shown.get()) < 0)
         return false;
-    if (m_shown->pts != m_packets[0].pts) {
+    if (m_shown->pts != m_table.packet(0).pts) {
         av_frame_unref(m_shown.get());
         return false;
     }
+    if (m_applyRotation && m_rotation)
+        turn(m_shown.get(), m_rotation);
     m_shownIndex = 0;
     m_current = 0;
     m_streamOk = false;
@@ -420,280 +270,35 @@ bool VideoSource::firstAlone()
 
 int VideoSource::indexPercent() const
 {
-    if (m_indexed)
-        return 100;
-    if (m_fileSize <= 0)
-        return 0;
-    return int(std::clamp<int64_t>(m_indexPos * 100 / m_fileSize, 0, 99));
+    return isIndexed() ? 100 : m_reader.percent();
 }
 
 bool VideoSource::indexMore(int packets)
 {
-    if (m_indexed || !isOpen())
+    if (isIndexed() || !isOpen())
         return true;
-    if (!m_indexStarted) {
-        m_indexStarted = true;
-        if (m_cacheable && indexFromCache(m_cacheDir, m_cacheKey)) {
-            m_fromCache = true;
-            m_stats.indexFromCache = true;
-            return true;
-        }
-        // A demuxer of its own reads the table, so that decoding can go on
-        // meanwhile wherever it is asked for.
-        if (openFormat(m_path, m_indexFormat, true) != OpenResult::Ok ||
-            int(m_indexFormat->nb_streams) <= m_stream) {
-            m_indexFormat.reset();
-            indexFinished();
-            return true;
-        }
-        m_indexPacket.reset(av_packet_alloc());
-        av_seek_frame(m_indexFormat.get(), m_stream, 0, 0);
-    }
-    AVFormatContext *f = m_indexFormat.get();
-    AVPacket *p = m_indexPacket.get();
-    const size_t from = m_packets.size();
-    bool ended = false;
-    for (int read = 0; read < packets;) {
-        if (av_read_frame(f, p) < 0) {
-            ended = true;
-            break;
-        }
-        if (p->stream_index == m_stream) {
-            const bool key = (p->flags & AV_PKT_FLAG_KEY) && !(p->flags & AV_PKT_FLAG_CORRUPT);
-            m_packets.push_back({p->pos, p->pts, p->dts, key});
-            if (p->pos >= 0)
-                m_indexPos = p->pos;
-            ++read;
-        }
-        av_packet_unref(p);
-    }
-    addPackets(from);
-    if (ended) {
-        m_indexFormat.reset();
-        m_indexPacket.reset();
-        indexFinished();
-        // Only a cache: a table that cannot be written is indexed again next time.
-        if (m_cacheable)
-            videoindex::store(m_cacheDir, m_cacheKey, m_packets, nullptr);
-        return true;
-    }
-    updateKnown();
-    return false;
+    const VideoIndexReader::Progress read = m_reader.readMore(m_table, packets, m_format.get());
+    m_stats.indexFromCache = m_reader.fromCache();
+    // Pictures decoded so far were named by presentation time: decoding
+    // starts again from an anchor.
+    if (read.renumbered)
+        m_streamOk = false;
+    return read.complete;
 }
 
-// Takes the packet table from the cache when it is there for the file as it
-// is now and agrees with the file where that is cheap to check.
-bool VideoSource::indexFromCache(const QString &dir, const videoindex::Key &key)
+// Reads the table on by a step while decoding waits for it. Returns false
+// when that renumbered the frames, so that the pictures on their way are
+// named otherwise.
+bool VideoSource::readTable()
 {
-    if (videoindex::load(dir, key, &m_packets))
-        return false;
-    deriveTables();
-    if (tableMatchesFile())
-        return true;
-    clearIndex();
-    return false;
-}
-
-// Reads the first video packet and every video packet from the last anchor
-// to the end of the file, and compares them with the table: a table of
-// another file, or of this one before it changed, differs there.
-bool VideoSource::tableMatchesFile()
-{
-    AVFormatContext *f = m_format.get();
-    AVPacket *p = m_packet.get();
-    auto readVideo = [&] {
-        av_packet_unref(p);
-        while (av_read_frame(f, p) >= 0) {
-            if (p->stream_index == m_stream)
-                return true;
-            av_packet_unref(p);
-        }
-        return false;
-    };
-    // Matroska stores presentation times only: the demuxer derives decode
-    // times from them, which are missing for the first packets after a seek
-    // and differ where the table's demuxer probed the streams and this one
-    // did not. There the presentation times are compared instead.
-    const bool derivedDts = std::strcmp(f->iformat->name, "matroska,webm") == 0;
-    auto same = [&](int i) {
-        const Packet &pk = m_packets[size_t(i)];
-        auto agree = [](int64_t a, int64_t b) { return !validTs(a) || !validTs(b) || a == b; };
-        return pk.pos == p->pos && agree(pk.pts, p->pts) && (derivedDts || agree(pk.dts, p->dts));
-    };
-    // Where the demux pass starts.
-    av_seek_frame(f, m_stream, 0, 0);
-    bool ok = readVideo() && same(0);
-    if (ok) {
-        const int last = m_anchors.back();
-        ok = (seekContainer(last, false) || seekContainer(last, true)) && readVideo();
-        int at = ok ? identify(p, -1) : -1;
-        ok = at >= 0 && at <= last && same(at);
-        while (ok && readVideo())
-            ok = ++at < int(m_packets.size()) && same(at);
-        ok = ok && at == int(m_packets.size()) - 1;
-    }
-    av_packet_unref(p);
-    return ok;
-}
-
-// The derived tables of a complete table.
-void VideoSource::deriveTables()
-{
-    std::vector<Packet> packets;
-    packets.swap(m_packets);
-    clearIndex();
-    m_packets.swap(packets);
-    m_indexed = true;
-    addPackets(0);
-    indexFinished();
-}
-
-// Takes packets [from, end) of the table into the derived tables.
-//
-// Pictures are put in order by presentation timestamp when every packet has
-// a distinct one; otherwise (AVI with B-frames) by the decoder's own output
-// order, counted from the anchor. Positions identify packets read back after
-// a seek; timestamps do so where the container gives no positions.
-void VideoSource::addPackets(size_t from)
-{
-    if (from == 0 && !m_packets.empty()) {
-        m_ptsOrder = true;
-        m_anchors.assign(1, 0);
-        m_anchorFrames.assign(1, 0);
-    }
-    for (size_t i = from; i < m_packets.size(); ++i) {
-        const Packet &pk = m_packets[i];
-        if (pk.key)
-            ++m_keyCount;
-        if (m_posUnique && pk.pos >= 0 && !m_byPos.emplace(pk.pos, int(i)).second) {
-            m_posUnique = false;
-            m_byPos.clear();
-        }
-        if (validTs(pk.dts))
-            m_byDts.emplace(pk.dts, int(i));
-        if (m_ptsOrder) {
-            const auto at = validTs(pk.pts) ? std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), pk.pts)
-                                            : m_sortedPts.end();
-            if (!validTs(pk.pts) || (at != m_sortedPts.end() && *at == pk.pts)) {
-                // Counted in decode order after all: the anchors are those
-                // of every key packet so far.
-                m_ptsOrder = false;
-                m_sortedPts.clear();
-                m_sortedPts.shrink_to_fit();
-                m_pendingKeys.clear();
-                m_anchors.assign(1, 0);
-                m_anchorFrames.assign(1, 0);
-                m_streamOk = false;
-                for (size_t k = 1; k < i; ++k)
-                    if (m_packets[k].key)
-                        addAnchor(int(k));
-            } else {
-                m_sortedPts.insert(at, pk.pts);
-            }
-        }
-        if (i > 0 && pk.key) {
-            if (m_ptsOrder)
-                m_pendingKeys.push_back(int(i));
-            else
-                addAnchor(int(i));
-        }
-    }
-}
-
-void VideoSource::addAnchor(int packet)
-{
-    const int frame = frameOfPacket(packet);
-    // An anchor whose picture is shown before an earlier anchor's is of no
-    // use for seeking.
-    if (frame <= m_anchorFrames.back())
-        return;
-    m_anchors.push_back(packet);
-    m_anchorFrames.push_back(frame);
-}
-
-// Which frames have their final number. A packet still to come is decoded
-// after the last one read, so its pts is at least that packet's dts; where
-// decode times are missing, the pts of the last few packets read bound it.
-void VideoSource::updateKnown()
-{
-    if (m_indexed) {
-        m_known = int(m_packets.size());
-    } else if (!m_ptsOrder) {
-        m_known = int(m_packets.size());
-    } else if (!m_packets.empty()) {
-        int64_t bound = m_packets.back().dts;
-        if (!validTs(bound)) {
-            // As many packets as a decoder may reorder.
-            constexpr size_t window = 16;
-            bound = INT64_MAX;
-            for (size_t i = m_packets.size() > window ? m_packets.size() - window : 0; i < m_packets.size();
-                 ++i)
-                bound = std::min(bound, m_packets[i].pts);
-        }
-        m_known = int(std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), bound) - m_sortedPts.begin());
-    }
-    while (!m_pendingKeys.empty()) {
-        const int packet = m_pendingKeys.front();
-        if (!m_indexed && frameOfPacket(packet) >= m_known)
-            break;
-        m_pendingKeys.pop_front();
-        addAnchor(packet);
-    }
-}
-
-void VideoSource::indexFinished()
-{
-    m_indexed = true;
-    m_indexPos = m_fileSize;
-    updateKnown();
-}
-
-// Whether the packet after the last one read is in the table, reading the
-// table on as far as needed.
-bool VideoSource::nextPacketKnown()
-{
-    while (m_lastRead + 1 >= int(m_packets.size()) && !m_indexed)
-        indexMore(m_indexStep);
-    return m_lastRead + 1 < int(m_packets.size());
-}
-
-int VideoSource::frameOfPacket(int packet) const
-{
-    if (!m_ptsOrder)
-        return packet; // a lower bound: pictures never come out before their packet
-    const int64_t pts = m_packets[size_t(packet)].pts;
-    return int(std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), pts) - m_sortedPts.begin());
-}
-
-int VideoSource::anchorFor(int n) const
-{
-    const auto it = std::upper_bound(m_anchorFrames.begin(), m_anchorFrames.end(), n);
-    return int(it - m_anchorFrames.begin()) - 1;
+    const bool byPts = m_table.byPresentationTime();
+    indexMore(m_indexStep);
+    return m_table.byPresentationTime() == byPts;
 }
 
 int VideoSource::identify(const AVPacket *p, int expected) const
 {
-    auto matches = [&](int i) {
-        if (i < 0 || i >= int(m_packets.size()))
-            return false;
-        const Packet &pk = m_packets[size_t(i)];
-        if (pk.pos >= 0 && p->pos >= 0)
-            return pk.pos == p->pos;
-        if (validTs(pk.dts) && validTs(p->dts))
-            return pk.dts == p->dts;
-        return false;
-    };
-    if (matches(expected))
-        return expected;
-    if (p->pos >= 0 && !m_byPos.empty()) {
-        const auto it = m_byPos.find(p->pos);
-        return it == m_byPos.end() ? -1 : it->second;
-    }
-    if (validTs(p->dts)) {
-        const auto it = m_byDts.find(p->dts);
-        return it == m_byDts.end() ? -1 : it->second;
-    }
-    return -1;
+    return m_table.packetAt(p->pos, p->dts, expected);
 }
 
 void VideoSource::resetDecoding(int anchor)
@@ -707,9 +312,10 @@ void VideoSource::resetDecoding(int anchor)
         avcodec_flush_buffers(m_codec.get());
     m_flushed = false;
     m_drained = 0;
+    m_fromEnd = -1;
     m_errorsInARow = 0;
     m_anchor = anchor;
-    m_anchorFrame = anchor == 0 ? 0 : frameOfPacket(anchor);
+    m_anchorFrame = anchor == 0 ? 0 : m_table.frameOfPacket(anchor);
     m_nextOutput = anchor == 0 ? 0 : -1;
     m_havePending = false;
     m_tail.clear();
@@ -722,19 +328,7 @@ void VideoSource::resetDecoding(int anchor)
 
 bool VideoSource::seekContainer(int packet, bool bytes)
 {
-    const Packet &pk = m_packets[size_t(packet)];
-    if (bytes) {
-        if (pk.pos < 0)
-            return false;
-        return avformat_seek_file(m_format.get(), m_stream, INT64_MIN, pk.pos, pk.pos, AVSEEK_FLAG_BYTE) >= 0;
-    }
-    // Containers index key frames by presentation time (Matroska) or by
-    // decode time (MP4, AVI); the key's own pts is at or after its dts, so a
-    // backward seek to it never lands after the key in either kind.
-    const int64_t ts = validTs(pk.pts) ? pk.pts : pk.dts;
-    if (!validTs(ts))
-        return false;
-    return av_seek_frame(m_format.get(), m_stream, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+    return demuxer::seekTo(m_format.get(), m_stream, m_table.packet(packet), bytes);
 }
 
 // Reads on from where the demuxer stands until the video packet `packet`,
@@ -743,22 +337,16 @@ bool VideoSource::seekContainer(int packet, bool bytes)
 bool VideoSource::landOn(int packet)
 {
     AVPacket *p = m_packet.get();
-    int at = -1;
-    while (true) {
-        if (av_read_frame(m_format.get(), p) < 0)
+    for (int at = -1; at != packet;) {
+        if (!demuxer::readPacket(m_format.get(), m_stream, p))
             return false;
-        if (p->stream_index != m_stream) {
-            av_packet_unref(p);
-            continue;
-        }
         at = identify(p, at + 1);
         if (at < 0 || at > packet) {
             av_packet_unref(p);
             return false;
         }
-        if (at == packet)
-            break;
-        av_packet_unref(p);
+        if (at != packet)
+            av_packet_unref(p);
     }
     m_lastRead = packet;
     m_streamOk = true;
@@ -775,7 +363,7 @@ bool VideoSource::restartFile()
     ++m_stats.reopens;
     const int stream = m_stream;
     m_format.reset();
-    if (openFormat(m_path, m_format, false) != OpenResult::Ok || int(m_format->nb_streams) <= stream) {
+    if (demuxer::open(m_path, m_format, false) != OpenResult::Ok || int(m_format->nb_streams) <= stream) {
         m_format.reset();
         return false;
     }
@@ -786,7 +374,7 @@ bool VideoSource::restartFile()
 bool VideoSource::positionAt(int anchorSlot)
 {
     for (int tries = 0; anchorSlot > 0 && tries <= maxFallbacks; ++tries, --anchorSlot) {
-        const int packet = m_anchors[size_t(anchorSlot)];
+        const int packet = m_table.anchorPacket(anchorSlot);
         for (bool bytes : {false, true}) {
             resetDecoding(packet);
             ++m_stats.seeks;
@@ -804,8 +392,8 @@ bool VideoSource::feed()
     AVPacket *p = m_packet.get();
     // The decoder hands every packet's timestamp on to the picture made from
     // it; writing our own there names each picture reliably.
-    if (m_ptsOrder)
-        p->pts = m_packets[size_t(m_lastRead)].pts;
+    if (m_table.byPresentationTime())
+        p->pts = m_table.packet(m_lastRead).pts;
     else
         p->pts = m_lastRead;
     p->dts = AV_NOPTS_VALUE;
@@ -813,7 +401,7 @@ bool VideoSource::feed()
     // too. A packet's frame number is final once it is below the frames
     // known, which the target is: no picture at or after it is left out.
     AVCodecContext *c = m_codec.get();
-    const int frame = m_skipBelow > 0 ? frameOfPacket(m_lastRead) : -1;
+    const int frame = m_skipBelow > 0 ? m_table.frameOfPacket(m_lastRead) : -1;
     c->skip_frame = frame >= 0 && frame < m_skipBelow ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (c->skip_frame != AVDISCARD_DEFAULT)
         m_lastSkipped = std::max(m_lastSkipped, frame);
@@ -825,93 +413,84 @@ bool VideoSource::feed()
     return true;
 }
 
-bool VideoSource::readVideoPacket()
-{
-    AVPacket *p = m_packet.get();
-    while (av_read_frame(m_format.get(), p) >= 0) {
-        if (p->stream_index == m_stream) {
-            ++m_lastRead;
-            return true;
-        }
-        av_packet_unref(p);
-    }
-    return false;
-}
-
-bool VideoSource::pull(int &index)
+// Takes the decoder's next picture into m_pulled, sending it the packets of
+// the table on the way; at the end of the stream, the pictures the decoder
+// held back. It never reads the table: NeedTable when the next packet is
+// not in it yet.
+VideoSource::Pulled VideoSource::pull()
 {
     AVCodecContext *c = m_codec.get();
     AVFrame *f = m_pulled.get();
-    // Frame number of a picture counted back from the last frame; -1 before
-    // the end of the stream.
-    int fromEnd = -1;
-    const bool ptsOrder = m_ptsOrder;
     while (true) {
         if (m_flushed) {
             if (m_tail.empty())
-                return false;
+                return Pulled::Ended;
             av_frame_move_ref(f, m_tail.front().get());
             m_tail.pop_front();
             ++m_drained;
-            fromEnd = lastFrameIndex() - int(m_tail.size());
-            break;
+            m_fromEnd = lastFrameIndex() - int(m_tail.size());
+            return Pulled::Picture;
         }
         const int r = avcodec_receive_frame(c, f);
-        if (r == 0)
-            break;
+        if (r == 0) {
+            m_fromEnd = -1;
+            return Pulled::Picture;
+        }
         if (r == AVERROR_EOF)
-            return false;
+            return Pulled::Ended;
         // A damaged packet costs its own picture only; the decoder goes on
         // with the next. Errors that keep coming without new input end it.
         if (r != AVERROR(EAGAIN)) {
             if (++m_errorsInARow > maxErrorsInARow)
-                return false;
+                return Pulled::Ended;
             continue;
         }
-        if (nextPacketKnown() && readVideoPacket()) {
-            if (m_ptsOrder != ptsOrder)
-                return false; // the table turned out to be counted otherwise
+        const bool inTable = m_lastRead + 1 < m_table.packetCount();
+        if (!inTable && !isIndexed())
+            return Pulled::NeedTable;
+        if (inTable && demuxer::readPacket(m_format.get(), m_stream, m_packet.get())) {
+            ++m_lastRead;
             feed();
-        } else {
-            // End of the stream: the decoder still holds pictures back. They
-            // are taken all at once, since the last of them is the last frame
-            // however many packets before them gave no picture (B-frames
-            // that refer to a group before the anchor).
-            avcodec_send_packet(c, nullptr);
-            m_flushed = true;
-            for (int errors = 0; errors <= maxErrorsInARow;) {
-                ffmpeg::FramePtr held(av_frame_alloc());
-                if (!held)
-                    break;
-                const int got = avcodec_receive_frame(c, held.get());
-                if (got == 0)
-                    m_tail.push_back(std::move(held));
-                else if (got == AVERROR_EOF || got == AVERROR(EAGAIN))
-                    break;
-                else
-                    ++errors;
-            }
+            continue;
+        }
+        // End of the stream: the decoder still holds pictures back. They
+        // are taken all at once, since the last of them is the last frame
+        // however many packets before them gave no picture (B-frames that
+        // refer to a group before the anchor).
+        avcodec_send_packet(c, nullptr);
+        m_flushed = true;
+        for (int errors = 0; errors <= maxErrorsInARow;) {
+            ffmpeg::FramePtr held(av_frame_alloc());
+            if (!held)
+                break;
+            const int got = avcodec_receive_frame(c, held.get());
+            if (got == 0)
+                m_tail.push_back(std::move(held));
+            else if (got == AVERROR_EOF || got == AVERROR(EAGAIN))
+                break;
+            else
+                ++errors;
         }
     }
+}
+
+// Names the picture in m_pulled by its frame number (-1: none of ours).
+// Returns false, naming nothing, when the table must be read on first: a
+// packet still to come could sort before the picture.
+bool VideoSource::name(int &index)
+{
+    const AVFrame *f = m_pulled.get();
     // While draining, each picture stands for one more packet's worth of delay.
     const int trigger = m_lastSent + m_drained;
     const int64_t stamp = f->pts != AV_NOPTS_VALUE ? f->pts : f->best_effort_timestamp;
     index = -1;
-    if (m_ptsOrder) {
-        // A picture is named once no packet still to be read can come
-        // before it.
-        auto it = std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), stamp);
-        while (!m_indexed && int(it - m_sortedPts.begin()) >= m_known) {
-            indexMore(m_indexStep);
-            if (!m_ptsOrder)
-                return false;
-            it = std::lower_bound(m_sortedPts.begin(), m_sortedPts.end(), stamp);
-        }
+    if (m_table.byPresentationTime()) {
+        if (!m_table.frameIsKnown(stamp))
+            return false;
         // A picture without a stamp of ours follows the one before, unless
         // pictures were left out before it.
-        if (it != m_sortedPts.end() && *it == stamp)
-            index = int(it - m_sortedPts.begin());
-        else if (m_nextOutput >= 0 && m_nextOutput > m_lastSkipped)
+        index = m_table.frameOfTimestamp(stamp);
+        if (index < 0 && m_nextOutput >= 0 && m_nextOutput > m_lastSkipped)
             index = m_nextOutput;
     } else {
         // Pictures before the anchor's own come from packets that refer to
@@ -920,9 +499,9 @@ bool VideoSource::pull(int &index)
         // picture per packet after its fixed delay. Pictures left at the end
         // of the stream are the last frames.
         auto anchorPicture = [&] {
-            return fromEnd >= 0 ? fromEnd : std::max(int(stamp), trigger - std::max(m_delay, 0));
+            return m_fromEnd >= 0 ? m_fromEnd : std::max(int(stamp), trigger - std::max(m_delay, 0));
         };
-        const bool atAnchor = std::binary_search(m_anchors.begin(), m_anchors.end(), stamp);
+        const bool atAnchor = m_table.isAnchor(stamp);
         if (m_nextOutput < 0) {
             if (stamp == m_anchor)
                 index = anchorPicture();
@@ -943,6 +522,11 @@ bool VideoSource::pull(int &index)
     return true;
 }
 
+// Decodes on to frame n, one picture at a time and each in the same order:
+// the decoder gives a picture, the picture is named, and it is handed to
+// the sink, passed, kept for later (past n) or taken (n). Where the table
+// falls short, of the next packet or of the picture's final number, it is
+// read on between these steps, never within one.
 VideoSource::Forward VideoSource::forwardTo(int n)
 {
     if (m_havePending) {
@@ -956,8 +540,19 @@ VideoSource::Forward VideoSource::forwardTo(int n)
             return Forward::Reached;
         }
     }
-    int index = -1;
-    while (pull(index)) {
+    while (true) {
+        Pulled pulled = pull();
+        for (; pulled == Pulled::NeedTable; pulled = pull())
+            if (!readTable())
+                return Forward::Ended;
+        if (pulled == Pulled::Ended)
+            return Forward::Ended;
+        int index = -1;
+        while (!name(index))
+            if (!readTable())
+                return Forward::Ended;
+        if (index >= 0 && m_applyRotation && m_rotation)
+            turn(m_pulled.get(), m_rotation);
         // Pictures shown before the anchor's own may refer to the group
         // before it and come out damaged: they are never handed out.
         if (index >= 0 && index >= m_anchorFrame && m_sink)
@@ -982,7 +577,6 @@ VideoSource::Forward VideoSource::forwardTo(int n)
         m_lastTaken = m_shownIndex = n;
         return Forward::Reached;
     }
-    return Forward::Ended;
 }
 
 bool VideoSource::seek(int n)
@@ -997,13 +591,13 @@ bool VideoSource::seek(int n)
         int &below;
         ~Skipping() { below = -1; }
     } skipping{m_skipBelow};
-    if (m_skipKeep >= 0 && m_ptsOrder &&
+    if (m_skipKeep >= 0 && m_table.byPresentationTime() &&
         (m_codec->codec_id == AV_CODEC_ID_H264 || m_codec->codec_id == AV_CODEC_ID_HEVC))
         m_skipBelow = n - m_skipKeep;
-    const int slot = anchorFor(n);
+    const int slot = m_table.anchorFor(n);
     // Decoding on from the current picture costs no more than starting over
     // from the anchor when the anchor's picture has already gone by.
-    if (m_streamOk && m_lastTaken < n && m_lastTaken >= m_anchorFrames[size_t(slot)] - 1) {
+    if (m_streamOk && m_lastTaken < n && m_lastTaken >= m_table.anchorFrame(slot) - 1) {
         const Forward r = forwardTo(n);
         if (r == Forward::Reached) {
             m_current = n;
@@ -1031,7 +625,7 @@ bool VideoSource::seek(int n)
         // The anchor's picture lies past n (pictures shown before their key):
         // start one group earlier.
         ++m_stats.fallbacks;
-        s = int(std::lower_bound(m_anchors.begin(), m_anchors.end(), m_anchor) - m_anchors.begin()) - 1;
+        s = m_table.anchorSlot(m_anchor) - 1;
     }
     return true;
 }
@@ -1106,5 +700,8 @@ VideoInfo VideoSource::info() const
         i.duration = double(m_format->duration) / AV_TIME_BASE;
     else if (i.frameRate > 0)
         i.duration = i.frames / i.frameRate;
+    i.rotation = m_rotation;
+    i.rotationApplied = m_applyRotation && m_rotation;
+    i.otherStreams = demuxer::otherVideoStreams(m_format.get(), m_stream);
     return i;
 }

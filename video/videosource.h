@@ -2,7 +2,10 @@
 
 #include "video/ffmpegptr.h"
 #include "video/framesource.h"
-#include "video/videoindexcache.h"
+#include "video/packettable.h"
+#include "video/pictureturner.h"
+#include "video/rgbconverter.h"
+#include "video/videoindexreader.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -11,46 +14,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <unordered_map>
-#include <vector>
-
-// Turns a decoded picture into RGB24, exactly as the video view shows it.
-// The scaler and the RGB buffer are made once per picture size and format
-// and reused, so converting allocates nothing. The scaler converts bands of
-// rows on two threads (a large picture takes a few milliseconds on one).
-class RgbConverter
-{
-public:
-    // Returns true on failure.
-    bool convert(const AVFrame *picture);
-    // The last picture converted: rows of 3 bytes per pixel; the row stride
-    // is padded so that the scaler's vector code always converts whole rows
-    // (with a tight stride it leaves the last pixels of widths such as 322
-    // unwritten).
-    const QImage &image() const { return m_image; }
-    // Converts into `target`, reusing its pixels when nobody else holds
-    // them, otherwise into a new image of the same padded layout.
-    bool convertInto(const AVFrame *picture, QImage &target);
-
-private:
-    bool prepare(const AVFrame *picture);
-    ffmpeg::ScalerPtr m_scaler;
-    ffmpeg::FramePtr m_target; // the target image's rows, as the scaler takes them
-    int m_width = 0;
-    int m_height = 0;
-    int m_format = -1;
-    QImage m_image;
-};
 
 // Random access to the pictures of a video by frame number, without a display.
 //
 // Frame n is the n-th picture a plain decode from the start of the file puts
 // out; the number of frames is the number of video packets. Opening reads the
-// whole file once without decoding and keeps a table of every video packet
-// (byte position, timestamps, key flag, in decode order); the table is kept
-// in the index cache (videoindexcache.h), so a later open of the unchanged
-// file takes it from there after checking the first packet and the packets
-// from the last key frame on against the file. A seek starts
+// whole file once without decoding into a table of every video packet
+// (PacketTable, read by a VideoIndexReader, which takes it from the index
+// cache when it holds the unchanged file's). A seek starts
 // decoding at a key packet before the target, using the container's own kind
 // of seek, checks from the packets read back where the demuxer really landed,
 // and goes further back when that cannot be told or lies past the key. Decoded
@@ -89,7 +60,7 @@ public:
     // when the index cache has it). Returns true once the table is complete;
     // it is then written to the index cache.
     bool indexMore(int packets) override;
-    bool isIndexed() const override { return m_indexed; }
+    bool isIndexed() const override { return m_table.isComplete(); }
     // How far the reading of the table has come through the file, 0 to 100.
     int indexPercent() const override;
     // Video packets read at a time when decoding needs more of the table
@@ -104,8 +75,15 @@ public:
     // Frames whose numbers are certain: all of them once the table is
     // complete. While it is read, pictures whose place in presentation order
     // a packet still to come could change are held back.
-    int frameCount() const override { return m_known; }
-    int keyFrameCount() const { return m_keyCount; }
+    int frameCount() const override { return m_table.knownFrames(); }
+    int keyFrameCount() const { return m_table.keyCount(); }
+    // The video stream read is the one av_find_best_stream() picks (never a
+    // cover picture); info() lists the others.
+    int stream() const { return m_stream; }
+    // From the stream's display matrix.
+    int rotation() const override { return m_rotation; }
+    void setApplyRotation(bool apply) override;
+    bool appliesRotation() const override { return m_applyRotation; }
     int width() const override;
     int height() const override;
     VideoInfo info() const override;
@@ -169,35 +147,22 @@ public:
     static void setIndexCacheDir(const QString &dir);
 
 private:
-    using Packet = videoindex::Packet;
     enum class Forward { Reached, Overshot, Ended, Interrupted };
+    enum class Pulled { Picture, NeedTable, Ended };
 
-    // Opens the container, probing its streams where the header does not
-    // tell all that decoding needs; `table`: for reading the packet table,
-    // whose timestamps must be those the probed demuxer gives.
-    OpenResult openFormat(const QString &path, ffmpeg::FormatPtr &format, bool table);
     bool openDecoder(bool threads);
     bool firstAlone();
-    void deriveTables();
-    void addPackets(size_t from);
-    void addAnchor(int packet);
-    void updateKnown();
-    void indexFinished();
-    bool nextPacketKnown();
-    void clearIndex();
-    bool indexFromCache(const QString &dir, const videoindex::Key &key);
-    bool tableMatchesFile();
+    bool readTable();
     int identify(const AVPacket *p, int expected) const;
-    int frameOfPacket(int packet) const;
-    int anchorFor(int n) const;
     bool positionAt(int anchorSlot);
     bool seekContainer(int packet, bool bytes);
     bool landOn(int packet);
     bool restartFile();
     void resetDecoding(int anchor);
-    bool readVideoPacket();
     bool feed();
-    bool pull(int &index);
+    Pulled pull();
+    bool name(int &index);
+    void turn(AVFrame *picture, int degrees);
     Forward forwardTo(int n);
 
     QString m_path;
@@ -208,30 +173,13 @@ private:
     ffmpeg::FramePtr m_pulled;
     ffmpeg::FramePtr m_shown;
     int m_stream = -1;
+    int m_rotation = 0;
+    bool m_applyRotation = false;
+    PictureTurner m_turner;
+    ffmpeg::FramePtr m_turned;
 
-    std::vector<Packet> m_packets;    // every video packet, decode order
-    std::vector<int> m_anchors;       // packets decoding may start at: 0 and key packets
-    std::vector<int> m_anchorFrames;  // frame number of each anchor's own picture (lower bound)
-    std::vector<int64_t> m_sortedPts; // presentation order, when every packet has a pts
-    std::unordered_map<int64_t, int> m_byPos;
-    std::unordered_map<int64_t, int> m_byDts;
-    bool m_ptsOrder = false;
-    bool m_posUnique = true;
-    int m_keyCount = 0;
-    int m_known = 0;               // frames whose numbers are certain
-    std::deque<int> m_pendingKeys; // key packets whose frame number is not yet certain
-
-    // Reading the table: a second demuxer passes over the file once.
-    ffmpeg::FormatPtr m_indexFormat;
-    ffmpeg::PacketPtr m_indexPacket;
-    bool m_indexed = false;
-    bool m_indexStarted = false;
-    bool m_cacheable = false; // the table is written to the cache when complete
-    bool m_fromCache = false;
-    QString m_cacheDir;
-    videoindex::Key m_cacheKey;
-    int64_t m_fileSize = 0;
-    int64_t m_indexPos = 0;
+    PacketTable m_table;
+    VideoIndexReader m_reader;
     int m_indexStep = 256;
     int m_delay = -1; // packets between a picture's packet and its output
 
@@ -242,6 +190,7 @@ private:
     bool m_flushed = false;
     std::deque<ffmpeg::FramePtr> m_tail; // pictures the decoder gave up at the end of the stream
     int m_drained = 0;
+    int m_fromEnd = -1; // frame number of the picture pulled, counted back from the last; -1 before the end
     int m_errorsInARow = 0;
     bool m_decoderUsed = false; // packets went into the decoder since it was made
     bool m_threaded = false;    // the decoder has its threads (all but frame 0 alone)

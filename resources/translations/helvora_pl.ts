@@ -15,10 +15,6 @@
         <source>Stopping...</source>
         <translation>Zatrzymywanie...</translation>
     </message>
-    <message>
-        <source>Stop (or Escape) ends this work; until then the window waits.</source>
-        <translation>Zatrzymaj (lub Escape) przerywa tę pracę; do tego czasu okno czeka.</translation>
-    </message>
 </context>
 <context>
     <name>CyclesExportDialog</name>
@@ -366,6 +362,10 @@
 <context>
     <name>Helvora</name>
     <message>
+        <source>Helvoras</source>
+        <translation>Helvora</translation>
+    </message>
+    <message>
         <source>Samples</source>
         <translation>Próbki</translation>
     </message>
@@ -499,19 +499,7 @@
     </message>
     <message>
         <source>Tracking is running: stop it (T or the Stop button) first.</source>
-        <translation>Trwa śledzenie: najpierw je zatrzymaj (T lub przycisk Zatrzymaj).</translation>
-    </message>
-    <message>
-        <source>Helvora</source>
-        <translation>Helvora</translation>
-    </message>
-    <message>
-        <source>Quit Helvora</source>
-        <translation>Zakończ program Helvora</translation>
-    </message>
-    <message>
-        <source>A tracking run is going. Stop it and quit? The samples it stored are kept (one step of Undo).</source>
-        <translation>Trwa śledzenie. Zatrzymać je i zakończyć program? Zapisane dotąd próbki zostaną zachowane (jako jeden krok cofania).</translation>
+        <translation>Trwa śledzenie: najpierw je zatrzymaj (T lub przycisk Stop).</translation>
     </message>
 </context>
 <context>
@@ -852,11 +840,11 @@
     </message>
     <message>
         <source>the capture times would move outside the years 1 to 9999; nothing was changed</source>
-        <translation>czasy wykonania zdjęć wyszłyby poza lata od 1 do 9999; niczego nie zmieniono</translation>
+        <translation>czasy wykonania zdjęć wyszłyby poza lata 1–9999; nic nie zmieniono</translation>
     </message>
     <message>
         <source>frame %1 would be dated outside the years 1 to 9999; nothing was re-dated</source>
-        <translation>klatka %1 otrzymałaby datę spoza lat od 1 do 9999; nie zmieniono żadnej daty</translation>
+        <translation>klatka %1 miałaby datę spoza lat 1–9999; nie zmieniono żadnej daty</translation>
     </message>
 </context>
 <context>
@@ -1320,9 +1308,9 @@
     <message numerus="yes">
         <source>Tracking: frame %1 of %2, %n samples stored. T or Stop ends it.</source>
         <translation>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. T lub Zatrzymaj kończy.</numerusform>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. T lub Zatrzymaj kończy.</numerusform>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. T lub Zatrzymaj kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. T lub Stop kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. T lub Stop kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. T lub Stop kończy.</numerusform>
         </translation>
     </message>
     <message>
@@ -1363,19 +1351,11 @@
     </message>
     <message>
         <source>Track every plant that has a sample on this frame, in one pass (Shift+T); again to stop</source>
-        <translation>Śledź w jednym przebiegu każdą roślinę, która ma próbkę na tej klatce (Shift+T); ponownie, aby zatrzymać</translation>
+        <translation>Śledź wszystkie rośliny, które mają próbkę na tej klatce, w jednym przebiegu (Shift+T); ponownie, aby zatrzymać</translation>
     </message>
     <message>
         <source>Track all plants</source>
         <translation>Śledź wszystkie rośliny</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Zatrzymaj</translation>
-    </message>
-    <message>
-        <source>Stop the tracking run (%1)</source>
-        <translation>Zatrzymaj śledzenie (%1)</translation>
     </message>
     <message>
         <source>The sample on frame %1 was not stored: the project has no time stamps.</source>
@@ -1383,11 +1363,11 @@
     </message>
     <message>
         <source>Frame %1 has no date the project can hold (it lies past the last photo the project recorded, or outside the years 1 to 9999): the sample was not stored.</source>
-        <translation>Klatka %1 nie ma daty, którą projekt może przechować (leży za ostatnim zdjęciem zapisanym w projekcie albo poza latami od 1 do 9999): próbka nie została zapisana.</translation>
+        <translation>Klatka %1 nie ma daty, którą projekt może przechować (leży za ostatnim zdjęciem zapisanym w projekcie albo poza latami 1–9999): próbka nie została zapisana.</translation>
     </message>
     <message>
         <source>This project has no time stamps yet: set the first frame&apos;s date and time and the time between frames, press Ok, and the sample on frame %1 is stored.</source>
-        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz odstęp między klatkami, naciśnij Ok, a próbka na klatce %1 zostanie zapisana.</translation>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz czas między klatkami, naciśnij Ok, a próbka na klatce %1 zostanie zapisana.</translation>
     </message>
     <message>
         <source>This project has no time stamps yet: set them, then fix the time stamps again.</source>
@@ -1410,14 +1390,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Tracking: frame %1 of %2, %n samples stored. Shift+T or Stop ends it.</source>
-        <translation>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. Shift+T lub Zatrzymaj kończy.</numerusform>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. Shift+T lub Zatrzymaj kończy.</numerusform>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. Shift+T lub Zatrzymaj kończy.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>Tracking of %1 plants ended: %n samples stored, %2 stopped early.</source>
         <translation>
             <numerusform>Śledzenie %1 roślin zakończone: zapisano %n próbkę, %2 zatrzymało się wcześniej.</numerusform>
@@ -1431,7 +1403,7 @@
     </message>
     <message>
         <source>A click on a plant shows the frame where it stopped, with the plant selected: click the tip there and press T to go on.</source>
-        <translation>Kliknięcie rośliny pokazuje klatkę, na której się zatrzymała, z wybraną rośliną: kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
+        <translation>Kliknięcie rośliny pokazuje klatkę, na której się zatrzymała, z zaznaczoną rośliną: kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
     </message>
     <message>
         <source>Plant</source>
@@ -1474,7 +1446,7 @@
     </message>
     <message>
         <source>Samples are dated from their frames: the first frame&apos;s date and time plus the frame number times the time between frames. On a folder of photos that all carry a capture time, each frame takes its photo&apos;s time instead.</source>
-        <translation>Próbki są datowane według swoich klatek: data i godzina pierwszej klatki plus numer klatki razy odstęp między klatkami. W folderze zdjęć, z których każde ma czas wykonania, każda klatka bierze zamiast tego czas swojego zdjęcia.</translation>
+        <translation>Próbki są datowane według klatek: data i godzina pierwszej klatki plus numer klatki razy czas między klatkami. W folderze zdjęć, z których każde ma czas wykonania, każda klatka przyjmuje zamiast tego czas swojego zdjęcia.</translation>
     </message>
     <message>
         <source>First frame&apos;s date and time</source>
@@ -1482,7 +1454,7 @@
     </message>
     <message>
         <source>Time between frames</source>
-        <translation>Odstęp między klatkami</translation>
+        <translation>Czas między klatkami</translation>
     </message>
 </context>
 <context>
@@ -1564,7 +1536,34 @@
     </message>
     <message>
         <source>This project has no time stamps yet: set the date and time of the first frame and the time between frames, then press Ok.</source>
-        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz odstęp między klatkami, a potem naciśnij Ok.</translation>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz czas między klatkami, a potem naciśnij Ok.</translation>
+    </message>
+</context>
+<context>
+    <name>TrackStatus</name>
+    <message>
+        <source>tracked</source>
+        <translation>śledzony</translation>
+    </message>
+    <message>
+        <source>the tip no longer matches well</source>
+        <translation>wierzchołek nie pasuje już dobrze</translation>
+    </message>
+    <message>
+        <source>the match is ambiguous: another place looks nearly the same</source>
+        <translation>dopasowanie jest niejednoznaczne: inne miejsce wygląda niemal tak samo</translation>
+    </message>
+    <message>
+        <source>the tip left the picture</source>
+        <translation>wierzchołek opuścił obraz</translation>
+    </message>
+    <message>
+        <source>the frame does not decode</source>
+        <translation>klatki nie da się zdekodować</translation>
+    </message>
+    <message>
+        <source>the picture is blank</source>
+        <translation>obraz jest pusty</translation>
     </message>
 </context>
 <context>
@@ -1575,11 +1574,11 @@
     </message>
     <message>
         <source>frame %1 has no date the project can hold: the time stamps are not set, the folder holds more photos than the project recorded, or the date would lie outside the years 1 to 9999; nothing of that frame was stored</source>
-        <translation>klatka %1 nie ma daty, którą projekt może przechować: znaczniki czasu nie są ustawione, folder ma więcej zdjęć, niż zapisał projekt, albo data leżałaby poza latami od 1 do 9999; z tej klatki niczego nie zapisano</translation>
+        <translation>klatka %1 nie ma daty, którą projekt może przechować: znaczniki czasu nie są ustawione, folder zawiera więcej zdjęć niż zapisano w projekcie albo data leżałaby poza latami 1–9999; nic z tej klatki nie zostało zapisane</translation>
     </message>
     <message>
         <source>track samples</source>
-        <translation>śledź próbki</translation>
+        <translation>śledzenie próbek</translation>
     </message>
     <message numerus="yes">
         <source>track %n samples</source>

@@ -167,10 +167,9 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<ProjectSession> session;
+    SamplesModel *samples = nullptr;      // the tab's
+    QAbstractItemModel *plants = nullptr; // the tab's
     std::unique_ptr<CyclesTab> tab;
-    // The tab's own models, as its tables show them.
-    QAbstractItemModel *samples = nullptr;
-    QAbstractItemModel *plants = nullptr;
     SamplesPlot *xPlot = nullptr;
     XYPlot *xyPlot = nullptr;
     QTableView *cyclesTable = nullptr;
@@ -181,14 +180,16 @@ void TestCyclesTab::init()
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(writeProject(dir->filePath(QStringLiteral("p.db"))));
     session = std::make_unique<ProjectSession>();
-    QVERIFY(!session->open(dir->filePath(QStringLiteral("p.db")), ProjectSession::Use::Read));
+    QVERIFY(!session->open(dir->filePath(QStringLiteral("p.db")), ProjectSession::Use::Edit));
 
     tab = std::make_unique<CyclesTab>();
-    tab->setSession(session.get());
     tab->resize(1300, 700);
+    tab->setSession(session.get());
     QCOMPARE(tab->openProject(), false);
-    samples = tab->findChild<QTableView *>(QStringLiteral("samplesTable"))->model();
+    samples =
+        qobject_cast<SamplesModel *>(tab->findChild<QTableView *>(QStringLiteral("samplesTable"))->model());
     plants = tab->findChild<QTableView *>(QStringLiteral("plantsTable"))->model();
+    QVERIFY(samples && plants);
     tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
     tab->updateWidgets(true);
@@ -203,7 +204,8 @@ void TestCyclesTab::init()
 void TestCyclesTab::cleanup()
 {
     tab.reset();
-    samples = plants = nullptr;
+    samples = nullptr;
+    plants = nullptr;
     session.reset();
     dir.reset();
 }

@@ -78,7 +78,8 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString project;
     std::unique_ptr<ProjectSession> session;
-    std::unique_ptr<CyclesTab> tab; // after the session: goes first
+    QAbstractItemModel *plants = nullptr; // the tab's
+    std::unique_ptr<CyclesTab> tab;       // after the models: goes first
     QTableView *cyclesTable = nullptr;
 
     // What the tab told the main window, and the tab's state at each message.
@@ -93,8 +94,7 @@ void TestDumpTab::init()
     dir = std::make_unique<QTemporaryDir>();
     project = dir->filePath(QStringLiteral("dump.db"));
     QVERIFY(!dumpproject::write(project));
-    // Opened for reading: no lock file and no log beside the project, in
-    // the folder the tests list.
+
     session = std::make_unique<ProjectSession>();
     QVERIFY(!session->open(project, ProjectSession::Use::Read));
 
@@ -106,7 +106,8 @@ void TestDumpTab::init()
     QVERIFY(!tab->openProject());
     tab->updateWidgets(true);
     auto *plantsTable = tab->findChild<QTableView *>(QStringLiteral("plantsTable"));
-    plantsTable->setCurrentIndex(plantsTable->model()->index(0, 1));
+    plants = plantsTable->model();
+    plantsTable->setCurrentIndex(plants->index(0, 1));
     cyclesTable = tab->findChild<QTableView *>(QStringLiteral("cyclesTable"));
     QCOMPARE(cyclesTable->model()->rowCount(), dumpproject::kCycles);
 
@@ -125,6 +126,7 @@ void TestDumpTab::init()
 void TestDumpTab::cleanup()
 {
     tab.reset();
+    plants = nullptr;
     session.reset();
     dir.reset();
 }

@@ -299,8 +299,13 @@ void TestPanelFollow::newsHeadersBeforeAndAfterOpening()
     news->setChecked(true);
     news->setChecked(false);
     news->setChecked(true);
-    empty.openProject(dbPath);
-    QCOMPARE(empty.windowTitle(), QStringLiteral("Helvora - ") + dbPath);
+    // The first window holds its project for writing; the second opens a copy.
+    clickButton("dbSync");
+    const QString second = dir.filePath(QStringLiteral("second%1.db").arg(projectNo));
+    QFile::remove(second);
+    QVERIFY(QFile::copy(dbPath, second));
+    empty.openProject(second);
+    QCOMPARE(empty.windowTitle(), QStringLiteral("Helvora - ") + second);
     QAbstractItemModel *m = panel->samplesTable()->model();
     QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("X (W-E) [px]"));
     QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Y (N-S) [px]"));

@@ -1,11 +1,13 @@
 #pragma once
 
-// Synthetic time-lapse clips of a moving shoot tip with known positions, for
-// the tracking tests and bench_tracking: a textured background, a stem from a
-// fixed base to a bright tip moving on a slowly turning ellipse, and on
-// request a twin tip crossing it, a leaf covering it, day and night pictures,
-// a drift of the whole picture and blank pictures. Frames are drawn in grey
-// with OpenCV and piped to the ffmpeg tool.
+// Synthetic time-lapse clips of moving shoot tips with known positions, for
+// the tracking tests and bench_tracking: a background as labs film (a smooth
+// texture, a plain backdrop, fine even soil), a stem from a fixed base to a
+// bright tip moving on a slowly turning ellipse, more seedlings of a tray on
+// request, a twin tip crossing the first, a leaf covering it, day and night
+// pictures (or dim night pictures under an infrared lamp only), a drift of
+// the whole picture and blank pictures. Frames are drawn in grey with OpenCV
+// and piped to the ffmpeg tool.
 
 #include <QProcess>
 #include <QString>
@@ -19,6 +21,26 @@
 #include <vector>
 
 namespace tipscene {
+
+// What the plants stand in front of.
+enum class Backdrop {
+    Texture, // a smooth random texture around grey 105 (sd about 15)
+    Plain,   // a plain grey backdrop, lit a little unevenly
+    Soil     // soil or peat: fine, even grains, darker, sd about 16
+};
+
+// A further seedling of a tray: its tip moves on an ellipse like the first.
+struct Plant
+{
+    double cx = 0;
+    double cy = 0;
+    double ax = 20;
+    double ay = 12;
+    double period = 120;
+    double phase = 0;
+    double vx = 0; // a straight movement, pixels per frame
+    double vy = 0;
+};
 
 struct Scene
 {
@@ -54,7 +76,8 @@ struct Scene
     double tipWidth = 13;
     bool turning = false;
     double contrast = 80;
-    bool stem = false; // a stem from a fixed root below to the tip
+    bool stem = false;    // a stem from a fixed root below to the tip
+    double stemDrop = -1; // the root lies this far below the ellipse's centre; -1: below the ellipse
 
     // An identical second tip moving straight through the tip's position of
     // frame `twinCross` at (twinVx, twinVy) pixels per frame.
@@ -74,8 +97,13 @@ struct Scene
     double nightDarker = 0.25;
     double nightContrast = 0.62;
 
+    bool nightFirst = false; // the clip starts with a night (with dayNight 0: night throughout)
+
     int blankFrom = -1; // from this frame on the picture is uniform grey
     double noise = 8;   // standard deviation of the sensor noise, grey levels
+
+    Backdrop backdrop = Backdrop::Texture;
+    std::vector<Plant> more; // further seedlings, drawn like the first
 
     QStringList encode = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"};
 };
@@ -83,11 +111,27 @@ struct Scene
 struct Truth
 {
     cv::Point2d tip;
-    cv::Point2d twin;     // far away when there is none
-    bool covered = false; // the leaf covers some of the tip
+    cv::Point2d twin;              // far away when there is none
+    std::vector<cv::Point2d> more; // tips of the further seedlings
+    bool covered = false;          // the leaf covers some of the tip
     bool blank = false;
     double angle = 0; // of the tip's long axis, radians
 };
+
+inline cv::Point2d plantAt(const Scene &s, const Plant &p, double t)
+{
+    const double theta = p.phase + 2 * M_PI * t / p.period;
+    return {p.cx + p.ax * std::cos(theta) + (p.vx + s.driftX) * t,
+            p.cy + p.ay * std::sin(theta) + (p.vy + s.driftY) * t};
+}
+
+// Night on frame t: darker, with less contrast.
+inline bool night(const Scene &s, int t)
+{
+    if (s.dayNight <= 0)
+        return s.nightFirst;
+    return (t / s.dayNight) % 2 == (s.nightFirst ? 0 : 1);
+}
 
 inline cv::Point2d tipAt(const Scene &s, double t)
 {
@@ -142,6 +186,8 @@ inline std::vector<Truth> truth(const Scene &s)
                 g.covered = true;
         }
         g.blank = s.blankFrom >= 0 && t >= s.blankFrom;
+        for (const Plant &p : s.more)
+            g.more.push_back(plantAt(s, p, t));
     }
     return out;
 }
@@ -200,10 +246,20 @@ inline cv::Mat draw(const Scene &s, const cv::Mat &background, const Truth &g, i
     cv::warpAffine(background, pic, move, background.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
     const double base = 105;
     if (s.stem) {
-        const cv::Point2d root(s.cx + shiftX, s.cy + 3 * std::max(s.ax, s.ay) + 60 + shiftY);
+        const double drop = s.stemDrop >= 0 ? s.stemDrop : 3 * std::max(s.ax, s.ay) + 60;
+        const cv::Point2d root(s.cx + shiftX, s.cy + drop + shiftY);
         detail::addStem(pic, root, g.tip, std::max(3.0, s.tipWidth / 3), base + 0.55 * s.contrast);
     }
     detail::addEllipse(pic, g.tip, s.tipLength, s.tipWidth, g.angle, base + s.contrast);
+    for (size_t i = 0; i < s.more.size(); ++i) {
+        const Plant &p = s.more[i];
+        if (s.stem) {
+            const double drop = s.stemDrop >= 0 ? s.stemDrop : 3 * std::max(p.ax, p.ay) + 60;
+            const cv::Point2d root(p.cx + shiftX, p.cy + drop + shiftY);
+            detail::addStem(pic, root, g.more[i], std::max(3.0, s.tipWidth / 3), base + 0.55 * s.contrast);
+        }
+        detail::addEllipse(pic, g.more[i], s.tipLength, s.tipWidth, g.angle, base + s.contrast);
+    }
     if (s.twinCross >= 0)
         detail::addEllipse(pic, g.twin, s.tipLength, s.tipWidth, g.angle, base + s.contrast);
     const double off = leafOffset(s, t);
@@ -212,7 +268,7 @@ inline cv::Mat draw(const Scene &s, const cv::Mat &background, const Truth &g, i
         detail::addEllipse(pic, leaf, 90, 60, 0.4, base + 35);
         detail::addStem(pic, leaf - cv::Point2d(40, 15), leaf + cv::Point2d(40, 15), 2, base + 20);
     }
-    if (s.dayNight > 0 && (t / s.dayNight) % 2 == 1) {
+    if (night(s, t)) {
         const double mean = base;
         pic = (pic - mean) * s.nightContrast + mean * (1 - s.nightDarker);
     }
@@ -228,10 +284,34 @@ inline cv::Mat draw(const Scene &s, const cv::Mat &background, const Truth &g, i
     return out;
 }
 
-// A smooth random texture around grey 105, the same for a given seed.
+// The background, the same for a given seed: a smooth random texture
+// around grey 105, a plain backdrop or fine soil.
 inline cv::Mat background(const Scene &s)
 {
     cv::RNG rng(s.seed * 7919u + 17u);
+    if (s.backdrop == Backdrop::Plain) {
+        // Brighter towards the top left by some 12 grey levels.
+        cv::Mat bg(s.height, s.width, CV_32F);
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                bg.at<float>(y, x) = float(105 + 6 - 12.0 * (x + y) / double(s.width + s.height));
+        return bg;
+    }
+    if (s.backdrop == Backdrop::Soil) {
+        // Grains of one to two pixels and crumbs of about five, evenly spread.
+        cv::Mat grains(s.height, s.width, CV_32F);
+        rng.fill(grains, cv::RNG::NORMAL, 0, 1);
+        cv::GaussianBlur(grains, grains, cv::Size(), 0.8);
+        cv::Scalar mean, sd;
+        cv::meanStdDev(grains, mean, sd);
+        grains *= 14.0 / sd[0];
+        cv::Mat crumbs(s.height, s.width, CV_32F);
+        rng.fill(crumbs, cv::RNG::NORMAL, 0, 1);
+        cv::GaussianBlur(crumbs, crumbs, cv::Size(), 2.5);
+        cv::meanStdDev(crumbs, mean, sd);
+        crumbs *= 8.0 / sd[0];
+        return grains + crumbs + 90.0;
+    }
     cv::Mat coarse(s.height / 12 + 2, s.width / 12 + 2, CV_32F);
     rng.fill(coarse, cv::RNG::NORMAL, 105, 14);
     cv::Mat bg;
@@ -240,6 +320,42 @@ inline cv::Mat background(const Scene &s)
     rng.fill(fine, cv::RNG::NORMAL, 0, 6);
     cv::GaussianBlur(fine, fine, cv::Size(), 1.5);
     return bg + fine;
+}
+
+// A tray of cols x rows seedlings over soil, one to a cell of a
+// width x height picture, each tip on an ellipse of its own (semi-axes of up
+// to a sixth of the cell, periods of 80 to 160 frames, random phases). The
+// first seedling is the scene's own tip, the others are in `more`, row by
+// row.
+inline Scene tray(int cols, int rows, int width, int height, int frames, unsigned seed = 1)
+{
+    Scene s;
+    s.width = width;
+    s.height = height;
+    s.frames = frames;
+    s.seed = seed;
+    s.backdrop = Backdrop::Soil;
+    s.stem = true;
+    cv::RNG rng(seed * 104729u + 3u);
+    const double cellW = double(width) / cols, cellH = double(height) / rows;
+    s.stemDrop = 0.5 * cellH;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            Plant p;
+            p.cx = (c + 0.5) * cellW;
+            // Above the middle: the stem reaches down to the root.
+            p.cy = (r + 0.4) * cellH;
+            p.ax = std::min(cellW, cellH) * rng.uniform(0.08, 0.16);
+            p.ay = std::min(cellW, cellH) * rng.uniform(0.05, 0.1);
+            p.period = rng.uniform(80.0, 160.0);
+            p.phase = rng.uniform(0.0, 2 * M_PI);
+            if (r == 0 && c == 0) {
+                s.cx = p.cx, s.cy = p.cy, s.ax = p.ax, s.ay = p.ay, s.period = p.period, s.phase = p.phase;
+                continue;
+            }
+            s.more.push_back(p);
+        }
+    return s;
 }
 
 // Encodes the scene into `file` with the ffmpeg tool (25 frames per second).

@@ -18,8 +18,10 @@ Q_DECLARE_METATYPE(tipscene::Scene)
 Q_DECLARE_METATYPE(TrackStatus)
 
 // The tracker and its frame loop on generated clips whose tip positions are
-// known: it follows within half a pixel, and stops for the right reason
-// before it could report a wrong position.
+// known, over backgrounds as labs film them (a smooth texture, a plain grey
+// backdrop with sensor noise, fine even soil, dim infrared nights): it starts
+// wherever the tip stands out, follows within half a pixel, and stops for the
+// right reason before it could report a wrong position, but not long before.
 class TestTipTracker : public QObject
 {
     Q_OBJECT
@@ -109,6 +111,32 @@ private Q_SLOTS:
         s = plain;
         s.period = 150;
         QTest::newRow("every third frame") << s << 3 << 0.5;
+        s = plain;
+        s.backdrop = tipscene::Backdrop::Plain;
+        s.contrast = 60;
+        QTest::newRow("plain grey backdrop with sensor noise") << s << 1 << 0.5;
+        s.stem = true;
+        s.tipLength = 15;
+        s.tipWidth = 11;
+        s.turning = true;
+        s.period = 100;
+        s.contrast = 90;
+        QTest::newRow("plain backdrop, turning tip on a stem") << s << 1 << 0.5;
+        s = plain;
+        s.backdrop = tipscene::Backdrop::Soil;
+        s.stem = true;
+        s.contrast = 90;
+        QTest::newRow("fine even soil texture") << s << 1 << 0.5;
+        s = plain;
+        s.backdrop = tipscene::Backdrop::Plain;
+        s.nightFirst = true;
+        s.nightDarker = 0.7;
+        s.nightContrast = 0.4;
+        QTest::newRow("dim night frames under an infrared lamp") << s << 1 << 0.5;
+        s.backdrop = tipscene::Backdrop::Soil;
+        s.contrast = 90;
+        s.dayNight = 20;
+        QTest::newRow("soil by day and by dim night") << s << 1 << 0.5;
     }
 
     void follows()
@@ -153,12 +181,37 @@ private Q_SLOTS:
         return s.frames;
     }
 
+    // The first frame on which the trouble is in sight: the twin within the
+    // tracker's reach, the leaf touching the tip, the tip at the edge, the
+    // picture blank.
+    static int inSight(const tipscene::Scene &s, const std::vector<tipscene::Truth> &truth, double reach)
+    {
+        for (int t = 0; t < s.frames; ++t) {
+            const tipscene::Truth &g = truth[size_t(t)];
+            if (cv::norm(g.tip - g.twin) <= reach)
+                return t;
+        }
+        return trouble(s, truth);
+    }
+
+    // The tracker's reach for the scene's tip on its first picture.
+    static double reachOf(const tipscene::Scene &s)
+    {
+        cv::RNG rng(s.seed);
+        const std::vector<tipscene::Truth> truth = tipscene::truth(s);
+        const cv::Mat picture = tipscene::draw(s, tipscene::background(s), truth[0], 0, rng);
+        TipTracker tracker;
+        if (tracker.start(picture, truth[0].tip.x, truth[0].tip.y))
+            return -1;
+        return tracker.reach();
+    }
+
     void stops_data()
     {
         QTest::addColumn<tipscene::Scene>("scene");
         QTest::addColumn<TrackStatus>("reason");
         QTest::addColumn<TrackStatus>("orReason");
-        QTest::addColumn<int>("early"); // frames it may stop before the trouble begins
+        QTest::addColumn<int>("early"); // frames it may stop before the trouble is in sight
         QTest::addColumn<int>("late");  // frames it may go on, still right, once it began
         tipscene::Scene s = scene();
         s.cx = 200;
@@ -166,16 +219,32 @@ private Q_SLOTS:
         s.ay = 4;
         s.vx = 2.5;
         QTest::newRow("tip leaves the picture")
-            << s << TrackStatus::LeftPicture << TrackStatus::LeftPicture << 8 << 0;
+            << s << TrackStatus::LeftPicture << TrackStatus::LeftPicture << 15 << 0;
+        s.backdrop = tipscene::Backdrop::Soil;
+        s.stem = true;
+        s.contrast = 90;
+        QTest::newRow("tip on a stem leaves the picture over soil")
+            << s << TrackStatus::LeftPicture << TrackStatus::LeftPicture << 15 << 0;
         s = scene();
         s.blankFrom = 30;
         QTest::newRow("picture goes blank") << s << TrackStatus::Blank << TrackStatus::Blank << 0 << 0;
+        s.backdrop = tipscene::Backdrop::Plain;
+        QTest::newRow("plain backdrop goes blank") << s << TrackStatus::Blank << TrackStatus::Blank << 0 << 0;
         s = scene();
         s.twinCross = 45;
         s.twinVx = -2;
         s.twinVy = 0.5;
         QTest::newRow("identical twin comes close")
-            << s << TrackStatus::Ambiguous << TrackStatus::Ambiguous << 15 << 0;
+            << s << TrackStatus::Ambiguous << TrackStatus::LowMatch << 15 << 0;
+        s.backdrop = tipscene::Backdrop::Plain;
+        QTest::newRow("identical twin crosses on a plain backdrop")
+            << s << TrackStatus::Ambiguous << TrackStatus::LowMatch << 15 << 0;
+        s.backdrop = tipscene::Backdrop::Soil;
+        s.contrast = 90;
+        s.twinVx = 1;
+        s.twinVy = -1;
+        QTest::newRow("identical twin crosses slowly over soil")
+            << s << TrackStatus::Ambiguous << TrackStatus::LowMatch << 15 << 0;
         s = scene();
         s.tipLength = 17;
         s.tipWidth = 11;
@@ -183,11 +252,15 @@ private Q_SLOTS:
         s.period = 100;
         s.leafFrom = 40;
         s.leafTo = 59;
-        // A leaf's edge or vein next to the tip makes a second peak, or the
-        // tip stops matching; a sliver of the leaf's soft edge over the tip
-        // may still leave it right.
-        QTest::newRow("leaf covers the tip")
-            << s << TrackStatus::LowMatch << TrackStatus::Ambiguous << 8 << 3;
+        // A sliver of the leaf's soft edge over the tip may still leave it
+        // right.
+        QTest::newRow("leaf covers a turning tip")
+            << s << TrackStatus::LowMatch << TrackStatus::Ambiguous << 15 << 2;
+        s.backdrop = tipscene::Backdrop::Plain;
+        s.stem = true;
+        s.leafSlide = 20;
+        QTest::newRow("leaf slides slowly over a tip on a plain backdrop")
+            << s << TrackStatus::LowMatch << TrackStatus::Ambiguous << 15 << 2;
     }
 
     void stops()
@@ -197,15 +270,21 @@ private Q_SLOTS:
         QFETCH(TrackStatus, orReason);
         QFETCH(int, early);
         QFETCH(int, late);
+        const double reach = reachOf(scene);
+        QVERIFY(reach > 0);
         const Run run = track(scene);
         QVERIFY2(!run.failed, qPrintable(run.error));
         QCOMPARE(int(run.outcome.end), int(TrackOutcome::End::Stopped));
         QVERIFY2(run.outcome.status == reason || run.outcome.status == orReason,
                  qPrintable(describe(run.outcome.status)));
         const int bad = trouble(scene, run.truth);
-        QVERIFY2(
-            run.outcome.frame <= bad + late && run.outcome.frame >= bad - early,
-            qPrintable(QStringLiteral("stopped at %1, trouble from %2").arg(run.outcome.frame).arg(bad)));
+        const int seen = inSight(scene, run.truth, reach);
+        QVERIFY2(run.outcome.frame <= bad + late && run.outcome.frame >= seen - early,
+                 qPrintable(QStringLiteral("stopped at %1, trouble in sight from %2, from %3 on no position "
+                                           "can be right")
+                                .arg(run.outcome.frame)
+                                .arg(seen)
+                                .arg(bad)));
         QCOMPARE(int(run.points.size()), run.outcome.frame);
         // Nothing before the stop is wrong.
         for (const TrackPoint &p : run.points)
@@ -258,31 +337,95 @@ private Q_SLOTS:
 
     void refusesStart_data()
     {
-        QTest::addColumn<double>("x");
+        QTest::addColumn<tipscene::Scene>("scene");
+        QTest::addColumn<double>("x"); // -1: at the tip
         QTest::addColumn<double>("y");
-        QTest::addColumn<bool>("blank");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("outside") << 400.0 << 50.0 << false << "outside the picture";
-        QTest::newRow("at the edge") << 2.0 << 100.0 << false << "edge of the picture";
-        QTest::newRow("blank picture") << 160.0 << 120.0 << true << "blank";
+        const tipscene::Scene s = scene();
+        QTest::newRow("outside") << s << 400.0 << 50.0 << "the position 400,50 is outside the picture";
+        QTest::newRow("at the edge") << s << 2.0 << 100.0 << "edge of the picture";
+        tipscene::Scene b = s;
+        b.blankFrom = 0;
+        QTest::newRow("blank picture with sensor noise") << b << -1.0 << -1.0 << "the picture is blank";
+        b.noise = 0;
+        b.contrast = 0;
+        QTest::newRow("black frame") << b << -1.0 << -1.0 << "the picture is blank";
+        b = s;
+        b.backdrop = tipscene::Backdrop::Plain;
+        b.contrast = 0;
+        QTest::newRow("lens covered: an unevenly lit uniform picture")
+            << b << -1.0 << -1.0 << "the picture is blank";
+        b.contrast = 80;
+        QTest::newRow("nothing there on a plain backdrop")
+            << b << 100.5 << 60.0 << "nothing stands out at 100.5,60";
+        b.nightFirst = true;
+        b.nightDarker = 0.7;
+        b.nightContrast = 0.4;
+        QTest::newRow("nothing there on a dim night picture")
+            << b << 250.0 << 170.25 << "nothing stands out at 250,170.25";
     }
 
     void refusesStart()
     {
+        QFETCH(tipscene::Scene, scene);
         QFETCH(double, x);
         QFETCH(double, y);
-        QFETCH(bool, blank);
         QFETCH(QString, reason);
-        tipscene::Scene s = scene();
-        s.blankFrom = blank ? 0 : -1;
         cv::RNG rng(1);
-        const std::vector<tipscene::Truth> truth = tipscene::truth(s);
-        const cv::Mat picture = tipscene::draw(s, tipscene::background(s), truth[0], 0, rng);
+        const std::vector<tipscene::Truth> truth = tipscene::truth(scene);
+        const cv::Mat picture = tipscene::draw(scene, tipscene::background(scene), truth[0], 0, rng);
+        if (x < 0) {
+            x = truth[0].tip.x;
+            y = truth[0].tip.y;
+        }
         TipTracker tracker;
         QString error;
         QVERIFY(tracker.start(picture, x, y, &error));
         QVERIFY2(error.contains(reason), qPrintable(error));
         QVERIFY(!tracker.isStarted());
+    }
+
+    // Whatever the background, the tip itself starts: it stands out from
+    // what surrounds it beyond the noise there.
+    void startsWhereTheTipStandsOut_data()
+    {
+        QTest::addColumn<tipscene::Scene>("scene");
+        tipscene::Scene s = scene();
+        s.backdrop = tipscene::Backdrop::Plain;
+        s.contrast = 60;
+        QTest::newRow("plain backdrop, tip 60 grey levels brighter") << s;
+        s.contrast = -60;
+        QTest::newRow("plain backdrop, tip 60 grey levels darker") << s;
+        s.contrast = 30;
+        s.noise = 3;
+        QTest::newRow("plain backdrop, faint tip, little noise") << s;
+        s = scene();
+        s.backdrop = tipscene::Backdrop::Soil;
+        s.contrast = 60;
+        QTest::newRow("soil, tip 60 grey levels brighter") << s;
+        s.nightFirst = true;
+        s.nightDarker = 0.7;
+        s.nightContrast = 0.4;
+        s.contrast = 90;
+        QTest::newRow("soil on a dim night picture") << s;
+    }
+
+    void startsWhereTheTipStandsOut()
+    {
+        QFETCH(tipscene::Scene, scene);
+        cv::RNG rng(1);
+        const std::vector<tipscene::Truth> truth = tipscene::truth(scene);
+        const cv::Mat picture = tipscene::draw(scene, tipscene::background(scene), truth[0], 0, rng);
+        TipTracker tracker;
+        QString error;
+        QVERIFY2(!tracker.start(picture, truth[0].tip.x, truth[0].tip.y, &error), qPrintable(error));
+        QVERIFY(!TipTracker::isBlank(picture));
+        // And it finds the tip on the next picture.
+        const cv::Mat next = tipscene::draw(scene, tipscene::background(scene), truth[1], 1, rng);
+        const TrackResult r = tracker.track(next);
+        QVERIFY2(r.status == TrackStatus::Ok, qPrintable(describe(r.status)));
+        QVERIFY2(cv::norm(cv::Point2d(r.x, r.y) - truth[1].tip) < 1.0,
+                 qPrintable(QStringLiteral("%1 px off").arg(cv::norm(cv::Point2d(r.x, r.y) - truth[1].tip))));
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -28,6 +29,7 @@ namespace {
 struct Stored
 {
     int frame = 0;
+    qint64 plant = -1;
     cv::Point2d tip; // tracker pixels
     bool tracked = false;
 };
@@ -89,10 +91,12 @@ private:
     {
         QList<Stored> out;
         QSqlQuery q;
-        q.exec(QStringLiteral("select s.frame, s.x + p.xorigin, s.y + p.yorigin, s.tracked from samples s "
-                              "join plants p on p.id = s.plantid order by s.frame"));
+        q.exec(QStringLiteral(
+            "select s.frame, s.x + p.xorigin, s.y + p.yorigin, s.tracked, s.plantid from samples "
+            "s join plants p on p.id = s.plantid order by s.frame"));
         while (q.next())
             out.append({q.value(0).toInt(),
+                        q.value(4).toLongLong(),
                         {planttrack::trackerX(q.value(1).toDouble()),
                          planttrack::flipY(q.value(2).toDouble(), scene.height)},
                         q.value(3).toBool()});
@@ -113,7 +117,7 @@ private:
         const QList<Stored> all = stored();
         int seen = 0;
         for (const Stored &s : all) {
-            if (s.frame < first || s.frame > last)
+            if (s.frame < first || s.frame > last || s.plant != plant)
                 continue;
             ++seen;
             QVERIFY2(s.tracked, qPrintable(QStringLiteral("frame %1").arg(s.frame)));
@@ -144,6 +148,14 @@ private Q_SLOTS:
         // The pot is knocked: the tip jumps out of reach of the search.
         scene.jumpAt = 25;
         scene.jumpX = 45;
+        // A second seedling, well out of the first one's reach.
+        tipscene::Plant second;
+        second.cx = 265;
+        second.cy = 45;
+        second.ax = 12;
+        second.ay = 8;
+        second.period = 60;
+        scene.more.push_back(second);
         video = dir.filePath(QStringLiteral("tip.mkv"));
         QString error;
         QVERIFY2(tipscene::make(scene, video, &error), qPrintable(error));
@@ -274,6 +286,84 @@ private Q_SLOTS:
         checkTracked(5, 11);
         QCOMPARE(stored().size(), 9);
         QVERIFY2(status().contains(QStringLiteral("frame 12")), qPrintable(status()));
+    }
+
+    // Shift+T follows every plant with a start in one pass, as one undo
+    // step; a plant that stops early is listed, a click on it shows its frame
+    // with the plant selected, and T goes on from a correction there.
+    void trackAllPlantsFollowsEachAndListsTheStopped()
+    {
+        clickTipOn(0);
+        QTest::mouseClick(child<QAbstractButton>("tbAddPlant"), Qt::LeftButton);
+        auto *plants = child<QTableView>("plantsTable");
+        QCOMPARE(plants->model()->rowCount(), 2);
+        const qint64 second = plants->model()->index(1, 0).data().toLongLong();
+        QCOMPARE(tab()->selectedPlant(), int(second));
+        child<QSpinBox>("frameNumber")->setValue(0);
+        QVERIFY(settle(movie()));
+        QTest::mouseClick(movie(), Qt::LeftButton, {}, widgetPoint(truth[0].more.at(0)));
+        QVERIFY(settle(movie()));
+        QCOMPARE(movie()->currentFrame(), 1);
+
+        auto *all = child<QAbstractButton>("tbTrackAll");
+        QCOMPARE(all->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_T));
+        QTest::mouseClick(all, Qt::LeftButton);
+        QVERIFY(tab()->isTracking());
+        QVERIFY(QTest::qWaitFor([this] { return !tab()->isTracking(); }, 180000));
+
+        const auto of = [this](qint64 id) {
+            QList<Stored> out;
+            QSqlQuery q;
+            q.prepare(
+                QStringLiteral("select s.frame, s.x + p.xorigin, s.y + p.yorigin, s.tracked from samples s "
+                               "join plants p on p.id = s.plantid where p.id = ? order by s.frame"));
+            q.addBindValue(id);
+            q.exec();
+            while (q.next())
+                out.append({q.value(0).toInt(),
+                            id,
+                            {planttrack::trackerX(q.value(1).toDouble()),
+                             planttrack::flipY(q.value(2).toDouble(), scene.height)},
+                            q.value(3).toBool()});
+            return out;
+        };
+        // The second seedling is followed to the last frame, the first until
+        // its tip jumps out of reach.
+        const QList<Stored> two = of(second);
+        QCOMPARE(two.size(), scene.frames);
+        for (const Stored &s : two)
+            QVERIFY2(cv::norm(s.tip - truth[size_t(s.frame)].more.at(0)) < 1.0,
+                     qPrintable(QStringLiteral("frame %1").arg(s.frame)));
+        checkTracked(1, 24);
+        QCOMPARE(of(plant).size(), 25);
+
+        auto *undo = child<QAction>("actionUndo");
+        QCOMPARE(undo->text(), QStringLiteral("Undo track 2 plants, %1 samples").arg(24 + scene.frames - 1));
+        undo->trigger();
+        QCOMPARE(stored().size(), 2);
+        child<QAction>("actionRedo")->trigger();
+        QCOMPARE(stored().size(), 25 + scene.frames);
+
+        // The plant that stopped is listed; a click shows its frame with it
+        // selected.
+        auto *stops = tab()->findChild<QTableWidget *>(QStringLiteral("trackStopsTable"));
+        QVERIFY(stops && stops->isVisible());
+        QCOMPARE(stops->rowCount(), 1);
+        QCOMPARE(stops->item(0, 0)->text(), QStringLiteral("Plant 1"));
+        QCOMPARE(stops->item(0, 1)->text(), QStringLiteral("25"));
+        QTest::mouseClick(stops->viewport(), Qt::LeftButton, {},
+                          stops->visualItemRect(stops->item(0, 0)).center());
+        QCOMPARE(tab()->selectedPlant(), int(plant));
+        QVERIFY(settle(movie()));
+        QCOMPARE(movie()->currentFrame(), 25);
+
+        // The correction there, and T goes on to the end.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(movie(), Qt::LeftButton, {}, widgetPoint(truth[25].tip));
+        QVERIFY(settle(movie()));
+        track();
+        checkTracked(26, scene.frames - 1);
     }
 
     // Stop ends a run at once; what it stored stays.

@@ -7,9 +7,13 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -58,6 +62,47 @@ inline bool setExif(const QString &file, const QMap<QString, QString> &tags)
         return false;
     }
     return true;
+}
+
+// Puts into dir an entry named like a photo that is not one, of a kind:
+// "fifo", "device" (a link to /dev/zero), "dangling" (a link to nothing),
+// "folder", "huge" (a sparse file of 8 GiB), "latin1" (a JPEG whose name,
+// img3\xFF.jpg, is not UTF-8) or "pixels" (img1.jpg's header claims
+// 20000x20000 pixels). Returns false when it cannot be made.
+inline bool addFault(const QString &dir, const QString &kind)
+{
+    const QByteArray base = QFile::encodeName(dir) + '/';
+    const QByteArray img3 = base + "img3.jpg";
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(img3.constData(), 0600) == 0;
+    if (kind == QLatin1String("device"))
+        return ::symlink("/dev/zero", img3.constData()) == 0;
+    if (kind == QLatin1String("dangling"))
+        return ::symlink((base + "gone.jpg").constData(), img3.constData()) == 0;
+    if (kind == QLatin1String("folder"))
+        return ::mkdir(img3.constData(), 0700) == 0;
+    if (kind == QLatin1String("huge")) {
+        QFile f(QFile::decodeName(img3));
+        return f.open(QIODevice::WriteOnly) && f.resize(qint64(8) << 30);
+    }
+    if (kind == QLatin1String("latin1"))
+        return ::link((base + "img1.jpg").constData(), (base + "img3\xff.jpg").constData()) == 0;
+    if (kind == QLatin1String("pixels")) {
+        // The first frame header (SOF0) holds the height, then the width.
+        QFile f(QDir(dir).filePath(QStringLiteral("img1.jpg")));
+        if (!f.open(QIODevice::ReadWrite))
+            return false;
+        QByteArray bytes = f.readAll();
+        const qsizetype sof = bytes.indexOf("\xff\xc0");
+        if (sof < 0)
+            return false;
+        for (const qsizetype at : {sof + 5, sof + 7}) {
+            bytes[at] = char(20000 >> 8);
+            bytes[at + 1] = char(20000 & 0xff);
+        }
+        return f.seek(0) && f.write(bytes) == bytes.size();
+    }
+    return false;
 }
 
 // The tool's decode of a photo as stored (not turned as its EXIF asks): the

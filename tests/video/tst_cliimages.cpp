@@ -91,6 +91,43 @@ private Q_SLOTS:
         QVERIFY2(f.err.contains("p2.jpg (frame 1)"), f.err.constData());
     }
 
+    void faultyFolderEntriesFailEveryCommand_data()
+    {
+        QTest::addColumn<QString>("fault"); // see photos::addFault()
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a FIFO named like a photo") << "fifo"
+                                                   << "img3.jpg is not a regular file (a FIFO)";
+        QTest::newRow("a link to /dev/zero") << "device"
+                                             << "img3.jpg is not a regular file (a device)";
+        QTest::newRow("a sparse file of 8 GiB")
+            << "huge"
+            << "img3.jpg is 8192 MiB, more than a photo can be (1024 MiB)";
+        QTest::newRow("a photo whose name is not UTF-8")
+            << "latin1"
+            << "the name of the photo img3\\xFF.jpg is not valid UTF-8; rename it";
+    }
+
+    // Each command that opens the folder fails at once with one line naming
+    // the entry, and writes nothing.
+    void faultyFolderEntriesFailEveryCommand()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, why);
+        const QString dir = m_dir.filePath(QStringLiteral("fault-%1").arg(fault));
+        QVERIFY(photos::make(dir, "img%d.jpg", 2));
+        QVERIFY(photos::make(dir, "img%d.jpg", 2, {}, QStringLiteral("320x240"), 4));
+        QVERIFY(photos::addFault(dir, fault));
+        const QString out = m_dir.filePath(QStringLiteral("fault-%1.png").arg(fault));
+        const QByteArray line = QStringLiteral("helvora-cli: %1: %2\n").arg(dir, why).toUtf8();
+        for (const QStringList &args :
+             {QStringList{"info", dir}, QStringList{"frame", dir, "2", out}, QStringList{"check", dir}}) {
+            const Run r = cli(args);
+            QVERIFY2(r.exitCode == 1, qPrintable(args.first()));
+            QCOMPARE(r.err, line);
+        }
+        QVERIFY(!QFile::exists(out));
+    }
+
     // The first redate reads the photos' capture times into the project;
     // with a time for every photo the samples take them.
     void redateOnAFolder()

@@ -88,6 +88,65 @@ private Q_SLOTS:
         QVERIFY(text.out.contains("frames: " + QByteArray::number(o.value("frames").toInt())));
     }
 
+    void infoTellsTheTurnAndTheStreamsNotRead_data()
+    {
+        QTest::addColumn<QStringList>("encode"); // after the two inputs
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QByteArray>("lines"); // lines of the text output
+        QTest::newRow("a phone video tagged to be turned a quarter clockwise")
+            << QStringList{"-map", "1:v", "-c:v", "libx264"} << "mp4" << 90 << QStringList()
+            << QByteArray("rotation: 90 (players turn the pictures 90 degrees clockwise; shown as stored)\n");
+        QTest::newRow("a second video stream marked as the default")
+            << QStringList{"-map",
+                           "0:v",
+                           "-map",
+                           "1:v",
+                           "-c:v",
+                           "mpeg4",
+                           "-disposition:v:0",
+                           "0",
+                           "-disposition:v:1",
+                           "default"}
+            << "mkv" << 0 << QStringList{"#0: mpeg4 160x120"}
+            << QByteArray("other video streams, not read: #0: mpeg4 160x120\n");
+    }
+
+    void infoTellsTheTurnAndTheStreamsNotRead()
+    {
+        QFETCH(QStringList, encode);
+        QFETCH(QString, suffix);
+        QFETCH(int, rotation);
+        QFETCH(QStringList, others);
+        QFETCH(QByteArray, lines);
+        const QString made =
+            m_dir.filePath(QStringLiteral("made-%1.%2").arg(QTest::currentDataTag(), suffix));
+        const QString file = m_dir.filePath(QStringLiteral("%1.%2").arg(QTest::currentDataTag(), suffix));
+        QString error;
+        QVERIFY2(
+            !clips::ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi",
+                                       "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "20"} +
+                               encode + QStringList{rotation ? made : file},
+                           &error)
+                 .isNull(),
+            qPrintable(error));
+        if (rotation) {
+            QVERIFY2(clips::tagRotation(made, file, rotation, &error), qPrintable(error));
+            QCOMPARE(clips::displayTurn(file), rotation);
+        }
+        const Run r = cli({"info", file, "--json"});
+        QCOMPARE(r.exitCode, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(o.value("rotation").toInt(), rotation);
+        QCOMPARE(o.value("otherStreams").toVariant().toStringList(), others);
+        QCOMPARE(o.value("width").toInt(), 320); // as stored
+        QVERIFY(o.value("frames").toInt() >= 19);
+        const Run text = cli({"info", file});
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.out.contains(lines), text.out.constData());
+    }
+
     void frameWritesTheToolsPictureAfterTheSameConversion_data() { addClipRows(); }
     void frameWritesTheToolsPictureAfterTheSameConversion()
     {

@@ -122,15 +122,20 @@ private Q_SLOTS:
         }
 
         // Backwards through the whole clip, one frame at a time: each group
-        // decodes once and the frames after its key come from the cache.
+        // decodes once and the frames after its key come from the cache,
+        // which the seek to the group's last frame filled. In a clip of key
+        // frames only each seek decodes its own frame alone: hits there come
+        // from decoding ahead (decodingAheadFillsTheCacheBehindTheFrame).
         QString why;
         for (int n = last; n >= 0; --n)
             QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
         const FrameServer::Counters back = server.counters();
-        QVERIFY(back.cacheHits > 0);
+        const bool groups = info.keyFrames * 4 < info.frames;
+        if (groups)
+            QVERIFY(back.cacheHits > 0);
         QVERIFY2(back.cachePeak <= budget, qPrintable(QString::number(back.cachePeak)));
-        // Each group decodes once (clips of key frames only have nothing to keep).
-        if (budgetFrames == 0 && info.keyFrames * 4 < info.frames)
+        // Each group decodes once.
+        if (budgetFrames == 0 && groups)
             QVERIFY2(back.decodes <= info.keyFrames + 1, qPrintable(QString::number(back.decodes)));
 
         // Forwards, then in a random order.
@@ -140,6 +145,67 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i)
             QVERIFY2(fetch(server, int(random.bounded(last + 1)), expected, &why), qPrintable(why));
         QVERIFY(server.counters().cachePeak <= budget);
+    }
+
+    void decodingAheadFillsTheCacheBehindTheFrame_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const clips::Clip &c : clips::all())
+            QTest::newRow(qPrintable(c.name)) << m_dir.filePath(c.file);
+    }
+
+    // Stepping backwards, the worker decodes ahead into the frames before
+    // the one shown while nothing is asked for: once it has nothing left to
+    // do, the frames before come from the cache without decoding, over the
+    // start of a group too, whether the clip has groups of pictures or key
+    // frames only.
+    void decodingAheadFillsTheCacheBehindTheFrame()
+    {
+        QFETCH(QString, file);
+        const QList<QByteArray> expected = clips::oracle(file);
+        QVERIFY(expected.size() > 90);
+        FrameServer server;
+        QString error;
+        VideoInfo info;
+        QCOMPARE(server.openAndWait(file, &error, &info), VideoSource::OpenResult::Ok);
+
+        QString why;
+        QVERIFY2(fetch(server, 80, expected, &why), qPrintable(why));
+        QVERIFY2(fetch(server, 79, expected, &why), qPrintable(why));
+        QVERIFY(QTest::qWaitFor([&] { return server.counters().aheadDone; }, 60000));
+        const FrameServer::Counters before = server.counters();
+        for (int n = 78; n >= 20; --n)
+            QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
+        const FrameServer::Counters after = server.counters();
+        QCOMPARE(after.decodes, before.decodes);
+        QCOMPARE(after.cacheHits - before.cacheHits, 59);
+    }
+
+    // Asked to, the worker opens videos with their pictures turned as
+    // players show them: the size it tells and every frame it serves.
+    void turnedAsPlayersShowThem()
+    {
+        const QString lying = m_dir.filePath(QStringLiteral("lying.mp4"));
+        const QString file = m_dir.filePath(QStringLiteral("upright.mp4"));
+        QString error;
+        QVERIFY2(!clips::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "30",
+                                 "-c:v", "libx264", "-g", "10", lying},
+                                &error)
+                      .isNull(),
+                 qPrintable(error));
+        QVERIFY2(clips::tagRotation(lying, file, 90, &error), qPrintable(error));
+        QCOMPARE(clips::displayTurn(file), 90);
+        const QList<QByteArray> expected = clips::oracle(file); // the tool turns it
+        QCOMPARE(expected.size(), 30);
+        FrameServer server;
+        server.setApplyRotation(true);
+        VideoInfo info;
+        QCOMPARE(server.openAndWait(file, &error, &info), VideoSource::OpenResult::Ok);
+        QCOMPARE(QSize(info.width, info.height), QSize(240, 320));
+        QCOMPARE(info.rotation, 90);
+        QString why;
+        for (int n : {29, 5, 6, 0})
+            QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
     }
 
     void openingDoesNotWaitForTheIndex_data()
@@ -276,8 +342,11 @@ private Q_SLOTS:
             QThread::msleep(2); // some of them decode and are on their way
         }
         QCOMPARE(server.openAndWait(after, &error, &info), VideoSource::OpenResult::Ok);
-        QVERIFY(QTest::qWaitFor([&] { return !got.isEmpty(); }, 60000));
-        QTest::qWait(50);
+        // Whatever the worker sent before it opened the new video arrives
+        // before the new video's frames: once one asked for now has come,
+        // everything of the earlier video has come or been dropped.
+        server.request(5);
+        QVERIFY(QTest::qWaitFor([&] { return !got.isEmpty() && got.last().frame == 5; }, 60000));
         for (const DecodedFrame &f : got)
             QCOMPARE(VideoSource::pictureMd5(f.picture.get()), expected.value(f.frame));
         QCOMPARE(got.first().frame, 0);
@@ -304,8 +373,11 @@ private Q_SLOTS:
         for (int n = 100; n >= 40; --n)
             server.request(n);
         QVERIFY(QTest::qWaitFor([&] { return ready.contains(40); }, 60000));
-        QTest::qWait(100);
-        QVERIFY2(ready.size() <= 4, qPrintable(QString::number(ready.size())));
+        // A request made now is answered after everything sent before it.
+        server.request(20);
+        QVERIFY(QTest::qWaitFor([&] { return ready.contains(20); }, 60000));
+        QCOMPARE(ready.last(), 20);
+        QVERIFY2(ready.size() <= 5, qPrintable(QString::number(ready.size())));
         QVERIFY(!ready.contains(-1)); // each with its own picture
         // A frame past the end is reported, not served.
         server.request(int(expected.size()));

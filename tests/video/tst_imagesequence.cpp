@@ -117,6 +117,44 @@ private Q_SLOTS:
         QCOMPARE(source->image().size(), QSize(322, 240));
     }
 
+    void cmykPhotosAsTheTool_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("CMYK as Adobe writes it") << "cmyk.jpg";
+        QTest::newRow("YCCK as Adobe writes it") << "ycck.jpg";
+    }
+
+    // JPEGs in printers' inks decode as the tool decodes them and convert
+    // to the colours the tool converts them to (YCCK decodes to full-range
+    // YUV that only the picture's tag says is full range).
+    void cmykPhotosAsTheTool()
+    {
+        QFETCH(QString, file);
+        const QString source = QStringLiteral(HELVORA_TEST_DATA "/") + file;
+        const QString dir = folder(QStringLiteral("inks-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(dir));
+        for (const QString &name : QStringList{"img1.jpg", "img2.jpg"})
+            QVERIFY(QFile::copy(source, QDir(dir).filePath(name)));
+        const QByteArray rgb = photos::ffmpeg({"-i", source, "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+        QCOMPARE(rgb.size(), 64 * 48 * 3);
+
+        ImageSequence seq;
+        QCOMPARE(seq.open(dir), FrameSource::OpenResult::Ok);
+        QVERIFY(!seq.seek(1));
+        QCOMPARE(seq.pictureMd5(), photos::oracle(source));
+        QVERIFY(!seq.convert());
+        const QImage &image = seq.image();
+        QCOMPARE(image.size(), QSize(64, 48));
+        int worst = 0;
+        for (int y = 0; y < 48; ++y) {
+            const uchar *ours = image.constScanLine(y);
+            const auto *tool = reinterpret_cast<const uchar *>(rgb.constData()) + y * 64 * 3;
+            for (int x = 0; x < 64 * 3; ++x)
+                worst = std::max(worst, std::abs(int(ours[x]) - int(tool[x])));
+        }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("off by %1").arg(worst)));
+    }
+
     void refusedFolders_data()
     {
         QTest::addColumn<QString>("name");
@@ -140,6 +178,56 @@ private Q_SLOTS:
         ImageSequence seq;
         QCOMPARE_NE(seq.open(dir), FrameSource::OpenResult::Ok);
         QVERIFY2(seq.errorString().contains(culprit), qPrintable(seq.errorString()));
+        QVERIFY(!seq.isOpen());
+    }
+
+    void entriesThatAreNoPhotosAreRefusedNamingThem_data()
+    {
+        QTest::addColumn<QString>("fault"); // see photos::addFault()
+        QTest::addColumn<QString>("why");   // after "FOLDER: "
+        QTest::addColumn<bool>("listed");   // the folder's listing passes
+        QTest::newRow("a FIFO named like a photo") << "fifo"
+                                                   << "img3.jpg is not a regular file (a FIFO)" << false;
+        QTest::newRow("a link to a device") << "device"
+                                            << "img3.jpg is not a regular file (a device)" << false;
+        QTest::newRow("a link to nothing") << "dangling"
+                                           << "img3.jpg cannot be read: No such file or directory" << false;
+        QTest::newRow("a folder named like a photo") << "folder"
+                                                     << "img3.jpg is not a regular file (a folder)" << false;
+        QTest::newRow("a sparse file of 8 GiB")
+            << "huge"
+            << "img3.jpg is 8192 MiB, more than a photo can be (1024 MiB)" << false;
+        QTest::newRow("a photo whose name is not UTF-8")
+            << "latin1"
+            << "the name of the photo img3\\xFF.jpg is not valid UTF-8; rename it" << false;
+        QTest::newRow("a photo whose header claims 20000x20000 pixels")
+            << "pixels"
+            << "img1.jpg is 20000x20000 pixels, more than a photo can be (268 megapixels)" << true;
+    }
+
+    // Only regular files of a photo's size are frames; anything else named
+    // like a photo refuses the folder, named, before any of it is read (a
+    // FIFO would make the reading wait, a device or a huge file fill the
+    // memory), and none is left out without a word.
+    void entriesThatAreNoPhotosAreRefusedNamingThem()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, why);
+        QFETCH(bool, listed);
+        const QString dir = folder(QStringLiteral("fault-%1").arg(fault));
+        QVERIFY(photos::make(dir, "img%d.jpg", 2));
+        QVERIFY(photos::make(dir, "img%d.jpg", 2, {}, QStringLiteral("320x240"), 4));
+        QVERIFY(photos::addFault(dir, fault));
+        QStringList names;
+        QString error;
+        QCOMPARE(ImageSequence::listImages(dir, &names, &error), !listed);
+        if (!listed) {
+            QCOMPARE(error, dir + ": " + why);
+            QVERIFY(names.isEmpty());
+        }
+        ImageSequence seq;
+        QCOMPARE(seq.open(dir), FrameSource::OpenResult::CannotOpen);
+        QCOMPARE(seq.errorString(), dir + ": " + why);
         QVERIFY(!seq.isOpen());
     }
 

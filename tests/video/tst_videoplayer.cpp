@@ -63,6 +63,22 @@ private:
         return QTest::qWaitFor([player] { return player->isIndexed(); }, 60000);
     }
 
+    // Waits until everything the player's worker sent so far has arrived:
+    // the worker answers a request for a frame that does not exist after
+    // all it sent before. For checks that something did not happen.
+    static bool drained(VideoPlayer *player)
+    {
+        constexpr int nowhere = 1 << 30;
+        QSignalSpy failed(&player->server(), &FrameServer::frameFailed);
+        player->server().request(nowhere);
+        return QTest::qWaitFor(
+            [&] {
+                return std::any_of(failed.begin(), failed.end(),
+                                   [](const QList<QVariant> &f) { return f.at(0).toInt() == nowhere; });
+            },
+            60000);
+    }
+
     static int lastFrameSignalled(const QSignalSpy &spy)
     {
         return spy.isEmpty() ? -100 : spy.last().at(0).toInt();
@@ -172,7 +188,8 @@ private Q_SLOTS:
         QVERIFY(counts.isEmpty());
         player.nextFrame();
         player.seek(3);
-        QTest::qWait(50);
+        QCOMPARE(player.targetFrame(), -1); // nothing asked for
+        QVERIFY(drained(&player));
         QVERIFY(frames.isEmpty());
     }
 
@@ -356,8 +373,9 @@ private Q_SLOTS:
         player.seek(0);                         // the current frame
         player.seek(-1);
         player.seek(100);
-        QVERIFY(settle(&player));
-        QTest::qWait(50);
+        QVERIFY(player.isSettled()); // nothing asked for
+        QCOMPARE(player.targetFrame(), 0);
+        QVERIFY(drained(&player));
         QVERIFY(frames.isEmpty());
         player.seek(3);
         player.rewind();
@@ -419,20 +437,23 @@ private Q_SLOTS:
         QTest::keyClick(&player, Qt::Key_Space); // nothing left to play
         QVERIFY(!player.isPlaying());
 
-        // At a quarter of the speed a second Space pauses half-way, and a
-        // step pauses as well.
+        // At a quarter of the speed a second Space pauses on the way, once
+        // playing has shown a frame, and a step pauses as well.
         player.zeroFrame();
         QVERIFY(settle(&player));
         player.setPlaySpeed(0.25);
+        shown.clear();
         player.play();
-        QTest::qWait(400);
+        QVERIFY(QTest::qWaitFor([&] { return !shown.isEmpty() && shown.last() > 0; }, 60000));
         QTest::keyClick(&player, Qt::Key_Space);
         QVERIFY(!player.isPlaying());
         QVERIFY(settle(&player));
         const int paused = player.currentFrame();
         QVERIFY(paused > 0 && paused < last);
-        QTest::qWait(200);
+        // Nothing moves once paused.
+        QVERIFY(drained(&player));
         QCOMPARE(player.currentFrame(), paused);
+        QVERIFY(player.isSettled());
         player.play();
         player.nextFrame();
         QVERIFY(!player.isPlaying());

@@ -370,6 +370,186 @@ private Q_SLOTS:
         }
     }
 
+    void picturesTurnedAsPlayersShowThem_data()
+    {
+        QTest::addColumn<int>("turn"); // clockwise degrees the video is tagged with; -1: no tag
+        QTest::newRow("a phone video held upright: a quarter turn clockwise") << 90;
+        QTest::newRow("a phone video upside down: a half turn") << 180;
+        QTest::newRow("a phone video held the other way: three quarters clockwise") << 270;
+        QTest::newRow("a video without a tag") << -1;
+    }
+
+    // A phone stores its pictures lying and tags the video to be turned:
+    // the source tells the turn, hands the pictures out as stored unless
+    // asked to turn them, and turned they are the tool's (which turns them
+    // by default), frame by frame, stepping and seeking; switching while
+    // open turns the picture held.
+    void picturesTurnedAsPlayersShowThem()
+    {
+        QFETCH(int, turn);
+        const QString lyingFile = m_dir.filePath(QStringLiteral("phone.mp4"));
+        QString error;
+        if (!QFile::exists(lyingFile))
+            QVERIFY2(
+                !clips::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "40",
+                                "-c:v", "libx264", "-bf", "2", "-g", "12", "-pix_fmt", "yuv420p", lyingFile},
+                               &error)
+                     .isNull(),
+                qPrintable(error));
+        const QString file = turn < 0 ? lyingFile : m_dir.filePath(QStringLiteral("phone-%1.mp4").arg(turn));
+        if (turn >= 0)
+            QVERIFY2(clips::tagRotation(lyingFile, file, turn, &error), qPrintable(error));
+        turn = std::max(turn, 0);
+        QCOMPARE(clips::displayTurn(file), turn); // the fixture is what it should be
+        const QList<QByteArray> turned = clips::oracle(file);
+        QList<QByteArray> stored;
+        for (const QByteArray &line :
+             clips::ffmpeg({"-noautorotate", "-i", file, "-vsync", "passthrough", "-f", "framemd5", "-"})
+                 .split('\n'))
+            if (!line.isEmpty() && !line.startsWith('#'))
+                stored.append(line.split(',').last().trimmed());
+        QCOMPARE(turned.size(), 40);
+        QCOMPARE(stored.size(), 40);
+        const QSize lying(320, 240);
+        const QSize shown = turn % 180 ? lying.transposed() : lying;
+
+        VideoSource source;
+        QCOMPARE(source.open(file), VideoSource::OpenResult::Ok);
+        QCOMPARE(source.rotation(), turn);
+        QCOMPARE(source.info().rotation, turn);
+        QVERIFY(!source.appliesRotation());
+        QCOMPARE(QSize(source.width(), source.height()), lying);
+        QCOMPARE(source.pictureMd5(), stored[0]);
+
+        source.setApplyRotation(true);
+        QCOMPARE(QSize(source.width(), source.height()), shown);
+        QCOMPARE(source.info().rotationApplied, turn != 0);
+        QCOMPARE(source.pictureMd5(), turned[0]);
+        QList<int> handed;
+        source.setPictureSink([&](int n, const AVFrame *picture) {
+            if (VideoSource::pictureMd5(picture) != turned.value(n))
+                handed.append(n);
+        });
+        for (int n = 1; n < 40; ++n) {
+            QVERIFY(!source.step());
+            QVERIFY2(source.pictureMd5() == turned[n], qPrintable(QString("stepped to %1").arg(n)));
+        }
+        for (int n : {25, 3, 39, 11, 12, 0}) {
+            QVERIFY(!source.seek(n));
+            QVERIFY2(source.pictureMd5() == turned[n], qPrintable(QString("seek to %1").arg(n)));
+        }
+        QCOMPARE(handed, QList<int>()); // the sink gets turned pictures too
+        QVERIFY(!source.convert());
+        QCOMPARE(source.image().size(), shown);
+
+        source.setApplyRotation(false);
+        QCOMPARE(QSize(source.width(), source.height()), lying);
+        QCOMPARE(source.pictureMd5(), stored[0]);
+        source.setPictureSink({});
+        QVERIFY(!source.seek(30));
+        QCOMPARE(source.pictureMd5(), stored[30]);
+
+        // Turned from the start, frame 0 included.
+        VideoSource upright;
+        upright.setApplyRotation(true);
+        QCOMPARE(upright.open(file), VideoSource::OpenResult::Ok);
+        QCOMPARE(upright.pictureMd5(), turned[0]);
+        QCOMPARE(upright.info().width, shown.width());
+    }
+
+    // Of several video streams the one av_find_best_stream() picks is read
+    // (here the one marked as the default, though it is not the first);
+    // info() names the others.
+    void theBestOfSeveralVideoStreamsIsRead()
+    {
+        const QString file = m_dir.filePath("two-streams.mkv");
+        QString error;
+        QVERIFY2(!clips::ffmpeg({"-f",
+                                 "lavfi",
+                                 "-i",
+                                 "testsrc=size=160x120:rate=25",
+                                 "-f",
+                                 "lavfi",
+                                 "-i",
+                                 "testsrc2=size=320x240:rate=25",
+                                 "-frames:v",
+                                 "30",
+                                 "-map",
+                                 "0:v",
+                                 "-map",
+                                 "1:v",
+                                 "-c:v",
+                                 "mpeg4",
+                                 "-disposition:v:0",
+                                 "0",
+                                 "-disposition:v:1",
+                                 "default",
+                                 file},
+                                &error)
+                      .isNull(),
+                 qPrintable(error));
+        QList<QByteArray> expected;
+        for (const QByteArray &line :
+             clips::ffmpeg({"-i", file, "-map", "0:v:1", "-vsync", "passthrough", "-f", "framemd5", "-"})
+                 .split('\n'))
+            if (!line.isEmpty() && !line.startsWith('#'))
+                expected.append(line.split(',').last().trimmed());
+        QVERIFY(expected.size() >= 20);
+        VideoSource source;
+        QCOMPARE(source.open(file), VideoSource::OpenResult::Ok);
+        QCOMPARE(source.stream(), 1);
+        QCOMPARE(QSize(source.width(), source.height()), QSize(320, 240));
+        QCOMPARE(source.frameCount(), expected.size());
+        QCOMPARE(source.info().otherStreams, QStringList{"#0: mpeg4 160x120"});
+        for (int n : {0, int(expected.size()) - 1, 14}) {
+            QVERIFY(!source.seek(n));
+            QCOMPARE(source.pictureMd5(), expected[n]);
+        }
+    }
+
+    void coloursAsTheToolConvertsThem_data()
+    {
+        QTest::addColumn<QStringList>("encode");
+        const QStringList x264 = {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv444p"};
+        QTest::newRow("4:4:4, untagged") << x264;
+        QTest::newRow("4:4:4, tagged BT.709")
+            << x264 + QStringList{"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
+        QTest::newRow("4:4:4, tagged full range") << x264 + QStringList{"-color_range", "pc"};
+        QTest::newRow("4:4:4, tagged BT.709 and full range")
+            << x264 + QStringList{"-colorspace", "bt709", "-color_range", "pc"};
+    }
+
+    // The RGB picture is the tool's conversion of the same frame: chroma at
+    // every pixel, the matrix and the range the video is tagged with.
+    void coloursAsTheToolConvertsThem()
+    {
+        QFETCH(QStringList, encode);
+        const QString file =
+            m_dir.filePath(QStringLiteral("colours-%1.mkv").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QString error;
+        QVERIFY2(!clips::ffmpeg(
+                      QStringList{"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-frames:v", "3"} +
+                          encode + QStringList{file},
+                      &error)
+                      .isNull(),
+                 qPrintable(error));
+        const QByteArray rgb =
+            clips::ffmpeg({"-i", file, "-frames:v", "1", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"}, &error);
+        QCOMPARE(rgb.size(), 640 * 480 * 3);
+        VideoSource source;
+        QCOMPARE(source.open(file), VideoSource::OpenResult::Ok);
+        QVERIFY(!source.convert());
+        const QImage &image = source.image();
+        int worst = 0;
+        for (int y = 0; y < 480; ++y) {
+            const uchar *ours = image.constScanLine(y);
+            const auto *tool = reinterpret_cast<const uchar *>(rgb.constData()) + y * 640 * 3;
+            for (int x = 0; x < 640 * 3; ++x)
+                worst = std::max(worst, std::abs(int(ours[x]) - int(tool[x])));
+        }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("off by %1").arg(worst)));
+    }
+
     void conversionMatchesAWholePictureScaler_data()
     {
         QTest::addColumn<int>("width");

@@ -89,6 +89,32 @@ inline bool make(const Clip &c, const QDir &dir, int frames, int width = 320, QS
     return !ffmpeg(args, error).isNull();
 }
 
+// Copies `file` to `out` with the video tagged to be turned `degrees`
+// clockwise when shown, as a phone tags what it films upright: a display
+// matrix, which the tool writes from a "rotate" tag when it copies a stream
+// (the tool of Debian 12 takes that tag as counter-clockwise; displayTurn()
+// tells what came out).
+inline bool tagRotation(const QString &file, const QString &out, int degrees, QString *error = nullptr)
+{
+    return !ffmpeg({"-i", file, "-map", "0", "-c", "copy", "-metadata:s:v:0",
+                    QStringLiteral("rotate=%1").arg((360 - degrees) % 360), out},
+                   error)
+                .isNull();
+}
+
+// The clockwise turn, in degrees, the display matrix of the file's first
+// video stream asks for, as ffprobe reads it (its "rotation" is
+// counter-clockwise); 0 without one.
+inline int displayTurn(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "stream_side_data=rotation", "-of", "csv=p=0", file});
+    p.waitForFinished(60000);
+    const int ccw = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt();
+    return ((-ccw % 360) + 360) % 360;
+}
+
 // The tool's decode of every picture of the first video stream, in order.
 inline QList<QByteArray> oracle(const QString &file, QString *error = nullptr)
 {
