@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cycles/plotmodellink.h"
 #include "cycles/samplesplotpainter.h"
 
+#include <QImage>
 #include <QOpenGLWidget>
 #include <QPoint>
 
@@ -61,8 +61,10 @@ protected:
 private:
     // Applies one change to the painter's settings and repaints.
     void changeSettings(const std::function<void(SamplesPlotPainter::Settings &)> &change);
+    // Repaints as the samples the painter follows change.
+    void watchSamples();
 
     SamplesPlotPainter core;
-    PlotModelLink link;
+    QImage frame; // the picture painted, before it is shown
     QPoint lastMousePos;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cycles/plotmodellink.h"
 #include "cycles/xyplotpainter.h"
 
 #include <QColor>
+#include <QImage>
 #include <QOpenGLWidget>
 #include <QPoint>
 
@@ -60,8 +60,10 @@ protected:
 private:
     // Applies one change to the painter's settings and repaints.
     void changeSettings(const std::function<void(XYPlotPainter::Settings &)> &change);
+    // Repaints as the samples the painter follows change.
+    void watchSamples();
 
     XYPlotPainter core;
-    PlotModelLink link;
+    QImage frame; // the picture painted, before it is shown
     QPoint lastMousePos;
 };
