@@ -68,6 +68,11 @@ private Q_SLOTS:
     // Fit to data (F): every plot shows its samples whole again.
     void fitPlotsToData();
 
+protected:
+    // The right button on the samples table opens its menu for the rows
+    // selected: it never selects, and so never moves the plots.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void selectPlant(int plantId);
     int selectionKeyColumn() const;

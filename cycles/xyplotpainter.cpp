@@ -1,11 +1,13 @@
 #include "cycles/xyplotpainter.h"
 
 #include "cycles/axisticker.h"
+#include "cycles/axistitles.h"
 #include "cycles/plotsamples.h"
 #include "cycles/plotview.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -545,29 +547,51 @@ void XYPlotPainter::paintLabels(QPainter &p) const
     const Grid gy = grid(false);
     const int W = m_size.width();
     const int H = m_size.height();
+    const bool labels = m_settings.labelsVisible;
     p.setFont(m_font);
+    const QFontMetricsF metrics(m_font, p.device());
+    const double line = metrics.height() + 2;
     p.setBrush(QColor(255, 255, 255, 128));
     p.setPen(QPen(Qt::black, m_settings.lineWidth));
     p.drawRect(QRectF(0, 0, yLabelWidth - 1, H));
-    if (m_settings.labelsVisible) {
+    // Each axis's title, then its labels; a label is drawn whole or not at
+    // all.
+    const QRectF yTitle(0, 2, yLabelWidth - 4, line);
+    if (labels) {
+        p.drawText(yTitle, Qt::AlignRight | Qt::AlignVCenter, positionAxisTitle(m_settings.yColumn));
         for (const GridLine &l : gy.lines) {
             if (!l.major)
                 continue;
-            const QRectF r(-2, (1 - l.position) * H - 20, 60, 40);
+            const QRectF r(0, (1 - l.position) * H - line / 2, yLabelWidth - 4, line);
+            if (r.top() < yTitle.bottom() || r.bottom() > H - xLabelHeight)
+                continue;
             p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, axisNumber(l.value, gy.majorStep));
         }
     }
     p.drawRect(QRectF(0, H - xLabelHeight, W - 1, xLabelHeight - 1));
-    if (m_settings.labelsVisible) {
+    if (labels) {
+        // Labels at the ends move inside the picture; one that would then
+        // cover the one before it is left out.
+        double end = yLabelWidth;
         for (const GridLine &l : gx.lines) {
-            if (!l.major)
+            const double x = l.position * W;
+            if (!l.major || x < yLabelWidth || x > W)
                 continue;
-            const QRectF r(l.position * W - 20, H - 30, 40, 30);
-            p.drawText(r, Qt::AlignCenter, axisNumber(l.value, gx.majorStep));
+            const QString text = axisNumber(l.value, gx.majorStep);
+            const double width = std::max(40.0, metrics.horizontalAdvance(text) + 4);
+            const QRectF r = keptWithin(QRectF(x - width / 2, H - xLabelHeight, width, xLabelHeight - 1),
+                                        yLabelWidth, W - 2);
+            if (r.left() < end)
+                continue;
+            p.drawText(r, Qt::AlignCenter, text);
+            end = r.right();
         }
     }
     p.setBrush(m_windowColor);
-    p.drawRect(QRectF(0, H - xLabelHeight, yLabelWidth - 1, xLabelHeight - 1));
+    const QRectF corner(0, H - xLabelHeight, yLabelWidth - 1, xLabelHeight - 1);
+    p.drawRect(corner);
+    if (labels)
+        p.drawText(corner, Qt::AlignCenter, positionAxisTitle(m_settings.xColumn));
 }
 
 void XYPlotPainter::paint(QPainter &p, Style style) const
