@@ -27,6 +27,8 @@ function(helvora_add_screen_test)
   add_test(NAME ${T_NAME}
            COMMAND xvfb-run -a -s "-screen 0 ${T_SCREEN}x24" $<TARGET_FILE:${T_TARGET}>)
   helvora_test_environment(${T_NAME} xcb "${T_TIMEOUT}")
+  # The test checks that it runs on the screen it is meant for.
+  set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "HELVORA_TEST_SCREEN=${T_SCREEN}")
 endfunction()
 
 # The environment of one registered test: its platform plugin, and its own

@@ -82,6 +82,12 @@ class TestWindowFit : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // Registered for a screen size: that is the screen it runs on.
+        const QString screen = qEnvironmentVariable("HELVORA_TEST_SCREEN");
+        if (!screen.isEmpty()) {
+            const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+            QCOMPARE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), screen);
+        }
         QVERIFY(dir.isValid());
         const QString video = dir.filePath("clip.avi");
         QProcess ffmpeg;
