@@ -6,6 +6,7 @@
 #include "cycles/cyclestab.h"
 #include "export/cyclesexportdialog.h"
 #include "export/samplesexportdialog.h"
+#include "export/summarydialog.h"
 #include "sampling/samplespanel.h"
 #include "sampling/samplestab.h"
 #include "session/projectsession.h"
@@ -191,6 +192,7 @@ Helvora::Helvora(QWidget *parent)
             [this](const QString &msg) { setStatusMessage(msg); });
     connect(cyclesTab, &CyclesTab::exportCyclesRequested, this, &Helvora::exportCycles);
     connect(cyclesTab, &CyclesTab::exportSamplesRequested, this, &Helvora::exportSamples);
+    connect(cyclesTab, &CyclesTab::summaryRequested, this, &Helvora::showSummary);
 
     panel->hide();
 
@@ -481,6 +483,12 @@ void Helvora::exportCycles(int plantId, const QList<FramePair> &cycles)
 void Helvora::exportSamples(int plantId, int firstFrame, int lastFrame)
 {
     SamplesExportDialog dialog(plantId, firstFrame, lastFrame);
+    dialog.exec();
+}
+
+void Helvora::showSummary()
+{
+    SummaryDialog dialog(this);
     dialog.exec();
 }
 

@@ -188,3 +188,9 @@ void SamplesPlot::wheelEvent(QWheelEvent *event)
     }
     update();
 }
+
+void SamplesPlot::setProposedCycles(const QVector<ProposedCycle> &cycles)
+{
+    core.setProposedCycles(cycles);
+    update();
+}

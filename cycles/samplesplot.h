@@ -27,6 +27,9 @@ public:
     void setKeyType(int type);
     void setHighlightRange(double start, double end);
     void clearHighlight();
+    // Cycles proposed but not stored, drawn apart from the stored ones until
+    // the list is emptied; repaints.
+    void setProposedCycles(const QVector<ProposedCycle> &cycles);
     // Offsets that centre the view on a model row; false when the row has no
     // valid key or value.
     bool rowToOffsets(int row, double &xOffset, double &yOffset) const;

@@ -740,6 +740,7 @@ void SamplesPlotPainter::paint(QPainter &p)
     paintBackground(p);
     m_lastFirstRow = m_lastEndRow = 0;
     m_smoothed.clear();
+    m_proposalLines.clear();
     if (!m_samples || !m_samples->model() || count() <= 0) {
         m_extrema.clear();
         m_hoverActive = false;
@@ -761,6 +762,7 @@ void SamplesPlotPainter::paint(QPainter &p)
     }
     paintExtrema(p, v);
     paintCycleMarkers(p, v);
+    paintProposals(p, v);
     // The point under the pointer as the view shows it now: a zoom, a pan or
     // new samples move it.
     m_hoverActive = m_pointerIn && pick(m_pointer, m_hovered);
@@ -1256,6 +1258,53 @@ void SamplesPlotPainter::paintEnvelope(QPainter &p, const std::vector<double> &k
     m_envelopes.push_back(std::move(key));
     if (m_envelopes.size() > kEnvelopesKept)
         m_envelopes.erase(m_envelopes.begin());
+}
+
+int SamplesPlotPainter::entryOfFrame(double f) const
+{
+    const std::vector<double> &frame = frames();
+    if (m_samples->inModelOrder()) {
+        const auto it = std::lower_bound(frame.cbegin(), frame.cend(), f);
+        return it != frame.cend() && *it == f ? int(it - frame.cbegin()) : -1;
+    }
+    const auto it = std::find(frame.cbegin(), frame.cend(), f);
+    return it != frame.cend() ? int(it - frame.cbegin()) : -1;
+}
+
+void SamplesPlotPainter::paintProposals(QPainter &p, const ViewRows &v)
+{
+    if (m_proposed.isEmpty())
+        return;
+    const double W = m_size.width(), H = m_size.height();
+    const QRectF area = dataArea();
+    const QColor colour = QColor::fromRgb(kProposedCycleRgb);
+    const double rx = std::max(4.0, 2 * dotRadiusX()), ry = std::max(4.0, 2 * dotRadiusY());
+    p.setFont(m_font);
+    for (qsizetype c = 0; c < m_proposed.size(); ++c) {
+        const ProposedCycle &cycle = m_proposed[c];
+        const bool last = c + 1 == m_proposed.size();
+        for (const int frame :
+             last ? QVector<int>{cycle.startFrame, cycle.endFrame} : QVector<int>{cycle.startFrame}) {
+            // The cycle's frame among the samples' frames, so the line sits
+            // on its sample in either key mode.
+            const int row = entryOfFrame(frame);
+            if (row < 0)
+                continue;
+            const double k = key(row);
+            const double x = viewX(k, v.keyMin, v.range) * W;
+            if (x < area.left() - 1 || x > W + 1)
+                continue;
+            m_proposalLines.append(x);
+            p.setPen(QPen(colour, 1.5, Qt::DashLine));
+            p.drawLine(QPointF(x, 0), QPointF(x, area.bottom()));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(x, (1 - viewY(value(row))) * H), rx, ry);
+            if (frame != cycle.startFrame)
+                continue;
+            p.setPen(colour);
+            p.drawText(QRectF(x + 3, area.top(), 200, 14), Qt::AlignLeft | Qt::AlignVCenter, cycle.label);
+        }
+    }
 }
 
 void SamplesPlotPainter::paintHover(QPainter &p) const

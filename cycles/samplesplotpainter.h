@@ -102,6 +102,15 @@ public:
     // sample in the picture, none under the labels.
     void fitToData();
 
+    // Cycles proposed but not stored: a dashed line in their own colour
+    // through the sample each begins at (and the end of the last), with its
+    // label, apart from the stored cycles' markers.
+    void setProposedCycles(const QVector<ProposedCycle> &cycles) { m_proposed = cycles; }
+    const QVector<ProposedCycle> &proposedCycles() const { return m_proposed; }
+    // The pixel x of the proposals' lines drawn by the last repaint (those
+    // in view), for checks.
+    const QVector<double> &proposalLines() const { return m_proposalLines; }
+
     void setHighlight(double start, double end);
     void clearHighlight();
     const PlotHighlight &highlight() const { return m_highlight; }
@@ -283,6 +292,9 @@ private:
     void paintDenseSmoothed(QPainter &p, const Smoothing &s, int a, int b, double keyMin, double range) const;
     void paintTurningPoints(QPainter &p) const;
     void paintCycleMarkers(QPainter &p, const ViewRows &v) const;
+    void paintProposals(QPainter &p, const ViewRows &v);
+    // The entry of the sample on frame f, or -1.
+    int entryOfFrame(double f) const;
     void paintHover(QPainter &p) const;
     void paintLabels(QPainter &p, double keyMin, double range) const;
 
@@ -291,6 +303,8 @@ private:
     const QAbstractItemModel *m_cycles = nullptr;
     int m_cyclesFrameColumn = CycleCol::Frame;
     PlotHighlight m_highlight;
+    QVector<ProposedCycle> m_proposed;
+    QVector<double> m_proposalLines;
 
     bool m_dateKeys = false;
     int m_keyLabelWidth = 40;  // 60 for date-time keys

@@ -167,3 +167,9 @@ void XYPlot::resizeGL(int, int)
 {
     core.resize(size());
 }
+
+void XYPlot::setProposedCycles(const QVector<ProposedCycle> &cycles)
+{
+    core.setProposedCycles(cycles);
+    update();
+}

@@ -31,6 +31,9 @@ public:
     void setHighlightRange(double start, double end);
     // Draws every sample again, fitted to them; no repaint by itself.
     void clearHighlight();
+    // Cycles proposed but not stored, drawn apart from the stored ones until
+    // the list is emptied; repaints.
+    void setProposedCycles(const QVector<ProposedCycle> &cycles);
 
     // The drawing state (settings for the options menu, checks).
     const XYPlotPainter &view() const { return core; }

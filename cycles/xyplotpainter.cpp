@@ -4,6 +4,8 @@
 #include "cycles/axistitles.h"
 #include "cycles/plotsamples.h"
 #include "cycles/plotview.h"
+#include "store/keysearch.h"
+#include "store/projectschema.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -632,6 +634,8 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
         // Saved pictures show the fit as the plot does.
         if (fitted.ok)
             paintFit(p, style, fitted.ellipse);
+        if (style == Style::Screen)
+            paintProposals(p, first, last);
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -639,6 +643,48 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
     if (m_settings.fitEnabled)
         p.drawImage(QPointF(m_size.width() - 55, 7), directionIcon(fitted.direction));
     p.restore();
+}
+
+void XYPlotPainter::paintProposals(QPainter &p, int first, int last) const
+{
+    m_proposalMarks.clear();
+    if (m_proposed.isEmpty())
+        return;
+    const Trace &t = traceOf(first, last);
+    // The entry of a frame's sample among those drawn, or -1.
+    const auto entryOf = [this, &t](int frame) {
+        const int row = findKeyRow(m_samples->model(), frame, SampleCol::Frame);
+        const int i = row < 0 ? -1 : m_samples->indexOfRow(row);
+        return i >= t.first && i <= t.last ? i : -1;
+    };
+    const std::vector<double> &xs = m_samples->values(kXValues);
+    const std::vector<double> &ys = m_samples->values(kYValues);
+    const double W = m_size.width(), H = m_size.height();
+    const QColor colour = QColor::fromRgb(kProposedCycleRgb);
+    p.setFont(m_font);
+    const double radius = 6.0 + 2.5 * m_settings.diamondSize;
+    for (qsizetype c = 0; c < m_proposed.size(); ++c) {
+        const ProposedCycle &cycle = m_proposed[c];
+        const bool last = c + 1 == m_proposed.size();
+        for (const int frame :
+             last ? QVector<int>{cycle.startFrame, cycle.endFrame} : QVector<int>{cycle.startFrame}) {
+            const int i = entryOf(frame);
+            if (i < 0)
+                continue;
+            const QPointF centre(viewX(xs[size_t(i)]) * W, (1 - viewY(ys[size_t(i)])) * H);
+            m_proposalMarks.append(centre);
+            if (!t.view.contains(centre))
+                continue;
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(colour, 2, Qt::DashLine));
+            p.drawEllipse(centre, radius, radius);
+            if (frame != cycle.startFrame)
+                continue;
+            const QRectF box(centre.x() + radius + 2, centre.y() - radius - 14, 160, 14);
+            p.setPen(colour);
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, cycle.label);
+        }
+    }
 }
 
 void XYPlotPainter::paintBackground(QPainter &p, Style style) const

@@ -93,6 +93,15 @@ public:
     // The pixels the data box fills at zoom 1.
     QRectF dataArea() const;
 
+    // Cycles proposed but not stored, drawn in the screen look only: a
+    // dashed ring in their own colour on the sample each begins at, with
+    // its label, and the end of the last. Saved pictures never show them.
+    void setProposedCycles(const QVector<ProposedCycle> &cycles) { m_proposed = cycles; }
+    const QVector<ProposedCycle> &proposedCycles() const { return m_proposed; }
+    // The pixel centres of the proposals' rings drawn by the last screen
+    // paint, for checks: one per start, and the last one's end.
+    const QVector<QPointF> &proposalMarks() const { return m_proposalMarks; }
+
     // Only the rows with keys from start to end are drawn; the view stays
     // until fitToData().
     void setHighlight(double start, double end);
@@ -277,6 +286,8 @@ private:
     void paintDots(QPainter &p, Style style, const Trace &t) const;
     void paintLayer(QPainter &p, const QPointF &at) const;
     void paintFit(QPainter &p, Style style, const EllipseParams &e) const;
+    // The proposed cycles' rings over drawn entries first..last.
+    void paintProposals(QPainter &p, int first, int last) const;
     void paintLabels(QPainter &p) const;
 
     Settings m_settings;
@@ -285,6 +296,8 @@ private:
     mutable QRectF m_box;               // data box fitted to (x right, y up: top() is the lowest y)
     mutable bool m_hasPoint = false;
     PlotHighlight m_highlight;
+    QVector<ProposedCycle> m_proposed;
+    mutable QVector<QPointF> m_proposalMarks;
 
     QSize m_size{1, 1}; // the device size the view factors were computed for
     double m_aspect = 1.0;

@@ -2,6 +2,30 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>CyclesTab</name>
+    <message numerus="yes">
+        <source>%n cycles proposed (dashed), one per revolution at the period of %1: %2 min (false-alarm probability %3). Accept stores them as the plant&apos;s cycles.</source>
+        <translation>
+            <numerusform>%n cycle proposed (dashed), one per revolution at the period of %1: %2 min (false-alarm probability %3). Accept stores it as the plant&apos;s cycle.</numerusform>
+            <numerusform>%n cycles proposed (dashed), one per revolution at the period of %1: %2 min (false-alarm probability %3). Accept stores them as the plant&apos;s cycles.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The plant has %n cycles. Replace them by the %1 proposed cycles? (One step of Undo takes back both.)</source>
+        <translation>
+            <numerusform>The plant has %n cycle. Replace it by the %1 proposed cycles? (One step of Undo takes back both.)</numerusform>
+            <numerusform>The plant has %n cycles. Replace them by the %1 proposed cycles? (One step of Undo takes back both.)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cycles stored.</source>
+        <translation>
+            <numerusform>%n cycle stored.</numerusform>
+            <numerusform>%n cycles stored.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>FrameDating</name>
     <message numerus="yes">
         <source>Capture times moved by %1 s; %n samples re-dated.</source>
@@ -53,6 +77,20 @@
         <translation>
             <numerusform>remove %n zoom change</numerusform>
             <numerusform>remove %n zoom changes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>replace the cycles of %1 by %n cycles</source>
+        <translation>
+            <numerusform>replace the cycles of %1 by %n cycle</numerusform>
+            <numerusform>replace the cycles of %1 by %n cycles</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>add %n cycles to %1</source>
+        <translation>
+            <numerusform>add %n cycle to %1</numerusform>
+            <numerusform>add %n cycles to %1</numerusform>
         </translation>
     </message>
 </context>
@@ -136,6 +174,23 @@
         <translation>
             <numerusform>%n sample stored</numerusform>
             <numerusform>%n samples stored</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SummaryDialog</name>
+    <message numerus="yes">
+        <source>Finding the periods of %n plants...</source>
+        <translation>
+            <numerusform>Finding the periods of %n plant...</numerusform>
+            <numerusform>Finding the periods of %n plants...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n plants: their stored cycles summed up (as the cycles export computes them) and the periods their periodograms claim (false-alarm probability 0.05 or less). Empty cells: nothing to report.</source>
+        <translation>
+            <numerusform>%n plant: its stored cycles summed up (as the cycles export computes them) and the periods its periodograms claim (false-alarm probability 0.05 or less). Empty cells: nothing to report.</numerusform>
+            <numerusform>%n plants: their stored cycles summed up (as the cycles export computes them) and the periods their periodograms claim (false-alarm probability 0.05 or less). Empty cells: nothing to report.</numerusform>
         </translation>
     </message>
 </context>

@@ -273,6 +273,154 @@
         <source>Name</source>
         <translation>Nazwa</translation>
     </message>
+    <message>
+        <source>show periodogram</source>
+        <translation>pokaż periodogram</translation>
+    </message>
+    <message>
+        <source>save periodogram</source>
+        <translation>zapisz periodogram</translation>
+    </message>
+    <message>
+        <source>Propose cycles</source>
+        <translation>Zaproponuj cykle</translation>
+    </message>
+    <message>
+        <source>Propose the plant&apos;s cycles, one per revolution of the tip at the period its periodogram claims</source>
+        <translation>Zaproponuj cykle rośliny, po jednym na każdy obrót wierzchołka, z okresem wskazanym przez jej periodogram</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Przyjmij</translation>
+    </message>
+    <message>
+        <source>Store the proposed cycles as the plant&apos;s cycles (one step of Undo)</source>
+        <translation>Zapisz zaproponowane cykle jako cykle rośliny (jeden krok cofania)</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Odrzuć</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation>Podsumowanie</translation>
+    </message>
+    <message>
+        <source>Every plant&apos;s cycles summed up and its periods, for export</source>
+        <translation>Podsumowanie cykli i okresów każdej rośliny, do eksportu</translation>
+    </message>
+    <message>
+        <source>Choose a plant to see its periodogram.</source>
+        <translation>Wybierz roślinę, aby zobaczyć jej periodogram.</translation>
+    </message>
+    <message>
+        <source>Finding the periods...</source>
+        <translation>Wyznaczanie okresów...</translation>
+    </message>
+    <message>
+        <source>Choose a plant first.</source>
+        <translation>Najpierw wybierz roślinę.</translation>
+    </message>
+    <message>
+        <source>Finding the plant&apos;s period and its cycles...</source>
+        <translation>Wyznaczanie okresu rośliny i jej cykli...</translation>
+    </message>
+    <message>
+        <source>false-alarm probability %1</source>
+        <translation>prawdopodobieństwo fałszywego alarmu %1</translation>
+    </message>
+    <message>
+        <source>The plant shows no period (X: %1; Y: %2), so no cycles are proposed.</source>
+        <translation>Roślina nie wykazuje okresu (X: %1; Y: %2), więc nie zaproponowano cykli.</translation>
+    </message>
+    <message>
+        <source>The plant has fewer than %1 samples.</source>
+        <translation>Roślina ma mniej niż %1 próbek.</translation>
+    </message>
+    <message>
+        <source>A later frame of the plant is dated before an earlier one: set the time stamps and re-date the samples.</source>
+        <translation>Późniejsza klatka rośliny ma datę wcześniejszą niż klatka przed nią: ustaw znaczniki czasu i ponownie datuj próbki.</translation>
+    </message>
+    <message>
+        <source>Every sample of the plant has the same date: are the time stamps set?</source>
+        <translation>Wszystkie próbki rośliny mają tę samą datę: czy ustawiono znaczniki czasu?</translation>
+    </message>
+    <message>
+        <source>The samples span less than one period.</source>
+        <translation>Próbki obejmują mniej niż jeden okres.</translation>
+    </message>
+    <message>
+        <source>The tip does not turn a whole revolution around its centre at the period of %1 min.</source>
+        <translation>Wierzchołek nie wykonuje pełnego obrotu wokół swojego środka przy okresie %1 min.</translation>
+    </message>
+    <message>
+        <source>The tip does not move once the growth trend is removed.</source>
+        <translation>Po usunięciu trendu wzrostu wierzchołek się nie porusza.</translation>
+    </message>
+    <message>
+        <source>CCW</source>
+        <translation>przeciwnie</translation>
+    </message>
+    <message>
+        <source>CW</source>
+        <translation>zgodnie</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cycles proposed (dashed), one per revolution at the period of %1: %2 min (false-alarm probability %3). Accept stores them as the plant&apos;s cycles.</source>
+        <translation>
+            <numerusform>Zaproponowano %n cykl (linia przerywana), po jednym na obrót przy okresie %1: %2 min (prawdopodobieństwo fałszywego alarmu %3). „Przyjmij” zapisuje go jako cykl rośliny.</numerusform>
+            <numerusform>Zaproponowano %n cykle (linia przerywana), po jednym na obrót przy okresie %1: %2 min (prawdopodobieństwo fałszywego alarmu %3). „Przyjmij” zapisuje je jako cykle rośliny.</numerusform>
+            <numerusform>Zaproponowano %n cykli (linia przerywana), po jednym na obrót przy okresie %1: %2 min (prawdopodobieństwo fałszywego alarmu %3). „Przyjmij” zapisuje je jako cykle rośliny.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Replace cycles</source>
+        <translation>Zastąp cykle</translation>
+    </message>
+    <message numerus="yes">
+        <source>The plant has %n cycles. Replace them by the %1 proposed cycles? (One step of Undo takes back both.)</source>
+        <translation>
+            <numerusform>Roślina ma %n cykl. Zastąpić go zaproponowanymi cyklami (%1)? (Jeden krok cofania wycofuje obie zmiany.)</numerusform>
+            <numerusform>Roślina ma %n cykle. Zastąpić je zaproponowanymi cyklami (%1)? (Jeden krok cofania wycofuje obie zmiany.)</numerusform>
+            <numerusform>Roślina ma %n cykli. Zastąpić je zaproponowanymi cyklami (%1)? (Jeden krok cofania wycofuje obie zmiany.)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cycles stored.</source>
+        <translation>
+            <numerusform>Zapisano %n cykl.</numerusform>
+            <numerusform>Zapisano %n cykle.</numerusform>
+            <numerusform>Zapisano %n cykli.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Save periodogram</source>
+        <translation>Zapisz periodogram</translation>
+    </message>
+    <message>
+        <source>Vector image (*.svg);;PNG image (*.png)</source>
+        <translation>Obraz wektorowy (*.svg);;Obraz PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>The picture cannot be encoded.</source>
+        <translation>Nie udało się zakodować obrazu.</translation>
+    </message>
 </context>
 <context>
     <name>ExportDialog</name>
@@ -585,6 +733,69 @@
     </message>
 </context>
 <context>
+    <name>PeriodogramPlot</name>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>period</source>
+        <translation>okres</translation>
+    </message>
+    <message>
+        <source>power</source>
+        <translation>moc</translation>
+    </message>
+    <message>
+        <source>false alarm 0.05</source>
+        <translation>fałszywy alarm 0,05</translation>
+    </message>
+    <message>
+        <source>red noise</source>
+        <translation>szum czerwony</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>, FAP %1</source>
+        <translation>, PFA %1</translation>
+    </message>
+    <message>
+        <source>%1: no periodogram: %2</source>
+        <translation>%1: brak periodogramu: %2</translation>
+    </message>
+    <message>
+        <source>%1 samples, fewer than the %2 a period needs</source>
+        <translation>%1 próbek, mniej niż %2 potrzebnych do wyznaczenia okresu</translation>
+    </message>
+    <message>
+        <source>every sample has the same date (are the time stamps set?)</source>
+        <translation>wszystkie próbki mają tę samą datę (czy ustawiono znaczniki czasu?)</translation>
+    </message>
+    <message>
+        <source>the samples span %1 min, too short for the periods asked for</source>
+        <translation>próbki obejmują %1 min, za mało dla szukanych okresów</translation>
+    </message>
+    <message>
+        <source>the position does not change once the trend is removed</source>
+        <translation>po usunięciu trendu położenie się nie zmienia</translation>
+    </message>
+    <message>
+        <source>the period range, grid or trend cannot be used</source>
+        <translation>nie można użyć zakresu okresów, siatki lub trendu</translation>
+    </message>
+</context>
+<context>
     <name>PerspectiveCorr</name>
     <message>
         <source>Frame</source>
@@ -834,6 +1045,22 @@
     <message>
         <source>remove lens calibration</source>
         <translation>usunięcie kalibracji obiektywu</translation>
+    </message>
+    <message numerus="yes">
+        <source>replace the cycles of %1 by %n cycles</source>
+        <translation>
+            <numerusform>zastąpienie cykli rośliny %1 %n cyklem</numerusform>
+            <numerusform>zastąpienie cykli rośliny %1 %n cyklami</numerusform>
+            <numerusform>zastąpienie cykli rośliny %1 %n cyklami</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>add %n cycles to %1</source>
+        <translation>
+            <numerusform>dodanie %n cyklu do rośliny %1</numerusform>
+            <numerusform>dodanie %n cykli do rośliny %1</numerusform>
+            <numerusform>dodanie %n cykli do rośliny %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1533,6 +1760,145 @@
     <message>
         <source>Select a folder of photos</source>
         <translation>Wybierz folder ze zdjęciami</translation>
+    </message>
+</context>
+<context>
+    <name>SummaryDialog</name>
+    <message>
+        <source>Summary of the plants</source>
+        <translation>Podsumowanie roślin</translation>
+    </message>
+    <message>
+        <source>add columns headers</source>
+        <translation>dodaj nagłówki kolumn</translation>
+    </message>
+    <message>
+        <source>(no file)</source>
+        <translation>(brak pliku)</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>File type:</source>
+        <translation>Typ pliku:</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>CSV Separator:</source>
+        <translation>Separator CSV:</translation>
+    </message>
+    <message>
+        <source>comma</source>
+        <translation>przecinek</translation>
+    </message>
+    <message>
+        <source>semicolon</source>
+        <translation>średnik</translation>
+    </message>
+    <message>
+        <source>tab</source>
+        <translation>tabulator</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Eksportuj</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Zamknij</translation>
+    </message>
+    <message>
+        <source>Plant</source>
+        <translation>Roślina</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>Cycles</source>
+        <translation>Cykle</translation>
+    </message>
+    <message>
+        <source>Mean period (min)</source>
+        <translation>Średni okres (min)</translation>
+    </message>
+    <message>
+        <source>SD of period (min)</source>
+        <translation>Odch. std. okresu (min)</translation>
+    </message>
+    <message>
+        <source>Mean length</source>
+        <translation>Średnia długość</translation>
+    </message>
+    <message>
+        <source>Mean rate (per min)</source>
+        <translation>Średnia prędkość (na min)</translation>
+    </message>
+    <message>
+        <source>Mean shape</source>
+        <translation>Średni kształt</translation>
+    </message>
+    <message>
+        <source>Mean angle (o)</source>
+        <translation>Średni kąt (o)</translation>
+    </message>
+    <message>
+        <source>CCW</source>
+        <translation>Przeciwnie do wskazówek zegara</translation>
+    </message>
+    <message>
+        <source>CW</source>
+        <translation>Zgodnie ze wskazówkami zegara</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Jednostka</translation>
+    </message>
+    <message>
+        <source>Period of X (min)</source>
+        <translation>Okres X (min)</translation>
+    </message>
+    <message>
+        <source>Period of Y (min)</source>
+        <translation>Okres Y (min)</translation>
+    </message>
+    <message>
+        <source>The summary cannot be made: %1</source>
+        <translation>Nie można sporządzić podsumowania: %1</translation>
+    </message>
+    <message>
+        <source>Database error</source>
+        <translation>Błąd bazy danych</translation>
+    </message>
+    <message numerus="yes">
+        <source>Finding the periods of %n plants...</source>
+        <translation>
+            <numerusform>Wyznaczanie okresów %n rośliny...</numerusform>
+            <numerusform>Wyznaczanie okresów %n roślin...</numerusform>
+            <numerusform>Wyznaczanie okresów %n roślin...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n plants: their stored cycles summed up (as the cycles export computes them) and the periods their periodograms claim (false-alarm probability 0.05 or less). Empty cells: nothing to report.</source>
+        <translation>
+            <numerusform>%n roślina: podsumowanie jej zapisanych cykli (liczonych jak w eksporcie cykli) i okresy wskazane przez jej periodogramy (prawdopodobieństwo fałszywego alarmu najwyżej 0,05). Puste komórki: brak danych.</numerusform>
+            <numerusform>%n rośliny: podsumowanie ich zapisanych cykli (liczonych jak w eksporcie cykli) i okresy wskazane przez ich periodogramy (prawdopodobieństwo fałszywego alarmu najwyżej 0,05). Puste komórki: brak danych.</numerusform>
+            <numerusform>%n roślin: podsumowanie ich zapisanych cykli (liczonych jak w eksporcie cykli) i okresy wskazane przez ich periodogramy (prawdopodobieństwo fałszywego alarmu najwyżej 0,05). Puste komórki: brak danych.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The periods are still being found.</source>
+        <translation>Okresy są jeszcze wyznaczane.</translation>
     </message>
 </context>
 <context>
