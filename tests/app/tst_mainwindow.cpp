@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 QStringList storedRecent()
@@ -639,6 +641,9 @@ private Q_SLOTS:
         auto *box = w.findChild<QSpinBox *>("frameNumber");
         auto *pause = w.findChild<QTimer *>("frameTypingTimer");
         QVERIFY(pause && pause->isSingleShot());
+        // The pause never ends by itself here, however slowly the frames
+        // arrive: the test ends it by firing the timer.
+        pause->setInterval(std::numeric_limits<int>::max());
         QTRY_COMPARE_WITH_TIMEOUT(box->maximum(), 11, 60000);
         movie->seek(3);
         QVERIFY(settle(movie));
