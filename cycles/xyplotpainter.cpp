@@ -652,10 +652,10 @@ void XYPlotPainter::paintProposals(QPainter &p, int first, int last) const
         return;
     const Trace &t = traceOf(first, last);
     // The entry of a frame's sample among those drawn, or -1.
-    const auto entryOf = [this, &t](int frame) {
+    const auto entryOf = [this, first, last](int frame) {
         const int row = findKeyRow(m_samples->model(), frame, SampleCol::Frame);
         const int i = row < 0 ? -1 : m_samples->indexOfRow(row);
-        return i >= t.first && i <= t.last ? i : -1;
+        return i >= first && i <= last ? i : -1;
     };
     const std::vector<double> &xs = m_samples->values(kXValues);
     const std::vector<double> &ys = m_samples->values(kYValues);
@@ -673,7 +673,7 @@ void XYPlotPainter::paintProposals(QPainter &p, int first, int last) const
                 continue;
             const QPointF centre(viewX(xs[size_t(i)]) * W, (1 - viewY(ys[size_t(i)])) * H);
             m_proposalMarks.append(centre);
-            if (!t.view.contains(centre))
+            if (!QRectF(0, 0, W, H).contains(centre))
                 continue;
             p.setBrush(Qt::NoBrush);
             p.setPen(QPen(colour, 2, Qt::DashLine));

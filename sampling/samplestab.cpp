@@ -1,5 +1,6 @@
 #include "sampling/samplestab.h"
 
+#include "sampling/calibrationdialog.h"
 #include "sampling/framedating.h"
 #include "sampling/perspectivecorr.h"
 #include "sampling/timestamppopup.h"
@@ -19,6 +20,7 @@
 #include "video/imagesequence.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -69,11 +71,11 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     // The bars above and below the video go on in a second row on a narrow
     // window, rather than widening it past the screen.
     flowBar(ui->upperBar, QStringLiteral("upperBarFlow"),
-            {{ui->btnSetTimeStamp, ui->btnPerspectiveCorr},
+            {{ui->btnSetTimeStamp, ui->btnPerspectiveCorr, ui->btnLensCalibration},
              {ui->label, ui->framesPerClick},
              {ui->dbSync},
              {ui->rbNoTool, ui->rbPointEdit, ui->rbOriginEdit},
-             {ui->labelTrail, ui->trailLength}});
+             {ui->labelTrail, ui->trailLength, ui->cbUndistorted}});
     ui->upperBar = nullptr;
     flowBar(ui->lowerBar, QStringLiteral("lowerBarFlow"),
             {{ui->tbZeroFrame, ui->tbRewind, ui->tbPrevFrame, ui->frameNumber, ui->tbPlay, ui->tbNextFrame,
@@ -87,6 +89,10 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     timestampPopup->setOpener(ui->btnSetTimeStamp);
     perspectiveCorr = new PerspectiveCorr(this);
     perspectiveCorr->hide();
+    lensCalibration = new CalibrationDialog(this);
+    lensCalibration->setObjectName(QStringLiteral("lensCalibration"));
+    connect(lensCalibration, &CalibrationDialog::statusMessage, this, &SamplesTab::statusMessage);
+    connect(ui->btnLensCalibration, &QAbstractButton::clicked, this, &SamplesTab::openLensCalibration);
 
     VideoPlayer *movie = ui->movieWidget;
 
@@ -157,7 +163,14 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
         Q_EMIT statusMessage(done ? tr("Video indexed: %n frames", nullptr, frames)
                                   : tr("Indexing video: %1%").arg(percent));
     });
-    connect(movie, &VideoPlayer::videoFailed, this, [this] { offerOtherVideo(); });
+    connect(movie, &VideoPlayer::videoFailed, this, [this] {
+        updateLensControls();
+        offerOtherVideo();
+    });
+    // Clicks on the undistorted picture still give raw positions (the
+    // player maps them back through the lens).
+    connect(ui->cbUndistorted, &QCheckBox::toggled, movie, &VideoPlayer::setUndistorted);
+    connect(movie, &VideoPlayer::undistortedChanged, this, &SamplesTab::updateLensControls);
 
     connect(ui->tbZeroFrame, &QAbstractButton::released, movie, &VideoPlayer::zeroFrame);
     connect(ui->tbRewind, &QAbstractButton::released, movie, qOverload<>(&VideoPlayer::rewind));
@@ -217,6 +230,8 @@ void SamplesTab::projectChanged(const ChangeSet &changes)
             decorateOriginOfPlant();
             readOrigin();
             updateTrail();
+        } else if (block.table == Table::Calibration) {
+            readLens();
         }
     }
 }
@@ -305,7 +320,57 @@ bool SamplesTab::openProject(const QString &videoPath)
     zoomsModel->select();
     perspectiveCorr->setZoomsModel(zoomsModel.get());
     perspectiveCorr->setVideoSize(ui->movieWidget->videoWidth(), ui->movieWidget->videoHeight());
+    readLens();
     return false;
+}
+
+void SamplesTab::readLens()
+{
+    std::optional<LensCalibration> lens;
+    QString error;
+    if (projectOpen && lenscalibration::read(store()->database(), &lens, &error)) {
+        Prompt::critical(this, tr("Lens calibration"),
+                         tr("The project's lens calibration cannot be read: %1").arg(error));
+        lens.reset();
+    }
+    ui->movieWidget->setLens(lens);
+    updateLensControls();
+}
+
+void SamplesTab::updateLensControls()
+{
+    VideoPlayer *movie = ui->movieWidget;
+    {
+        const QSignalBlocker blocker(ui->cbUndistorted);
+        ui->cbUndistorted->setChecked(movie->isUndistorted());
+    }
+    ui->cbUndistorted->setEnabled(movie->canUndistort());
+    const std::optional<LensCalibration> &lens = movie->lens();
+    if (movie->canUndistort())
+        ui->cbUndistorted->setToolTip(tr("Show the video as an ideal lens would have shown it, through the "
+                                         "project's lens calibration. Clicks store the same positions either "
+                                         "way."));
+    else if (lens && movie->isLoaded())
+        ui->cbUndistorted->setToolTip(tr("The lens calibration is for pictures of %1 x %2 pixels, but the "
+                                         "video is %3 x %4.")
+                                          .arg(lens->width)
+                                          .arg(lens->height)
+                                          .arg(movie->videoWidth())
+                                          .arg(movie->videoHeight()));
+    else
+        ui->cbUndistorted->setToolTip(
+            tr("The project has no lens calibration: \"Lens calibration...\" measures the lens."));
+    ui->btnLensCalibration->setEnabled(projectOpen && movie->isLoaded() && !isTracking());
+}
+
+void SamplesTab::openLensCalibration()
+{
+    VideoPlayer *movie = ui->movieWidget;
+    if (!projectOpen || !movie->isLoaded())
+        return;
+    lensCalibration->setProject(store(), {movie->videoWidth(), movie->videoHeight(), movie->lastFrameIndex(),
+                                          double(correction::storedCameraHeight())});
+    lensCalibration->open();
 }
 
 bool SamplesTab::chooseVideo()
@@ -330,6 +395,7 @@ void SamplesTab::chooseMissingVideo()
         return;
     showMissingVideo(QString());
     perspectiveCorr->setVideoSize(ui->movieWidget->videoWidth(), ui->movieWidget->videoHeight());
+    updateLensControls();
     ui->movieWidget->setFocus();
 }
 
@@ -393,6 +459,11 @@ void SamplesTab::closeProject()
     zoomsModel.reset();
     projectOpen = false;
     ui->movieWidget->setTrail({});
+    lensCalibration->stopSearch();
+    lensCalibration->hide();
+    lensCalibration->setProject(nullptr, {});
+    ui->movieWidget->setLens(std::nullopt);
+    updateLensControls();
 }
 
 void SamplesTab::takeTypedFrame()
@@ -414,13 +485,22 @@ void SamplesTab::setMaximumFramesCount(int count)
     ui->frameNumber->setMaximum(count);
 }
 
-void SamplesTab::flowBar(QBoxLayout *bar, const QString &name, const QList<QList<QWidget *>> &groups)
+void SamplesTab::flowBar(QBoxLayout *bar, const QString &name, QList<QList<QWidget *>> groups)
 {
     auto *holder = new QWidget(this);
     holder->setObjectName(name);
     for (const QList<QWidget *> &group : groups)
         for (QWidget *widget : group)
             bar->removeWidget(widget);
+    // A widget of the bar in no group goes on at the end, on its own.
+    QList<QWidget *> others;
+    for (int i = 0; i < bar->count(); ++i)
+        if (QWidget *widget = bar->itemAt(i)->widget())
+            others.append(widget);
+    for (QWidget *widget : others) {
+        bar->removeWidget(widget);
+        groups.append({widget});
+    }
     FlowLayout::ofGroups(holder, groups);
     const int at = ui->verticalLayout->indexOf(bar);
     ui->verticalLayout->removeItem(bar);
@@ -1029,5 +1109,6 @@ void SamplesTab::lockEdits(bool locked)
          std::initializer_list<QWidget *>{ui->rbPointEdit, ui->rbOriginEdit, ui->rbNoTool, ui->framesPerClick,
                                           ui->btnSetTimeStamp, ui->btnPerspectiveCorr, ui->dbSync})
         w->setEnabled(!locked);
+    ui->btnLensCalibration->setEnabled(!locked && projectOpen && ui->movieWidget->isLoaded());
     Q_EMIT trackingChanged(locked);
 }

@@ -12,6 +12,7 @@
 namespace Ui {
 class SamplesTab;
 }
+class CalibrationDialog;
 class FrameDating;
 class QBoxLayout;
 class PerspectiveCorr;
@@ -117,8 +118,11 @@ private Q_SLOTS:
     void updateTrail();
     // The "Choose video..." button of a project opened without its video.
     void chooseMissingVideo();
-    // Follows what an edit, undo or redo changed in the settings and plants.
+    // Follows what an edit, undo or redo changed in the settings, plants
+    // and the lens calibration.
     void projectChanged(const ChangeSet &changes);
+    // "Lens calibration...": the dialog, for the project and video open.
+    void openLensCalibration();
 
 private:
     // The video did not open after the project did: another may be chosen.
@@ -128,11 +132,17 @@ private:
     // Asks for a video and opens it, keeping its path in the project; true
     // when it opened.
     bool chooseVideo();
+    // Gives the player the project's lens calibration.
+    void readLens();
+    // The "undistorted" box and "Lens calibration..." as the project, its
+    // lens and its video allow.
+    void updateLensControls();
     // Shows the missing-video bar when the player holds no video.
     void showMissingVideo(const QString &videoPath);
     // Puts the groups of a bar's widgets into a bar that flows into a second
-    // row on a narrow window, in the bar's place; the bar is deleted.
-    void flowBar(QBoxLayout *bar, const QString &name, const QList<QList<QWidget *>> &groups);
+    // row on a narrow window, in the bar's place (any other widget of the
+    // bar after them); the bar is deleted.
+    void flowBar(QBoxLayout *bar, const QString &name, QList<QList<QWidget *>> groups);
     // Puts a pop-up's top-left corner at the bottom-left corner of its button.
     void placeBelow(QWidget *popup, QWidget *button);
     void startTracking(bool allPlants);
@@ -156,11 +166,12 @@ private:
 
     std::unique_ptr<Ui::SamplesTab> ui;
     ProjectSession *session = nullptr;
-    TimestampPopup *timestampPopup = nullptr;   // child
-    FrameDating *frameDating = nullptr;         // child
-    PerspectiveCorr *perspectiveCorr = nullptr; // child
-    QWidget *missingVideoBar = nullptr;         // child
-    QLabel *missingVideoLabel = nullptr;        // child of the bar
+    TimestampPopup *timestampPopup = nullptr;     // child
+    FrameDating *frameDating = nullptr;           // child
+    PerspectiveCorr *perspectiveCorr = nullptr;   // child
+    CalibrationDialog *lensCalibration = nullptr; // child
+    QWidget *missingVideoBar = nullptr;           // child
+    QLabel *missingVideoLabel = nullptr;          // child of the bar
     std::unique_ptr<SamplesModel> samplesModel;
     std::unique_ptr<StoreTableModel> plantsModel;
     std::unique_ptr<StoreTableModel> zoomsModel;

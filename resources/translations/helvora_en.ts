@@ -2,6 +2,44 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>CalibrationDialog</name>
+    <message numerus="yes">
+        <source>%n frames did not decode.</source>
+        <translation>
+            <numerusform>%n frame did not decode.</numerusform>
+            <numerusform>%n frames did not decode.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>RMS reprojection error: %1 px over %n views.</source>
+        <translation>
+            <numerusform>RMS reprojection error: %1 px over %n view.</numerusform>
+            <numerusform>RMS reprojection error: %1 px over %n views.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Lens calibration stored; %n corrected samples were corrected again through it.</source>
+        <translation>
+            <numerusform>Lens calibration stored; %n corrected sample was corrected again through it.</numerusform>
+            <numerusform>Lens calibration stored; %n corrected samples were corrected again through it.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Lens calibration removed; %n corrected samples were corrected again as through an ideal lens.</source>
+        <translation>
+            <numerusform>Lens calibration removed; %n corrected sample was corrected again as through an ideal lens.</numerusform>
+            <numerusform>Lens calibration removed; %n corrected samples were corrected again as through an ideal lens.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The project&apos;s lens calibration: %n views of the board %1 (inner corners, square in mm), RMS reprojection error %2 px, for pictures of %3 x %4 pixels, made %5.</source>
+        <translation>
+            <numerusform>The project&apos;s lens calibration: %n view of the board %1 (inner corners, square in mm), RMS reprojection error %2 px, for pictures of %3 x %4 pixels, made %5.</numerusform>
+            <numerusform>The project&apos;s lens calibration: %n views of the board %1 (inner corners, square in mm), RMS reprojection error %2 px, for pictures of %3 x %4 pixels, made %5.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CyclesTab</name>
     <message numerus="yes">
         <source>%n cycles proposed (dashed), one per revolution at the period of %1: %2 min (false-alarm probability %3). Accept stores them as the plant&apos;s cycles.</source>

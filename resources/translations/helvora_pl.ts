@@ -21,6 +21,227 @@
     </message>
 </context>
 <context>
+    <name>CalibrationDialog</name>
+    <message>
+        <source>Lens calibration</source>
+        <translation>Kalibracja obiektywu</translation>
+    </message>
+    <message>
+        <source>Pictures of a checkerboard</source>
+        <translation>Zdjęcia szachownicy</translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation>Źródło:</translation>
+    </message>
+    <message>
+        <source>a folder of photos or a video of the board</source>
+        <translation>folder zdjęć lub film z szachownicą</translation>
+    </message>
+    <message>
+        <source>Folder of photos...</source>
+        <translation>Folder zdjęć...</translation>
+    </message>
+    <message>
+        <source>Video...</source>
+        <translation>Film...</translation>
+    </message>
+    <message>
+        <source>Board:</source>
+        <translation>Szachownica:</translation>
+    </message>
+    <message>
+        <source>Inner corners (where four squares meet) along a row</source>
+        <translation>Narożniki wewnętrzne (tam, gdzie stykają się cztery pola) wzdłuż wiersza</translation>
+    </message>
+    <message>
+        <source>Inner corners (where four squares meet) along a column</source>
+        <translation>Narożniki wewnętrzne (tam, gdzie stykają się cztery pola) wzdłuż kolumny</translation>
+    </message>
+    <message>
+        <source>inner corners, squares of</source>
+        <translation>narożników wewnętrznych, pola o boku</translation>
+    </message>
+    <message>
+        <source>The side of one printed square, measured on the board</source>
+        <translation>Bok jednego wydrukowanego pola, zmierzony na szachownicy</translation>
+    </message>
+    <message>
+        <source> mm</source>
+        <translation> mm</translation>
+    </message>
+    <message>
+        <source>Frames:</source>
+        <translation>Klatki:</translation>
+    </message>
+    <message>
+        <source>from</source>
+        <translation>od</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>do</translation>
+    </message>
+    <message>
+        <source>the last</source>
+        <translation>ostatniej</translation>
+    </message>
+    <message>
+        <source>every</source>
+        <translation>co</translation>
+    </message>
+    <message>
+        <source> frames</source>
+        <translation> klatek</translation>
+    </message>
+    <message>
+        <source>Find the board and calibrate</source>
+        <translation>Znajdź szachownicę i skalibruj</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Zatrzymaj</translation>
+    </message>
+    <message>
+        <source>Save calibration</source>
+        <translation>Zapisz kalibrację</translation>
+    </message>
+    <message>
+        <source>Remove the project&apos;s calibration</source>
+        <translation>Usuń kalibrację projektu</translation>
+    </message>
+    <message>
+        <source>Choose the folder of photos of the board</source>
+        <translation>Wybierz folder ze zdjęciami szachownicy</translation>
+    </message>
+    <message>
+        <source>Choose the video of the board</source>
+        <translation>Wybierz film z szachownicą</translation>
+    </message>
+    <message>
+        <source>No pictures chosen</source>
+        <translation>Nie wybrano zdjęć</translation>
+    </message>
+    <message>
+        <source>Choose a folder of photos or a video of the checkerboard first.</source>
+        <translation>Najpierw wybierz folder zdjęć lub film z szachownicą.</translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation>Otwieranie %1...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Zatrzymywanie...</translation>
+    </message>
+    <message>
+        <source>Drawing the views used: %1 of %2</source>
+        <translation>Rysowanie użytych widoków: %1 z %2</translation>
+    </message>
+    <message>
+        <source>Looking for the board: frame %1 of %2</source>
+        <translation>Szukanie szachownicy: klatka %1 z %2</translation>
+    </message>
+    <message>
+        <source>Stopped: nothing was calibrated.</source>
+        <translation>Zatrzymano: niczego nie skalibrowano.</translation>
+    </message>
+    <message>
+        <source>No calibration: %1</source>
+        <translation>Brak kalibracji: %1</translation>
+    </message>
+    <message>
+        <source>The board was found in %1 of %2 frames: %3.</source>
+        <translation>Szachownicę znaleziono na %1 z %2 klatek: %3.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n frames did not decode.</source>
+        <translation>
+            <numerusform>%n klatka nie dała się zdekodować.</numerusform>
+            <numerusform>%n klatki nie dały się zdekodować.</numerusform>
+            <numerusform>%n klatek nie dało się zdekodować.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Frame %1
+error %2 px</source>
+        <translation>Klatka %1
+błąd %2 px</translation>
+    </message>
+    <message numerus="yes">
+        <source>RMS reprojection error: %1 px over %n views.</source>
+        <translation>
+            <numerusform>Błąd reprojekcji RMS: %1 px z %n widoku.</numerusform>
+            <numerusform>Błąd reprojekcji RMS: %1 px z %n widoków.</numerusform>
+            <numerusform>Błąd reprojekcji RMS: %1 px z %n widoków.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The board&apos;s corners reach %1% of the picture.</source>
+        <translation>Narożniki szachownicy sięgają %1% obrazu.</translation>
+    </message>
+    <message>
+        <source>Camera matrix: fx %1, fy %2, cx %3, cy %4 px; distortion: k1 %5, k2 %6, p1 %7, p2 %8, k3 %9.</source>
+        <translation>Macierz kamery: fx %1, fy %2, cx %3, cy %4 px; dystorsja: k1 %5, k2 %6, p1 %7, p2 %8, k3 %9.</translation>
+    </message>
+    <message>
+        <source>The error is above 0.5 px: blurred pictures, a bent board, a wrong corner count or a board that moved? Taking the pictures again may give a better lens.</source>
+        <translation>Błąd przekracza 0,5 px: nieostre zdjęcia, wygięta szachownica, zła liczba narożników albo poruszona szachownica? Ponowne zdjęcia mogą dać lepszy model obiektywu.</translation>
+    </message>
+    <message>
+        <source>The board reached little of the picture: the lens is known only where the board was. Pictures with the board near the edges and corners give a better lens.</source>
+        <translation>Szachownica objęła niewielką część obrazu: obiektyw jest znany tylko tam, gdzie była szachownica. Zdjęcia z szachownicą przy krawędziach i w rogach dadzą lepszy model obiektywu.</translation>
+    </message>
+    <message>
+        <source>Storing the lens calibration...</source>
+        <translation>Zapisywanie kalibracji obiektywu...</translation>
+    </message>
+    <message>
+        <source>Lens calibration not stored</source>
+        <translation>Nie zapisano kalibracji obiektywu</translation>
+    </message>
+    <message numerus="yes">
+        <source>Lens calibration stored; %n corrected samples were corrected again through it.</source>
+        <translation>
+            <numerusform>Zapisano kalibrację obiektywu; %n skorygowaną próbkę skorygowano ponownie przez ten obiektyw.</numerusform>
+            <numerusform>Zapisano kalibrację obiektywu; %n skorygowane próbki skorygowano ponownie przez ten obiektyw.</numerusform>
+            <numerusform>Zapisano kalibrację obiektywu; %n skorygowanych próbek skorygowano ponownie przez ten obiektyw.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Removing the lens calibration...</source>
+        <translation>Usuwanie kalibracji obiektywu...</translation>
+    </message>
+    <message>
+        <source>Lens calibration not removed</source>
+        <translation>Nie usunięto kalibracji obiektywu</translation>
+    </message>
+    <message numerus="yes">
+        <source>Lens calibration removed; %n corrected samples were corrected again as through an ideal lens.</source>
+        <translation>
+            <numerusform>Usunięto kalibrację obiektywu; %n skorygowaną próbkę skorygowano ponownie jak przez idealny obiektyw.</numerusform>
+            <numerusform>Usunięto kalibrację obiektywu; %n skorygowane próbki skorygowano ponownie jak przez idealny obiektyw.</numerusform>
+            <numerusform>Usunięto kalibrację obiektywu; %n skorygowanych próbek skorygowano ponownie jak przez idealny obiektyw.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The project&apos;s lens calibration cannot be read: %1</source>
+        <translation>Nie można odczytać kalibracji obiektywu projektu: %1</translation>
+    </message>
+    <message>
+        <source>This project has no lens calibration: positions are corrected as through an ideal lens.</source>
+        <translation>Ten projekt nie ma kalibracji obiektywu: położenia są korygowane jak przez idealny obiektyw.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The project&apos;s lens calibration: %n views of the board %1 (inner corners, square in mm), RMS reprojection error %2 px, for pictures of %3 x %4 pixels, made %5.</source>
+        <translation>
+            <numerusform>Kalibracja obiektywu projektu: %n widok szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
+            <numerusform>Kalibracja obiektywu projektu: %n widoki szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
+            <numerusform>Kalibracja obiektywu projektu: %n widoków szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CyclesExportDialog</name>
     <message>
         <source>Cycles export</source>
@@ -1698,6 +1919,38 @@
             <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. Shift+T lub Zatrzymaj kończy.</numerusform>
             <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. Shift+T lub Zatrzymaj kończy.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Measure the camera&apos;s lens from pictures of a checkerboard, so that the correction allows for its distortion</source>
+        <translation>Zmierz obiektyw kamery na podstawie zdjęć szachownicy, aby korekcja uwzględniała jego dystorsję</translation>
+    </message>
+    <message>
+        <source>Lens calibration...</source>
+        <translation>Kalibracja obiektywu...</translation>
+    </message>
+    <message>
+        <source>undistorted</source>
+        <translation>bez dystorsji</translation>
+    </message>
+    <message>
+        <source>Lens calibration</source>
+        <translation>Kalibracja obiektywu</translation>
+    </message>
+    <message>
+        <source>The project&apos;s lens calibration cannot be read: %1</source>
+        <translation>Nie można odczytać kalibracji obiektywu projektu: %1</translation>
+    </message>
+    <message>
+        <source>Show the video as an ideal lens would have shown it, through the project&apos;s lens calibration. Clicks store the same positions either way.</source>
+        <translation>Pokaż film tak, jak pokazałby go idealny obiektyw, przez kalibrację obiektywu projektu. Kliknięcia zapisują te same położenia w obu widokach.</translation>
+    </message>
+    <message>
+        <source>The lens calibration is for pictures of %1 x %2 pixels, but the video is %3 x %4.</source>
+        <translation>Kalibracja obiektywu dotyczy obrazów %1 x %2 pikseli, a film ma %3 x %4.</translation>
+    </message>
+    <message>
+        <source>The project has no lens calibration: &quot;Lens calibration...&quot; measures the lens.</source>
+        <translation>Projekt nie ma kalibracji obiektywu: „Kalibracja obiektywu...” mierzy obiektyw.</translation>
     </message>
 </context>
 <context>

@@ -47,6 +47,8 @@ class TestWindowFit : public QObject
             w.findChild<QAbstractButton *>("tbTrack"),
             w.findChild<QAbstractButton *>("tbTrackAll"),
             w.findChild<QAbstractButton *>("cbSamplesPanel"),
+            w.findChild<QAbstractButton *>("btnLensCalibration"),
+            w.findChild<QAbstractButton *>("cbUndistorted"),
         };
         for (const QWidget *widget : shown) {
             QVERIFY(widget);
