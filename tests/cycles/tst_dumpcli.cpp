@@ -112,7 +112,7 @@ void TestDumpCli::dumpAndRenderShareTheSizeAndShowTheFit()
         args << "--fit";
     const CliRun dump = runCli(args);
     QVERIFY2(dump.exitCode == 0, qPrintable(dump.err));
-    QVERIFY2(dump.out.contains(QStringLiteral("960 x 720")), qPrintable(dump.out));
+    QVERIFY2(dump.outText().contains(QStringLiteral("960 x 720")), dump.out.constData());
     QFile picture(QDir(out.path()).filePath(QStringLiteral("00002.svg")));
     QVERIFY(picture.open(QIODevice::ReadOnly));
     const QByteArray svg = picture.readAll();
