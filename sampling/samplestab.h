@@ -22,6 +22,7 @@ class QTableWidget;
 class StoreTableModel;
 class TimestampPopup;
 class TrackingController;
+struct VideoInfo;
 
 // The Samples tab: the video with its transport bar and the capture tools.
 // It shows the open project's session: its own models (samples, plants,
@@ -122,6 +123,9 @@ private:
     bool chooseVideo();
     // Shows the missing-video bar when the player holds no video.
     void showMissingVideo(const QString &videoPath);
+    // Says, once the video is indexed, when the project measures pictures
+    // that players turn as the file stores them.
+    void showOrientation(const VideoInfo &info);
     // Puts a pop-up's top-left corner at the bottom-left corner of its button.
     void placeBelow(QWidget *popup, QWidget *button);
     void startTracking(bool allPlants);
@@ -147,6 +151,7 @@ private:
     PerspectiveCorr *perspectiveCorr = nullptr; // child
     QWidget *missingVideoBar = nullptr;         // child
     QLabel *missingVideoLabel = nullptr;        // child of the bar
+    QLabel *orientationNote = nullptr;          // child
     std::unique_ptr<SamplesModel> samplesModel;
     std::unique_ptr<StoreTableModel> plantsModel;
     std::unique_ptr<StoreTableModel> zoomsModel;
