@@ -5,6 +5,7 @@
 #include "video/framesource.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
 
 extern "C" {
@@ -39,7 +40,8 @@ int runFrame(const QStringList &args)
         return 1;
     QString error;
     // A project stands for its video, in the orientation it measures in.
-    const bool project = fileio::isSqliteDatabase(pos[0]);
+    // Only a regular file is read to tell (a FIFO would wait for a writer).
+    const bool project = QFileInfo(pos[0]).isFile() && fileio::isSqliteDatabase(pos[0]);
     if (project && cli::openProject(pos[0]))
         return 1;
     const QString video = project ? cli::session().videoPath() : pos[0];
