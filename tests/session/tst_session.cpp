@@ -234,7 +234,11 @@ private Q_SLOTS:
         QVERIFY2(!session.tracking()->start(video, request, &error), qPrintable(error));
         QVERIFY(finished.wait(120000));
         QCOMPARE(finished.first().first().toString(), QString());
-        QCOMPARE(session.tracking()->plants().front().end, TrackingController::PlantRun::End::Reached);
+        const TrackingController::PlantRun &run = session.tracking()->plants().front();
+        QVERIFY2(
+            run.end == TrackingController::PlantRun::End::Reached,
+            qPrintable(
+                QStringLiteral("ended %1 at frame %2: %3").arg(int(run.end)).arg(run.frame).arg(run.reason)));
 
         QSqlQuery q(session.database());
         QVERIFY(q.exec(QStringLiteral("select frame, x, y from samples where tracked=1 order by frame")));
