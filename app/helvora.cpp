@@ -5,6 +5,7 @@
 #include "cycles/cyclestab.h"
 #include "export/cyclesexportdialog.h"
 #include "export/samplesexportdialog.h"
+#include "export/summarydialog.h"
 #include "sampling/samplespanel.h"
 #include "sampling/samplestab.h"
 #include "session/projectsession.h"
@@ -117,6 +118,7 @@ Helvora::Helvora(QWidget *parent)
     connect(cyclesTab, &CyclesTab::setStopBtnVisibility, this, &Helvora::setStopBtnVisibility);
     connect(cyclesTab, &CyclesTab::exportCyclesRequested, this, &Helvora::exportCycles);
     connect(cyclesTab, &CyclesTab::exportSamplesRequested, this, &Helvora::exportSamples);
+    connect(cyclesTab, &CyclesTab::summaryRequested, this, &Helvora::showSummary);
 
     panel->hide();
 
@@ -361,6 +363,12 @@ void Helvora::exportCycles(int plantId, const QList<FramePair> &cycles)
 void Helvora::exportSamples(int plantId, int firstFrame, int lastFrame)
 {
     SamplesExportDialog dialog(plantId, firstFrame, lastFrame);
+    dialog.exec();
+}
+
+void Helvora::showSummary()
+{
+    SummaryDialog dialog(this);
     dialog.exec();
 }
 

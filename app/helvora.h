@@ -62,6 +62,7 @@ private Q_SLOTS:
     // Run the export dialogs modally.
     void exportCycles(int plantId, const QList<FramePair> &cycles);
     void exportSamples(int plantId, int firstFrame, int lastFrame);
+    void showSummary();
 
 private:
     // True, with a word in the status bar, while long work holds the project.

@@ -6,6 +6,9 @@
 //   the search's cost on a photo without the board (milliseconds) and with it
 //   how well the lens is recovered: RMS, and a tip on a circle of 600 px
 //   radius corrected against the ideal lens's positions
+//   the undistorted view: making the remap maps (once per lens, in the video
+//   worker), remapping one full-HD picture (each frame shown, in the worker)
+//   and mapping a trail of 1000 samples through the lens (each paint)
 //
 // Usage: bench_calibration [ROUNDS]   (3 by default)
 
@@ -14,17 +17,20 @@
 #include "calibration/lensmodel.h"
 #include "timing.h"
 #include "video/framesource.h"
+#include "video/pictureremap.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -150,5 +156,30 @@ int main(int argc, char **argv)
                 "%.3f px, max %.3f px off the ideal lens\n",
                 bench::percentile(before, 0.0), bench::percentile(before, 1.0), bench::percentile(after, 0.5),
                 bench::percentile(after, 1.0));
+
+    // The undistorted view.
+    const auto shared = std::make_shared<const calibration::LensModel>(lens);
+    const PictureRemap remap(1920, 1080,
+                             [shared](cv::Mat *map1, cv::Mat *map2) { shared->undistortMaps(map1, map2); });
+    QImage picture(1920, 1080, QImage::Format_RGB888);
+    picture.fill(Qt::darkGreen);
+    QImage shown;
+    const double maps = bench::timeIt([&] { remap.apply(picture, shown); });
+    std::vector<double> remaps;
+    for (int i = 0; i < 20; ++i)
+        remaps.push_back(1000 * bench::timeIt([&] { remap.apply(picture, shown); }));
+    std::vector<cv::Point2d> trail;
+    for (int i = 0; i < 1000; ++i)
+        trail.emplace_back(100 + 1.7 * i, 80 + 0.9 * i);
+    std::vector<double> trails;
+    for (int i = 0; i < 20; ++i) {
+        std::vector<cv::Point2d> points = trail;
+        trails.push_back(1000 * bench::timeIt([&] { model.undistortView(points); }));
+    }
+    std::printf("undistorted view of 1920x1080: maps made in %.0f ms (once per lens, in the video worker), "
+                "a picture remapped in median %.1f ms, max %.1f ms; a trail of 1000 samples mapped in median "
+                "%.2f ms\n",
+                1000 * (maps - bench::percentile(remaps, 0.5) / 1000), bench::percentile(remaps, 0.5),
+                bench::percentile(remaps, 1.0), bench::percentile(trails, 0.5));
     return 0;
 }

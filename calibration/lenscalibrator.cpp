@@ -238,7 +238,7 @@ bool calibrateViews(const Scan &scan, const Board &board, cv::Size pictureSize, 
 }
 
 bool calibrateSource(FrameSource &source, const Board &board, const ScanRange &range, cv::Size expected,
-                     Result *result, QString *error, const Progress &progress)
+                     Result *result, QString *error, const Progress &progress, Scan *scanned)
 {
     const cv::Size size(source.width(), source.height());
     if (!expected.empty() && size != expected)
@@ -247,7 +247,8 @@ bool calibrateSource(FrameSource &source, const Board &board, const ScanRange &r
                                .arg(size.height)
                                .arg(expected.width)
                                .arg(expected.height));
-    Scan scan;
+    Scan own;
+    Scan &scan = scanned ? *scanned : own;
     if (scanSource(source, board, range, &scan, error, progress))
         return true;
     return calibrateViews(scan, board, size, result, error);

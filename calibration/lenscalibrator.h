@@ -88,9 +88,10 @@ bool calibrateViews(const Scan &scan, const Board &board, cv::Size pictureSize, 
 
 // Scans and calibrates. With `expected` not empty the source's pictures
 // must have that size (the project's video). Returns true on failure with
-// the reason in *error.
+// the reason in *error. `scanned`, when given, receives the scan (the
+// corners of every view found), also when the calibration fails after it.
 bool calibrateSource(FrameSource &source, const Board &board, const ScanRange &range, cv::Size expected,
-                     Result *result, QString *error, const Progress &progress = {});
+                     Result *result, QString *error, const Progress &progress = {}, Scan *scanned = nullptr);
 
 // "0, 2, 5-9": frame numbers with runs of consecutive ones shortened.
 QString frameList(const QList<int> &frames);

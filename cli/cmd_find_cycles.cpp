@@ -3,39 +3,14 @@
 #include "cli/clicommand.h"
 #include "cli/periodcommand.h"
 
-#include "export/exportdata.h"
 #include "geometry/cycleproposals.h"
+#include "session/plantperiods.h"
+#include "session/projectsession.h"
 #include "store/plants.h"
-#include "store/projectdbhelper.h"
-#include "store/projectstore.h"
 
 #include <QCommandLineParser>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
-
-// The ids of the plant's stored cycles; true when the query failed.
-bool cycleIds(int plantId, QList<qint64> &ids, QString *error)
-{
-    QSqlQuery query(ProjectDBHelper::instance()->store()->database());
-    if (!query.prepare(QStringLiteral("select id from cycles where plantid = ? order by frame, id"))) {
-        *error = query.lastError().text();
-        return true;
-    }
-    query.addBindValue(plantId);
-    if (!query.exec()) {
-        *error = query.lastError().text();
-        return true;
-    }
-    while (query.next())
-        ids.append(query.value(0).toLongLong());
-    if (query.lastError().isValid()) {
-        *error = query.lastError().text();
-        return true;
-    }
-    return false;
-}
 
 int run(const QStringList &args)
 {
@@ -76,32 +51,30 @@ int run(const QStringList &args)
         return 1;
 
     const QString project = parser.positionalArguments().first();
-    if (cli::openProject(project))
+    // Storing holds the project's lock, as every command that writes it.
+    if (cli::openProject(project, store ? ProjectSession::Use::Edit : ProjectSession::Use::Read))
         return 1;
     QString error;
     int plantId = 0;
     if (findPlant(parser.value(plantOpt), plantId, error))
         return cli::fail(error);
-    QList<qint64> existing;
-    if (store && cycleIds(plantId, existing, &error))
+    int existing = 0;
+    if (store && plantperiods::cycleCount(plantId, existing, &error))
         return cli::fail(QStringLiteral("%1: cannot read the cycles of plant %2: %3")
                              .arg(project)
                              .arg(plantId)
                              .arg(error));
-    if (store && !existing.isEmpty() && !replace)
+    if (store && existing > 0 && !replace)
         return cli::fail(QStringLiteral("plant %1 already has %2 cycles; give --replace to replace them")
                              .arg(plantId)
-                             .arg(existing.size()));
+                             .arg(existing));
 
-    PlantPeriods found;
-    if (exportdata::readPlantPeriods(plantId, options, found, &error))
+    proposals::Track track;
+    PositionUnit unit = PositionUnit::Pixels;
+    if (plantperiods::readTrack(plantId, track, unit, &error))
         return cli::fail(QStringLiteral("%1: %2").arg(project, error));
-    // The period of the coordinate that claims one most surely.
-    const periods::Result *period = nullptr;
-    for (const periods::Result *r : {&found.x, &found.y})
-        if (periods::claimsPeriod(*r) && (!period || r->falseAlarm < period->falseAlarm))
-            period = r;
-    if (!period) {
+    const proposals::Found found = proposals::findCycles(track, options);
+    if (found.basis == proposals::Found::Basis::None) {
         const auto why = [](const periods::Result &r) {
             return r.ok() ? QStringLiteral("false-alarm probability %1").arg(periodcli::number(r.falseAlarm))
                           : periods::statusText(r);
@@ -110,32 +83,18 @@ int run(const QStringList &args)
                              .arg(plantId)
                              .arg(why(found.x), why(found.y)));
     }
-    proposals::Options proposalOptions;
-    proposalOptions.period = period->peakPeriod;
-    proposalOptions.trendDegree = options.trendDegree;
-    const proposals::Result proposed = proposals::proposeCycles(found.track, proposalOptions);
+    const proposals::Result &proposed = found.proposed;
     if (proposed.cycles.isEmpty())
         return cli::fail(
             QStringLiteral("plant %1: no cycles proposed: %2").arg(plantId).arg(proposed.reason));
 
-    if (store) {
-        ProjectStore *s = ProjectDBHelper::instance()->store();
-        s->beginGroup(QStringLiteral("find %1 cycles of plant %2").arg(proposed.cycles.size()).arg(plantId));
-        bool failed = replace && !existing.isEmpty() && s->removeCycles(existing);
-        for (qsizetype i = 0; !failed && i < proposed.cycles.size(); ++i)
-            failed = s->addCycle(plantId, proposed.cycles[i].startFrame);
-        s->endGroup();
-        if (failed) {
-            // Nothing of the step stays.
-            const QString reason = s->errorString();
-            if (s->canUndo())
-                s->undo();
-            return cli::fail(QStringLiteral("%1: cannot store the cycles of plant %2: %3")
-                                 .arg(project)
-                                 .arg(plantId)
-                                 .arg(reason));
-        }
-    }
+    // One step of Undo, the stored cycles replaced in it (the window's
+    // Accept stores the same way).
+    if (store && plantperiods::storeCycles(cli::session().store(), plantId, proposed.cycles, &error))
+        return cli::fail(QStringLiteral("%1: cannot store the cycles of plant %2: %3")
+                             .arg(project)
+                             .arg(plantId)
+                             .arg(error));
     cli::out(QStringLiteral("start_frame,end_frame,direction"));
     for (const proposals::Cycle &c : proposed.cycles)
         cli::out(QStringLiteral("%1,%2,%3")

@@ -6,6 +6,7 @@
 #include "export/exportdata.h"
 #include "fileio/filecheck.h"
 #include "fileio/safefile.h"
+#include "session/plantperiods.h"
 #include "store/plants.h"
 
 #include <QCommandLineParser>
@@ -80,7 +81,7 @@ int run(const QStringList &args)
     QStringList notes;
     for (const auto &plant : plants) {
         PlantPeriods found;
-        if (exportdata::readPlantPeriods(plant.first, options, found, &error))
+        if (plantperiods::read(plant.first, options, found, &error))
             return cli::fail(QStringLiteral("%1: %2").arg(project, error));
         for (const bool y : {false, true}) {
             const periods::Result &r = y ? found.y : found.x;

@@ -6,8 +6,8 @@
 #include "cli/periodcommand.h"
 #include "cli/trajectorycommand.h"
 #include "cycles/periodogrampainter.h"
-#include "export/exportdata.h"
 #include "fileio/safefile.h"
+#include "session/plantperiods.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -84,7 +84,7 @@ int run(const QStringList &args)
     if (periodogram) {
         PlantPeriods found;
         QString error;
-        if (exportdata::readPlantPeriods(trajectory.plantId(), options, found, &error))
+        if (plantperiods::read(trajectory.plantId(), options, found, &error))
             return cli::fail(QStringLiteral("%1: %2").arg(parser.positionalArguments().first(), error));
         for (const bool y : {false, true}) {
             const periods::Result &r = y ? found.y : found.x;
@@ -108,24 +108,24 @@ int run(const QStringList &args)
     }
 
     QByteArray bytes;
-    if (suffix == QLatin1String("svg")) {
+    const QSize size(width, height);
+    if (periodogram) {
+        // The picture the Cycles tab's periodogram view saves.
+        bytes = suffix == QLatin1String("svg") ? periodogramPicture.svg(size) : periodogramPicture.png(size);
+        if (bytes.isEmpty())
+            return cli::fail(QStringLiteral("cannot encode the picture"));
+    } else if (suffix == QLatin1String("svg")) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(width, height));
+        svg.setSize(size);
         svg.setViewBox(QRect(0, 0, width, height));
-        if (periodogram)
-            periodogramPicture.paintPicture(&svg);
-        else
-            plot.paintPicture(&svg);
+        plot.paintPicture(&svg);
     } else {
         QImage image(width, height, QImage::Format_ARGB32);
         image.fill(Qt::white);
-        if (periodogram)
-            periodogramPicture.paintPicture(&image);
-        else
-            plot.paintPicture(&image);
+        plot.paintPicture(&image);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG"))

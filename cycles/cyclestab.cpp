@@ -3,6 +3,7 @@
 
 #include "cycles/colorpickeraction.h"
 #include "cycles/cycleselection.h"
+#include "cycles/periodwork.h"
 #include "cycles/spinboxaction.h"
 #include "session/projectsession.h"
 #include "store/keysearch.h"
@@ -47,7 +48,7 @@ CyclesTab::CyclesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
 {
     ui->setupUi(this);
 
-    for (QCheckBox *cb : {ui->cbShowX, ui->cbShowY, ui->cbShowXY})
+    for (QCheckBox *cb : {ui->cbShowX, ui->cbShowY, ui->cbShowXY, ui->cbShowPeriodogram})
         connect(cb, &QCheckBox::toggled, this, &CyclesTab::plotWidgetsVisibilityUpdate);
     connect(ui->rbFrameKey, &QRadioButton::toggled, this, &CyclesTab::updatePlots);
     connect(ui->rbTimeKey, &QRadioButton::toggled, this, &CyclesTab::updatePlots);
@@ -72,6 +73,13 @@ CyclesTab::CyclesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
     connect(ui->yPlot, &SamplesPlot::xOffsetChanged, ui->xPlot, &SamplesPlot::setOffsetX);
     connect(ui->yPlot, &SamplesPlot::xZoomChanged, ui->xPlot, &SamplesPlot::setZoomX);
     connect(ui->btnDumpFrame, &QPushButton::clicked, this, &CyclesTab::dumpFrame);
+    periodWork = new PeriodWork(this);
+    connect(periodWork, &PeriodWork::finished, this, &CyclesTab::periodsFound);
+    connect(ui->btnProposeCycles, &QPushButton::clicked, this, &CyclesTab::proposeCycles);
+    connect(ui->btnAcceptProposal, &QPushButton::clicked, this, &CyclesTab::acceptProposal);
+    connect(ui->btnDiscardProposal, &QPushButton::clicked, this, &CyclesTab::discardProposal);
+    connect(ui->btnSavePeriodogram, &QPushButton::clicked, this, &CyclesTab::savePeriodogram);
+    connect(ui->btnSummary, &QPushButton::clicked, this, &CyclesTab::summaryRequested);
     auto *fit = new QAction(tr("Fit to data"), this);
     fit->setObjectName(QStringLiteral("actionFitToData"));
     fit->setShortcut(QKeySequence(Qt::Key_F));
@@ -103,6 +111,11 @@ bool CyclesTab::openProject()
     samplesModel = session->newSamplesModel();
     samplesModel->setPlant(currentPlantId);
     samplesModel->select();
+    // Every change of the plant's samples makes its periods stale.
+    connect(samplesModel.get(), &QAbstractItemModel::dataChanged, this, &CyclesTab::samplesChanged);
+    connect(samplesModel.get(), &QAbstractItemModel::rowsInserted, this, &CyclesTab::samplesChanged);
+    connect(samplesModel.get(), &QAbstractItemModel::rowsRemoved, this, &CyclesTab::samplesChanged);
+    connect(samplesModel.get(), &QAbstractItemModel::modelReset, this, &CyclesTab::samplesChanged);
     plantsModel = session->newTableModel(Table::Plants);
     plantsModel->select();
     plantsModel->setHeaderData(PlantCol::Name, Qt::Horizontal, tr("Name"));
@@ -127,6 +140,12 @@ bool CyclesTab::openProject()
 
 void CyclesTab::closeProject()
 {
+    periodWork->cancel();
+    proposalWanted = false;
+    clearProposal();
+    ui->proposalLabel->clear();
+    ui->btnProposeCycles->setEnabled(true);
+    ui->periodogramPlot->showMessage(QString());
     if (cyclesModel) {
         ui->cyclesTable->setModel(nullptr);
         ui->xPlot->setCyclesModel(nullptr, CycleCol::Frame);
@@ -183,10 +202,13 @@ void CyclesTab::showModels()
     updateWidgets(false);
 }
 
-void CyclesTab::updateWidgets(bool)
+void CyclesTab::updateWidgets(bool gainFocus)
 {
     // The tab's models follow every edit as it is made: a switch of tabs
-    // has nothing to reload.
+    // has nothing to reload, but periods made stale meanwhile are made
+    // again.
+    if (gainFocus)
+        refreshPeriods();
 }
 
 void CyclesTab::plantSelectionChanged(const QModelIndex &curr)
@@ -205,6 +227,13 @@ void CyclesTab::applyPlantFilter(QSqlTableModel *model)
 void CyclesTab::selectPlant(int plantId)
 {
     submitCyclesModel();
+    // Proposals and periods belong to the plant they were made for.
+    periodWork->cancel();
+    proposalWanted = false;
+    clearProposal();
+    ui->proposalLabel->clear();
+    ui->btnProposeCycles->setEnabled(true);
+    periodsDirty = true;
     const QString filter = QStringLiteral("plantid=%1 ").arg(plantId);
     if (samplesModel) {
         samplesModel->setPlant(plantId);
@@ -226,6 +255,7 @@ void CyclesTab::selectPlant(int plantId)
         plot->setOffsetY(0.0);
     }
     ui->xyPlot->update();
+    refreshPeriods();
 }
 
 void CyclesTab::updatePlots()
@@ -252,6 +282,8 @@ void CyclesTab::plotWidgetsVisibilityUpdate()
     ui->yPlotWidgets->setVisible(ui->cbShowY->isChecked());
     ui->xyCommonWidgets->setVisible(ui->cbShowX->isChecked() || ui->cbShowY->isChecked());
     ui->xyPlotWidgets->setVisible(ui->cbShowXY->isChecked());
+    ui->periodogramWidgets->setVisible(ui->cbShowPeriodogram->isChecked());
+    refreshPeriods();
 }
 
 void CyclesTab::plotExtremaParamChanged()

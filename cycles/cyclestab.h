@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "geometry/cycleframes.h"
+#include "geometry/cycleproposals.h"
 #include "store/samplesmodel.h"
 #include "store/storetablemodel.h"
 #include "ui/itemdelegates.h"
@@ -16,6 +17,7 @@
 namespace Ui {
 class CyclesTab;
 }
+class PeriodWork;
 class ProjectSession;
 
 // The Cycles tab: one plant's samples as a table and as X(t), Y(t) and X-Y
@@ -23,8 +25,16 @@ class ProjectSession;
 // point) in a time-series plot starts a cycle there; selecting samples or a
 // cycle zooms the plots onto them. The tab's models (samples, plants,
 // cycles) are its own, made by the session, and follow the store: nothing
-// reloads when the user switches tabs. Exports are asked for by signal; the
-// window runs the export dialogs.
+// reloads when the user switches tabs. Exports and the plants' summary are
+// asked for by signal; the window runs their dialogs.
+//
+// "Propose cycles" finds the plant's period and proposes its cycles off the
+// window's thread (PeriodWork); the plots show them apart from the stored
+// ones until "Accept" stores them, in one step of Undo (asking first when
+// the plant has cycles, which the same step replaces), or "Discard" drops
+// them. The periodogram view shows the periodograms of the plant's X and Y,
+// made again off the window's thread whenever its samples change while the
+// view is shown.
 class CyclesTab : public QWidget
 {
     Q_OBJECT
@@ -35,6 +45,9 @@ public:
 
     // The session whose project the tab shows; set once, before any project.
     void setSession(ProjectSession *session);
+
+    // The cycles proposed and waiting for Accept or Discard; empty when none.
+    const QVector<proposals::Cycle> &proposedCycles() const { return proposal; }
 
 public Q_SLOTS:
     void updateWidgets(bool gainFocus);
@@ -55,6 +68,11 @@ Q_SIGNALS:
     // "Export selected" in the samples table: the plant and the frames of the
     // first and the last selected sample.
     void exportSamplesRequested(int plantId, int firstFrame, int lastFrame);
+    // "Summary": the plants' summary, shown and exported by the window.
+    void summaryRequested();
+    // The periods of the plant shown were found (and the periodogram view,
+    // or the proposals when they were asked for, shows them).
+    void periodsReady(int plantId);
 
 private Q_SLOTS:
     void plotWidgetsVisibilityUpdate();
@@ -69,6 +87,10 @@ private Q_SLOTS:
     void showOptions();
     // Fit to data (F): every plot shows its samples whole again.
     void fitPlotsToData();
+    void proposeCycles();
+    void acceptProposal();
+    void discardProposal();
+    void savePeriodogram();
 
 private:
     void selectPlant(int plantId);
@@ -77,7 +99,21 @@ private:
     void removeSelectedCyclesAsked();
     void applyPlantFilter(QSqlTableModel *model);
     void showModels();
+    // Periods: the plant's track read here, the periods found by the
+    // worker. refreshPeriods asks for them when the periodogram view is
+    // shown or proposals are wanted and the samples changed since.
+    void refreshPeriods();
+    void samplesChanged();
+    void periodsFound(int serial, int plantId, const proposals::Found &found);
+    void showProposal(const proposals::Found &found);
+    void clearProposal();
+    bool periodogramShown() const;
+    QString proposalFailure(const proposals::Found &found) const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
     std::unique_ptr<Ui::CyclesTab> ui;
     ProjectSession *session = nullptr;
     std::unique_ptr<SamplesModel> samplesModel;
@@ -87,4 +123,10 @@ private:
     int currentPlantId = -1;
     bool cancelRequested = false;
     bool exportAsVideo = true;
+
+    PeriodWork *periodWork = nullptr; // child
+    QVector<proposals::Cycle> proposal;
+    bool proposalWanted = false; // "Propose cycles" waits for the periods
+    bool periodsDirty = true;    // the samples changed since the last periods
+    bool refreshQueued = false;
 };

@@ -2,12 +2,15 @@
 
 #include "cycles/axisticker.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QRectF>
+#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -24,14 +27,6 @@ const QColor kLevel(200, 30, 30);
 const QColor kRedNoise(120, 120, 120);
 const QColor kGrid(225, 225, 225);
 
-// "20 min", "1 h", "1.5 h".
-QString periodLabel(double minutes)
-{
-    if (minutes < 60)
-        return QStringLiteral("%1 min").arg(minutes);
-    return QStringLiteral("%1 h").arg(minutes / 60);
-}
-
 // A number with the decimals its step needs.
 QString powerLabel(double value, double step)
 {
@@ -39,6 +34,10 @@ QString powerLabel(double value, double step)
 }
 
 } // namespace
+
+// One font whatever the platform, so the window's pictures and helvora-cli's
+// are the same.
+PeriodogramPainter::PeriodogramPainter() : m_font(QStringLiteral("Arial"), 9) {}
 
 void PeriodogramPainter::setPeriodograms(const periods::Result &x, const periods::Result &y)
 {
@@ -75,10 +74,11 @@ void PeriodogramPainter::paint(QPainter &p, const QSize &size) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(m_font);
     p.fillRect(QRectF(0, 0, size.width(), size.height()), Qt::white);
     const double half = size.height() / 2.0;
-    paintPanel(p, QRectF(0, 0, size.width(), half), m_x, QStringLiteral("X"));
-    paintPanel(p, QRectF(0, half, size.width(), size.height() - half), m_y, QStringLiteral("Y"));
+    paintPanel(p, QRectF(0, 0, size.width(), half), m_x, m_labels.x);
+    paintPanel(p, QRectF(0, half, size.width(), size.height() - half), m_y, m_labels.y);
     p.restore();
 }
 
@@ -88,6 +88,32 @@ void PeriodogramPainter::paintPicture(QPaintDevice *device) const
     paint(p, QSize(device->width(), device->height()));
 }
 
+QByteArray PeriodogramPainter::svg(const QSize &size) const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    paintPicture(&generator);
+    return bytes;
+}
+
+QByteArray PeriodogramPainter::png(const QSize &size) const
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    paintPicture(&image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return QByteArray();
+    return bytes;
+}
+
 void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const periods::Result &r,
                                     const QString &title) const
 {
@@ -95,14 +121,18 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
                       area.height() - kTop - kBottom);
     if (plot.width() < 4 || plot.height() < 4)
         return;
-    const QFontMetricsF metrics(p.font());
+    const QFontMetricsF metrics(m_font, p.device());
     p.setPen(Qt::black);
     if (!r.ok()) {
         p.drawRect(plot);
-        p.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
-                   title + QStringLiteral(": no periodogram: ") + periods::statusText(r));
+        const QString why = m_labels.statusText ? m_labels.statusText(r) : periods::statusText(r);
+        p.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, m_labels.noPeriodogram.arg(title, why));
         return;
     }
+    // "20 min", "1 h", "1.5 h".
+    const auto periodLabel = [this](double minutes) {
+        return minutes < 60 ? m_labels.minutes.arg(minutes) : m_labels.hours.arg(minutes / 60);
+    };
 
     double top = 0;
     for (const QVector<double> *curve : {&r.power, &r.falseAlarmLevel})
@@ -115,7 +145,6 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
     // Grid and labels: nice periods on the log axis, nice powers.
     static const double kPeriods[] = {1,   2,   5,   10,  15,  20,   30,   45,   60,   90,   120,  180,
                                       240, 360, 480, 720, 960, 1440, 2160, 2880, 4320, 5760, 10080};
-    p.setFont(p.font());
     double lastLabel = -1e9;
     for (double period : kPeriods) {
         if (period < m_minPeriod * 0.999 || period > m_maxPeriod * 1.001)
@@ -142,7 +171,7 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
                    Qt::AlignRight | Qt::AlignVCenter, powerLabel(v, step));
     }
     p.drawText(QRectF(plot.left(), plot.bottom() + 4 + metrics.height(), plot.width(), metrics.height()),
-               Qt::AlignCenter, QStringLiteral("period"));
+               Qt::AlignCenter, m_labels.period);
 
     // The curves, clipped to the plot.
     p.save();
@@ -171,9 +200,9 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
     p.drawEllipse(peak, 4, 4);
     p.restore();
 
-    QString text = QStringLiteral("%1 min").arg(r.peakPeriod, 0, 'f', 1);
+    QString text = m_labels.minutes.arg(r.peakPeriod, 0, 'f', 1);
     if (std::isfinite(r.falseAlarm))
-        text += QStringLiteral(", FAP %1").arg(r.falseAlarm, 0, 'g', 2);
+        text += m_labels.peakFalseAlarm.arg(r.falseAlarm, 0, 'g', 2);
     const double w = metrics.horizontalAdvance(text) + 8;
     double tx = peak.x() + 8;
     if (tx + w > plot.right())
@@ -184,11 +213,12 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
 
     // Title and key.
     p.drawText(QRectF(plot.left() + 6, plot.top() + 2, 40, metrics.height()), Qt::AlignLeft, title);
-    const QString keys[] = {QStringLiteral("power"), QStringLiteral("false alarm 0.05"),
-                            QStringLiteral("red noise")};
+    const QString keys[] = {m_labels.power, m_labels.falseAlarm, m_labels.redNoise};
     const QPen pens[] = {QPen(kPower, 1.4), QPen(kLevel, 1.2, Qt::DashLine), QPen(kRedNoise, 1, Qt::DotLine)};
     double ky = plot.top() + 4;
-    const double kw = 28 + metrics.horizontalAdvance(keys[1]);
+    double kw = 0;
+    for (const QString &key : keys)
+        kw = std::max(kw, 28 + metrics.horizontalAdvance(key));
     const int rows = r.redNoise.isEmpty() ? 1 : 3;
     p.fillRect(QRectF(plot.right() - kw - 10, ky - 2, kw + 8, rows * metrics.height() + 4),
                QColor(255, 255, 255, 220));

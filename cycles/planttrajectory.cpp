@@ -42,16 +42,13 @@ bool PlantTrajectory::load(const QString &idOrName, QString &error)
         error = QStringLiteral("cannot read the cycles of the project");
         return true;
     }
-    m_sorted.setSourceModel(&m_samples);
-    m_sorted.sort(SampleCol::Frame, Qt::AscendingOrder);
-
     const PositionColumns position = positionColumns(&m_samples);
     XYPlotPainter::Settings settings = m_painter.settings();
     settings.keyColumn = SampleCol::Frame;
     settings.xColumn = position.x;
     settings.yColumn = position.y;
     m_painter.setSettings(settings);
-    m_painter.setRows(&m_sorted);
+    m_painter.setRows(&m_samples);
     return false;
 }
 

@@ -4,7 +4,6 @@
 #include "cycles/xyplotpainter.h"
 #include "store/samplesmodel.h"
 
-#include <QSortFilterProxyModel>
 #include <QSqlTableModel>
 #include <QString>
 
@@ -42,7 +41,6 @@ public:
 private:
     SamplesModel m_samples;
     QSqlTableModel m_cycles;
-    QSortFilterProxyModel m_sorted; // the samples for the painter, sorted by frame
     XYPlotPainter m_painter;
     int m_plantId = -1;
 };

@@ -1,25 +1,29 @@
 #include "cycles/samplesplot.h"
 
+#include "cycles/plotsamples.h"
+
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSortFilterProxyModel>
 #include <QWheelEvent>
 
 SamplesPlot::SamplesPlot(QWidget *parent) : QOpenGLWidget(parent)
 {
     setMouseTracking(true);
     setAutoFillBackground(false);
-    connect(&link, &PlotModelLink::rowsEdited, this,
-            [this](int top, int bottom) { core.growValueRange(link.model(), top, bottom); });
-    connect(&link, &PlotModelLink::modelDestroyed, this,
-            [this] { setModel(nullptr, core.settings().keyColumn); });
 }
 
 void SamplesPlot::setModel(QAbstractItemModel *model, int keyColumn)
 {
-    link.setModel(model);
     changeSettings([keyColumn](SamplesPlotPainter::Settings &s) { s.keyColumn = keyColumn; });
-    core.setRows(link.rows());
+    core.setRows(model);
+    watchSamples();
+}
+
+void SamplesPlot::watchSamples()
+{
+    if (const PlotSamples *samples = core.samples())
+        connect(samples, &PlotSamples::changed, this, qOverload<>(&SamplesPlot::update),
+                Qt::UniqueConnection);
 }
 
 void SamplesPlot::setCyclesModel(QAbstractItemModel *cyclesModel, int frameColumn)
@@ -73,12 +77,13 @@ void SamplesPlot::setZoomY(double zoom)
 
 void SamplesPlot::changePlotSource(int keyColumn, int plotColumn)
 {
-    if (link.model()) {
+    if (core.samples() && core.samples()->model()) {
         changeSettings([&](SamplesPlotPainter::Settings &s) {
             s.keyColumn = keyColumn;
             s.plotColumn = plotColumn;
         });
         core.recomputeScale();
+        watchSamples();
     }
     update();
 }
@@ -119,8 +124,20 @@ void SamplesPlot::paintGL()
     if (core.size() != size())
         core.resize(size());
     core.setWindowColor(palette().color(QPalette::Window));
+    // Painted as a picture of pixels, then shown: the same drawing as saved
+    // pictures and checks get, and QPainter's fastest.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (frame.size() != pixels) {
+        frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+    }
+    {
+        QPainter ip(&frame);
+        core.paint(ip);
+    }
     QPainter p(this);
-    core.paint(p);
+    p.drawImage(QRectF(rect()), frame);
 }
 
 void SamplesPlot::resizeGL(int, int)
@@ -155,5 +172,11 @@ void SamplesPlot::wheelEvent(QWheelEvent *event)
         Q_EMIT xZoomChanged(core.zoomX());
         Q_EMIT xOffsetChanged(core.offsetX());
     }
+    update();
+}
+
+void SamplesPlot::setProposedCycles(const QVector<ProposedCycle> &cycles)
+{
+    core.setProposedCycles(cycles);
     update();
 }

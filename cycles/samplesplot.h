@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cycles/plotmodellink.h"
 #include "cycles/samplesplotpainter.h"
 
+#include <QImage>
 #include <QOpenGLWidget>
 #include <QPoint>
 
@@ -27,6 +27,9 @@ public:
     void setKeyType(int type);
     void setHighlightRange(double start, double end);
     void clearHighlight();
+    // Cycles proposed but not stored, drawn apart from the stored ones until
+    // the list is emptied; repaints.
+    void setProposedCycles(const QVector<ProposedCycle> &cycles);
     // Offsets that centre the view on a model row; false when the row has no
     // valid key or value.
     bool rowToOffsets(int row, double &xOffset, double &yOffset) const;
@@ -61,8 +64,10 @@ protected:
 private:
     // Applies one change to the painter's settings and repaints.
     void changeSettings(const std::function<void(SamplesPlotPainter::Settings &)> &change);
+    // Repaints as the samples the painter follows change.
+    void watchSamples();
 
     SamplesPlotPainter core;
-    PlotModelLink link;
+    QImage frame; // the picture painted, before it is shown
     QPoint lastMousePos;
 };

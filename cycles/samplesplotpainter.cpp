@@ -1,25 +1,44 @@
 #include "cycles/samplesplotpainter.h"
 
 #include "cycles/axisticker.h"
+#include "cycles/plotsamples.h"
 #include "cycles/plotview.h"
 #include "cycles/timeaxis.h"
-#include "geometry/turningpoints.h"
-#include "store/keysearch.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 namespace {
 
 // Frame numbers are whole: no grid step below one frame.
 constexpr double kFrameStep = 1;
+// The value columns followed: the plotted one, and the frames the cycle
+// markers are found by.
+constexpr int kPlotValues = 0;
+constexpr int kFrameValues = 1;
+// Rows in view per pixel column beyond which the series is drawn as envelopes.
+constexpr int kDrawnPerPixel = 2;
+// Half the width of the series' pen, in pixels.
+constexpr double kHalfPen = 0.5;
+// A dot within this distance of the last one drawn of its kind, in pixels
+// along both axes, is left out: it would cover the same pixels within one.
+constexpr double kDotMerge = 0.5;
+// More dots than this in a picture are stamped from one painted dot.
+constexpr int kStampedDots = 64;
+// Columns per tile of an envelope drawn as pixels.
+constexpr int kEnvelopeTile = 32;
+// Envelopes kept drawn: those of one view (a series and its smoothing, in
+// up to three runs each).
+constexpr size_t kEnvelopesKept = 6;
 // Smallest distances of grid lines, in pixels.
 constexpr double kMinorSpacing = 6;
 constexpr double kValueLabelSpacing = 30;
@@ -88,10 +107,9 @@ void drawSeries(QPainter &p, const QPointF *pts, int count)
 
 } // namespace
 
-SamplesPlotPainter::SamplesPlotPainter()
-    : m_valueReader([](const QVariant &v) { return v.toDouble(); }), m_font(QStringLiteral("Arial"), 9)
-{
-}
+SamplesPlotPainter::SamplesPlotPainter() : m_font(QStringLiteral("Arial"), 9) {}
+
+SamplesPlotPainter::~SamplesPlotPainter() = default;
 
 void SamplesPlotPainter::setKeyType(int type)
 {
@@ -102,13 +120,87 @@ void SamplesPlotPainter::setKeyType(int type)
 
 void SamplesPlotPainter::setSettings(const Settings &settings)
 {
+    const bool columns =
+        settings.keyColumn != m_settings.keyColumn || settings.plotColumn != m_settings.plotColumn;
     m_settings = settings;
+    if (columns && m_samples)
+        follow(m_samples->model());
 }
 
 void SamplesPlotPainter::setRows(const QAbstractItemModel *rows)
 {
-    m_rows = rows;
+    follow(rows);
     recomputeScale();
+}
+
+void SamplesPlotPainter::follow(const QAbstractItemModel *rows)
+{
+    m_samples = std::make_shared<PlotSamples>();
+    m_samples->follow(rows, m_settings.keyColumn, {m_settings.plotColumn, SampleCol::Frame});
+    m_seenRevision = m_samples->revision();
+    m_pyramid.build(values());
+    m_smoothing.reset();
+}
+
+namespace {
+
+const std::vector<double> kNone;
+
+} // namespace
+
+int SamplesPlotPainter::count() const
+{
+    return m_samples ? m_samples->size() : 0;
+}
+
+const std::vector<double> &SamplesPlotPainter::keys() const
+{
+    return m_samples ? m_samples->keys() : kNone;
+}
+
+const std::vector<double> &SamplesPlotPainter::values() const
+{
+    return m_samples ? m_samples->values(kPlotValues) : kNone;
+}
+
+const std::vector<double> &SamplesPlotPainter::frames() const
+{
+    return m_samples ? m_samples->values(kFrameValues) : kNone;
+}
+
+int SamplesPlotPainter::rowOf(int i) const
+{
+    return m_samples->rowOf(i);
+}
+
+void SamplesPlotPainter::sync() const
+{
+    if (!m_samples || m_samples->revision() == m_seenRevision)
+        return;
+    const int from = m_samples->changedSince(m_seenRevision);
+    m_seenRevision = m_samples->revision();
+    m_pyramid.update(values(), from);
+    // The scale grows with what changed: every entry from the first one
+    // changed on (the others were inside it already).
+    const MinMaxPyramid::Extremes e = m_pyramid.extremes(values(), from, count());
+    if (e.lowest >= 0) {
+        const double low = value(e.lowest), high = value(e.highest);
+        m_valueMin = m_hasValues ? std::min(m_valueMin, low) : low;
+        m_valueMax = m_hasValues ? std::max(m_valueMax, high) : high;
+        m_hasValues = true;
+    }
+}
+
+double SamplesPlotPainter::valueMin() const
+{
+    sync();
+    return m_valueMin;
+}
+
+double SamplesPlotPainter::valueMax() const
+{
+    sync();
+    return m_valueMax;
 }
 
 void SamplesPlotPainter::setCycles(const QAbstractItemModel *cycles, int frameColumn)
@@ -119,10 +211,15 @@ void SamplesPlotPainter::setCycles(const QAbstractItemModel *cycles, int frameCo
 
 void SamplesPlotPainter::recomputeScale()
 {
+    sync();
     m_valueMin = m_valueMax = 0;
     m_hasValues = false;
-    if (m_rows)
-        growValueRange(m_rows, 0, m_rows->rowCount() - 1);
+    const MinMaxPyramid::Extremes e = m_pyramid.extremes(values(), 0, count());
+    if (e.lowest >= 0) {
+        m_valueMin = value(e.lowest);
+        m_valueMax = value(e.highest);
+        m_hasValues = true;
+    }
 }
 
 void SamplesPlotPainter::fitToData()
@@ -147,21 +244,6 @@ void SamplesPlotPainter::resize(const QSize &newSize)
     m_size = QSize(std::max(1, newSize.width()), std::max(1, newSize.height()));
     m_aspect = double(m_size.width()) / double(m_size.height());
     m_pointRadius = 5.0 / m_size.width();
-}
-
-void SamplesPlotPainter::growValueRange(const QAbstractItemModel *source, int top, int bottom)
-{
-    if (!source)
-        return;
-    bottom = std::min(bottom, source->rowCount() - 1);
-    for (int r = std::max(0, top); r <= bottom; ++r) {
-        const double v = source->data(source->index(r, m_settings.plotColumn), Qt::DisplayRole).toDouble();
-        if (!std::isfinite(v))
-            continue;
-        m_valueMin = m_hasValues ? std::min(m_valueMin, v) : v;
-        m_valueMax = m_hasValues ? std::max(m_valueMax, v) : v;
-        m_hasValues = true;
-    }
 }
 
 void SamplesPlotPainter::setZoomX(double zoom)
@@ -190,42 +272,12 @@ void SamplesPlotPainter::clampOffsetY()
     m_offsetY = plotview::clampOffset(m_offsetY, m_zoomY, plotview::kSeriesValues.overscroll);
 }
 
-void SamplesPlotPainter::fillCache(int from, int to)
-{
-    m_cacheKeys.clear();
-    m_cacheValues.clear();
-    m_cacheBase = from;
-    m_cacheKeys.reserve(std::max(0, to - from));
-    m_cacheValues.reserve(std::max(0, to - from));
-    for (int r = from; r < to; ++r) {
-        m_cacheKeys.append(m_valueReader(m_rows->data(m_rows->index(r, m_settings.keyColumn), Qt::EditRole)));
-        m_cacheValues.append(
-            m_rows->data(m_rows->index(r, m_settings.plotColumn), Qt::DisplayRole).toDouble());
-    }
-}
-
-double SamplesPlotPainter::key(int row) const
-{
-    const int i = row - m_cacheBase;
-    if (i >= 0 && i < int(m_cacheKeys.size()))
-        return m_cacheKeys[i];
-    return m_valueReader(m_rows->data(m_rows->index(row, m_settings.keyColumn), Qt::EditRole));
-}
-
-double SamplesPlotPainter::value(int row) const
-{
-    const int i = row - m_cacheBase;
-    if (i >= 0 && i < int(m_cacheValues.size()))
-        return m_cacheValues[i];
-    return m_rows->data(m_rows->index(row, m_settings.plotColumn), Qt::DisplayRole).toDouble();
-}
-
 bool SamplesPlotPainter::keyRange(double &keyMin, double &range) const
 {
-    if (!m_rows || m_rows->rowCount() <= 0)
+    if (count() <= 0)
         return false;
     keyMin = key(0);
-    range = key(m_rows->rowCount() - 1) - keyMin;
+    range = key(count() - 1) - keyMin;
     if (!(range > 0)) {
         // One key only: show it in the middle of one key unit.
         keyMin -= 0.5;
@@ -269,6 +321,7 @@ double SamplesPlotPainter::viewX(double k, double keyMin, double range) const
 
 double SamplesPlotPainter::viewY(double v) const
 {
+    sync();
     const QRectF a = dataArea();
     double low = 0, span = 1;
     valueScale(m_valueMin, m_valueMax, low, span);
@@ -285,6 +338,7 @@ double SamplesPlotPainter::keyAt(double px, double keyMin, double range) const
 
 double SamplesPlotPainter::valueAt(double py) const
 {
+    sync();
     const QRectF a = dataArea();
     double low = 0, span = 1;
     valueScale(m_valueMin, m_valueMax, low, span);
@@ -305,20 +359,17 @@ bool SamplesPlotPainter::insideHighlight(double k) const
 
 bool SamplesPlotPainter::rowToOffsets(int row, double &xOffset, double &yOffset) const
 {
+    sync();
     double keyMin = 0, range = 1;
-    if (!keyRange(keyMin, range))
-        return false;
-    const QVariant k = m_rows->data(m_rows->index(row, m_settings.keyColumn), Qt::EditRole);
-    const QVariant v = m_rows->data(m_rows->index(row, m_settings.plotColumn), Qt::DisplayRole);
-    if (!k.isValid() || !v.isValid())
+    const int i = m_samples ? m_samples->indexOfRow(row) : -1;
+    if (i < 0 || !keyRange(keyMin, range))
         return false;
     // Centred on the row, as far as the view can go without showing past
     // the data.
     double low = 0, span = 1;
     valueScale(m_valueMin, m_valueMax, low, span);
-    xOffset =
-        plotview::clampOffset((m_valueReader(k) - keyMin) / range - 0.5, m_zoomX, plotview::kNoOverscroll);
-    yOffset = plotview::clampOffset((v.toDouble() - low) / span - 0.5, m_zoomY, plotview::kNoOverscroll);
+    xOffset = plotview::clampOffset((key(i) - keyMin) / range - 0.5, m_zoomX, plotview::kNoOverscroll);
+    yOffset = plotview::clampOffset((value(i) - low) / span - 0.5, m_zoomY, plotview::kNoOverscroll);
     return true;
 }
 
@@ -389,9 +440,8 @@ bool SamplesPlotPainter::pick(const QPoint &pos, Extremum &found) const
     if (!keyRange(keyMin, range))
         return false;
     const double k = keyAt(pos.x(), keyMin, range);
-    int p = 0;
-    findKeyRow(m_rows, k, m_settings.keyColumn, &p, m_valueReader);
-    const int n = m_rows->rowCount();
+    const int p = int(std::lower_bound(keys().cbegin(), keys().cend(), k) - keys().cbegin());
+    const int n = count();
     for (int r = std::max(0, p - 2); r <= std::min(n - 1, p + 1); ++r) {
         const double rk = key(r);
         const double vx = viewX(rk, keyMin, range);
@@ -399,7 +449,7 @@ bool SamplesPlotPainter::pick(const QPoint &pos, Extremum &found) const
         const double d = pixelDistance(vx, vy);
         if (d < best) {
             best = d;
-            found = Extremum{vx, vy, rk, r, false};
+            found = Extremum{vx, vy, rk, rowOf(r), false};
             any = true;
         }
     }
@@ -421,41 +471,43 @@ bool SamplesPlotPainter::hoverAt(const QPoint &pos)
     return changed;
 }
 
-void SamplesPlotPainter::computeExtrema(int first, int end)
+const SamplesPlotPainter::Smoothing &SamplesPlotPainter::smoothing() const
 {
+    sync();
+    const int r = std::max(1, m_settings.mafRadius);
+    const quint64 revision = m_samples ? m_samples->revision() : 0;
+    if (m_smoothing && m_smoothing->revision == revision && m_smoothing->radius == r &&
+        m_smoothing->low == m_valueMin && m_smoothing->high == m_valueMax)
+        return *m_smoothing;
+    auto made = std::make_unique<Smoothing>();
+    made->revision = revision;
+    made->radius = r;
+    made->low = m_valueMin;
+    made->high = m_valueMax;
+    const std::span<const double> k(keys().data(), keys().size());
+    const std::span<const double> v(values().data(), values().size());
+    const int n = count();
+    made->average = movingAverage(k, v, r, r, n - r);
+    made->pyramid.build(made->average.values);
+    made->turns = turningPoints(k, made->average, TurningTolerances::forRange(m_valueMin, m_valueMax));
+    ++m_smoothingsMade;
+    made->stamp = (quint64(1) << 63) | quint64(m_smoothingsMade);
+    m_smoothing = std::move(made);
+    return *m_smoothing;
+}
+
+void SamplesPlotPainter::collectExtrema(int first, int end, double keyMin, double range)
+{
+    // The turning points of entries first..end, as the smoothing over
+    // those rows alone would mark them in the middle of the view.
     m_extrema.clear();
-    m_smoothed.clear();
-    double keyMin = 0, range = 1;
-    if (!keyRange(keyMin, range))
-        return;
-    // The cached cells hold every row the smoothing reaches.
-    const std::span<const double> keys(m_cacheKeys.constData(), size_t(m_cacheKeys.size()));
-    const std::span<const double> values(m_cacheValues.constData(), size_t(m_cacheValues.size()));
-    const int base = m_cacheBase;
-    const MovingAverage average = movingAverage(keys, values, m_settings.mafRadius, first - base, end - base);
-    if (average.size() == 0)
-        return;
-    m_smoothed.reserve(average.size());
-    for (int i = 0; i < average.size(); ++i) {
-        const double kc = average.keys[size_t(i)];
-        const double x = viewX(kc, keyMin, range);
-        const double y = viewY(average.values[size_t(i)]);
-        if (i == 0) {
-            m_smoothed.append({x, y, 1.0});
-            continue;
-        }
-        // Segments far outside the picture are not drawn.
-        const double prevX = m_smoothed.constLast().x;
-        const bool lit = !m_highlight.enabled || (kc > m_highlight.start && kc <= m_highlight.end);
-        m_smoothed.append({x, y, (prevX > -1 && x < 2) ? (lit ? 1.0 : 0.1) : 0.0});
-    }
-    // A turning point is marked on the sample nearest to where the smoothed
-    // series turns.
-    const TurningTolerances tolerances = TurningTolerances::forRange(m_valueMin, m_valueMax);
-    for (const TurningPoint &t : turningPoints(keys, average, tolerances)) {
-        const int row = t.row + base;
-        const double kr = key(row);
-        m_extrema.append(Extremum{viewX(kr, keyMin, range), viewY(value(row)), kr, row, t.isMaximum});
+    const std::vector<TurningPoint> &turns = smoothing().turns;
+    auto it = std::lower_bound(turns.cbegin(), turns.cend(), first,
+                               [](const TurningPoint &t, int row) { return t.row < row; });
+    for (; it != turns.cend() && it->row <= end; ++it) {
+        const double k = key(it->row);
+        m_extrema.append(
+            Extremum{viewX(k, keyMin, range), viewY(value(it->row)), k, rowOf(it->row), it->isMaximum});
     }
 }
 
@@ -524,27 +576,48 @@ void SamplesPlotPainter::paintGrid(QPainter &p, double keyMin, double range) con
     const double W = m_size.width(), H = m_size.height();
     const QColor orange = QColor::fromRgbF(1.0f, 0.5f, 0.0f);
     const QColor darkRed = QColor::fromRgbF(0.5f, 0.0f, 0.0f);
+    const QColor minorColour = withAlpha(orange, 0.15), majorColour = withAlpha(darkRed, 0.3);
 
+    // Lines a pixel wide, smoothed, as rectangles: QPainter fills them far
+    // faster than it strokes lines.
     const Ticks vt = valueTicks();
     const Ticks kt = keyTicks(keyMin, range);
-    p.setPen(QPen(withAlpha(orange, 0.15), 1));
-    for (double v : vt.minor) {
-        const double y = (1 - viewY(v)) * H;
-        p.drawLine(QPointF(0, y), QPointF(W, y));
+    const auto rows = [&](const QVector<double> &values, const QColor &colour) {
+        for (double v : values)
+            p.fillRect(QRectF(0, (1 - viewY(v)) * H - kHalfPen, W, 2 * kHalfPen), colour);
+    };
+    rows(vt.minor, minorColour);
+    const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+    if (raster) {
+        // The vertical lines as one row of pixels stretched over the picture
+        // (they lie at least kMinorSpacing apart, so none share a pixel).
+        QImage row(m_size.width(), 1, QImage::Format_ARGB32_Premultiplied);
+        row.fill(Qt::transparent);
+        QRgb *pixels = reinterpret_cast<QRgb *>(row.bits());
+        const auto columns = [&](const QVector<double> &keys, const QColor &colour) {
+            for (double k : keys) {
+                const double left = viewX(k, keyMin, range) * W - kHalfPen;
+                const int c = int(std::floor(left));
+                const double share = c + 1 - left; // of the line in column c
+                for (const auto &[x, cover] : {std::pair{c, share}, std::pair{c + 1, 1 - share}}) {
+                    if (x < 0 || x >= row.width())
+                        continue;
+                    QColor part = colour;
+                    part.setAlphaF(float(colour.alphaF() * cover));
+                    pixels[x] = qPremultiply(part.rgba());
+                }
+            }
+        };
+        columns(kt.minor, minorColour);
+        columns(kt.major, majorColour);
+        p.drawImage(QRectF(0, 0, W, H), row, QRectF(0, 0, row.width(), 1));
+    } else {
+        for (const auto &[keys, colour] :
+             {std::pair{&kt.minor, minorColour}, std::pair{&kt.major, majorColour}})
+            for (double k : *keys)
+                p.fillRect(QRectF(viewX(k, keyMin, range) * W - kHalfPen, 0, 2 * kHalfPen, H), colour);
     }
-    for (double k : kt.minor) {
-        const double x = viewX(k, keyMin, range) * W;
-        p.drawLine(QPointF(x, H), QPointF(x, 0));
-    }
-    p.setPen(QPen(withAlpha(darkRed, 0.3), 1));
-    for (double v : vt.major) {
-        const double y = (1 - viewY(v)) * H;
-        p.drawLine(QPointF(0, y), QPointF(W, y));
-    }
-    for (double k : kt.major) {
-        const double x = viewX(k, keyMin, range) * W;
-        p.drawLine(QPointF(x, H), QPointF(x, 0));
-    }
+    rows(vt.major, majorColour);
     // The zero line, where it is in view.
     const double zero = (1 - viewY(0)) * H;
     if (zero >= 0 && zero <= H) {
@@ -594,10 +667,13 @@ void SamplesPlotPainter::paintLabels(QPainter &p, double keyMin, double range) c
 
 void SamplesPlotPainter::paint(QPainter &p)
 {
+    sync();
     p.save();
     paintBackground(p);
     m_lastFirstRow = m_lastEndRow = 0;
-    if (!m_rows || m_rows->rowCount() <= 0) {
+    m_smoothed.clear();
+    m_proposalLines.clear();
+    if (!m_samples || !m_samples->model() || count() <= 0) {
         m_extrema.clear();
         paintMessage(p);
         p.restore();
@@ -606,46 +682,43 @@ void SamplesPlotPainter::paint(QPainter &p)
     const ViewRows v = rowsInView();
     m_lastFirstRow = v.first;
     m_lastEndRow = v.end;
-    cacheCells(v);
 
     paintGrid(p, v.keyMin, v.range);
-    const Series series = seriesOf(v);
-    paintSeries(p, series);
-    paintSampleDots(p, series, v);
+    if (drawnAsTheyAre(v.first, v.end)) {
+        const Series series = seriesOf(v);
+        paintSeries(p, series);
+        paintSampleDots(p, series, v);
+    } else {
+        paintDenseSeries(p, v);
+    }
     paintExtrema(p, v);
     paintCycleMarkers(p, v);
+    paintProposals(p, v);
     paintHover(p);
     p.setRenderHint(QPainter::Antialiasing, false);
     paintLabels(p, v.keyMin, v.range);
 
     p.restore();
-    m_cacheKeys.clear();
-    m_cacheValues.clear();
 }
 
 SamplesPlotPainter::ViewRows SamplesPlotPainter::rowsInView() const
 {
-    const int n = m_rows->rowCount();
+    const int n = count();
     ViewRows v;
     keyRange(v.keyMin, v.range);
     double from = 0, to = 0;
     visibleKeys(v.keyMin, v.range, from, to);
-    int nearFrom = 0, nearTo = n - 1;
-    findKeyRow(m_rows, from, m_settings.keyColumn, &nearFrom, m_valueReader);
-    findKeyRow(m_rows, to, m_settings.keyColumn, &nearTo, m_valueReader);
+    const std::vector<double> &k = keys();
+    const int nearFrom = int(std::lower_bound(k.cbegin(), k.cend(), from) - k.cbegin());
+    const int nearTo = int(std::upper_bound(k.cbegin(), k.cend(), to) - k.cbegin()) - 1;
     v.first = std::clamp(nearFrom - 2, 0, n);
-    v.end = std::clamp(nearTo + 2, v.first, n);
+    v.end = std::clamp(nearTo + 3, v.first, n);
     return v;
 }
 
-void SamplesPlotPainter::cacheCells(const ViewRows &v)
+bool SamplesPlotPainter::drawnAsTheyAre(int first, int end) const
 {
-    // The smoothing reaches a radius beyond the rows it is drawn over.
-    const int n = m_rows->rowCount();
-    const int r = std::max(1, m_settings.mafRadius);
-    const int from = std::max(0, std::min(v.first, std::max(v.first - 1, r) - r));
-    const int to = std::min(n, std::max(v.end, std::min(v.end + 1, n - r) + r));
-    fillCache(from, to);
+    return m_drawEverySample || end - first <= kDrawnPerPixel * m_size.width();
 }
 
 double SamplesPlotPainter::seriesAlpha() const
@@ -675,7 +748,7 @@ void SamplesPlotPainter::paintMessage(QPainter &p) const
     p.setFont(m_font);
     p.setPen(Qt::black);
     p.drawText(QRectF(0, 0, m_size.width(), m_size.height()), Qt::AlignCenter,
-               m_rows ? noSamplesText() : noModelText());
+               m_samples && m_samples->model() ? noSamplesText() : noModelText());
 }
 
 SamplesPlotPainter::Series SamplesPlotPainter::seriesOf(const ViewRows &v) const
@@ -735,13 +808,42 @@ void SamplesPlotPainter::paintExtrema(QPainter &p, const ViewRows &v)
 {
     if (m_settings.extremaOptions == 0) {
         m_extrema.clear();
-        m_smoothed.clear();
         return;
     }
-    const int n = m_rows->rowCount();
-    const int r = std::max(1, m_settings.mafRadius);
-    computeExtrema(std::max(v.first - 1, r), std::min(v.end + 1, n - r));
-    paintSmoothed(p, m_smoothed);
+    const Smoothing &s = smoothing();
+    const int n = count();
+    const int r = s.radius;
+    // The rows the smoothing is drawn over: those in view and one more on
+    // each side, as far as the window reaches.
+    const int first = std::max(v.first - 1, r);
+    const int end = std::min(v.end + 1, n - r);
+    if (end <= first || s.average.size() == 0) {
+        m_extrema.clear();
+        return;
+    }
+    collectExtrema(first, end - 1, v.keyMin, v.range);
+    // Points first - 1 to end - 1 of the average.
+    const int a = first - 1 - s.average.firstPoint;
+    const int b = end - 1 - s.average.firstPoint;
+    if (drawnAsTheyAre(a, b + 1)) {
+        m_smoothed.reserve(b - a + 1);
+        for (int i = a; i <= b; ++i) {
+            const double kc = s.average.keys[size_t(i)];
+            const double x = viewX(kc, v.keyMin, v.range);
+            const double y = viewY(s.average.values[size_t(i)]);
+            if (i == a) {
+                m_smoothed.append({x, y, 1.0});
+                continue;
+            }
+            // Segments far outside the picture are not drawn.
+            const double prevX = m_smoothed.constLast().x;
+            const bool lit = !m_highlight.enabled || (kc > m_highlight.start && kc <= m_highlight.end);
+            m_smoothed.append({x, y, (prevX > -1 && x < 2) ? (lit ? 1.0 : 0.1) : 0.0});
+        }
+        paintSmoothed(p, m_smoothed);
+    } else {
+        paintDenseSmoothed(p, s, a, b, v.keyMin, v.range);
+    }
     paintTurningPoints(p);
 }
 
@@ -774,17 +876,49 @@ void SamplesPlotPainter::paintSmoothed(QPainter &p, const QVector<SmoothPoint> &
 void SamplesPlotPainter::paintTurningPoints(QPainter &p) const
 {
     const double W = m_size.width(), H = m_size.height();
-    const double rx = dotRadiusX(), ry = dotRadiusY();
-    p.setPen(Qt::NoPen);
+    QVector<QPointF> maxima, minima;
     for (const Extremum &e : m_extrema) {
-        if (e.isMaximum && (m_settings.extremaOptions & ShowMaxima))
-            p.setBrush(QColor::fromRgbF(0, 1, 0, 0.9f));
-        else if (!e.isMaximum && (m_settings.extremaOptions & ShowMinima))
-            p.setBrush(QColor::fromRgbF(0, 0, 1, 0.9f));
-        else
-            continue;
-        p.drawEllipse(QPointF(e.x * W, (1 - e.y) * H), rx, ry);
+        const bool shown =
+            e.isMaximum ? (m_settings.extremaOptions & ShowMaxima) : (m_settings.extremaOptions & ShowMinima);
+        if (shown)
+            (e.isMaximum ? maxima : minima).append(QPointF(e.x * W, (1 - e.y) * H));
     }
+    paintDotSet(p, maxima, QColor::fromRgbF(0, 1, 0, 0.9f));
+    paintDotSet(p, minima, QColor::fromRgbF(0, 0, 1, 0.9f));
+}
+
+void SamplesPlotPainter::paintDotSet(QPainter &p, const QVector<QPointF> &centres, const QColor &colour) const
+{
+    const double rx = dotRadiusX(), ry = dotRadiusY();
+    QVector<QPointF> drawn;
+    drawn.reserve(centres.size());
+    for (const QPointF &c : centres)
+        if (drawn.isEmpty() || std::abs(c.x() - drawn.last().x()) >= kDotMerge ||
+            std::abs(c.y() - drawn.last().y()) >= kDotMerge)
+            drawn.append(c);
+    // Many dots on a raster picture are copies of one, put on whole pixels
+    // as QPainter puts pictures; a few, or on other devices, each its own.
+    const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+    if (drawn.size() > kStampedDots && raster) {
+        const int side = int(std::ceil(2 * std::max(rx, ry))) + 3;
+        QImage dot(side, side, QImage::Format_ARGB32_Premultiplied);
+        dot.fill(Qt::transparent);
+        {
+            QPainter dp(&dot);
+            dp.setRenderHint(QPainter::Antialiasing, true);
+            dp.setPen(Qt::NoPen);
+            dp.setBrush(colour);
+            dp.drawEllipse(QPointF(side / 2.0, side / 2.0), rx, ry);
+        }
+        const double half = side / 2.0;
+        for (const QPointF &c : drawn)
+            p.drawImage(QPointF(c.x() - half, c.y() - half), dot);
+        return;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    for (const QPointF &c : drawn)
+        p.drawEllipse(c, rx, ry);
 }
 
 void SamplesPlotPainter::paintCycleMarkers(QPainter &p, const ViewRows &v) const
@@ -795,24 +929,309 @@ void SamplesPlotPainter::paintCycleMarkers(QPainter &p, const ViewRows &v) const
     if (!m_settings.cyclesMarkerEnabled || !m_cycles || m_cycles->rowCount() <= 0 || v.end <= v.first)
         return;
     const double W = m_size.width(), H = m_size.height();
-    const double rx = dotRadiusX(), ry = dotRadiusY();
-    const auto frameOf = [this](int row) {
-        return m_rows->data(m_rows->index(row, SampleCol::Frame), Qt::EditRole).toDouble();
+    const std::vector<double> &frame = frames();
+    const auto cycleFrame = [this](int c) {
+        return m_cycles->data(m_cycles->index(c, m_cyclesFrameColumn), Qt::EditRole);
     };
-    int s = 0, e = m_cycles->rowCount() - 1;
-    findKeyRow(m_cycles, frameOf(v.first), m_cyclesFrameColumn, &s, m_valueReader);
-    findKeyRow(m_cycles, frameOf(v.end - 1), m_cyclesFrameColumn, &e, m_valueReader);
-    p.setPen(Qt::NoPen);
-    for (int c = std::max(0, s - 1); c <= std::min(e, m_cycles->rowCount() - 1); ++c) {
-        const QVariant cell = m_cycles->data(m_cycles->index(c, m_cyclesFrameColumn), Qt::EditRole);
+    // The cycles are in frame order: the first and the last one in view by bisection.
+    const auto firstCycleFrom = [&](double f) {
+        int lo = 0, hi = m_cycles->rowCount();
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (cycleFrame(mid).toDouble() < f)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    const bool framesAscend = m_samples->inModelOrder();
+    const auto sampleOfFrame = [&](double f) {
+        if (framesAscend) {
+            const auto it = std::lower_bound(frame.cbegin(), frame.cend(), f);
+            return it != frame.cend() && *it == f ? int(it - frame.cbegin()) : -1;
+        }
+        const auto it = std::find(frame.cbegin(), frame.cend(), f);
+        return it != frame.cend() ? int(it - frame.cbegin()) : -1;
+    };
+    const double lowFrame = framesAscend ? frame[size_t(v.first)] : -std::numeric_limits<double>::infinity();
+    const double highFrame =
+        framesAscend ? frame[size_t(v.end - 1)] : std::numeric_limits<double>::infinity();
+    QVector<QPointF> lit, dim;
+    for (int c = std::max(0, firstCycleFrom(lowFrame) - 1); c < m_cycles->rowCount(); ++c) {
+        const QVariant cell = cycleFrame(c);
         if (!cell.isValid())
             continue;
-        const int sampleRow = findKeyRow(m_rows, cell.toInt(), SampleCol::Frame, nullptr, m_valueReader);
-        if (sampleRow < 0)
+        if (cell.toDouble() > highFrame)
+            break;
+        const int i = sampleOfFrame(double(cell.toInt()));
+        if (i < 0)
             continue;
-        const double k = key(sampleRow);
-        p.setBrush(QColor::fromRgbF(1, 0, 0, insideHighlight(k) ? 0.75f : 0.1f));
-        p.drawEllipse(QPointF(viewX(k, v.keyMin, v.range) * W, (1 - viewY(value(sampleRow))) * H), rx, ry);
+        const double k = key(i);
+        (insideHighlight(k) ? lit : dim)
+            .append(QPointF(viewX(k, v.keyMin, v.range) * W, (1 - viewY(value(i))) * H));
+    }
+    paintDotSet(p, dim, QColor::fromRgbF(1, 0, 0, 0.1f));
+    paintDotSet(p, lit, QColor::fromRgbF(1, 0, 0, 0.75f));
+}
+
+void SamplesPlotPainter::paintDenseSeries(QPainter &p, const ViewRows &v) const
+{
+    // Segment u (from u - 1 to u) takes the alpha of vertex u: the lit
+    // segments are those ending on a key inside the highlight.
+    const double a = seriesAlpha();
+    const QColor lit = withAlpha(Qt::black, a), dim = withAlpha(Qt::black, a * 0.1);
+    const int first = v.first, last = v.end - 1;
+    if (!m_highlight.enabled) {
+        paintEnvelope(p, keys(), values(), m_pyramid, m_seenRevision, first, last, lit, v.keyMin, v.range);
+        return;
+    }
+    const std::vector<double> &k = keys();
+    // Vertices [litFrom, litTo] have keys inside the highlight.
+    const int litFrom = std::clamp(
+        int(std::lower_bound(k.cbegin() + first, k.cbegin() + last + 1, m_highlight.start) - k.cbegin()),
+        first, last + 1);
+    const int litTo = std::clamp(
+        int(std::upper_bound(k.cbegin() + first, k.cbegin() + last + 1, m_highlight.end) - k.cbegin()) - 1,
+        litFrom - 1, last);
+    if (litFrom > litTo) {
+        paintEnvelope(p, keys(), values(), m_pyramid, m_seenRevision, first, last, dim, v.keyMin, v.range);
+        return;
+    }
+    if (litFrom - 1 > first)
+        paintEnvelope(p, keys(), values(), m_pyramid, m_seenRevision, first, litFrom - 1, dim, v.keyMin,
+                      v.range);
+    paintEnvelope(p, keys(), values(), m_pyramid, m_seenRevision, std::max(first, litFrom - 1), litTo, lit,
+                  v.keyMin, v.range);
+    if (litTo < last)
+        paintEnvelope(p, keys(), values(), m_pyramid, m_seenRevision, litTo, last, dim, v.keyMin, v.range);
+}
+
+void SamplesPlotPainter::paintDenseSmoothed(QPainter &p, const Smoothing &s, int a, int b, double keyMin,
+                                            double range) const
+{
+    // As paintSmoothed's runs: a segment is lit when the key it ends on is
+    // past the highlight's start and not past its end.
+    const std::vector<double> &k = s.average.keys;
+    const QColor lit(Qt::black), dim = withAlpha(Qt::black, 0.1);
+    if (!m_highlight.enabled) {
+        paintEnvelope(p, k, s.average.values, s.pyramid, s.stamp, a, b, lit, keyMin, range);
+        return;
+    }
+    const int litFrom = std::clamp(
+        int(std::upper_bound(k.cbegin() + a, k.cbegin() + b + 1, m_highlight.start) - k.cbegin()), a, b + 1);
+    const int litTo = std::clamp(
+        int(std::upper_bound(k.cbegin() + a, k.cbegin() + b + 1, m_highlight.end) - k.cbegin()) - 1,
+        litFrom - 1, b);
+    if (litFrom > litTo) {
+        paintEnvelope(p, k, s.average.values, s.pyramid, s.stamp, a, b, dim, keyMin, range);
+        return;
+    }
+    if (litFrom - 1 > a)
+        paintEnvelope(p, k, s.average.values, s.pyramid, s.stamp, a, litFrom - 1, dim, keyMin, range);
+    paintEnvelope(p, k, s.average.values, s.pyramid, s.stamp, std::max(a, litFrom - 1), litTo, lit, keyMin,
+                  range);
+    if (litTo < b)
+        paintEnvelope(p, k, s.average.values, s.pyramid, s.stamp, litTo, b, dim, keyMin, range);
+}
+
+void SamplesPlotPainter::paintEnvelope(QPainter &p, const std::vector<double> &keys,
+                                       const std::vector<double> &values, const MinMaxPyramid &pyramid,
+                                       quint64 stamp, int a, int b, const QColor &colour, double keyMin,
+                                       double range) const
+{
+    if (b <= a)
+        return;
+    const double W = m_size.width(), H = m_size.height();
+    // Keys and values to pixels, as viewX and viewY place them.
+    const double x0 = viewX(keyMin, keyMin, range) * W;
+    const double xScale = (viewX(keyMin + range, keyMin, range) * W - x0) / range;
+    const double low = m_valueMin, span = m_valueMax > m_valueMin ? m_valueMax - m_valueMin : 1.0;
+    const double y0 = (1 - viewY(low)) * H;
+    const double yScale = ((1 - viewY(low + span)) * H - y0) / span;
+    if (!(xScale > 0) || !std::isfinite(xScale) || !std::isfinite(yScale))
+        return;
+    const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+    // The same envelope in the same view: its tiles, as drawn before.
+    Envelope key;
+    key.keys = keys.data();
+    key.stamp = stamp;
+    key.a = a;
+    key.b = b;
+    key.colour = colour.rgba();
+    key.size = m_size;
+    key.keyMin = keyMin;
+    key.x0 = x0;
+    key.xScale = xScale;
+    key.y0 = y0;
+    key.yScale = yScale;
+    if (raster) {
+        for (const Envelope &kept : m_envelopes) {
+            if (kept.sameAs(key)) {
+                for (const auto &[at, tile] : kept.tiles)
+                    p.drawImage(at, tile);
+                return;
+            }
+        }
+    }
+    const auto px = [&](int i) { return x0 + (keys[size_t(i)] - keyMin) * xScale; };
+    const auto py = [&](double value) { return y0 + (value - low) * yScale; };
+    // The columns the pen reaches (half its width beyond the polyline), as
+    // far as they can be seen.
+    const int from = std::max(-1, int(std::floor(px(a) - kHalfPen)));
+    const int to = std::min(int(W), int(std::floor(px(b) + kHalfPen)));
+    if (to < from)
+        return;
+    // The polyline's height where it crosses x, between vertices i - 1 and
+    // i (the first vertex at or right of x).
+    const auto crossing = [&](double x, int i, double &y) {
+        if (i <= a || i > b)
+            return false;
+        const double xa = px(i - 1), xb = px(i);
+        const double ya = py(values[size_t(i - 1)]), yb = py(values[size_t(i)]);
+        y = xb > xa ? ya + (yb - ya) * (x - xa) / (xb - xa) : yb;
+        return std::isfinite(y);
+    };
+    // The first vertex at or right of x, at or after vertex lo: a search
+    // that widens from where the last search's count of vertices points,
+    // then bisects.
+    const auto firstAt = [&](double x, int lo, int &guess) {
+        const double k = keyMin + (x - x0) / xScale;
+        const int start = lo;
+        int hi = std::min(b + 1, lo + guess);
+        if (hi <= b && keys[size_t(hi)] < k) {
+            for (int step = guess; hi <= b && keys[size_t(hi)] < k; step *= 2) {
+                lo = hi + 1;
+                hi = std::min(b + 1, hi + step);
+            }
+        }
+        const int at =
+            int(std::lower_bound(keys.cbegin() + lo, keys.cbegin() + std::min(hi, b + 1), k) - keys.cbegin());
+        guess = std::max(1, at - start + 1);
+        return at;
+    };
+    // The whole pixels the pen touches in each column, from top to bottom:
+    // those of the polyline from half a pen left of the column to half a
+    // pen right of it, widened by half a pen.
+    const int columns = to - from + 1;
+    std::vector<int> tops(size_t(columns), 0), bottoms(size_t(columns), -1);
+    int guessLeft = 1, guessRight = 1;
+    int begin = firstAt(from - kHalfPen, a, guessLeft), end = begin;
+    for (int c = from; c <= to; ++c) {
+        const double left = c - kHalfPen, right = c + 1 + kHalfPen;
+        begin = firstAt(left, begin, guessLeft);
+        end = firstAt(right, std::max(begin, end), guessRight);
+        double high = std::numeric_limits<double>::infinity(), deep = -high; // pixel heights
+        const auto add = [&](double y) {
+            high = std::min(high, y);
+            deep = std::max(deep, y);
+        };
+        const MinMaxPyramid::Extremes e = pyramid.extremes(values, std::max(begin, a), std::min(end, b + 1));
+        if (e.lowest >= 0) {
+            add(py(values[size_t(e.highest)]));
+            add(py(values[size_t(e.lowest)]));
+        }
+        double y = 0;
+        if (crossing(left, begin, y))
+            add(y);
+        if (crossing(right, end, y))
+            add(y);
+        if (!(high <= deep))
+            continue;
+        const size_t i = size_t(c - from);
+        tops[i] = std::max(-1, int(std::floor(std::max(high - kHalfPen, -1.0))));
+        bottoms[i] = std::min(int(H), int(std::ceil(std::min(deep + kHalfPen, H + 1))) - 1);
+    }
+    if (!raster) {
+        // Other devices (SVG) get the columns as one staircase polygon.
+        QPolygonF top, bottom;
+        for (int x = 0; x < columns; ++x) {
+            if (tops[size_t(x)] > bottoms[size_t(x)])
+                continue;
+            top << QPointF(from + x, tops[size_t(x)]) << QPointF(from + x + 1, tops[size_t(x)]);
+            bottom << QPointF(from + x, bottoms[size_t(x)] + 1)
+                   << QPointF(from + x + 1, bottoms[size_t(x)] + 1);
+        }
+        std::reverse(bottom.begin(), bottom.end());
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPolygon(top + bottom);
+        return;
+    }
+    // On a picture of pixels the columns are set in images and drawn at
+    // once, in tiles a few columns wide that hold little more than the
+    // columns: QPainter fills tall narrow rectangles slowly. The tiles are
+    // kept for repaints of the same view.
+    const QRgb ink = qPremultiply(colour.rgba());
+    for (int t = 0; t < columns; t += kEnvelopeTile) {
+        const int width = std::min(kEnvelopeTile, columns - t);
+        int highest = m_size.height(), lowest = -1;
+        for (int x = t; x < t + width; ++x) {
+            if (tops[size_t(x)] > bottoms[size_t(x)])
+                continue;
+            highest = std::min(highest, std::max(0, tops[size_t(x)]));
+            lowest = std::max(lowest, std::min(m_size.height() - 1, bottoms[size_t(x)]));
+        }
+        if (highest > lowest)
+            continue;
+        QImage tile(width, lowest - highest + 1, QImage::Format_ARGB32_Premultiplied);
+        for (int y = highest; y <= lowest; ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(tile.scanLine(y - highest));
+            for (int x = 0; x < width; ++x)
+                line[x] = tops[size_t(t + x)] <= y && y <= bottoms[size_t(t + x)] ? ink : 0;
+        }
+        p.drawImage(QPoint(from + t, highest), tile);
+        key.tiles.append({QPoint(from + t, highest), std::move(tile)});
+    }
+    m_envelopes.push_back(std::move(key));
+    if (m_envelopes.size() > kEnvelopesKept)
+        m_envelopes.erase(m_envelopes.begin());
+}
+
+int SamplesPlotPainter::entryOfFrame(double f) const
+{
+    const std::vector<double> &frame = frames();
+    if (m_samples->inModelOrder()) {
+        const auto it = std::lower_bound(frame.cbegin(), frame.cend(), f);
+        return it != frame.cend() && *it == f ? int(it - frame.cbegin()) : -1;
+    }
+    const auto it = std::find(frame.cbegin(), frame.cend(), f);
+    return it != frame.cend() ? int(it - frame.cbegin()) : -1;
+}
+
+void SamplesPlotPainter::paintProposals(QPainter &p, const ViewRows &v)
+{
+    if (m_proposed.isEmpty())
+        return;
+    const double W = m_size.width(), H = m_size.height();
+    const QRectF area = dataArea();
+    const QColor colour = QColor::fromRgb(kProposedCycleRgb);
+    const double rx = std::max(4.0, 2 * dotRadiusX()), ry = std::max(4.0, 2 * dotRadiusY());
+    p.setFont(m_font);
+    for (qsizetype c = 0; c < m_proposed.size(); ++c) {
+        const ProposedCycle &cycle = m_proposed[c];
+        const bool last = c + 1 == m_proposed.size();
+        for (const int frame :
+             last ? QVector<int>{cycle.startFrame, cycle.endFrame} : QVector<int>{cycle.startFrame}) {
+            // The cycle's frame among the samples' frames, so the line sits
+            // on its sample in either key mode.
+            const int row = entryOfFrame(frame);
+            if (row < 0)
+                continue;
+            const double k = key(row);
+            const double x = viewX(k, v.keyMin, v.range) * W;
+            if (x < area.left() - 1 || x > W + 1)
+                continue;
+            m_proposalLines.append(x);
+            p.setPen(QPen(colour, 1.5, Qt::DashLine));
+            p.drawLine(QPointF(x, 0), QPointF(x, area.bottom()));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(x, (1 - viewY(value(row))) * H), rx, ry);
+            if (frame != cycle.startFrame)
+                continue;
+            p.setPen(colour);
+            p.drawText(QRectF(x + 3, area.top(), 200, 14), Qt::AlignLeft | Qt::AlignVCenter, cycle.label);
+        }
     }
 }
 
@@ -823,4 +1242,11 @@ void SamplesPlotPainter::paintHover(QPainter &p) const
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(128, 0, 0), 2, Qt::DashDotLine));
     p.drawEllipse(QPointF(m_hovered.x * m_size.width(), (1 - m_hovered.y) * m_size.height()), 20, 20);
+}
+
+bool SamplesPlotPainter::Envelope::sameAs(const Envelope &o) const
+{
+    return keys == o.keys && stamp == o.stamp && a == o.a && b == o.b && colour == o.colour &&
+           size == o.size && keyMin == o.keyMin && x0 == o.x0 && xScale == o.xScale && y0 == o.y0 &&
+           yScale == o.yScale;
 }

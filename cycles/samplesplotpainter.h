@@ -1,10 +1,13 @@
 #pragma once
 
+#include "cycles/minmaxpyramid.h"
 #include "cycles/plothighlight.h"
+#include "geometry/turningpoints.h"
 #include "store/projectschema.h"
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
@@ -13,8 +16,10 @@
 #include <QStringList>
 #include <QVector>
 
-#include <functional>
+#include <memory>
+#include <vector>
 
+class PlotSamples;
 class QAbstractItemModel;
 class QPainter;
 
@@ -43,8 +48,14 @@ struct Extremum
 // and the point under the pointer. Display-free; the time-series widget and
 // the benchmarks paint through it.
 //
-// View coordinates run from 0 to 1 on both axes, y upwards. Only the rows in
-// view (plus two on each side) are read on a repaint.
+// View coordinates run from 0 to 1 on both axes, y upwards. The samples are
+// kept in arrays that follow the model (PlotSamples), with a MinMaxPyramid
+// over the values; the smoothing and its turning points are worked out over
+// the whole series when the samples, the radius or the scale change. A
+// repaint reads no model: the rows in view (plus two on each side) are drawn
+// as they are while they number at most two per pixel column, and beyond
+// that as one envelope per pixel column, from first to last sample, the
+// lowest to the highest, single spikes included.
 class SamplesPlotPainter
 {
 public:
@@ -59,31 +70,46 @@ public:
     };
 
     SamplesPlotPainter();
+    ~SamplesPlotPainter();
+    SamplesPlotPainter(const SamplesPlotPainter &) = delete;
+    SamplesPlotPainter &operator=(const SamplesPlotPainter &) = delete;
 
     const Settings &settings() const { return m_settings; }
-    // A new plot column takes effect on the value scale with recomputeScale().
+    // New key or plot columns read the rows again; a new plot column takes
+    // effect on the value scale with recomputeScale().
     void setSettings(const Settings &settings);
     // Date-time keys (variant type code 16) or frame numbers (any other code).
     void setKeyType(int type);
     // Under the label strips; the widget passes its palette's.
     void setWindowColor(const QColor &colour) { m_windowColor = colour; }
 
-    // Rows sorted ascending by key (a pass-through view of the samples model),
-    // or null for no model. The value scale is fitted to all of them.
+    // The model of the samples (rows ascending by key, as the samples model
+    // keeps them), or null for no model: its rows are read once and followed
+    // from then on. The value scale is fitted to all of them; as the samples
+    // change it grows with them, and shrinks only with recomputeScale().
     void setRows(const QAbstractItemModel *rows);
+    // The samples as drawn; null without setRows.
+    const PlotSamples *samples() const { return m_samples.get(); }
     // The plant's cycles in frame order, the first frame of each in
     // frameColumn; null for no cycle markers.
     void setCycles(const QAbstractItemModel *cycles, int frameColumn);
     // The value scale fitted to every row again, as after setRows().
     void recomputeScale();
-    // Widens the value scale with rows [top, bottom] of the source model.
-    void growValueRange(const QAbstractItemModel *source, int top, int bottom);
     // The values the scale spans at zoom 1 (lowest and highest sample).
-    double valueMin() const { return m_valueMin; }
-    double valueMax() const { return m_valueMax; }
+    double valueMin() const;
+    double valueMax() const;
     // Fit to data: the scale fitted to every row, zoom 1, no pan; every
     // sample in the picture, none under the labels.
     void fitToData();
+
+    // Cycles proposed but not stored: a dashed line in their own colour
+    // through the sample each begins at (and the end of the last), with its
+    // label, apart from the stored cycles' markers.
+    void setProposedCycles(const QVector<ProposedCycle> &cycles) { m_proposed = cycles; }
+    const QVector<ProposedCycle> &proposedCycles() const { return m_proposed; }
+    // The pixel x of the proposals' lines drawn by the last repaint (those
+    // in view), for checks.
+    const QVector<double> &proposalLines() const { return m_proposalLines; }
 
     void setHighlight(double start, double end);
     void clearHighlight();
@@ -125,6 +151,13 @@ public:
     // Offsets that centre the view on a model row; false for an invalid row.
     bool rowToOffsets(int row, double &xOffset, double &yOffset) const;
 
+    // Every sample drawn as it is whatever their number: the picture the
+    // envelopes are checked against.
+    void setDrawEverySample(bool every) { m_drawEverySample = every; }
+    // How many times the smoothing and its turning points were worked out,
+    // for checks.
+    int smoothingsMade() const { return m_smoothingsMade; }
+
     // Point under the pointer at pixel pos, or false.
     bool pick(const QPoint &pos, Extremum &found) const;
     // Marks the point under the pointer at pixel pos (or none); true when the
@@ -133,8 +166,8 @@ public:
     bool hoverActive() const { return m_hoverActive; }
     const Extremum &hovered() const { return m_hovered; }
 
-    // Turning points found by the last repaint, in ascending view x; the
-    // first and the last record close the list.
+    // Turning points in view at the last repaint, in ascending view x (the
+    // list's opening and closing records among them when in view).
     const QVector<Extremum> &extrema() const { return m_extrema; }
     // A point of the smoothed series in view coordinates, drawn with alpha.
     struct SmoothPoint
@@ -142,9 +175,10 @@ public:
         double x, y;
         double alpha;
     };
-    // The smoothed series drawn by the last repaint, in ascending view x.
+    // The smoothed series drawn by the last repaint, in ascending view x;
+    // empty when it was drawn as envelopes.
     const QVector<SmoothPoint> &smoothed() const { return m_smoothed; }
-    // Rows [first, end) read by the last repaint, for checks.
+    // Entries [first, end) in view at the last repaint, for checks.
     int lastFirstRow() const { return m_lastFirstRow; }
     int lastEndRow() const { return m_lastEndRow; }
 
@@ -159,12 +193,33 @@ private:
     void clampOffsetY();
     // Visible key interval.
     void visibleKeys(double keyMin, double range, double &from, double &to) const;
-    // Smoothing and turning points over rows [first, end): fills the extrema
-    // and the smoothed series.
-    void computeExtrema(int first, int end);
-    void fillCache(int from, int to);
-    double key(int row) const;
-    double value(int row) const;
+    // Brings what follows from the samples up to date with them: the
+    // pyramid, the scale.
+    void sync() const;
+    void follow(const QAbstractItemModel *rows);
+    int count() const;
+    const std::vector<double> &keys() const;
+    const std::vector<double> &values() const;
+    const std::vector<double> &frames() const;
+    double key(int i) const { return keys()[size_t(i)]; }
+    double value(int i) const { return values()[size_t(i)]; }
+    // The model row of entry i.
+    int rowOf(int i) const;
+    // The smoothing over the whole series and its turning points, as the
+    // samples, the radius and the scale are now.
+    struct Smoothing
+    {
+        quint64 revision = 0;
+        int radius = 0;
+        double low = 0, high = 0;
+        MovingAverage average;
+        MinMaxPyramid pyramid; // over average.values
+        quint64 stamp = 0;     // tells one smoothing from another
+        std::vector<TurningPoint> turns;
+    };
+    const Smoothing &smoothing() const;
+    // Turning points of entries [first, end] in view coordinates.
+    void collectExtrema(int first, int end, double keyMin, double range);
     bool insideHighlight(double k) const;
     // Grid lines in view: data positions of the major and minor lines
     // and the labels of the major ones.
@@ -193,8 +248,30 @@ private:
         QVector<bool> lit;
     };
     ViewRows rowsInView() const;
-    void cacheCells(const ViewRows &v);
     Series seriesOf(const ViewRows &v) const;
+    // Entries [first, end) drawn one by one, or as envelopes.
+    bool drawnAsTheyAre(int first, int end) const;
+    // The polyline through (keys[i], values[i]), i from a to b, as one
+    // envelope per pixel column, filled in `colour`.
+    // `stamp` tells one state of the keys and values from another.
+    void paintEnvelope(QPainter &p, const std::vector<double> &keys, const std::vector<double> &values,
+                       const MinMaxPyramid &pyramid, quint64 stamp, int a, int b, const QColor &colour,
+                       double keyMin, double range) const;
+    // An envelope drawn as pixels, and what it was drawn from.
+    struct Envelope
+    {
+        const double *keys = nullptr;
+        quint64 stamp = 0;
+        int a = 0, b = 0;
+        QRgb colour = 0;
+        QSize size;
+        double keyMin = 0, x0 = 0, xScale = 0, y0 = 0, yScale = 0;
+        QVector<QPair<QPoint, QImage>> tiles;
+        bool sameAs(const Envelope &o) const;
+    };
+    void paintDenseSeries(QPainter &p, const ViewRows &v) const;
+    // Dots of one colour, leaving out one within half a pixel of the last drawn.
+    void paintDotSet(QPainter &p, const QVector<QPointF> &centres, const QColor &colour) const;
 
     // The steps of paint(), in order.
     void paintBackground(QPainter &p) const;
@@ -204,18 +281,23 @@ private:
     void paintSampleDots(QPainter &p, const Series &s, const ViewRows &v) const;
     void paintExtrema(QPainter &p, const ViewRows &v);
     void paintSmoothed(QPainter &p, const QVector<SmoothPoint> &line) const;
+    void paintDenseSmoothed(QPainter &p, const Smoothing &s, int a, int b, double keyMin, double range) const;
     void paintTurningPoints(QPainter &p) const;
     void paintCycleMarkers(QPainter &p, const ViewRows &v) const;
+    void paintProposals(QPainter &p, const ViewRows &v);
+    // The entry of the sample on frame f, or -1.
+    int entryOfFrame(double f) const;
     void paintHover(QPainter &p) const;
     void paintLabels(QPainter &p, double keyMin, double range) const;
 
     Settings m_settings;
-    const QAbstractItemModel *m_rows = nullptr;
+    std::shared_ptr<PlotSamples> m_samples;
     const QAbstractItemModel *m_cycles = nullptr;
     int m_cyclesFrameColumn = CycleCol::Frame;
     PlotHighlight m_highlight;
+    QVector<ProposedCycle> m_proposed;
+    QVector<double> m_proposalLines;
 
-    std::function<double(const QVariant &)> m_valueReader;
     bool m_dateKeys = false;
     int m_keyLabelWidth = 40;  // 60 for date-time keys
     int m_keyLabelHeight = 15; // two lines for date-time keys
@@ -227,8 +309,14 @@ private:
     double m_pointRadius = 1.0;
     double m_offsetX = 0, m_offsetY = 0;
     double m_zoomX = 1.0, m_zoomY = 1.0;
-    double m_valueMin = 0, m_valueMax = 0;
-    bool m_hasValues = false;
+    // The scale; it grows as the samples change (sync()).
+    mutable double m_valueMin = 0, m_valueMax = 0;
+    mutable bool m_hasValues = false;
+    mutable quint64 m_seenRevision = 0;
+    mutable MinMaxPyramid m_pyramid; // over the values
+    mutable std::unique_ptr<Smoothing> m_smoothing;
+    mutable int m_smoothingsMade = 0;
+    bool m_drawEverySample = false;
 
     QVector<Extremum> m_extrema;
     QVector<SmoothPoint> m_smoothed;
@@ -236,8 +324,6 @@ private:
     Extremum m_hovered;
     int m_lastFirstRow = 0;
     int m_lastEndRow = 0;
-
-    // Cells of the rows in view, read once per repaint.
-    int m_cacheBase = 0;
-    QVector<double> m_cacheKeys, m_cacheValues;
+    // The envelopes of the last view.
+    mutable std::vector<Envelope> m_envelopes;
 };

@@ -1,26 +1,29 @@
 #include "cycles/xyplot.h"
 
+#include "cycles/plotsamples.h"
+
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSortFilterProxyModel>
 #include <QWheelEvent>
 
 XYPlot::XYPlot(QWidget *parent) : QOpenGLWidget(parent)
 {
     setMouseTracking(true);
     core.resize(size());
-    connect(&link, &PlotModelLink::rowsEdited, this,
-            [this](int top, int bottom) { core.growExtent(link.model(), top, bottom); });
-    connect(&link, &PlotModelLink::modelDestroyed, this,
-            [this] { setModel(nullptr, core.settings().keyColumn); });
 }
 
 void XYPlot::setModel(QAbstractItemModel *model, int keyColumn)
 {
-    link.setModel(model);
     changeSettings([keyColumn](XYPlotPainter::Settings &s) { s.keyColumn = keyColumn; });
-    core.setRows(link.rows());
+    core.setRows(model);
     core.fitToData();
+    watchSamples();
+}
+
+void XYPlot::watchSamples()
+{
+    if (const PlotSamples *samples = core.samples())
+        connect(samples, &PlotSamples::changed, this, qOverload<>(&XYPlot::update), Qt::UniqueConnection);
 }
 
 void XYPlot::renderTo(QPaintDevice *device) const
@@ -45,14 +48,14 @@ void XYPlot::clearHighlight()
 
 void XYPlot::changePlotSource(int keyColumn, int xColumn, int yColumn)
 {
-    if (link.model()) {
+    if (core.samples() && core.samples()->model()) {
         changeSettings([&](XYPlotPainter::Settings &s) {
             s.keyColumn = keyColumn;
             s.xColumn = xColumn;
             s.yColumn = yColumn;
         });
-        link.rows()->sort(keyColumn, Qt::AscendingOrder);
         core.fitToData();
+        watchSamples();
     }
     update();
 }
@@ -144,11 +147,29 @@ void XYPlot::paintGL()
     if (core.size() != size())
         core.resize(size());
     core.setWindowColor(palette().color(QPalette::Window));
+    // Painted as a picture of pixels, then shown: the same drawing as saved
+    // pictures and checks get, and QPainter's fastest.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (frame.size() != pixels) {
+        frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+    }
+    {
+        QPainter ip(&frame);
+        core.paint(ip, XYPlotPainter::Style::Screen);
+    }
     QPainter p(this);
-    core.paint(p, XYPlotPainter::Style::Screen);
+    p.drawImage(QRectF(rect()), frame);
 }
 
 void XYPlot::resizeGL(int, int)
 {
     core.resize(size());
+}
+
+void XYPlot::setProposedCycles(const QVector<ProposedCycle> &cycles)
+{
+    core.setProposedCycles(cycles);
+    update();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cycles/plotmodellink.h"
 #include "cycles/xyplotpainter.h"
 
 #include <QColor>
+#include <QImage>
 #include <QOpenGLWidget>
 #include <QPoint>
 
@@ -31,6 +31,9 @@ public:
     void setHighlightRange(double start, double end);
     // Draws every sample again, fitted to them; no repaint by itself.
     void clearHighlight();
+    // Cycles proposed but not stored, drawn apart from the stored ones until
+    // the list is emptied; repaints.
+    void setProposedCycles(const QVector<ProposedCycle> &cycles);
 
     // The drawing state (settings for the options menu, checks).
     const XYPlotPainter &view() const { return core; }
@@ -60,8 +63,10 @@ protected:
 private:
     // Applies one change to the painter's settings and repaints.
     void changeSettings(const std::function<void(XYPlotPainter::Settings &)> &change);
+    // Repaints as the samples the painter follows change.
+    void watchSamples();
 
     XYPlotPainter core;
-    PlotModelLink link;
+    QImage frame; // the picture painted, before it is shown
     QPoint lastMousePos;
 };

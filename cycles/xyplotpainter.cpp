@@ -1,8 +1,10 @@
 #include "cycles/xyplotpainter.h"
 
 #include "cycles/axisticker.h"
+#include "cycles/plotsamples.h"
 #include "cycles/plotview.h"
 #include "store/keysearch.h"
+#include "store/projectschema.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -20,6 +23,22 @@ namespace {
 constexpr double kGridOverhang = 0.1;
 // Smallest distance of minor grid lines, in pixels.
 constexpr double kMinorSpacing = 6;
+
+// Beyond this many vertices in view per pixel of the picture's width, the
+// path and the dots are drawn pixel by pixel.
+constexpr double kDensePerPixel = 2;
+// The value columns followed: the two coordinates.
+constexpr int kXValues = 0;
+constexpr int kYValues = 1;
+// Vertices move less than this, in pixels, or the path leaves them out.
+constexpr double kSamePixel = 0.5;
+// Vertices per block of the index that finds the vertices near the view.
+constexpr int kBlockVertices = 64;
+// Dot pictures kept for the colours of the path.
+constexpr qsizetype kDotImagesKept = 4096;
+// How far a pixel-by-pixel picture reaches beyond each edge, as a share of
+// the picture: as far as a pan at zoom 1 can go.
+constexpr double kLayerMargin = 0.25;
 
 // Room between the data box and the picture's edges, in pixels.
 constexpr double kMargin = 10;
@@ -49,6 +68,35 @@ QColor pathColour(int u, int first, int last)
     return QColor::fromHslF(float(hue), 1.0f, 0.5f);
 }
 
+// pathColour of vertices first..last as runs of one colour (vertex 0 is
+// entry first): each colour holds for one stretch of vertices, whose end is
+// found by bisection.
+ColourRuns pathColours(int first, int last)
+{
+    ColourRuns c;
+    int u = first;
+    while (u <= last) {
+        const QRgb rgb = pathColour(u, first, last).rgb();
+        c.runs.push_back({u - first, rgb});
+        // The last vertex of this colour: double the stride, then bisect.
+        int lo = u, step = 1;
+        while (lo + step <= last && pathColour(lo + step, first, last).rgb() == rgb) {
+            lo += step;
+            step *= 2;
+        }
+        int hi = std::min(last + 1, lo + step);
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (pathColour(mid, first, last).rgb() == rgb)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        u = lo + 1;
+    }
+    return c;
+}
+
 // Draws a polyline, leaving out vertices less than half a pixel from the last
 // one kept and segments that lie wholly outside `view`; a cut segment splits
 // the line. The picture is the same, the work follows what can be seen.
@@ -70,8 +118,8 @@ void drawPath(QPainter &p, const QPointF *pts, int count, const QRectF &view)
         }
         if (part.isEmpty()) {
             part.append(a);
-        } else if (i < count - 1 && std::abs(b.x() - part.last().x()) < 0.5 &&
-                   std::abs(b.y() - part.last().y()) < 0.5) {
+        } else if (i < count - 1 && std::abs(b.x() - part.last().x()) < kSamePixel &&
+                   std::abs(b.y() - part.last().y()) < kSamePixel) {
             continue;
         }
         part.append(b);
@@ -86,8 +134,8 @@ QVector<QPointF> visibleDots(const QPointF *pts, int count, const QRectF &view)
     for (int i = 0; i < count; ++i) {
         if (!view.contains(pts[i]))
             continue;
-        if (!out.isEmpty() && std::abs(out.last().x() - pts[i].x()) < 0.5 &&
-            std::abs(out.last().y() - pts[i].y()) < 0.5)
+        if (!out.isEmpty() && std::abs(out.last().x() - pts[i].x()) < kSamePixel &&
+            std::abs(out.last().y() - pts[i].y()) < kSamePixel)
             continue;
         out.append(pts[i]);
     }
@@ -96,7 +144,7 @@ QVector<QPointF> visibleDots(const QPointF *pts, int count, const QRectF &view)
 
 // One smoothed dot, painted once per colour and then copied to every sample
 // of that colour.
-QImage dotImage(const QColor &colour, double diameter)
+QImage paintedDot(const QColor &colour, double diameter)
 {
     const int side = int(std::ceil(diameter)) + 2;
     QImage dot(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -114,31 +162,70 @@ QImage dotImage(const QColor &colour, double diameter)
 } // namespace
 
 XYPlotPainter::XYPlotPainter()
-    : m_keyConverter([](const QVariant &v) { return v.toDouble(); }), m_font(QStringLiteral("Arial"), 9),
-      m_ccwIcon(QStringLiteral(":/data/ccw.png")), m_cwIcon(QStringLiteral(":/data/cw.png")),
-      m_unknownIcon(QStringLiteral(":/data/unknown.png"))
+    : m_font(QStringLiteral("Arial"), 9), m_ccwIcon(QStringLiteral(":/data/ccw.png")),
+      m_cwIcon(QStringLiteral(":/data/cw.png")), m_unknownIcon(QStringLiteral(":/data/unknown.png")),
+      m_dots(std::make_shared<DotImages>())
 {
     resize(m_size);
 }
 
+XYPlotPainter::~XYPlotPainter() = default;
+
+XYPlotPainter::XYPlotPainter(const XYPlotPainter &other) = default;
+
+bool XYPlotPainter::TraceKey::operator==(const TraceKey &o) const
+{
+    return samePlace(o) && offsetX == o.offsetX && offsetY == o.offsetY;
+}
+
+bool XYPlotPainter::TraceKey::samePlace(const TraceKey &o) const
+{
+    return revision == o.revision && first == o.first && last == o.last && size == o.size && zoom == o.zoom &&
+           box == o.box && diamondSize == o.diamondSize && plotLineWidth == o.plotLineWidth;
+}
+
 void XYPlotPainter::setSettings(const Settings &settings)
 {
+    const bool columns = settings.keyColumn != m_settings.keyColumn ||
+                         settings.xColumn != m_settings.xColumn || settings.yColumn != m_settings.yColumn;
     m_settings = settings;
+    if (columns && m_samples)
+        follow(m_samples->model());
 }
 
 void XYPlotPainter::setRows(const QAbstractItemModel *rows)
 {
-    m_rows = rows;
+    follow(rows);
     recomputeExtent();
+}
+
+void XYPlotPainter::follow(const QAbstractItemModel *rows)
+{
+    // A copy keeps following what it followed; this painter reads anew.
+    m_samples = std::make_shared<PlotSamples>();
+    m_samples->follow(rows, m_settings.keyColumn, {m_settings.xColumn, m_settings.yColumn});
+    m_seenRevision = m_samples->revision();
+}
+
+void XYPlotPainter::sync() const
+{
+    if (!m_samples || m_samples->revision() == m_seenRevision)
+        return;
+    m_seenRevision = m_samples->revision();
+    int first = 0, last = -1;
+    if (drawnRows(first, last))
+        growBox(first, last);
 }
 
 void XYPlotPainter::recomputeExtent()
 {
+    if (m_samples)
+        m_seenRevision = m_samples->revision();
     m_box = QRectF();
     m_hasPoint = false;
     int first = 0, last = -1;
     if (drawnRows(first, last))
-        growExtent(m_rows, first, last);
+        growBox(first, last);
 }
 
 void XYPlotPainter::fitToData()
@@ -205,6 +292,7 @@ void XYPlotPainter::wheelAt(int delta, const QPointF &pos)
 
 QPointF XYPlotPainter::dataAt(const QPointF &pos) const
 {
+    sync();
     const QRectF a = dataArea();
     const double ppu = pixelsPerUnit();
     const double W = m_size.width(), H = m_size.height();
@@ -221,14 +309,13 @@ void XYPlotPainter::pan(int dx, int dy)
     clampOffsets();
 }
 
-void XYPlotPainter::growExtent(const QAbstractItemModel *source, int top, int bottom)
+void XYPlotPainter::growBox(int first, int last) const
 {
-    if (!source)
-        return;
-    bottom = std::min(bottom, source->rowCount() - 1);
-    for (int r = std::max(0, top); r <= bottom; ++r) {
-        const double x = source->data(source->index(r, m_settings.xColumn), Qt::DisplayRole).toDouble();
-        const double y = source->data(source->index(r, m_settings.yColumn), Qt::DisplayRole).toDouble();
+    const std::vector<double> &xs = m_samples->values(kXValues);
+    const std::vector<double> &ys = m_samples->values(kYValues);
+    for (int r = std::max(0, first); r <= last && r < m_samples->size(); ++r) {
+        const double x = xs[size_t(r)];
+        const double y = ys[size_t(r)];
         if (!std::isfinite(x) || !std::isfinite(y))
             continue;
         // A null QRectF cannot hold a single point: the first one starts the box.
@@ -256,6 +343,7 @@ QRectF XYPlotPainter::dataArea() const
 
 double XYPlotPainter::pixelsPerUnit() const
 {
+    sync();
     // A box without width or height is fitted by its other side; a single
     // point (or none) shows one data unit round it.
     const QRectF a = dataArea();
@@ -272,6 +360,7 @@ double XYPlotPainter::pixelsPerUnit() const
 
 double XYPlotPainter::viewX(double v) const
 {
+    sync();
     const QRectF a = dataArea();
     const double cx = m_hasPoint ? m_box.center().x() : 0.0;
     const double n = (a.center().x() + (v - cx) * pixelsPerUnit()) / m_size.width();
@@ -280,6 +369,7 @@ double XYPlotPainter::viewX(double v) const
 
 double XYPlotPainter::viewY(double v) const
 {
+    sync();
     const QRectF a = dataArea();
     const double H = m_size.height();
     const double cy = m_hasPoint ? m_box.center().y() : 0.0;
@@ -287,41 +377,25 @@ double XYPlotPainter::viewY(double v) const
     return plotview::viewShare(n, m_zoom, m_offsetY);
 }
 
-double XYPlotPainter::cellDouble(int row, int column) const
-{
-    return m_rows->data(m_rows->index(row, column), Qt::DisplayRole).toDouble();
-}
-
-double XYPlotPainter::key(int row) const
-{
-    return m_keyConverter(m_rows->data(m_rows->index(row, m_settings.keyColumn), Qt::EditRole));
-}
-
 bool XYPlotPainter::drawnRows(int &first, int &last) const
 {
-    if (!m_rows)
+    if (!m_samples || m_samples->size() <= 0)
         return false;
-    const int n = m_rows->rowCount();
-    if (n <= 0)
-        return false;
-    double startKey = 0, endKey = 0;
-    if (m_highlight.enabled) {
-        startKey = m_highlight.start;
-        endKey = m_highlight.end;
-    } else {
-        startKey = key(0);
-        endKey = key(n - 1);
+    const std::vector<double> &keys = m_samples->keys();
+    if (!m_highlight.enabled) {
+        first = 0;
+        last = m_samples->size() - 1;
+        return true;
     }
-    int a = 0, b = n - 1;
-    findKeyRow(m_rows, startKey, m_settings.keyColumn, &a, m_keyConverter);
-    findKeyRow(m_rows, endKey, m_settings.keyColumn, &b, m_keyConverter);
-    first = std::max(a, 0);
-    last = std::min(b, n - 1);
+    // The entries with keys from start to end.
+    first = int(std::lower_bound(keys.cbegin(), keys.cend(), m_highlight.start) - keys.cbegin());
+    last = int(std::upper_bound(keys.cbegin(), keys.cend(), m_highlight.end) - keys.cbegin()) - 1;
     return first <= last;
 }
 
 XYPlotPainter::Grid XYPlotPainter::grid(bool xAxis) const
 {
+    sync();
     Grid g;
     const double pixels = xAxis ? m_size.width() : m_size.height();
     const double minSpacing = xAxis ? xLabelWidth : yLabelHeight;
@@ -354,31 +428,47 @@ XYPlotPainter::Grid XYPlotPainter::grid(bool xAxis) const
     return g;
 }
 
-XYPlotPainter::Fit XYPlotPainter::fit(int first, int last) const
+QVector<QPointF> XYPlotPainter::points(int first, int last) const
 {
-    Fit f;
-    if (!m_settings.fitEnabled || !m_rows)
-        return f;
-    QVector<QPointF> points;
-    points.reserve(std::max(0, last - first + 1));
+    QVector<QPointF> out;
+    if (!m_samples)
+        return out;
+    const std::vector<double> &xs = m_samples->values(kXValues);
+    const std::vector<double> &ys = m_samples->values(kYValues);
+    first = std::max(first, 0);
+    last = std::min(last, m_samples->size() - 1);
+    out.reserve(std::max(0, last - first + 1));
     for (int u = first; u <= last; ++u)
-        points.append(QPointF(cellDouble(u, m_settings.xColumn), cellDouble(u, m_settings.yColumn)));
-    return fit(points);
+        out.append(QPointF(xs[size_t(u)], ys[size_t(u)]));
+    return out;
 }
 
-XYPlotPainter::Fit XYPlotPainter::fit(const QVector<QPointF> &points) const
+XYPlotPainter::Fit XYPlotPainter::fit(int first, int last) const
 {
-    Fit f;
-    if (!m_settings.fitEnabled)
-        return f;
-    ConicCoefficients c;
-    if (!fitEllipse(points, c))
-        return f;
-    f.ok = true;
-    f.ellipse = ellipseParams(c);
-    f.rotationSum = rotationSum(points, f.ellipse.centreX, f.ellipse.centreY);
-    f.direction = rotationDirection(f.rotationSum, f.ellipse);
-    return f;
+    if (!m_settings.fitEnabled || !m_samples)
+        return Fit();
+    return fitEllipseAndSense(points(first, last));
+}
+
+XYPlotPainter::Fit XYPlotPainter::drawnFit() const
+{
+    int first = 0, last = -1;
+    if (!m_settings.fitEnabled || !drawnRows(first, last))
+        return Fit();
+    // Still the fit of these rows while no change since reached them.
+    const std::shared_ptr<const FitCache> kept = m_fit;
+    if (kept && kept->valid && kept->first == first && kept->last == last &&
+        m_samples->changedSince(kept->revision) > last)
+        return kept->fit;
+    auto made = std::make_shared<FitCache>();
+    made->valid = true;
+    made->first = first;
+    made->last = last;
+    made->revision = m_samples->revision();
+    made->fit = fitEllipseAndSense(points(first, last));
+    ++m_fitsMade;
+    m_fit = made;
+    return made->fit;
 }
 
 const QImage &XYPlotPainter::directionIcon(RotationDirection direction) const
@@ -480,9 +570,11 @@ void XYPlotPainter::paintLabels(QPainter &p) const
 
 void XYPlotPainter::paint(QPainter &p, Style style) const
 {
+    sync();
     p.save();
     paintBackground(p, style);
-    if (!m_rows || m_rows->rowCount() <= 0) {
+    m_lastPaintDense = false;
+    if (!m_samples || !m_samples->model() || m_samples->size() <= 0) {
         paintMessage(p, style);
         p.restore();
         return;
@@ -495,13 +587,26 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
     Fit fitted;
     int first = 0, last = -1;
     if (drawnRows(first, last)) {
-        const Trace trace = traceOf(first, last);
-        paintPath(p, style, trace);
-        if (m_settings.samplesDiamondsVisible)
-            paintDots(p, style, trace);
-        fitted = fit(trace.data);
+        QPointF at;
+        if (!m_drawEverySample && keptLayer(first, last, style, at)) {
+            // A pan within the layer's margin: moved, not drawn again.
+            paintLayer(p, at);
+            m_lastPaintDense = true;
+        } else if (const Trace &trace = traceOf(first, last); dense(trace)) {
+            makeLayer(trace, style);
+            keptLayer(first, last, style, at);
+            paintLayer(p, at);
+            m_lastPaintDense = true;
+        } else {
+            paintPath(p, style, trace);
+            if (m_settings.samplesDiamondsVisible)
+                paintDots(p, style, trace);
+        }
+        fitted = drawnFit();
         if (fitted.ok && style == Style::Screen)
             paintFit(p, fitted.ellipse);
+        if (style == Style::Screen)
+            paintProposals(p, first, last);
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -509,6 +614,47 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
     if (m_settings.fitEnabled)
         p.drawImage(QPointF(m_size.width() - 55, 7), directionIcon(fitted.direction));
     p.restore();
+}
+
+void XYPlotPainter::paintProposals(QPainter &p, int first, int last) const
+{
+    m_proposalMarks.clear();
+    if (m_proposed.isEmpty())
+        return;
+    // The entry of a frame's sample among those drawn, or -1.
+    const auto entryOf = [this, first, last](int frame) {
+        const int row = findKeyRow(m_samples->model(), frame, SampleCol::Frame);
+        const int i = row < 0 ? -1 : m_samples->indexOfRow(row);
+        return i >= first && i <= last ? i : -1;
+    };
+    const std::vector<double> &xs = m_samples->values(kXValues);
+    const std::vector<double> &ys = m_samples->values(kYValues);
+    const double W = m_size.width(), H = m_size.height();
+    const QColor colour = QColor::fromRgb(kProposedCycleRgb);
+    p.setFont(m_font);
+    const double radius = 6.0 + 2.5 * m_settings.diamondSize;
+    for (qsizetype c = 0; c < m_proposed.size(); ++c) {
+        const ProposedCycle &cycle = m_proposed[c];
+        const bool last = c + 1 == m_proposed.size();
+        for (const int frame :
+             last ? QVector<int>{cycle.startFrame, cycle.endFrame} : QVector<int>{cycle.startFrame}) {
+            const int i = entryOf(frame);
+            if (i < 0)
+                continue;
+            const QPointF centre(viewX(xs[size_t(i)]) * W, (1 - viewY(ys[size_t(i)])) * H);
+            m_proposalMarks.append(centre);
+            if (!QRectF(0, 0, W, H).contains(centre))
+                continue;
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(colour, 2, Qt::DashLine));
+            p.drawEllipse(centre, radius, radius);
+            if (frame != cycle.startFrame)
+                continue;
+            const QRectF box(centre.x() + radius + 2, centre.y() - radius - 14, 160, 14);
+            p.setPen(colour);
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, cycle.label);
+        }
+    }
 }
 
 void XYPlotPainter::paintBackground(QPainter &p, Style style) const
@@ -526,52 +672,207 @@ void XYPlotPainter::paintMessage(QPainter &p, Style style) const
     p.setFont(m_font);
     p.setPen(style == Style::Print ? Qt::black : Qt::white);
     p.drawText(QRectF(0, 0, m_size.width(), m_size.height()), Qt::AlignCenter,
-               m_rows ? noSamplesText() : noModelText());
+               m_samples && m_samples->model() ? noSamplesText() : noModelText());
 }
 
-XYPlotPainter::Trace XYPlotPainter::traceOf(int first, int last) const
+XYPlotPainter::TraceKey XYPlotPainter::traceKey(int first, int last) const
 {
+    TraceKey k;
+    k.revision = m_samples ? m_samples->revision() : 0;
+    k.first = first;
+    k.last = last;
+    k.size = m_size;
+    k.zoom = m_zoom;
+    k.offsetX = m_offsetX;
+    k.offsetY = m_offsetY;
+    k.box = m_hasPoint ? m_box : QRectF();
+    k.diamondSize = m_settings.diamondSize;
+    k.plotLineWidth = m_settings.plotLineWidth;
+    return k;
+}
+
+const XYPlotPainter::Blocks &XYPlotPainter::blocks() const
+{
+    const quint64 revision = m_samples->revision();
+    if (m_blocks && m_blocks->revision == revision)
+        return *m_blocks;
+    auto made = std::make_shared<Blocks>();
+    made->revision = revision;
+    const std::vector<double> &xs = m_samples->values(kXValues);
+    const std::vector<double> &ys = m_samples->values(kYValues);
+    const int n = m_samples->size();
+    made->boxes.reserve(size_t((n + kBlockVertices - 1) / kBlockVertices));
+    for (int b = 0; b * kBlockVertices < n; ++b) {
+        // Its vertices and the one before, so that it holds its first segment.
+        double left = std::numeric_limits<double>::infinity(), right = -left, low = left, high = -left;
+        for (int u = std::max(0, b * kBlockVertices - 1); u < std::min(n, (b + 1) * kBlockVertices); ++u) {
+            const double x = xs[size_t(u)], y = ys[size_t(u)];
+            if (!std::isfinite(x) || !std::isfinite(y))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            low = std::min(low, y);
+            high = std::max(high, y);
+        }
+        made->boxes.push_back({left, right, low, high});
+    }
+    m_blocks = made;
+    return *m_blocks;
+}
+
+const XYPlotPainter::Trace &XYPlotPainter::traceOf(int first, int last) const
+{
+    const TraceKey key = traceKey(first, last);
+    if (m_trace && m_trace->key == key)
+        return *m_trace;
+    auto t = std::make_shared<Trace>();
+    // The pixels of the trace before, when nothing else holds it: large
+    // buffers cost more to have anew than to write.
+    if (m_trace && m_trace.use_count() == 1)
+        t->pixels = std::move(std::const_pointer_cast<Trace>(m_trace)->pixels);
+    m_trace.reset();
+    t->key = key;
+    t->first = first;
+    t->last = last;
     const double W = m_size.width();
     const double H = m_size.height();
-    Trace t;
-    t.first = first;
-    t.last = last;
-    t.data.reserve(last - first + 1);
-    t.pixels.reserve(last - first + 1);
-    for (int u = first; u <= last; ++u) {
-        const QPointF v(cellDouble(u, m_settings.xColumn), cellDouble(u, m_settings.yColumn));
-        t.data.append(v);
-        t.pixels.append(QPointF(viewX(v.x()) * W, (1 - viewY(v.y())) * H));
-    }
     // What can be seen, with room for line widths and dots.
     const double margin = 4.0 + 5.0 * m_settings.diamondSize + m_settings.plotLineWidth;
-    t.view = QRectF(0, 0, W, H).adjusted(-margin, -margin, margin, margin);
-    return t;
+    t->view = QRectF(0, 0, W, H).adjusted(-margin, -margin, margin, margin);
+
+    // The vertices that can reach the view or a layer's margin around it:
+    // all of few, else those of the blocks whose box meets that area.
+    const int count = last - first + 1;
+    if (count <= kBlockVertices * 4) {
+        t->ranges.append({0, count - 1});
+    } else {
+        const QRectF reach =
+            t->view.adjusted(-W * kLayerMargin, -H * kLayerMargin, W * kLayerMargin, H * kLayerMargin);
+        const QPointF a = dataAt(reach.topLeft()), b = dataAt(reach.bottomRight());
+        const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+        const double low = std::min(a.y(), b.y()), high = std::max(a.y(), b.y());
+        const std::vector<Blocks::Box> &boxes = blocks().boxes;
+        for (int blk = first / kBlockVertices; blk <= last / kBlockVertices; ++blk) {
+            const Blocks::Box &box = boxes[size_t(blk)];
+            if (box.right < left || box.left > right || box.high < low || box.low > high)
+                continue;
+            const int from = std::max(first, blk * kBlockVertices - 1) - first;
+            const int to = std::min(last, (blk + 1) * kBlockVertices - 1) - first;
+            if (!t->ranges.isEmpty() && t->ranges.last().second >= from)
+                t->ranges.last().second = to;
+            else
+                t->ranges.append({from, to});
+        }
+    }
+
+    // viewX and viewY of those vertices, their parts worked out once.
+    const QRectF area = dataArea();
+    const double ppu = pixelsPerUnit();
+    const double cx = m_hasPoint ? m_box.center().x() : 0.0;
+    const double cy = m_hasPoint ? m_box.center().y() : 0.0;
+    const double ax = area.center().x(), ay = H - area.center().y();
+    const std::vector<double> &xs = m_samples->values(kXValues);
+    const std::vector<double> &ys = m_samples->values(kYValues);
+    t->pixels.resize(count);
+    QPointF *pts = t->pixels.data();
+    const double left = t->view.left(), right = t->view.right(), top = t->view.top(),
+                 bottom = t->view.bottom();
+    for (const auto &range : t->ranges) {
+        for (int i = range.first; i <= range.second; ++i) {
+            const size_t u = size_t(first + i);
+            const double vx = plotview::viewShare((ax + (xs[u] - cx) * ppu) / W, m_zoom, m_offsetX);
+            const double vy = plotview::viewShare((ay + (ys[u] - cy) * ppu) / H, m_zoom, m_offsetY);
+            pts[i] = QPointF(vx * W, (1 - vy) * H);
+            t->visibleCount +=
+                pts[i].x() >= left && pts[i].x() <= right && pts[i].y() >= top && pts[i].y() <= bottom;
+        }
+    }
+    m_trace = t;
+    return *m_trace;
+}
+
+const QVector<QPair<int, int>> &XYPlotPainter::visibleRuns(const Trace &t) const
+{
+    if (t.hasVisible)
+        return t.visible;
+    // As drawPath tests them: the segment's box, widened a little, meets the view.
+    const QPointF *pts = t.pixels.constData();
+    const double left = t.view.left(), right = t.view.right(), top = t.view.top(), bottom = t.view.bottom();
+    constexpr double slack = 0.01;
+    for (const auto &range : t.ranges) {
+        if (range.first == range.second && t.view.contains(pts[range.first]))
+            t.visible.append(range);
+        for (int i = range.first + 1; i <= range.second; ++i) {
+            const QPointF &a = pts[i - 1], &b = pts[i];
+            if (std::max(a.x(), b.x()) + slack <= left || std::min(a.x(), b.x()) - slack >= right ||
+                std::max(a.y(), b.y()) + slack <= top || std::min(a.y(), b.y()) - slack >= bottom)
+                continue;
+            if (!t.visible.isEmpty() && t.visible.last().second == i - 1)
+                t.visible.last().second = i;
+            else
+                t.visible.append({i - 1, i});
+        }
+    }
+    t.hasVisible = true;
+    return t.visible;
+}
+
+const ColourRuns &XYPlotPainter::coloursOf(const Trace &t) const
+{
+    if (!t.hasColours) {
+        t.colours = pathColours(t.first, t.last);
+        t.hasColours = true;
+    }
+    return t.colours;
+}
+
+bool XYPlotPainter::dense(const Trace &t) const
+{
+    return !m_drawEverySample && t.visibleCount > kDensePerPixel * m_size.width();
+}
+
+const QImage &XYPlotPainter::dotImage(QRgb colour, double alpha, double diameter) const
+{
+    QColor c(colour);
+    c.setAlphaF(float(alpha));
+    const QPair<quint64, quint64> key(c.rgba64(), std::bit_cast<quint64>(diameter));
+    auto it = m_dots->constFind(key);
+    if (it == m_dots->constEnd()) {
+        // Zooming makes new alphas: the old ones go once there are many.
+        if (m_dots->size() >= kDotImagesKept)
+            m_dots->clear();
+        it = m_dots->insert(key, paintedDot(c, diameter));
+    }
+    return *it;
 }
 
 void XYPlotPainter::paintPath(QPainter &p, Style style, const Trace &t) const
 {
-    const QPointF *pts = t.pixels.constData();
-    const int count = int(t.pixels.size());
     if (style == Style::Print) {
         p.setPen(QPen(Qt::black, m_settings.plotLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        drawPath(p, pts, count, t.view);
+        for (const auto &run : visibleRuns(t))
+            drawPath(p, t.pixels.constData() + run.first, run.second - run.first + 1, t.view);
         return;
     }
     // Runs of segments that share a colour are drawn as one polyline.
-    int runStart = 0;
-    QRgb runColour = pathColour(t.first + 1, t.first, t.last).rgb();
-    for (int i = 1; i <= count; ++i) {
-        const bool end = i == count;
-        const QRgb c = end ? 0 : pathColour(t.first + i, t.first, t.last).rgb();
-        if (end || c != runColour) {
-            if (i - 1 > runStart) {
-                p.setPen(QPen(QColor(runColour), m_settings.plotLineWidth, Qt::SolidLine, Qt::RoundCap,
-                              Qt::RoundJoin));
-                drawPath(p, pts + runStart, i - runStart, t.view);
+    for (const auto &visible : visibleRuns(t)) {
+        const QPointF *pts = t.pixels.constData() + visible.first;
+        const int count = visible.second - visible.first + 1;
+        const int base = t.first + visible.first; // the entry of pts[0]
+        int runStart = 0;
+        QRgb runColour = pathColour(base + 1, t.first, t.last).rgb();
+        for (int i = 1; i <= count; ++i) {
+            const bool end = i == count;
+            const QRgb c = end ? 0 : pathColour(base + i, t.first, t.last).rgb();
+            if (end || c != runColour) {
+                if (i - 1 > runStart) {
+                    p.setPen(QPen(QColor(runColour), m_settings.plotLineWidth, Qt::SolidLine, Qt::RoundCap,
+                                  Qt::RoundJoin));
+                    drawPath(p, pts + runStart, i - runStart, t.view);
+                }
+                runStart = i - 1;
+                runColour = c;
             }
-            runStart = i - 1;
-            runColour = c;
         }
     }
 }
@@ -580,36 +881,110 @@ void XYPlotPainter::paintDots(QPainter &p, Style style, const Trace &t) const
 {
     const double W = m_size.width();
     const double H = m_size.height();
-    const QPointF *pts = t.pixels.constData();
-    const int count = int(t.pixels.size());
     if (style == Style::Print) {
         const int rx = int(std::floor(pointFactor() * W / 2));
         const int ry = int(std::floor(pointFactor() * m_aspect * H / 2));
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
-        for (const QPointF &c : visibleDots(pts, count, t.view))
-            p.drawEllipse(QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry));
+        for (const auto &run : visibleRuns(t))
+            for (const QPointF &c :
+                 visibleDots(t.pixels.constData() + run.first, run.second - run.first + 1, t.view))
+                p.drawEllipse(QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry));
         return;
     }
     // Dots are faint at zoom 1 and opaque from zoom 5 on.
     const double alpha = std::min(1.0, m_zoom / 5.0);
     const double diameter = W * pointFactor();
-    int runStart = 0;
-    QRgb runColour = pathColour(t.first, t.first, t.last).rgb();
-    for (int i = 1; i <= count; ++i) {
-        const bool end = i == count;
-        const QRgb c = end ? 0 : pathColour(t.first + i, t.first, t.last).rgb();
-        if (end || c != runColour) {
-            QColor colour(runColour);
-            colour.setAlphaF(float(alpha));
-            const QImage dot = dotImage(colour, diameter);
-            const double half = dot.width() / 2.0;
-            for (const QPointF &c : visibleDots(pts + runStart, i - runStart, t.view))
-                p.drawImage(QPointF(c.x() - half, c.y() - half), dot);
-            runStart = i;
-            runColour = c;
+    for (const auto &visible : visibleRuns(t)) {
+        const QPointF *pts = t.pixels.constData() + visible.first;
+        const int count = visible.second - visible.first + 1;
+        const int base = t.first + visible.first;
+        int runStart = 0;
+        QRgb runColour = pathColour(base, t.first, t.last).rgb();
+        for (int i = 1; i <= count; ++i) {
+            const bool end = i == count;
+            const QRgb c = end ? 0 : pathColour(base + i, t.first, t.last).rgb();
+            if (end || c != runColour) {
+                const QImage &dot = dotImage(runColour, alpha, diameter);
+                const double half = dot.width() / 2.0;
+                for (const QPointF &at : visibleDots(pts + runStart, i - runStart, t.view))
+                    p.drawImage(QPointF(at.x() - half, at.y() - half), dot);
+                runStart = i;
+                runColour = c;
+            }
         }
     }
+}
+
+double XYPlotPainter::dotAlpha(Style style) const
+{
+    // Dots are faint at zoom 1 and opaque from zoom 5 on.
+    return style == Style::Print ? 1.0 : std::min(1.0, m_zoom / 5.0);
+}
+
+bool XYPlotPainter::keptLayer(int first, int last, Style style, QPointF &at) const
+{
+    const std::shared_ptr<const Layer> layer = m_layer;
+    if (!layer || layer->style != style || layer->dots != m_settings.samplesDiamondsVisible ||
+        layer->dotAlpha != dotAlpha(style) || !layer->key.samePlace(traceKey(first, last)))
+        return false;
+    // Pixels move by the zoomed offset change times the picture's size.
+    const double dx = -(m_offsetX - layer->key.offsetX) * m_zoom * m_size.width();
+    const double dy = (m_offsetY - layer->key.offsetY) * m_zoom * m_size.height();
+    if (std::abs(dx) > layer->margin.x() || std::abs(dy) > layer->margin.y())
+        return false;
+    at = QPointF(dx - layer->margin.x(), dy - layer->margin.y());
+    return true;
+}
+
+void XYPlotPainter::makeLayer(const Trace &t, Style style) const
+{
+    auto layer = std::make_shared<Layer>();
+    layer->key = t.key;
+    layer->style = style;
+    layer->dots = m_settings.samplesDiamondsVisible;
+    layer->dotAlpha = dotAlpha(style);
+    layer->margin =
+        QPoint(int(std::ceil(m_size.width() * kLayerMargin)), int(std::ceil(m_size.height() * kLayerMargin)));
+    if (!m_dense)
+        m_dense = std::make_shared<DenseTrace>();
+    DenseTrace &dense = *m_dense;
+    dense.reset(m_size + 2 * QSize(layer->margin.x(), layer->margin.y()));
+    dense.setOrigin(QPointF(layer->margin));
+    const ColourRuns colours = style == Style::Print ? ColourRuns::single(qRgb(0, 0, 0)) : coloursOf(t);
+    for (const auto &range : t.ranges)
+        dense.drawPath(t.pixels.constData() + range.first, range.second - range.first + 1, colours,
+                       m_settings.plotLineWidth, range.first);
+    if (layer->dots) {
+        const double W = m_size.width();
+        const double H = m_size.height();
+        QImage mask;
+        if (style == Style::Print) {
+            // The saved look's dots: ellipses of whole-pixel radii.
+            const int rx = int(std::floor(pointFactor() * W / 2));
+            const int ry = int(std::floor(pointFactor() * m_aspect * H / 2));
+            mask = QImage(2 * rx + 2, 2 * ry + 2, QImage::Format_ARGB32_Premultiplied);
+            mask.fill(Qt::transparent);
+            QPainter mp(&mask);
+            mp.setRenderHint(QPainter::Antialiasing, true);
+            mp.setPen(Qt::NoPen);
+            mp.setBrush(Qt::black);
+            mp.drawEllipse(QRectF(1, 1, 2 * rx, 2 * ry));
+        } else {
+            mask = paintedDot(Qt::black, W * pointFactor());
+        }
+        for (const auto &range : t.ranges)
+            dense.addDots(t.pixels.constData() + range.first, range.second - range.first + 1, colours,
+                          range.first);
+        dense.stampDots(mask, layer->dotAlpha);
+    }
+    layer->image = dense.image();
+    m_layer = layer;
+}
+
+void XYPlotPainter::paintLayer(QPainter &p, const QPointF &at) const
+{
+    p.drawImage(at, m_layer->image);
 }
 
 void XYPlotPainter::paintFit(QPainter &p, const EllipseParams &e) const

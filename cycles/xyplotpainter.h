@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cycles/densetrace.h"
 #include "cycles/plothighlight.h"
 #include "geometry/ellipsefit.h"
 
@@ -12,8 +13,12 @@
 #include <QString>
 #include <QVector>
 
-#include <functional>
+#include <QHash>
+#include <QPair>
 
+#include <memory>
+
+class PlotSamples;
 class QAbstractItemModel;
 class QPaintDevice;
 class QPainter;
@@ -25,7 +30,11 @@ class QPainter;
 //
 // Holds everything the picture depends on and paints it on any QPainter, so
 // the on-screen widget, SVG/PNG output and tests share one drawing routine.
-// Rows are read from a model sorted ascending by the key column.
+// The samples are kept in arrays that follow the model (PlotSamples), in
+// ascending keys; what a repaint needs is kept until what it depends on
+// changes: the fit until the rows drawn change, the path in pixels and, when
+// the samples far outnumber the pixels, the path and dots drawn pixel by
+// pixel (DenseTrace) until the view changes.
 class XYPlotPainter
 {
 public:
@@ -53,20 +62,27 @@ public:
     };
 
     XYPlotPainter();
+    ~XYPlotPainter();
+    // A copy draws the same picture from the same samples (renderTo draws a
+    // copy); it follows the model along with the original.
+    XYPlotPainter(const XYPlotPainter &other);
+    XYPlotPainter &operator=(const XYPlotPainter &) = delete;
 
     const Settings &settings() const { return m_settings; }
-    // New coordinate columns take effect on the extent with recomputeExtent().
+    // New key or coordinate columns read the rows again; they take effect
+    // on the extent with recomputeExtent().
     void setSettings(const Settings &settings);
     // Under the corner of the label strips; the widget passes its palette's.
     void setWindowColor(const QColor &colour) { m_windowColor = colour; }
 
-    // Rows sorted ascending by the key column, or null for no model. The
-    // view is fitted to the rows drawn.
+    // The model of the samples, or null for none: its rows are read once and
+    // followed from then on. The view is fitted to the rows drawn. As the
+    // samples change the data box grows with the rows drawn, never shrinks.
     void setRows(const QAbstractItemModel *rows);
+    // The samples as drawn (entries in ascending keys); null without setRows.
+    const PlotSamples *samples() const { return m_samples.get(); }
     // Fits the view to the rows drawn again, as after setRows().
     void recomputeExtent();
-    // Grows the box fitted with rows [top, bottom] of the source model.
-    void growExtent(const QAbstractItemModel *source, int top, int bottom);
     // Fit to data: the box of the rows drawn (the highlighted ones, or
     // all) fills the picture less the label strips and a margin, at zoom 1
     // and without pan, for whatever size the picture is painted at.
@@ -76,6 +92,15 @@ public:
     QRectF dataBox() const { return m_box; }
     // The pixels the data box fills at zoom 1.
     QRectF dataArea() const;
+
+    // Cycles proposed but not stored, drawn in the screen look only: a
+    // dashed ring in their own colour on the sample each begins at, with
+    // its label, and the end of the last. Saved pictures never show them.
+    void setProposedCycles(const QVector<ProposedCycle> &cycles) { m_proposed = cycles; }
+    const QVector<ProposedCycle> &proposedCycles() const { return m_proposed; }
+    // The pixel centres of the proposals' rings drawn by the last screen
+    // paint, for checks: one per start, and the last one's end.
+    const QVector<QPointF> &proposalMarks() const { return m_proposalMarks; }
 
     // Only the rows with keys from start to end are drawn; the view stays
     // until fitToData().
@@ -110,7 +135,8 @@ public:
     double viewX(double v) const;
     double viewY(double v) const;
 
-    // The contiguous run of rows drawn, or false when there are none.
+    // The contiguous run of entries drawn (samples()->rowOf gives their
+    // model rows), or false when there are none.
     bool drawnRows(int &first, int &last) const;
 
     struct GridLine
@@ -129,16 +155,15 @@ public:
     // Lines of the vertical (x) or horizontal (y) grid over the current size.
     Grid grid(bool xAxis) const;
 
-    // Result of the fit over the drawn rows (sum 0 and Unknown when off or
-    // failed); the direction is the one the cycles export reports.
-    struct Fit
-    {
-        bool ok = false;
-        EllipseParams ellipse;
-        double rotationSum = 0;
-        RotationDirection direction = RotationDirection::Unknown;
-    };
+    // Result of the fit over entries first..last (sum 0 and Unknown when off
+    // or failed); the direction is the one the cycles export reports.
+    using Fit = EllipseFit;
     Fit fit(int first, int last) const;
+    // The fit of the rows drawn, as the picture shows it: made once when
+    // they change (or the fit is switched on), not per repaint.
+    Fit drawnFit() const;
+    // How many fits the picture has made, for checks.
+    int fitsMade() const { return m_fitsMade; }
     const QImage &directionIcon(RotationDirection direction) const;
     const QImage &cwIcon() const { return m_cwIcon; }
     const QImage &ccwIcon() const { return m_ccwIcon; }
@@ -150,6 +175,12 @@ public:
     // size; this painter's own size stays as it is.
     void paintPicture(QPaintDevice *device) const;
 
+    // Every sample drawn segment by segment whatever their number: the
+    // picture the pixel-by-pixel drawing is checked against.
+    void setDrawEverySample(bool every) { m_drawEverySample = every; }
+    // Whether the last repaint drew the path pixel by pixel.
+    bool lastPaintDense() const { return m_lastPaintDense; }
+
 private:
     // Pixel sizes of the label strips; 40 is also the smallest major grid spacing.
     static constexpr int yLabelWidth = 60;
@@ -157,14 +188,67 @@ private:
     static constexpr int xLabelWidth = 40;
     static constexpr int xLabelHeight = 30;
 
-    // The drawn rows first..last: their data and pixel positions, and the
-    // area whose contents can be seen.
+    // What the path in pixels depends on.
+    struct TraceKey
+    {
+        quint64 revision = 0;
+        int first = 0, last = -1;
+        QSize size;
+        double zoom = 0, offsetX = 0, offsetY = 0;
+        QRectF box;
+        int diamondSize = 0, plotLineWidth = 0;
+        bool operator==(const TraceKey &o) const;
+        // The same but perhaps for the offsets: a pan.
+        bool samePlace(const TraceKey &o) const;
+    };
+    // The drawn entries first..last in pixels, the area whose contents can
+    // be seen, and the runs of vertices whose segments reach into it.
     struct Trace
     {
+        TraceKey key;
         int first = 0, last = -1;
-        QVector<QPointF> data;
         QVector<QPointF> pixels;
         QRectF view;
+        // Vertices (indices into pixels, first and last) that can reach the
+        // view or a layer's margin; pixels holds only theirs.
+        QVector<QPair<int, int>> ranges;
+        int visibleCount = 0; // vertices in the view
+        // Made when first needed: the runs of vertices whose segments reach
+        // into the view (first and last, indices into pixels), for drawing
+        // segment by segment, and the colours of the screen look, for
+        // drawing pixel by pixel.
+        mutable bool hasVisible = false, hasColours = false;
+        mutable QVector<QPair<int, int>> visible;
+        mutable ColourRuns colours;
+    };
+    // The pixel-by-pixel picture of a trace, and what else it depends on.
+    // It reaches `margin` pixels beyond each edge, so that a pan that far
+    // shows it moved instead of drawn again.
+    struct Layer
+    {
+        TraceKey key;
+        Style style = Style::Screen;
+        bool dots = true;
+        double dotAlpha = 1;
+        QPoint margin;
+        QImage image;
+    };
+    // The data box of each block of vertices, and of the one before it.
+    struct Blocks
+    {
+        quint64 revision = 0;
+        struct Box
+        {
+            double left, right, low, high;
+        };
+        std::vector<Box> boxes;
+    };
+    struct FitCache
+    {
+        bool valid = false;
+        int first = 0, last = -1;
+        quint64 revision = 0;
+        Fit fit;
     };
 
     void clampOffsets();
@@ -175,10 +259,22 @@ private:
     };
     Palette screenPalette() const;
     double pointFactor() const;
-    double cellDouble(int row, int column) const;
-    double key(int row) const;
-    Fit fit(const QVector<QPointF> &points) const;
-    Trace traceOf(int first, int last) const;
+    // Grows the data box with the rows drawn once the samples changed.
+    void sync() const;
+    void growBox(int first, int last) const;
+    void follow(const QAbstractItemModel *rows);
+    QVector<QPointF> points(int first, int last) const;
+    TraceKey traceKey(int first, int last) const;
+    const Trace &traceOf(int first, int last) const;
+    const QVector<QPair<int, int>> &visibleRuns(const Trace &t) const;
+    const ColourRuns &coloursOf(const Trace &t) const;
+    const Blocks &blocks() const;
+    bool dense(const Trace &t) const;
+    // The layer kept, if it serves the view now: where its top left goes.
+    bool keptLayer(int first, int last, Style style, QPointF &at) const;
+    void makeLayer(const Trace &t, Style style) const;
+    double dotAlpha(Style style) const;
+    const QImage &dotImage(QRgb colour, double alpha, double diameter) const;
 
     // The steps of paint(), in order.
     void paintBackground(QPainter &p, Style style) const;
@@ -186,15 +282,19 @@ private:
     void paintGrid(QPainter &p, Style style) const;
     void paintPath(QPainter &p, Style style, const Trace &t) const;
     void paintDots(QPainter &p, Style style, const Trace &t) const;
+    void paintLayer(QPainter &p, const QPointF &at) const;
     void paintFit(QPainter &p, const EllipseParams &e) const;
+    void paintProposals(QPainter &p, int first, int last) const;
     void paintLabels(QPainter &p) const;
 
     Settings m_settings;
-    const QAbstractItemModel *m_rows = nullptr;
-    QRectF m_box; // data box fitted to (x right, y up: top() is the lowest y)
-    bool m_hasPoint = false;
+    std::shared_ptr<PlotSamples> m_samples;
+    mutable quint64 m_seenRevision = 0; // the box grown up to
+    mutable QRectF m_box;               // data box fitted to (x right, y up: top() is the lowest y)
+    mutable bool m_hasPoint = false;
     PlotHighlight m_highlight;
-    std::function<double(const QVariant &)> m_keyConverter;
+    QVector<ProposedCycle> m_proposed;
+    mutable QVector<QPointF> m_proposalMarks;
 
     QSize m_size{1, 1}; // the device size the view factors were computed for
     double m_aspect = 1.0;
@@ -205,4 +305,17 @@ private:
     QColor m_windowColor = QColor(239, 239, 239);
     QFont m_font;
     QImage m_ccwIcon, m_cwIcon, m_unknownIcon;
+
+    bool m_drawEverySample = false;
+    mutable bool m_lastPaintDense = false;
+    mutable int m_fitsMade = 0;
+    // Kept between repaints; shared with copies until either changes it.
+    mutable std::shared_ptr<const FitCache> m_fit;
+    mutable std::shared_ptr<const Trace> m_trace;
+    mutable std::shared_ptr<const Layer> m_layer;
+    mutable std::shared_ptr<const Blocks> m_blocks;
+    mutable std::shared_ptr<DenseTrace> m_dense; // its memory kept from one layer to the next
+    // Dot pictures by colour (with alpha) and diameter.
+    using DotImages = QHash<QPair<quint64, quint64>, QImage>;
+    mutable std::shared_ptr<DotImages> m_dots;
 };

@@ -1,5 +1,7 @@
 #include "export/exportdata.h"
 
+#include "session/plantperiods.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -152,26 +154,6 @@ bool readCycleMetrics(int plantId, const QList<FramePair> &cycles, QVector<Cycle
     return false;
 }
 
-bool readPlantTrack(int plantId, proposals::Track &track, PositionUnit &unit, QString *error)
-{
-    track = proposals::Track{};
-    QVector<ExportSampleRow> rows;
-    if (readSamples(plantId, 0, std::numeric_limits<int>::max(), rows, error))
-        return true;
-    // The plots' rule: millimetres only when every sample is corrected.
-    const bool corrected =
-        !rows.isEmpty() && std::all_of(rows.cbegin(), rows.cend(),
-                                       [](const ExportSampleRow &r) { return !r.xcNull && !r.ycNull; });
-    unit = corrected ? PositionUnit::Millimetres : PositionUnit::Pixels;
-    for (const ExportSampleRow &r : rows) {
-        track.frames.append(r.frame);
-        track.minutes.append(double(r.date) / 60.0);
-        track.x.append(corrected ? r.xc : r.x);
-        track.y.append(corrected ? r.yc : r.y);
-    }
-    return false;
-}
-
 bool readPlantList(QVector<QPair<int, QString>> &plants, QString *error)
 {
     plants.clear();
@@ -189,22 +171,11 @@ bool readPlantList(QVector<QPair<int, QString>> &plants, QString *error)
     return false;
 }
 
-bool readPlantPeriods(int plantId, const periods::Options &options, PlantPeriods &result, QString *error)
+bool readSummaryInput(int plantId, const QString &name, SummaryInput &input, QString *error)
 {
-    result = PlantPeriods{};
-    if (readPlantTrack(plantId, result.track, result.unit, error))
-        return true;
-    result.x = periods::periodogram(result.track.minutes, result.track.x, options);
-    result.y = periods::periodogram(result.track.minutes, result.track.y, options);
-    return false;
-}
-
-bool readSummaryRow(int plantId, const QString &name, const periods::Options &options, SummaryRow &row,
-                    QString *error)
-{
-    row = SummaryRow{};
-    row.plant = plantId;
-    row.name = name;
+    input = SummaryInput{};
+    input.plant = plantId;
+    input.name = name;
     QVector<int> frames;
     int lastFrame = -1;
     if (readCycleFrames(plantId, frames, error) || lastSampledFrame(plantId, lastFrame, error))
@@ -213,16 +184,37 @@ bool readSummaryRow(int plantId, const QString &name, const periods::Options &op
     PositionUnit unit = PositionUnit::Pixels;
     if (readCycleMetrics(plantId, cyclePairs(frames, lastFrame), metrics, unit, error))
         return true;
-    row.cycles = summarizeCycles(metrics);
+    input.cycles = summarizeCycles(metrics);
     if (!metrics.isEmpty())
-        row.unit = unit;
-    PlantPeriods found;
-    if (readPlantPeriods(plantId, options, found, error))
+        input.unit = unit;
+    PositionUnit trackUnit = PositionUnit::Pixels;
+    return plantperiods::readTrack(plantId, input.track, trackUnit, error);
+}
+
+SummaryRow summaryRow(const SummaryInput &input, const periods::Options &options)
+{
+    SummaryRow row;
+    row.plant = input.plant;
+    row.name = input.name;
+    row.cycles = input.cycles;
+    row.unit = input.unit;
+    const periods::Result x = periods::periodogram(input.track.minutes, input.track.x, options);
+    const periods::Result y = periods::periodogram(input.track.minutes, input.track.y, options);
+    if (periods::claimsPeriod(x))
+        row.periodX = x.peakPeriod;
+    if (periods::claimsPeriod(y))
+        row.periodY = y.peakPeriod;
+    return row;
+}
+
+bool readSummaryRow(int plantId, const QString &name, const periods::Options &options, SummaryRow &row,
+                    QString *error)
+{
+    row = SummaryRow{};
+    SummaryInput input;
+    if (readSummaryInput(plantId, name, input, error))
         return true;
-    if (periods::claimsPeriod(found.x))
-        row.periodX = found.x.peakPeriod;
-    if (periods::claimsPeriod(found.y))
-        row.periodY = found.y.peakPeriod;
+    row = summaryRow(input, options);
     return false;
 }
 

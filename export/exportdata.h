@@ -29,15 +29,6 @@ struct ExportSampleRow
     double yc = 0;
 };
 
-// A plant's positions and the periodograms of its X and Y.
-struct PlantPeriods
-{
-    proposals::Track track;
-    PositionUnit unit = PositionUnit::Pixels; // of the track's positions
-    periods::Result x;
-    periods::Result y;
-};
-
 // One line of the plants' summary: the plant's stored cycles summed up (with
 // the numbers of the cycles export), and the periods its periodograms claim.
 struct SummaryRow
@@ -52,6 +43,19 @@ struct SummaryRow
     // (periods::claimsPeriod).
     std::optional<double> periodX;
     std::optional<double> periodY;
+};
+
+// What one line of the summary is made of, as read from the project: the
+// cycles summed up and the plant's track. The periodograms are made from it
+// by summaryRow(), which takes the time and touches no database, so that
+// the window can run it off its thread.
+struct SummaryInput
+{
+    int plant = 0;
+    QString name;
+    CycleSummary cycles;
+    std::optional<PositionUnit> unit;
+    proposals::Track track;
 };
 
 // Each read returns true when the query failed (a missing table or column,
@@ -92,21 +96,19 @@ private:
 bool readCycleMetrics(int plantId, const QList<FramePair> &cycles, QVector<CycleMetrics> &metrics,
                       PositionUnit &unit, QString *error = nullptr);
 
-// Every sample of the plant in frame order, with the positions the plots
-// draw: corrected (millimetres) when every sample of the plant has them,
-// pixels otherwise; times in minutes from 1970. Fails like readSamples.
-bool readPlantTrack(int plantId, proposals::Track &track, PositionUnit &unit, QString *error = nullptr);
-
 // The plants of the project by id: their ids and names.
 bool readPlantList(QVector<QPair<int, QString>> &plants, QString *error = nullptr);
 
-// The plant's track and the periodograms of its X and Y.
-bool readPlantPeriods(int plantId, const periods::Options &options, PlantPeriods &result,
-                      QString *error = nullptr);
+// What the summary line of one plant is made of: its cycles as the cycles
+// export pairs them (each to the next one's first frame, the last to the
+// last sample), summed up, and its track (plantperiods::readTrack).
+bool readSummaryInput(int plantId, const QString &name, SummaryInput &input, QString *error = nullptr);
 
-// The summary line of one plant: its cycles as the cycles export pairs them
-// (each to the next one's first frame, the last to the last sample) and the
-// periodograms made with the given options.
+// The summary line of what was read, with the periodograms made with the
+// given options. Pure: any thread.
+SummaryRow summaryRow(const SummaryInput &input, const periods::Options &options);
+
+// Both: the summary line of one plant.
 bool readSummaryRow(int plantId, const QString &name, const periods::Options &options, SummaryRow &row,
                     QString *error = nullptr);
 

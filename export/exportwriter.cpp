@@ -326,6 +326,21 @@ QStringList summaryHeaderNames()
             QStringLiteral("periodogram_y_min")};
 }
 
+QStringList summaryCells(const SummaryRow &row, const QLocale &locale)
+{
+    const auto number = [&](const std::optional<double> &v) { return v ? realText(locale, *v) : QString(); };
+    return {QString::number(row.plant),
+            // One line per plant, whatever a name holds.
+            row.name.simplified(), QString::number(row.cycles.cycles), number(row.cycles.periodMean),
+            number(row.cycles.periodSd), number(row.cycles.lengthMean), number(row.cycles.rateMean),
+            number(row.cycles.shapeMean), number(row.cycles.angleMean), QString::number(row.cycles.ccw),
+            QString::number(row.cycles.cw),
+            !row.unit
+                ? QString()
+                : (*row.unit == PositionUnit::Millimetres ? QStringLiteral("mm") : QStringLiteral("px")),
+            number(row.periodX), number(row.periodY)};
+}
+
 void writeSummary(QIODevice &out, const ExportLayout &layout, const QVector<SummaryRow> &rows,
                   const QLocale &locale)
 {
@@ -338,26 +353,10 @@ void writeSummary(QIODevice &out, const ExportLayout &layout, const QVector<Summ
             header.value(name);
         out.write(header.bytes());
     }
-    const auto number = [&](const std::optional<double> &v) { return v ? realText(locale, *v) : QString(); };
     for (const SummaryRow &row : rows) {
         Record r(layout);
-        r.value(QString::number(row.plant));
-        // One line per plant, whatever a name holds.
-        r.value(row.name.simplified());
-        r.value(QString::number(row.cycles.cycles));
-        r.value(number(row.cycles.periodMean));
-        r.value(number(row.cycles.periodSd));
-        r.value(number(row.cycles.lengthMean));
-        r.value(number(row.cycles.rateMean));
-        r.value(number(row.cycles.shapeMean));
-        r.value(number(row.cycles.angleMean));
-        r.value(QString::number(row.cycles.ccw));
-        r.value(QString::number(row.cycles.cw));
-        r.value(!row.unit
-                    ? QString()
-                    : (*row.unit == PositionUnit::Millimetres ? QStringLiteral("mm") : QStringLiteral("px")));
-        r.value(number(row.periodX));
-        r.value(number(row.periodY));
+        for (const QString &cell : summaryCells(row, locale))
+            r.value(cell);
         out.write(r.bytes());
     }
     if (excel)

@@ -120,6 +120,10 @@ bool writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumn
 // The header names of the plants' summary, in file order.
 QStringList summaryHeaderNames();
 
+// The cells of one summary row as writeSummary writes them (before quoting),
+// in the order of summaryHeaderNames().
+QStringList summaryCells(const SummaryRow &row, const QLocale &locale);
+
 // Writes the plants' summary, one record per row. Empty cells where there
 // is nothing to report: a mean or deviation over no values, a unit without
 // cycles, a period that is not claimed. Errors of out are out's to keep.

@@ -210,19 +210,23 @@ Result proposeCycles(const Track &track, const Options &options)
     Result result;
     const qsizetype n = track.frames.size();
     if (track.minutes.size() != n || track.x.size() != n || track.y.size() != n) {
+        result.failure = Failure::BadTrack;
         result.reason = QStringLiteral("the track's columns differ in length");
         return result;
     }
     if (!(options.period > 0) || !std::isfinite(options.period)) {
+        result.failure = Failure::NoPeriod;
         result.reason = QStringLiteral("no period to go by");
         return result;
     }
     if (n < periods::minimumSamples()) {
+        result.failure = Failure::TooFewSamples;
         result.reason = QStringLiteral("%1 samples, fewer than %2").arg(n).arg(periods::minimumSamples());
         return result;
     }
     for (qsizetype i = 1; i < n; ++i)
         if (track.minutes[i] < track.minutes[i - 1]) {
+            result.failure = Failure::DatesOutOfOrder;
             result.reason = QStringLiteral("the date of frame %1 is earlier than that of frame %2")
                                 .arg(track.frames[i])
                                 .arg(track.frames[i - 1]);
@@ -236,10 +240,12 @@ Result proposeCycles(const Track &track, const Options &options)
     }
     const double span = t.back();
     if (!(span > 0)) {
+        result.failure = Failure::SameDates;
         result.reason = QStringLiteral("every sample has the same date");
         return result;
     }
     if (span < period) {
+        result.failure = Failure::TooShort;
         result.reason = QStringLiteral("the samples span %1 min, less than one period of %2 min")
                             .arg(span, 0, 'f', 1)
                             .arg(period, 0, 'f', 1);
@@ -250,6 +256,7 @@ Result proposeCycles(const Track &track, const Options &options)
     const QVector<double> u = periods::detrend(track.minutes, track.x, options.trendDegree);
     const QVector<double> v = periods::detrend(track.minutes, track.y, options.trendDegree);
     if (u.isEmpty() || v.isEmpty()) {
+        result.failure = Failure::NoTrend;
         result.reason = QStringLiteral("the trend cannot be removed");
         return result;
     }
@@ -259,6 +266,7 @@ Result proposeCycles(const Track &track, const Options &options)
         size += track.x[i] * track.x[i] + track.y[i] * track.y[i];
     }
     if (!(moved > 1e-20 * size)) {
+        result.failure = Failure::NoMovement;
         result.reason = QStringLiteral("the tip does not move once the trend is removed");
         return result;
     }
@@ -398,9 +406,51 @@ Result proposeCycles(const Track &track, const Options &options)
     }
     if (result.revolutions() == 0) {
         result.cycles.clear();
+        result.failure = Failure::NoRevolution;
         result.reason = QStringLiteral("the tip does not turn a whole revolution around its centre");
     }
     return result;
+}
+
+const periods::Result *Found::basisResult() const
+{
+    switch (basis) {
+    case Basis::X:
+        return &x;
+    case Basis::Y:
+        return &y;
+    case Basis::None:
+        break;
+    }
+    return nullptr;
+}
+
+double Found::period() const
+{
+    const periods::Result *r = basisResult();
+    return r ? r->peakPeriod : 0;
+}
+
+Found findCycles(const Track &track, const periods::Options &options)
+{
+    Found found;
+    found.x = periods::periodogram(track.minutes, track.x, options);
+    found.y = periods::periodogram(track.minutes, track.y, options);
+    const bool x = periods::claimsPeriod(found.x), y = periods::claimsPeriod(found.y);
+    if (x && (!y || found.x.falseAlarm <= found.y.falseAlarm))
+        found.basis = Found::Basis::X;
+    else if (y)
+        found.basis = Found::Basis::Y;
+    if (found.basis == Found::Basis::None) {
+        found.proposed.failure = Failure::NoPeriod;
+        found.proposed.reason = QStringLiteral("no period to go by");
+        return found;
+    }
+    Options proposalOptions;
+    proposalOptions.period = found.period();
+    proposalOptions.trendDegree = options.trendDegree;
+    found.proposed = proposeCycles(track, proposalOptions);
+    return found;
 }
 
 } // namespace proposals

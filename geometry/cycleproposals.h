@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/ellipsefit.h"
+#include "geometry/periodogram.h"
 
 #include <QString>
 #include <QVector>
@@ -36,12 +37,28 @@ struct Cycle
     RotationDirection direction = RotationDirection::Unknown;
 };
 
+// Why nothing is proposed, for texts of one's own (the window's, in the
+// user's language).
+enum class Failure {
+    None,
+    BadTrack,        // the track's columns differ in length
+    NoPeriod,        // no period to go by (none claimed)
+    TooFewSamples,   // fewer than periods::minimumSamples()
+    DatesOutOfOrder, // a later frame dated before an earlier one
+    SameDates,       // every sample at the same date
+    TooShort,        // the samples span less than one period
+    NoTrend,         // the trend cannot be removed
+    NoMovement,      // the tip does not move once the trend is removed
+    NoRevolution,    // the tip does not turn a whole revolution
+};
+
 struct Result
 {
     QVector<Cycle> cycles;
     // Why nothing is proposed (no whole revolution), in English; empty when
     // there are cycles.
     QString reason;
+    Failure failure = Failure::None;
     // Whole revolutions among the cycles (those with a direction).
     int revolutions() const;
 };
@@ -59,6 +76,33 @@ struct Options
 // whole revolution since the cycle began, or has turned back to where it
 // began after going a twelfth of a revolution one way (a reversal).
 Result proposeCycles(const Track &track, const Options &options);
+
+// A plant's periodograms of X and Y and the cycles proposed at the period
+// they claim: what helvora-cli find-cycles prints and the Cycles tab shows.
+struct Found
+{
+    periods::Result x;
+    periods::Result y;
+    // The coordinate whose period the cycles follow: of those that claim a
+    // period (periods::claimsPeriod), the one with the lower false-alarm
+    // probability (X on a tie); None when neither claims one.
+    enum class Basis { None, X, Y };
+    Basis basis = Basis::None;
+    // The proposals at that period; without a basis, none, with the
+    // failure NoPeriod.
+    Result proposed;
+
+    // The basis's periodogram, or null.
+    const periods::Result *basisResult() const;
+    // The period the cycles follow in minutes, 0 without a basis.
+    double period() const;
+};
+
+// The periodograms of the track's X and Y with the given options, and the
+// proposals at the period they claim (the trend removed as the options
+// say). Takes as long as the two periodograms: run it off the window's
+// thread.
+Found findCycles(const Track &track, const periods::Options &options);
 
 // "CCW", "CW" or "?", as the exports write a direction.
 QString directionText(RotationDirection direction);

@@ -182,3 +182,16 @@ RotationDirection rotationDirection(double sum, const EllipseParams &ellipse)
         return RotationDirection::Unknown;
     return sum > 0 ? RotationDirection::CW : RotationDirection::CCW;
 }
+
+EllipseFit fitEllipseAndSense(const QVector<QPointF> &points)
+{
+    EllipseFit f;
+    ConicCoefficients c;
+    if (!fitEllipse(points, c))
+        return f;
+    f.ok = true;
+    f.ellipse = ellipseParams(c);
+    f.rotationSum = rotationSum(points, f.ellipse.centreX, f.ellipse.centreY);
+    f.direction = rotationDirection(f.rotationSum, f.ellipse);
+    return f;
+}

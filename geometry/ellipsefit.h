@@ -41,3 +41,14 @@ double rotationSum(const QVector<QPointF> &points, double centreX, double centre
 // upwards, as the trajectory plot draws it); sum < 0: CCW. Unknown as well
 // when the ellipse has no finite, non-zero area.
 RotationDirection rotationDirection(double sum, const EllipseParams &ellipse);
+
+// A path's fitted ellipse and the sense the path turns in around its centre,
+// as the trajectory plot shows them: not ok (sum 0, Unknown) when the fit fails.
+struct EllipseFit
+{
+    bool ok = false;
+    EllipseParams ellipse;
+    double rotationSum = 0;
+    RotationDirection direction = RotationDirection::Unknown;
+};
+EllipseFit fitEllipseAndSense(const QVector<QPointF> &points);

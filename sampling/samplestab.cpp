@@ -1,5 +1,6 @@
 #include "sampling/samplestab.h"
 
+#include "sampling/calibrationdialog.h"
 #include "sampling/framedating.h"
 #include "sampling/perspectivecorr.h"
 #include "sampling/timestamppopup.h"
@@ -18,6 +19,7 @@
 #include "video/imagesequence.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -69,6 +71,10 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     timestampPopup->setOpener(ui->btnSetTimeStamp);
     perspectiveCorr = new PerspectiveCorr(this);
     perspectiveCorr->hide();
+    lensCalibration = new CalibrationDialog(this);
+    lensCalibration->setObjectName(QStringLiteral("lensCalibration"));
+    connect(lensCalibration, &CalibrationDialog::statusMessage, this, &SamplesTab::statusMessage);
+    connect(ui->btnLensCalibration, &QAbstractButton::clicked, this, &SamplesTab::openLensCalibration);
 
     VideoPlayer *movie = ui->movieWidget;
 
@@ -130,7 +136,14 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
         Q_EMIT statusMessage(done ? tr("Video indexed: %n frames", nullptr, frames)
                                   : tr("Indexing video: %1%").arg(percent));
     });
-    connect(movie, &VideoPlayer::videoFailed, this, [this] { offerOtherVideo(); });
+    connect(movie, &VideoPlayer::videoFailed, this, [this] {
+        updateLensControls();
+        offerOtherVideo();
+    });
+    // Clicks on the undistorted picture still give raw positions (the
+    // player maps them back through the lens).
+    connect(ui->cbUndistorted, &QCheckBox::toggled, movie, &VideoPlayer::setUndistorted);
+    connect(movie, &VideoPlayer::undistortedChanged, this, &SamplesTab::updateLensControls);
 
     connect(ui->tbZeroFrame, &QAbstractButton::released, movie, &VideoPlayer::zeroFrame);
     connect(ui->tbRewind, &QAbstractButton::released, movie, qOverload<>(&VideoPlayer::rewind));
@@ -186,6 +199,8 @@ void SamplesTab::projectChanged(const ChangeSet &changes)
             decorateOriginOfPlant();
             readOrigin();
             updateTrail();
+        } else if (block.table == Table::Calibration) {
+            readLens();
         }
     }
 }
@@ -277,7 +292,59 @@ bool SamplesTab::openProject(const QString &videoPath)
     zoomsModel->select();
     perspectiveCorr->setZoomsModel(zoomsModel.get());
     perspectiveCorr->setVideoSize(ui->movieWidget->videoWidth(), ui->movieWidget->videoHeight());
+    readLens();
     return false;
+}
+
+void SamplesTab::readLens()
+{
+    std::optional<LensCalibration> lens;
+    QString error;
+    if (projectOpen && lenscalibration::read(store()->database(), &lens, &error)) {
+        Prompt::critical(this, tr("Lens calibration"),
+                         tr("The project's lens calibration cannot be read: %1").arg(error));
+        lens.reset();
+    }
+    ui->movieWidget->setLens(lens);
+    updateLensControls();
+}
+
+void SamplesTab::updateLensControls()
+{
+    VideoPlayer *movie = ui->movieWidget;
+    {
+        const QSignalBlocker blocker(ui->cbUndistorted);
+        ui->cbUndistorted->setChecked(movie->isUndistorted());
+    }
+    ui->cbUndistorted->setEnabled(movie->canUndistort());
+    const std::optional<LensCalibration> &lens = movie->lens();
+    if (movie->canUndistort())
+        ui->cbUndistorted->setToolTip(tr("Show the video as an ideal lens would have shown it, through the "
+                                         "project's lens calibration. Clicks store the same positions either "
+                                         "way."));
+    else if (lens && movie->isLoaded())
+        ui->cbUndistorted->setToolTip(tr("The lens calibration is for pictures of %1 x %2 pixels, but the "
+                                         "video is %3 x %4.")
+                                          .arg(lens->width)
+                                          .arg(lens->height)
+                                          .arg(movie->videoWidth())
+                                          .arg(movie->videoHeight()));
+    else
+        ui->cbUndistorted->setToolTip(
+            tr("The project has no lens calibration: \"Lens calibration...\" measures the lens."));
+    ui->btnLensCalibration->setEnabled(projectOpen && movie->isLoaded() && !isTracking());
+}
+
+void SamplesTab::openLensCalibration()
+{
+    VideoPlayer *movie = ui->movieWidget;
+    if (!projectOpen || !movie->isLoaded())
+        return;
+    lensCalibration->setProject(store(),
+                                {movie->videoWidth(), movie->videoHeight(), movie->lastFrameIndex(),
+                                 double(correction::storedCameraHeight())},
+                                session->orientation());
+    lensCalibration->open();
 }
 
 bool SamplesTab::chooseVideo()
@@ -303,6 +370,7 @@ void SamplesTab::chooseMissingVideo()
         return;
     showMissingVideo(QString());
     perspectiveCorr->setVideoSize(ui->movieWidget->videoWidth(), ui->movieWidget->videoHeight());
+    updateLensControls();
     ui->movieWidget->setFocus();
 }
 
@@ -354,6 +422,11 @@ void SamplesTab::closeProject()
     projectOpen = false;
     orientationNote->hide();
     ui->movieWidget->setTrail({});
+    lensCalibration->stopSearch();
+    lensCalibration->hide();
+    lensCalibration->setProject(nullptr, {});
+    ui->movieWidget->setLens(std::nullopt);
+    updateLensControls();
 }
 
 void SamplesTab::setMaximumFramesCount(int count)
@@ -963,5 +1036,6 @@ void SamplesTab::lockEdits(bool locked)
          std::initializer_list<QWidget *>{ui->rbPointEdit, ui->rbOriginEdit, ui->rbNoTool, ui->framesPerClick,
                                           ui->btnSetTimeStamp, ui->btnPerspectiveCorr, ui->dbSync})
         w->setEnabled(!locked);
+    ui->btnLensCalibration->setEnabled(!locked && projectOpen && ui->movieWidget->isLoaded());
     Q_EMIT trackingChanged(locked);
 }

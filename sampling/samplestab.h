@@ -12,6 +12,7 @@
 namespace Ui {
 class SamplesTab;
 }
+class CalibrationDialog;
 class FrameDating;
 class PerspectiveCorr;
 class ProjectSession;
@@ -110,8 +111,11 @@ private Q_SLOTS:
     void updateTrail();
     // The "Choose video..." button of a project opened without its video.
     void chooseMissingVideo();
-    // Follows what an edit, undo or redo changed in the settings and plants.
+    // Follows what an edit, undo or redo changed in the settings, plants
+    // and the lens calibration.
     void projectChanged(const ChangeSet &changes);
+    // "Lens calibration...": the dialog, for the project and video open.
+    void openLensCalibration();
 
 private:
     // The video did not open after the project did: another may be chosen.
@@ -121,6 +125,11 @@ private:
     // Asks for a video and opens it, keeping its path in the project; true
     // when it opened.
     bool chooseVideo();
+    // Gives the player the project's lens calibration.
+    void readLens();
+    // The "undistorted" box and "Lens calibration..." as the project, its
+    // lens and its video allow.
+    void updateLensControls();
     // Shows the missing-video bar when the player holds no video.
     void showMissingVideo(const QString &videoPath);
     // Says, once the video is indexed, when the project measures pictures
@@ -146,12 +155,13 @@ private:
 
     std::unique_ptr<Ui::SamplesTab> ui;
     ProjectSession *session = nullptr;
-    TimestampPopup *timestampPopup = nullptr;   // child
-    FrameDating *frameDating = nullptr;         // child
-    PerspectiveCorr *perspectiveCorr = nullptr; // child
-    QWidget *missingVideoBar = nullptr;         // child
-    QLabel *missingVideoLabel = nullptr;        // child of the bar
-    QLabel *orientationNote = nullptr;          // child
+    TimestampPopup *timestampPopup = nullptr;     // child
+    FrameDating *frameDating = nullptr;           // child
+    PerspectiveCorr *perspectiveCorr = nullptr;   // child
+    CalibrationDialog *lensCalibration = nullptr; // child
+    QWidget *missingVideoBar = nullptr;           // child
+    QLabel *missingVideoLabel = nullptr;          // child of the bar
+    QLabel *orientationNote = nullptr;            // child
     std::unique_ptr<SamplesModel> samplesModel;
     std::unique_ptr<StoreTableModel> plantsModel;
     std::unique_ptr<StoreTableModel> zoomsModel;

@@ -726,6 +726,72 @@ bool ProjectStore::removeCycles(const QList<qint64> &ids)
     });
 }
 
+bool ProjectStore::addCycles(qint64 plantId, const QList<int> &frames, bool replace, QList<qint64> *ids)
+{
+    QSqlDatabase db = database();
+    const QString plant = plantName(db, plantId);
+    // The text names how many are added, which the rows decide; it is
+    // settled before the step is recorded, as the build counts the same.
+    QSet<int> present;
+    if (!replace) {
+        QSqlQuery probe(db);
+        probe.prepare(QStringLiteral("select frame from cycles where plantid=?"));
+        probe.bindValue(0, plantId);
+        if (probe.exec())
+            while (probe.next())
+                present.insert(probe.value(0).toInt());
+    }
+    QSet<int> counted = present;
+    int adding = 0;
+    for (const int frame : frames)
+        if (!counted.contains(frame)) {
+            counted.insert(frame);
+            ++adding;
+        }
+    const QString text = replace ? tr("replace the cycles of %1 by %n cycles", nullptr, adding).arg(plant)
+                                 : tr("add %n cycles to %1", nullptr, adding).arg(plant);
+    QList<qint64> stored;
+    const auto build = [&](QSqlDatabase &db, ChangeSet &changes, QString *error) {
+        stored.clear();
+        RowChanges removed;
+        if (readRows(db, Table::Cycles, QStringLiteral("plantid=?"), {plantId}, removed, error))
+            return true;
+        QSet<int> taken;
+        if (replace) {
+            if (!removed.ids.isEmpty())
+                changes.append(removed);
+        } else {
+            const int frame = removed.columns.indexOf(CycleCol::Frame);
+            for (int r = 0; r < removed.rowCount(); ++r)
+                taken.insert(removed.value(r, frame).toInt());
+        }
+        qint64 next = 0;
+        if (nextId(db, Table::Cycles, &next, error))
+            return true;
+        RowChanges added;
+        added.table = Table::Cycles;
+        added.kind = RowChanges::Insert;
+        added.columns = allColumns(Table::Cycles);
+        for (const int frame : frames) {
+            if (taken.contains(frame))
+                continue;
+            taken.insert(frame);
+            added.ids.append(next);
+            added.after << next << plantId << frame;
+            stored.append(next);
+            ++next;
+        }
+        if (!added.ids.isEmpty())
+            changes.append(added);
+        return false;
+    };
+    if (perform(text, build))
+        return true;
+    if (ids)
+        *ids = stored;
+    return false;
+}
+
 bool ProjectStore::addZoom(int startFrame, double width, double startHeight, double endHeight, qint64 *id)
 {
     qint64 stored = 0;

@@ -73,6 +73,13 @@ public:
     bool addCycle(qint64 plantId, int frame, qint64 *id = nullptr);
     bool setCycleValue(qint64 id, int column, const QVariant &value);
     bool removeCycles(const QList<qint64> &ids);
+    // Several cycles of one plant as one action, in one transaction: one
+    // beginning at each listed frame, leaving out a frame where the plant
+    // has a cycle already. With `replace` the plant's stored cycles are
+    // removed in the same action, so the listed frames become its cycles
+    // (an empty list removes them all). *ids gets the new cycles' ids in
+    // the order of the frames added.
+    bool addCycles(qint64 plantId, const QList<int> &frames, bool replace, QList<qint64> *ids = nullptr);
 
     bool addZoom(int startFrame, double width, double startHeight, double endHeight, qint64 *id = nullptr);
     bool setZoomValue(qint64 id, int column, const QVariant &value);

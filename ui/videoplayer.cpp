@@ -1,6 +1,8 @@
 #include "ui/videoplayer.h"
 
+#include "calibration/lensmodel.h"
 #include "ui/prompt.h"
+#include "video/pictureremap.h"
 #include "video/videosource.h"
 
 #include <QAction>
@@ -12,6 +14,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The view's positions through a lens: raw to undistorted and back.
+class LensMapping : public PictureMapping
+{
+public:
+    explicit LensMapping(std::shared_ptr<const calibration::LensModel> lens) : m_lens(std::move(lens)) {}
+
+    void rawToShown(std::vector<VideoView::Point> &points) const override { through(points, true); }
+    void shownToRaw(std::vector<VideoView::Point> &points) const override { through(points, false); }
+
+private:
+    void through(std::vector<VideoView::Point> &points, bool undistort) const
+    {
+        std::vector<cv::Point2d> at;
+        at.reserve(points.size());
+        for (const VideoView::Point &p : points)
+            at.emplace_back(p.x, p.y);
+        if (undistort)
+            m_lens->undistortView(at);
+        else
+            m_lens->distortView(at);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            points[i] = {at[i].x, at[i].y};
+    }
+
+    std::shared_ptr<const calibration::LensModel> m_lens;
+};
+
+} // namespace
 
 VideoPlayer::VideoPlayer(QWidget *parent) : QOpenGLWidget(parent), m_server(std::make_unique<FrameServer>())
 {
@@ -77,11 +112,13 @@ void VideoPlayer::clearVideo()
     m_indexed = false;
     m_info = {};
     m_shown = {};
+    setShownLens(nullptr);
     m_requested = -1;
     m_view.reset();
     m_markerX = -10;
     m_markerY = 0;
     m_markerColor = Qt::red;
+    applyUndistortion();
 }
 
 bool VideoPlayer::changeVideo(const QString &filePath)
@@ -100,6 +137,7 @@ bool VideoPlayer::changeVideo(const QString &filePath)
     // shown black, as a step onto it would be.
     m_requested = 0;
     m_stepping = true;
+    applyUndistortion();
     Q_EMIT framesCountChanged(std::max(lastFrameIndex(), 0));
     return false;
 }
@@ -179,9 +217,11 @@ void VideoPlayer::request(int n, bool step)
 
 void VideoPlayer::frameArrived(const DecodedFrame &frame)
 {
-    if (!m_loaded)
+    // A frame made before the pictures asked for changed is asked for again.
+    if (!m_loaded || frame.mode != m_mode)
         return;
     m_shown = frame;
+    setShownLens(frame.remapped ? m_modeLens : nullptr);
     if (frame.frame == m_requested)
         m_requested = -1;
     update();
@@ -202,6 +242,7 @@ void VideoPlayer::frameDidNotDecode(int n, const QString &why)
         // black with its own number.
         m_shown = {};
         m_shown.frame = n;
+        setShownLens(m_modeLens);
         update();
         Q_EMIT frameChanged(n);
     }
@@ -365,6 +406,73 @@ void VideoPlayer::fitToWindow()
 {
     m_view.reset();
     update();
+}
+
+void VideoPlayer::setLens(const std::optional<LensCalibration> &lens)
+{
+    if (lens == m_lens)
+        return;
+    m_lens = lens;
+    m_lensModel.reset();
+    m_remap.reset();
+    if (lens) {
+        auto model = std::make_shared<const calibration::LensModel>(*lens);
+        m_lensModel = model;
+        m_remap = std::make_shared<const PictureRemap>(
+            lens->width, lens->height,
+            [model](cv::Mat *map1, cv::Mat *map2) { model->undistortMaps(map1, map2); });
+    } else {
+        m_undistortWanted = false;
+    }
+    applyUndistortion();
+}
+
+bool VideoPlayer::canUndistort() const
+{
+    return m_lens && m_loaded && m_lens->width == m_info.width && m_lens->height == m_info.height;
+}
+
+void VideoPlayer::setUndistorted(bool on)
+{
+    m_undistortWanted = on;
+    applyUndistortion();
+}
+
+void VideoPlayer::applyUndistortion()
+{
+    const bool on = m_undistortWanted && canUndistort();
+    std::shared_ptr<const PictureRemap> remap = on ? m_remap : nullptr;
+    if (remap == m_serverRemap)
+        return;
+    const bool was = m_undistorting;
+    m_serverRemap = remap;
+    m_modeLens = on ? m_lensModel : nullptr;
+    m_undistorting = on;
+    m_mode = m_server->setRemap(std::move(remap));
+    if (m_loaded) {
+        // The frame on its way, or the one shown, comes again in the new
+        // way; frames made the old way are dropped when they arrive.
+        const int n = m_requested >= 0 ? m_requested : (hasPicture() ? m_shown.frame : -1);
+        if (n >= 0) {
+            if (m_requested < 0)
+                m_stepping = false;
+            m_requested = n;
+            m_server->request(n);
+        }
+        if (!hasPicture())
+            setShownLens(m_modeLens);
+        update();
+    }
+    if (on != was)
+        Q_EMIT undistortedChanged(on);
+}
+
+void VideoPlayer::setShownLens(std::shared_ptr<const calibration::LensModel> lens)
+{
+    if (lens == m_shownLens)
+        return;
+    m_shownLens = std::move(lens);
+    m_view.mapping = m_shownLens ? std::make_shared<const LensMapping>(m_shownLens) : nullptr;
 }
 
 void VideoPlayer::renderTo(QPaintDevice *device) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/lenscalibration.h"
 #include "video/frameserver.h"
 #include "video/videopainter.h"
 #include "video/videoview.h"
@@ -11,6 +12,12 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
+
+namespace calibration {
+class LensModel;
+}
+class PictureRemap;
 
 // Shows one frame of the project's video at a time, fitted into the widget,
 // with zoom, pan, one marker and clicks reported in image coordinates
@@ -19,6 +26,11 @@
 // the video asks for a frame and returns at once; the picture shows, with
 // frameChanged(), when it has decoded. The frame shown and its number always
 // belong together.
+//
+// With a lens calibration of the video's picture size the video can be shown
+// undistorted: the worker remaps each picture (the maps are made there too),
+// and the marker and the trail are drawn, and clicks taken, through the
+// same lens, so that positions stay those of the raw picture either way.
 class VideoPlayer : public QOpenGLWidget
 {
     Q_OBJECT
@@ -62,6 +74,17 @@ public:
     // of the widget's size, with the widget's own painting routine.
     void renderTo(QPaintDevice *device) const;
 
+    // The lens the video can be shown undistorted through; none: no lens.
+    void setLens(const std::optional<LensCalibration> &lens);
+    const std::optional<LensCalibration> &lens() const { return m_lens; }
+    // Whether the video loaded can be shown undistorted: a lens for pictures
+    // of its size.
+    bool canUndistort() const;
+    // Whether undistorted pictures are asked for (and can be), and whether
+    // the picture shown is one.
+    bool isUndistorted() const { return m_undistorting; }
+    bool showsUndistorted() const { return m_shownLens != nullptr; }
+
 public Q_SLOTS:
     // Opens the video and returns at once: only the file's header is read
     // here. Frame 0 shows when it has decoded, and the frame count grows
@@ -93,6 +116,11 @@ public Q_SLOTS:
     void setTrail(const QVector<QPointF> &samples);
     // Back to the whole picture fitted into the widget (Ctrl+0).
     void fitToWindow();
+    // Shows the video undistorted through the lens, or as recorded. Kept
+    // while the lens and a video of its size are there; a lens taken away
+    // turns it off. The frame shown is asked for again in the new way; until
+    // it comes, the picture shown stays with its own mapping.
+    void setUndistorted(bool on);
 
 Q_SIGNALS:
     void frameChanged(int frame);
@@ -108,7 +136,12 @@ Q_SIGNALS:
     // The video opened but no frame of it decodes: a message box said so and
     // the player is empty again.
     void videoFailed();
+    // A click on the picture, in image coordinates of the raw picture (also
+    // when the picture shown is undistorted).
     void pointClicked(float x, float y);
+    // Undistorted pictures are asked for, or no longer (setUndistorted, or
+    // the lens or the video changed).
+    void undistortedChanged(bool on);
     void playingChanged(bool playing);
     // A folder of photos is indexed: its files in frame order and their
     // capture times (invalid where a photo has none).
@@ -141,6 +174,11 @@ private:
     // Whether the frame shown has its own picture.
     bool hasPicture() const { return m_loaded && m_shown.picture != nullptr; }
     void reportUndecodable(int frame, const QString &why = QString());
+    // Asks the server for the pictures the lens and the user's wish call
+    // for, and the frame shown again when that changed.
+    void applyUndistortion();
+    // The view maps positions through the lens of the picture shown.
+    void setShownLens(std::shared_ptr<const calibration::LensModel> lens);
 
     std::unique_ptr<FrameServer> m_server;
     QString m_path;
@@ -162,4 +200,14 @@ private:
     double m_markerY = 0;
     QColor m_markerColor = Qt::red;
     QVector<QPointF> m_trail;
+
+    std::optional<LensCalibration> m_lens;
+    std::shared_ptr<const calibration::LensModel> m_lensModel; // of m_lens
+    std::shared_ptr<const PictureRemap> m_remap;               // of m_lens
+    bool m_undistortWanted = false;
+    bool m_undistorting = false;
+    std::shared_ptr<const PictureRemap> m_serverRemap;         // the server's mode
+    std::shared_ptr<const calibration::LensModel> m_modeLens;  // of the server's mode
+    std::shared_ptr<const calibration::LensModel> m_shownLens; // of the picture shown
+    quint64 m_mode = 0;
 };

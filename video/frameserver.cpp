@@ -2,6 +2,7 @@
 
 #include "video/framecache.h"
 #include "video/imagesequence.h"
+#include "video/pictureremap.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -31,6 +32,8 @@ struct FrameServer::Shared
     std::atomic<int> indexStep{0};    // video packets per step of indexing; 0: by time
     std::atomic<bool> indexPaused{false};
     std::atomic<bool> applyRotation{false};
+    std::shared_ptr<const PictureRemap> remap; // null: pictures as decoded
+    quint64 mode = 0;                          // bumped by setRemap()
     Counters counters;
 };
 
@@ -373,12 +376,31 @@ private:
             m_frameBytes = FrameCache::sizeOf(picture);
         DecodedFrame out;
         out.frame = n;
+        std::shared_ptr<const PictureRemap> remap;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            remap = m_shared->remap;
+            out.mode = m_shared->mode;
+        }
+        if (remap && (remap->width() != picture->width || remap->height() != picture->height))
+            remap.reset();
         // The pictures handed out before are reused once the window lets
-        // go of them, so showing a frame copies no pixels.
+        // go of them, so showing a frame copies no pixels (a remapped one
+        // is converted into a picture of the worker's own first).
         QImage &image = m_images[m_nextImage];
         m_nextImage = (m_nextImage + 1) % int(std::size(m_images));
-        if (!m_converter.convertInto(picture, image))
-            out.image = image;
+        if (!remap) {
+            if (!m_converter.convertInto(picture, image))
+                out.image = image;
+        } else if (!m_converter.convertInto(picture, m_unmapped)) {
+            if (!remap->apply(m_unmapped, image)) {
+                out.image = image;
+                out.remapped = true;
+                ++m_remapped;
+            } else {
+                out.image = m_unmapped; // maps that do not fit: as decoded
+            }
+        }
         AVFrame *ref = av_frame_clone(picture);
         out.picture = std::shared_ptr<const AVFrame>(ref, [](const AVFrame *f) {
             AVFrame *p = const_cast<AVFrame *>(f);
@@ -436,6 +458,7 @@ private:
         m_shared->counters.cacheBytes = m_cache.bytes();
         m_shared->counters.cacheHits = m_hits;
         m_shared->counters.decodes = m_decodes;
+        m_shared->counters.remapped = m_remapped;
     }
 
     // A request farther than this from the one before is a jump.
@@ -447,6 +470,7 @@ private:
     FrameCache m_cache;
     RgbConverter m_converter;
     QImage m_images[3];
+    QImage m_unmapped; // the RGB picture a remap is made from
     int m_nextImage = 0;
     quint64 m_generation = 0;
     int m_last = 0;
@@ -463,6 +487,7 @@ private:
     int m_reportedPercent = -1;
     int m_hits = 0;
     int m_decodes = 0;
+    int m_remapped = 0;
 };
 
 FrameServer::FrameServer(QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>())
@@ -579,6 +604,13 @@ void FrameServer::setCacheBudget(qint64 bytes)
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->budget = bytes;
+}
+
+quint64 FrameServer::setRemap(std::shared_ptr<const PictureRemap> remap)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->remap = std::move(remap);
+    return ++m_shared->mode;
 }
 
 FrameServer::Counters FrameServer::counters() const

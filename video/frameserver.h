@@ -14,14 +14,19 @@
 #include <memory>
 #include <mutex>
 
+class PictureRemap;
+
 // One decoded frame as the window receives it: the picture converted to RGB
-// for showing, and the decoder's own picture (shared, not copied) for exact
-// comparisons.
+// for showing (through the server's remap when `remapped` is set), and the
+// decoder's own picture (shared, not copied) for exact comparisons, which is
+// never remapped. `mode` is the server's mode it was made in (setRemap()).
 struct DecodedFrame
 {
     int frame = -1;
     QImage image;
     std::shared_ptr<const AVFrame> picture;
+    quint64 mode = 0;
+    bool remapped = false;
 };
 Q_DECLARE_METATYPE(DecodedFrame)
 Q_DECLARE_METATYPE(VideoInfo)
@@ -34,6 +39,13 @@ Q_DECLARE_METATYPE(VideoInfo)
 // frame asked for; while no request waits, the worker decodes ahead in the
 // direction the user is moving (forward a little, backward into the previous
 // group of pictures), and gives that up as soon as a request comes.
+//
+// Pictures may be shown through a remap (the undistorted picture of a lens),
+// which runs in the worker as each frame is delivered. The cache keeps the
+// decoder's own pictures, the same in every mode; the remapped picture is
+// made from them for the mode in force when the frame is delivered, and each
+// frame says the mode it was made in, so that none is shown as another
+// mode's.
 //
 // All methods are called from the thread that owns the server; results come
 // back as queued signals.
@@ -60,6 +72,12 @@ public:
     // the end, or any while no video is open, is told by frameFailed().
     void request(int n);
     void setCacheBudget(qint64 bytes);
+    // From now on frames are delivered through `remap` (null: as decoded); a
+    // picture of another size than the remap's is delivered as decoded. The
+    // remap's maps are made in the worker when it first needs them. Returns
+    // the number of the new mode, which the frames made in it carry (0 is
+    // the mode before any call). Frames already on their way keep theirs.
+    quint64 setRemap(std::shared_ptr<const PictureRemap> remap);
     // For tests: the video packets read per step of indexing, and a pause of
     // indexing (and of decoding ahead) between steps; requests for indexed
     // frames are still served.
@@ -75,7 +93,8 @@ public:
         qint64 cachePeak = 0;  // bytes
         qint64 cacheBytes = 0; // bytes held now
         int cacheHits = 0;
-        int decodes = 0; // requests served by decoding
+        int decodes = 0;  // requests served by decoding
+        int remapped = 0; // frames delivered through a remap
         // Decoding ahead has nothing left to do around the frame asked for
         // last: the frames it decodes are in the cache. Cleared by every
         // request and open.

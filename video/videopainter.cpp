@@ -5,6 +5,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -13,12 +15,14 @@ void paintTrail(QPainter &p, const VideoView &view, const QVector<QPointF> &trai
     const int n = int(trail.size());
     if (n == 0)
         return;
+    std::vector<VideoView::Point> points;
+    points.reserve(std::size_t(n));
+    for (const QPointF &s : trail)
+        points.push_back({s.x(), s.y()});
     QVector<QPointF> at;
     at.reserve(n);
-    for (const QPointF &s : trail) {
-        const VideoView::Point w = view.imageToWidget(s.x(), s.y());
+    for (const VideoView::Point &w : view.imageToWidget(std::move(points)))
         at.append(QPointF(w.x, w.y));
-    }
     // Strength falls from the nearest sample to the oldest, never to nothing.
     const auto strength = [n](int i) { return n > 1 ? 1.0 - 0.75 * double(i) / double(n - 1) : 1.0; };
     p.setRenderHint(QPainter::Antialiasing, true);

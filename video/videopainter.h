@@ -11,7 +11,8 @@ class QImage;
 class QPainter;
 
 // What is drawn over the video picture, in image coordinates (video pixels
-// from the left and from the bottom edge).
+// from the left and from the bottom edge) of the raw picture; the view's
+// mapping places them on the picture shown (see VideoView).
 struct VideoOverlay
 {
     // The marker cross; hidden while x is negative.

@@ -47,16 +47,33 @@ std::optional<VideoView::Point> VideoView::widgetToImage(double px, double py) c
     const double ch = videoHeight * 0.5;
     const double u = (px - halfWidgetWidth) / zoom - panX;
     const double v = ((widgetHeight - py) - halfWidgetHeight) / zoom + panY;
-    // Single precision, as the point is reported.
-    const float x = float(cw + cw * u / halfPictureWidth);
-    const float y = float(ch + ch * v / halfPictureHeight);
-    if (x < 0 || y < 0 || x > videoWidth || y > videoHeight)
+    double x = cw + cw * u / halfPictureWidth;
+    double y = ch + ch * v / halfPictureHeight;
+    const auto inside = [this](double x, double y) {
+        // Single precision, as the point is reported.
+        return !(float(x) < 0 || float(y) < 0 || float(x) > videoWidth || float(y) > videoHeight);
+    };
+    if (!inside(x, y))
         return std::nullopt;
-    return Point{x, y};
+    if (mapping) {
+        std::vector<Point> raw{{x, y}};
+        mapping->shownToRaw(raw);
+        x = raw.front().x;
+        y = raw.front().y;
+        if (!std::isfinite(x) || !std::isfinite(y) || !inside(x, y))
+            return std::nullopt;
+    }
+    return Point{float(x), float(y)};
 }
 
 VideoView::Point VideoView::markerPosition(double mx, double my) const
 {
+    if (mapping) {
+        std::vector<Point> shown{{mx, my}};
+        mapping->rawToShown(shown);
+        mx = shown.front().x;
+        my = shown.front().y;
+    }
     const double cw = videoWidth * 0.5;
     const double ch = videoHeight * 0.5;
     const double gx = halfWidgetWidth + zoom * panX + zoom * (mx - cw) * halfPictureWidth / cw;
@@ -66,13 +83,26 @@ VideoView::Point VideoView::markerPosition(double mx, double my) const
 
 VideoView::Point VideoView::imageToWidget(double mx, double my) const
 {
+    return imageToWidget(std::vector<Point>{{mx, my}}).front();
+}
+
+std::vector<VideoView::Point> VideoView::imageToWidget(std::vector<Point> points) const
+{
     const double cw = videoWidth * 0.5;
     const double ch = videoHeight * 0.5;
-    if (cw <= 0 || ch <= 0)
-        return {halfWidgetWidth, halfWidgetHeight};
-    const double gx = halfWidgetWidth + zoom * panX + zoom * (mx - cw) * halfPictureWidth / cw;
-    const double gy = halfWidgetHeight + zoom * (my - ch) * halfPictureHeight / ch - zoom * panY;
-    return {gx, widgetHeight - gy};
+    if (cw <= 0 || ch <= 0) {
+        for (Point &p : points)
+            p = {halfWidgetWidth, halfWidgetHeight};
+        return points;
+    }
+    if (mapping)
+        mapping->rawToShown(points);
+    for (Point &p : points) {
+        const double gx = halfWidgetWidth + zoom * panX + zoom * (p.x - cw) * halfPictureWidth / cw;
+        const double gy = halfWidgetHeight + zoom * (p.y - ch) * halfPictureHeight / ch - zoom * panY;
+        p = {gx, widgetHeight - gy};
+    }
+    return points;
 }
 
 VideoView::Rect VideoView::pictureRect() const

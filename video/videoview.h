@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <vector>
+
+class PictureMapping;
 
 // Geometry of the video view, free of any drawing: how the picture is fitted
 // into the widget, zoomed and panned, where a click lands in the picture and
@@ -8,6 +12,13 @@
 // corner with y downwards; "GL" coordinates have it at the bottom-left with y
 // up; image coordinates are video pixels from the left and from the bottom
 // edge of the frame.
+//
+// The picture shown may be another than the raw one the positions are
+// measured on (the undistorted picture of a lens): then `mapping` takes
+// image positions of the raw picture to the picture shown and back, and
+// every position in and out of the view goes through it, so that a marker
+// sits on what it marks and a click gives the raw position of what was
+// clicked.
 struct VideoView
 {
     struct Point
@@ -39,6 +50,8 @@ struct VideoView
     int videoWidth = 0;
     int videoHeight = 0;
     float videoAspect = 1.0f;
+    // Null: the picture shown is the raw picture.
+    std::shared_ptr<const PictureMapping> mapping;
 
     // New widget size: refits the picture and centres it; the zoom stays.
     void resize(int w, int h);
@@ -49,11 +62,13 @@ struct VideoView
     // Fits the picture into the widget keeping its proportions.
     void fit();
 
-    // Image coordinates of a widget point, or nothing when the point lies
-    // outside the picture (its border counts as inside).
+    // Image coordinates (of the raw picture) of a widget point, or nothing
+    // when the point lies outside the picture shown or its raw position
+    // outside the raw picture (the border counts as inside).
     std::optional<Point> widgetToImage(double px, double py) const;
-    // Widget position of an image point, not rounded.
+    // Widget position of an image point, not rounded; several at once.
     Point imageToWidget(double mx, double my) const;
+    std::vector<Point> imageToWidget(std::vector<Point> points) const;
     // GL position of an image point (rounded to whole pixels).
     Point markerPosition(double mx, double my) const;
     // Where the picture is drawn, in widget coordinates.
@@ -70,4 +85,14 @@ struct VideoView
     void drag(double dx, double dy);
     // Keeps the picture from leaving more of the widget empty than needed.
     void clampPan();
+};
+
+// Positions between the raw picture and another picture shown in its place,
+// both in image coordinates (see VideoView).
+class PictureMapping
+{
+public:
+    virtual ~PictureMapping() = default;
+    virtual void rawToShown(std::vector<VideoView::Point> &points) const = 0;
+    virtual void shownToRaw(std::vector<VideoView::Point> &points) const = 0;
 };

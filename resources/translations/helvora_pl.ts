@@ -17,6 +17,227 @@
     </message>
 </context>
 <context>
+    <name>CalibrationDialog</name>
+    <message>
+        <source>Lens calibration</source>
+        <translation>Kalibracja obiektywu</translation>
+    </message>
+    <message>
+        <source>Pictures of a checkerboard</source>
+        <translation>Zdjęcia szachownicy</translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation>Źródło:</translation>
+    </message>
+    <message>
+        <source>a folder of photos or a video of the board</source>
+        <translation>folder zdjęć lub film z szachownicą</translation>
+    </message>
+    <message>
+        <source>Folder of photos...</source>
+        <translation>Folder zdjęć...</translation>
+    </message>
+    <message>
+        <source>Video...</source>
+        <translation>Film...</translation>
+    </message>
+    <message>
+        <source>Board:</source>
+        <translation>Szachownica:</translation>
+    </message>
+    <message>
+        <source>Inner corners (where four squares meet) along a row</source>
+        <translation>Narożniki wewnętrzne (tam, gdzie stykają się cztery pola) wzdłuż wiersza</translation>
+    </message>
+    <message>
+        <source>Inner corners (where four squares meet) along a column</source>
+        <translation>Narożniki wewnętrzne (tam, gdzie stykają się cztery pola) wzdłuż kolumny</translation>
+    </message>
+    <message>
+        <source>inner corners, squares of</source>
+        <translation>narożników wewnętrznych, pola o boku</translation>
+    </message>
+    <message>
+        <source>The side of one printed square, measured on the board</source>
+        <translation>Bok jednego wydrukowanego pola, zmierzony na szachownicy</translation>
+    </message>
+    <message>
+        <source> mm</source>
+        <translation> mm</translation>
+    </message>
+    <message>
+        <source>Frames:</source>
+        <translation>Klatki:</translation>
+    </message>
+    <message>
+        <source>from</source>
+        <translation>od</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>do</translation>
+    </message>
+    <message>
+        <source>the last</source>
+        <translation>ostatniej</translation>
+    </message>
+    <message>
+        <source>every</source>
+        <translation>co</translation>
+    </message>
+    <message>
+        <source> frames</source>
+        <translation> klatek</translation>
+    </message>
+    <message>
+        <source>Find the board and calibrate</source>
+        <translation>Znajdź szachownicę i skalibruj</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Zatrzymaj</translation>
+    </message>
+    <message>
+        <source>Save calibration</source>
+        <translation>Zapisz kalibrację</translation>
+    </message>
+    <message>
+        <source>Remove the project&apos;s calibration</source>
+        <translation>Usuń kalibrację projektu</translation>
+    </message>
+    <message>
+        <source>Choose the folder of photos of the board</source>
+        <translation>Wybierz folder ze zdjęciami szachownicy</translation>
+    </message>
+    <message>
+        <source>Choose the video of the board</source>
+        <translation>Wybierz film z szachownicą</translation>
+    </message>
+    <message>
+        <source>No pictures chosen</source>
+        <translation>Nie wybrano zdjęć</translation>
+    </message>
+    <message>
+        <source>Choose a folder of photos or a video of the checkerboard first.</source>
+        <translation>Najpierw wybierz folder zdjęć lub film z szachownicą.</translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation>Otwieranie %1...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>Zatrzymywanie...</translation>
+    </message>
+    <message>
+        <source>Drawing the views used: %1 of %2</source>
+        <translation>Rysowanie użytych widoków: %1 z %2</translation>
+    </message>
+    <message>
+        <source>Looking for the board: frame %1 of %2</source>
+        <translation>Szukanie szachownicy: klatka %1 z %2</translation>
+    </message>
+    <message>
+        <source>Stopped: nothing was calibrated.</source>
+        <translation>Zatrzymano: niczego nie skalibrowano.</translation>
+    </message>
+    <message>
+        <source>No calibration: %1</source>
+        <translation>Brak kalibracji: %1</translation>
+    </message>
+    <message>
+        <source>The board was found in %1 of %2 frames: %3.</source>
+        <translation>Szachownicę znaleziono na %1 z %2 klatek: %3.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n frames did not decode.</source>
+        <translation>
+            <numerusform>%n klatka nie dała się zdekodować.</numerusform>
+            <numerusform>%n klatki nie dały się zdekodować.</numerusform>
+            <numerusform>%n klatek nie dało się zdekodować.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Frame %1
+error %2 px</source>
+        <translation>Klatka %1
+błąd %2 px</translation>
+    </message>
+    <message numerus="yes">
+        <source>RMS reprojection error: %1 px over %n views.</source>
+        <translation>
+            <numerusform>Błąd reprojekcji RMS: %1 px z %n widoku.</numerusform>
+            <numerusform>Błąd reprojekcji RMS: %1 px z %n widoków.</numerusform>
+            <numerusform>Błąd reprojekcji RMS: %1 px z %n widoków.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The board&apos;s corners reach %1% of the picture.</source>
+        <translation>Narożniki szachownicy sięgają %1% obrazu.</translation>
+    </message>
+    <message>
+        <source>Camera matrix: fx %1, fy %2, cx %3, cy %4 px; distortion: k1 %5, k2 %6, p1 %7, p2 %8, k3 %9.</source>
+        <translation>Macierz kamery: fx %1, fy %2, cx %3, cy %4 px; dystorsja: k1 %5, k2 %6, p1 %7, p2 %8, k3 %9.</translation>
+    </message>
+    <message>
+        <source>The error is above 0.5 px: blurred pictures, a bent board, a wrong corner count or a board that moved? Taking the pictures again may give a better lens.</source>
+        <translation>Błąd przekracza 0,5 px: nieostre zdjęcia, wygięta szachownica, zła liczba narożników albo poruszona szachownica? Ponowne zdjęcia mogą dać lepszy model obiektywu.</translation>
+    </message>
+    <message>
+        <source>The board reached little of the picture: the lens is known only where the board was. Pictures with the board near the edges and corners give a better lens.</source>
+        <translation>Szachownica objęła niewielką część obrazu: obiektyw jest znany tylko tam, gdzie była szachownica. Zdjęcia z szachownicą przy krawędziach i w rogach dadzą lepszy model obiektywu.</translation>
+    </message>
+    <message>
+        <source>Storing the lens calibration...</source>
+        <translation>Zapisywanie kalibracji obiektywu...</translation>
+    </message>
+    <message>
+        <source>Lens calibration not stored</source>
+        <translation>Nie zapisano kalibracji obiektywu</translation>
+    </message>
+    <message numerus="yes">
+        <source>Lens calibration stored; %n corrected samples were corrected again through it.</source>
+        <translation>
+            <numerusform>Zapisano kalibrację obiektywu; %n skorygowaną próbkę skorygowano ponownie przez ten obiektyw.</numerusform>
+            <numerusform>Zapisano kalibrację obiektywu; %n skorygowane próbki skorygowano ponownie przez ten obiektyw.</numerusform>
+            <numerusform>Zapisano kalibrację obiektywu; %n skorygowanych próbek skorygowano ponownie przez ten obiektyw.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Removing the lens calibration...</source>
+        <translation>Usuwanie kalibracji obiektywu...</translation>
+    </message>
+    <message>
+        <source>Lens calibration not removed</source>
+        <translation>Nie usunięto kalibracji obiektywu</translation>
+    </message>
+    <message numerus="yes">
+        <source>Lens calibration removed; %n corrected samples were corrected again as through an ideal lens.</source>
+        <translation>
+            <numerusform>Usunięto kalibrację obiektywu; %n skorygowaną próbkę skorygowano ponownie jak przez idealny obiektyw.</numerusform>
+            <numerusform>Usunięto kalibrację obiektywu; %n skorygowane próbki skorygowano ponownie jak przez idealny obiektyw.</numerusform>
+            <numerusform>Usunięto kalibrację obiektywu; %n skorygowanych próbek skorygowano ponownie jak przez idealny obiektyw.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The project&apos;s lens calibration cannot be read: %1</source>
+        <translation>Nie można odczytać kalibracji obiektywu projektu: %1</translation>
+    </message>
+    <message>
+        <source>This project has no lens calibration: positions are corrected as through an ideal lens.</source>
+        <translation>Ten projekt nie ma kalibracji obiektywu: położenia są korygowane jak przez idealny obiektyw.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The project&apos;s lens calibration: %n views of the board %1 (inner corners, square in mm), RMS reprojection error %2 px, for pictures of %3 x %4 pixels, made %5.</source>
+        <translation>
+            <numerusform>Kalibracja obiektywu projektu: %n widok szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
+            <numerusform>Kalibracja obiektywu projektu: %n widoki szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
+            <numerusform>Kalibracja obiektywu projektu: %n widoków szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CyclesExportDialog</name>
     <message>
         <source>Cycles export</source>
@@ -268,6 +489,154 @@
     <message>
         <source>Name</source>
         <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>show periodogram</source>
+        <translation>pokaż periodogram</translation>
+    </message>
+    <message>
+        <source>save periodogram</source>
+        <translation>zapisz periodogram</translation>
+    </message>
+    <message>
+        <source>Propose cycles</source>
+        <translation>Zaproponuj cykle</translation>
+    </message>
+    <message>
+        <source>Propose the plant&apos;s cycles, one per revolution of the tip at the period its periodogram claims</source>
+        <translation>Zaproponuj cykle rośliny, po jednym na każdy obrót wierzchołka, z okresem wskazanym przez jej periodogram</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Przyjmij</translation>
+    </message>
+    <message>
+        <source>Store the proposed cycles as the plant&apos;s cycles (one step of Undo)</source>
+        <translation>Zapisz zaproponowane cykle jako cykle rośliny (jeden krok cofania)</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Odrzuć</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation>Podsumowanie</translation>
+    </message>
+    <message>
+        <source>Every plant&apos;s cycles summed up and its periods, for export</source>
+        <translation>Podsumowanie cykli i okresów każdej rośliny, do eksportu</translation>
+    </message>
+    <message>
+        <source>Choose a plant to see its periodogram.</source>
+        <translation>Wybierz roślinę, aby zobaczyć jej periodogram.</translation>
+    </message>
+    <message>
+        <source>Finding the periods...</source>
+        <translation>Wyznaczanie okresów...</translation>
+    </message>
+    <message>
+        <source>Choose a plant first.</source>
+        <translation>Najpierw wybierz roślinę.</translation>
+    </message>
+    <message>
+        <source>Finding the plant&apos;s period and its cycles...</source>
+        <translation>Wyznaczanie okresu rośliny i jej cykli...</translation>
+    </message>
+    <message>
+        <source>false-alarm probability %1</source>
+        <translation>prawdopodobieństwo fałszywego alarmu %1</translation>
+    </message>
+    <message>
+        <source>The plant shows no period (X: %1; Y: %2), so no cycles are proposed.</source>
+        <translation>Roślina nie wykazuje okresu (X: %1; Y: %2), więc nie zaproponowano cykli.</translation>
+    </message>
+    <message>
+        <source>The plant has fewer than %1 samples.</source>
+        <translation>Roślina ma mniej niż %1 próbek.</translation>
+    </message>
+    <message>
+        <source>A later frame of the plant is dated before an earlier one: set the time stamps and re-date the samples.</source>
+        <translation>Późniejsza klatka rośliny ma datę wcześniejszą niż klatka przed nią: ustaw znaczniki czasu i ponownie datuj próbki.</translation>
+    </message>
+    <message>
+        <source>Every sample of the plant has the same date: are the time stamps set?</source>
+        <translation>Wszystkie próbki rośliny mają tę samą datę: czy ustawiono znaczniki czasu?</translation>
+    </message>
+    <message>
+        <source>The samples span less than one period.</source>
+        <translation>Próbki obejmują mniej niż jeden okres.</translation>
+    </message>
+    <message>
+        <source>The tip does not turn a whole revolution around its centre at the period of %1 min.</source>
+        <translation>Wierzchołek nie wykonuje pełnego obrotu wokół swojego środka przy okresie %1 min.</translation>
+    </message>
+    <message>
+        <source>The tip does not move once the growth trend is removed.</source>
+        <translation>Po usunięciu trendu wzrostu wierzchołek się nie porusza.</translation>
+    </message>
+    <message>
+        <source>CCW</source>
+        <translation>przeciwnie</translation>
+    </message>
+    <message>
+        <source>CW</source>
+        <translation>zgodnie</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cycles proposed (dashed), one per revolution at the period of %1: %2 min (false-alarm probability %3). Accept stores them as the plant&apos;s cycles.</source>
+        <translation>
+            <numerusform>Zaproponowano %n cykl (linia przerywana), po jednym na obrót przy okresie %1: %2 min (prawdopodobieństwo fałszywego alarmu %3). „Przyjmij” zapisuje go jako cykl rośliny.</numerusform>
+            <numerusform>Zaproponowano %n cykle (linia przerywana), po jednym na obrót przy okresie %1: %2 min (prawdopodobieństwo fałszywego alarmu %3). „Przyjmij” zapisuje je jako cykle rośliny.</numerusform>
+            <numerusform>Zaproponowano %n cykli (linia przerywana), po jednym na obrót przy okresie %1: %2 min (prawdopodobieństwo fałszywego alarmu %3). „Przyjmij” zapisuje je jako cykle rośliny.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Replace cycles</source>
+        <translation>Zastąp cykle</translation>
+    </message>
+    <message numerus="yes">
+        <source>The plant has %n cycles. Replace them by the %1 proposed cycles? (One step of Undo takes back both.)</source>
+        <translation>
+            <numerusform>Roślina ma %n cykl. Zastąpić go zaproponowanymi cyklami (%1)? (Jeden krok cofania wycofuje obie zmiany.)</numerusform>
+            <numerusform>Roślina ma %n cykle. Zastąpić je zaproponowanymi cyklami (%1)? (Jeden krok cofania wycofuje obie zmiany.)</numerusform>
+            <numerusform>Roślina ma %n cykli. Zastąpić je zaproponowanymi cyklami (%1)? (Jeden krok cofania wycofuje obie zmiany.)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cycles stored.</source>
+        <translation>
+            <numerusform>Zapisano %n cykl.</numerusform>
+            <numerusform>Zapisano %n cykle.</numerusform>
+            <numerusform>Zapisano %n cykli.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Save periodogram</source>
+        <translation>Zapisz periodogram</translation>
+    </message>
+    <message>
+        <source>Vector image (*.svg);;PNG image (*.png)</source>
+        <translation>Obraz wektorowy (*.svg);;Obraz PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>The picture cannot be encoded.</source>
+        <translation>Nie udało się zakodować obrazu.</translation>
     </message>
 </context>
 <context>
@@ -573,6 +942,69 @@
     </message>
 </context>
 <context>
+    <name>PeriodogramPlot</name>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>period</source>
+        <translation>okres</translation>
+    </message>
+    <message>
+        <source>power</source>
+        <translation>moc</translation>
+    </message>
+    <message>
+        <source>false alarm 0.05</source>
+        <translation>fałszywy alarm 0,05</translation>
+    </message>
+    <message>
+        <source>red noise</source>
+        <translation>szum czerwony</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>, FAP %1</source>
+        <translation>, PFA %1</translation>
+    </message>
+    <message>
+        <source>%1: no periodogram: %2</source>
+        <translation>%1: brak periodogramu: %2</translation>
+    </message>
+    <message>
+        <source>%1 samples, fewer than the %2 a period needs</source>
+        <translation>%1 próbek, mniej niż %2 potrzebnych do wyznaczenia okresu</translation>
+    </message>
+    <message>
+        <source>every sample has the same date (are the time stamps set?)</source>
+        <translation>wszystkie próbki mają tę samą datę (czy ustawiono znaczniki czasu?)</translation>
+    </message>
+    <message>
+        <source>the samples span %1 min, too short for the periods asked for</source>
+        <translation>próbki obejmują %1 min, za mało dla szukanych okresów</translation>
+    </message>
+    <message>
+        <source>the position does not change once the trend is removed</source>
+        <translation>po usunięciu trendu położenie się nie zmienia</translation>
+    </message>
+    <message>
+        <source>the period range, grid or trend cannot be used</source>
+        <translation>nie można użyć zakresu okresów, siatki lub trendu</translation>
+    </message>
+</context>
+<context>
     <name>PerspectiveCorr</name>
     <message>
         <source>Frame</source>
@@ -803,6 +1235,22 @@
     <message>
         <source>remove lens calibration</source>
         <translation>usunięcie kalibracji obiektywu</translation>
+    </message>
+    <message numerus="yes">
+        <source>replace the cycles of %1 by %n cycles</source>
+        <translation>
+            <numerusform>zastąpienie cykli rośliny %1 %n cyklem</numerusform>
+            <numerusform>zastąpienie cykli rośliny %1 %n cyklami</numerusform>
+            <numerusform>zastąpienie cykli rośliny %1 %n cyklami</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>add %n cycles to %1</source>
+        <translation>
+            <numerusform>dodanie %n cyklu do rośliny %1</numerusform>
+            <numerusform>dodanie %n cykli do rośliny %1</numerusform>
+            <numerusform>dodanie %n cykli do rośliny %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1426,6 +1874,38 @@
         <translation>zatrzymane przez użytkownika</translation>
     </message>
     <message>
+        <source>Measure the camera&apos;s lens from pictures of a checkerboard, so that the correction allows for its distortion</source>
+        <translation>Zmierz obiektyw kamery na podstawie zdjęć szachownicy, aby korekcja uwzględniała jego dystorsję</translation>
+    </message>
+    <message>
+        <source>Lens calibration...</source>
+        <translation>Kalibracja obiektywu...</translation>
+    </message>
+    <message>
+        <source>undistorted</source>
+        <translation>bez dystorsji</translation>
+    </message>
+    <message>
+        <source>Lens calibration</source>
+        <translation>Kalibracja obiektywu</translation>
+    </message>
+    <message>
+        <source>The project&apos;s lens calibration cannot be read: %1</source>
+        <translation>Nie można odczytać kalibracji obiektywu projektu: %1</translation>
+    </message>
+    <message>
+        <source>Show the video as an ideal lens would have shown it, through the project&apos;s lens calibration. Clicks store the same positions either way.</source>
+        <translation>Pokaż film tak, jak pokazałby go idealny obiektyw, przez kalibrację obiektywu projektu. Kliknięcia zapisują te same położenia w obu widokach.</translation>
+    </message>
+    <message>
+        <source>The lens calibration is for pictures of %1 x %2 pixels, but the video is %3 x %4.</source>
+        <translation>Kalibracja obiektywu dotyczy obrazów %1 x %2 pikseli, a film ma %3 x %4.</translation>
+    </message>
+    <message>
+        <source>The project has no lens calibration: &quot;Lens calibration...&quot; measures the lens.</source>
+        <translation>Projekt nie ma kalibracji obiektywu: „Kalibracja obiektywu...” mierzy obiektyw.</translation>
+    </message>
+    <message>
         <source>This project measures the photos as their files store them, though their camera asks for them to be turned or mirrored (EXIF orientation %1). The project was made before Helvora turned photos as cameras ask, so its samples keep their meaning.</source>
         <translation>Ten projekt mierzy zdjęcia tak, jak zapisano je w plikach, choć aparat prosi o ich obrócenie lub odbicie (orientacja EXIF %1). Projekt powstał, zanim Helvora obracała zdjęcia tak, jak prosi aparat, więc jego próbki zachowują swoje znaczenie.</translation>
     </message>
@@ -1494,6 +1974,145 @@
     <message>
         <source>Select a folder of photos</source>
         <translation>Wybierz folder ze zdjęciami</translation>
+    </message>
+</context>
+<context>
+    <name>SummaryDialog</name>
+    <message>
+        <source>Summary of the plants</source>
+        <translation>Podsumowanie roślin</translation>
+    </message>
+    <message>
+        <source>add columns headers</source>
+        <translation>dodaj nagłówki kolumn</translation>
+    </message>
+    <message>
+        <source>(no file)</source>
+        <translation>(brak pliku)</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>File type:</source>
+        <translation>Typ pliku:</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Excel</source>
+        <translation>Excel</translation>
+    </message>
+    <message>
+        <source>CSV Separator:</source>
+        <translation>Separator CSV:</translation>
+    </message>
+    <message>
+        <source>comma</source>
+        <translation>przecinek</translation>
+    </message>
+    <message>
+        <source>semicolon</source>
+        <translation>średnik</translation>
+    </message>
+    <message>
+        <source>tab</source>
+        <translation>tabulator</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Eksportuj</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Zamknij</translation>
+    </message>
+    <message>
+        <source>Plant</source>
+        <translation>Roślina</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>Cycles</source>
+        <translation>Cykle</translation>
+    </message>
+    <message>
+        <source>Mean period (min)</source>
+        <translation>Średni okres (min)</translation>
+    </message>
+    <message>
+        <source>SD of period (min)</source>
+        <translation>Odch. std. okresu (min)</translation>
+    </message>
+    <message>
+        <source>Mean length</source>
+        <translation>Średnia długość</translation>
+    </message>
+    <message>
+        <source>Mean rate (per min)</source>
+        <translation>Średnia prędkość (na min)</translation>
+    </message>
+    <message>
+        <source>Mean shape</source>
+        <translation>Średni kształt</translation>
+    </message>
+    <message>
+        <source>Mean angle (o)</source>
+        <translation>Średni kąt (o)</translation>
+    </message>
+    <message>
+        <source>CCW</source>
+        <translation>Przeciwnie do wskazówek zegara</translation>
+    </message>
+    <message>
+        <source>CW</source>
+        <translation>Zgodnie ze wskazówkami zegara</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Jednostka</translation>
+    </message>
+    <message>
+        <source>Period of X (min)</source>
+        <translation>Okres X (min)</translation>
+    </message>
+    <message>
+        <source>Period of Y (min)</source>
+        <translation>Okres Y (min)</translation>
+    </message>
+    <message>
+        <source>The summary cannot be made: %1</source>
+        <translation>Nie można sporządzić podsumowania: %1</translation>
+    </message>
+    <message>
+        <source>Database error</source>
+        <translation>Błąd bazy danych</translation>
+    </message>
+    <message numerus="yes">
+        <source>Finding the periods of %n plants...</source>
+        <translation>
+            <numerusform>Wyznaczanie okresów %n rośliny...</numerusform>
+            <numerusform>Wyznaczanie okresów %n roślin...</numerusform>
+            <numerusform>Wyznaczanie okresów %n roślin...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n plants: their stored cycles summed up (as the cycles export computes them) and the periods their periodograms claim (false-alarm probability 0.05 or less). Empty cells: nothing to report.</source>
+        <translation>
+            <numerusform>%n roślina: podsumowanie jej zapisanych cykli (liczonych jak w eksporcie cykli) i okresy wskazane przez jej periodogramy (prawdopodobieństwo fałszywego alarmu najwyżej 0,05). Puste komórki: brak danych.</numerusform>
+            <numerusform>%n rośliny: podsumowanie ich zapisanych cykli (liczonych jak w eksporcie cykli) i okresy wskazane przez ich periodogramy (prawdopodobieństwo fałszywego alarmu najwyżej 0,05). Puste komórki: brak danych.</numerusform>
+            <numerusform>%n roślin: podsumowanie ich zapisanych cykli (liczonych jak w eksporcie cykli) i okresy wskazane przez ich periodogramy (prawdopodobieństwo fałszywego alarmu najwyżej 0,05). Puste komórki: brak danych.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The periods are still being found.</source>
+        <translation>Okresy są jeszcze wyznaczane.</translation>
     </message>
 </context>
 <context>

@@ -167,8 +167,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<ProjectSession> session;
-    SamplesModel *samples = nullptr;      // the tab's
-    QAbstractItemModel *plants = nullptr; // the tab's
+    QAbstractItemModel *samples = nullptr;
+    QAbstractItemModel *plants = nullptr;
     std::unique_ptr<CyclesTab> tab;
     SamplesPlot *xPlot = nullptr;
     XYPlot *xyPlot = nullptr;
@@ -180,16 +180,15 @@ void TestCyclesTab::init()
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(writeProject(dir->filePath(QStringLiteral("p.db"))));
     session = std::make_unique<ProjectSession>();
-    QVERIFY(!session->open(dir->filePath(QStringLiteral("p.db")), ProjectSession::Use::Edit));
-
+    QVERIFY2(!session->open(dir->filePath(QStringLiteral("p.db")), ProjectSession::Use::Window),
+             qPrintable(session->errorString()));
     tab = std::make_unique<CyclesTab>();
     tab->resize(1300, 700);
     tab->setSession(session.get());
     QCOMPARE(tab->openProject(), false);
-    samples =
-        qobject_cast<SamplesModel *>(tab->findChild<QTableView *>(QStringLiteral("samplesTable"))->model());
+    // The tab's own models, as it shows them.
+    samples = tab->findChild<QTableView *>(QStringLiteral("samplesTable"))->model();
     plants = tab->findChild<QTableView *>(QStringLiteral("plantsTable"))->model();
-    QVERIFY(samples && plants);
     tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
     tab->updateWidgets(true);

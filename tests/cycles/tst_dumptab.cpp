@@ -34,9 +34,14 @@ QStringList svgFiles(const QString &dir)
     return QDir(dir).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
 }
 
+// The files of a folder, less what the open project keeps beside it (its
+// write-ahead log and lock file, as in the window).
 QStringList entries(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    for (const char *companion : {"dump.db-wal", "dump.db-shm", "dump.db.lock"})
+        names.removeAll(QString::fromLatin1(companion));
+    return names;
 }
 
 QByteArray readFile(const QString &path)

@@ -1,5 +1,5 @@
 // The time-series picture, painted without a window: turning points of the
-// smoothed series, picking, reading only the rows in view, the scales of
+// smoothed series, picking, repaints that read no model, the scales of
 // degenerate series, the cycle markers in both key modes, fit to data and
 // zoom at the pointer.
 #include "cycles/samplesplotpainter.h"
@@ -289,19 +289,20 @@ void TestSamplesPlotPainter::repaintReadsOnlyRowsInView()
         [](SamplesPlotPainter::Settings &s) { s.extremaOptions = ShowExtrema | ShowMaxima | ShowMinima; });
     f.plot.setZoomX(50);
     f.plot.setOffsetX(0.2);
-    f.model.readRows.clear();
     f.paint();
     // 1/50 of the range fills the data area; the label strip and the margins
     // show a little more: about 2,200 rows around 70% of the keys.
     const int last = 99999;
     QVERIFY(f.plot.lastFirstRow() > 0.688 * last && f.plot.lastEndRow() < 0.712 * last);
-    // Apart from the two ends of the key range and the bisection probes,
-    // everything read is next to the view.
-    int outside = 0;
-    for (int r : f.model.readRows)
-        outside += (r < f.plot.lastFirstRow() - 10 || r > f.plot.lastEndRow() + 10);
-    QVERIFY2(outside < 200, qPrintable(QString::number(outside)));
     QVERIFY(f.plot.lastEndRow() - f.plot.lastFirstRow() < 2300);
+    // The samples were read once, when the model was given: repaints, zoomed
+    // or panned, read no cell of it.
+    f.model.readRows.clear();
+    f.paint();
+    f.plot.setZoomX(3);
+    f.plot.pan(-40, 10);
+    f.paint();
+    QVERIFY2(f.model.readRows.isEmpty(), qPrintable(QString::number(f.model.readRows.size())));
 }
 
 void TestSamplesPlotPainter::degenerateSeriesDrawWithoutDividingByZero_data()

@@ -57,6 +57,8 @@ enum class Edit {
     AddCycle,
     EditCycle,
     RemoveCycles,
+    AddCycles,
+    ReplaceCycles,
     AddZoom,
     EditZoom,
     RemoveZooms,
@@ -151,6 +153,10 @@ private:
             return s->setCycleValue(2, CycleCol::Frame, 104);
         case Edit::RemoveCycles:
             return s->removeCycles({1, 3});
+        case Edit::AddCycles:
+            return s->addCycles(1, {30, 100, 60, 30}, false);
+        case Edit::ReplaceCycles:
+            return s->addCycles(1, {10, 100, 150}, true);
         case Edit::AddZoom:
             return s->addZoom(300, 0, 0, 0);
         case Edit::EditZoom:
@@ -211,6 +217,10 @@ private Q_SLOTS:
         QTest::newRow("add a cycle") << Edit::AddCycle << "add cycle at frame 50";
         QTest::newRow("move a cycle") << Edit::EditCycle << "edit cycle";
         QTest::newRow("remove cycles") << Edit::RemoveCycles << "remove 2 cycles";
+        QTest::newRow("add several cycles, none twice on a frame")
+            << Edit::AddCycles << "add 2 cycles to Plant 1";
+        QTest::newRow("replace a plant's cycles")
+            << Edit::ReplaceCycles << "replace the cycles of Plant 1 by 3 cycles";
         QTest::newRow("add a zoom change") << Edit::AddZoom << "add zoom change at frame 300";
         QTest::newRow("edit a zoom change") << Edit::EditZoom << "edit zoom change";
         QTest::newRow("remove a zoom change") << Edit::RemoveZooms << "remove zoom change at frame 0";
@@ -260,6 +270,44 @@ private Q_SLOTS:
         QVERIFY(!store()->addPlant(QStringLiteral("Plant 3")));
         QVERIFY(!store()->canRedo());
         QCOMPARE(store()->undoText(), QStringLiteral("add plant Plant 3"));
+    }
+
+    void severalCyclesAreOneAction_data()
+    {
+        QTest::addColumn<QList<int>>("frames");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QList<int>>("expected"); // plant 1's cycles after
+        QTest::newRow("added beside the stored ones, none twice on a frame")
+            << QList<int>{30, 100, 60, 30} << false << QList<int>{0, 30, 60, 100};
+        QTest::newRow("replacing the stored ones")
+            << QList<int>{10, 100, 150} << true << QList<int>{10, 100, 150};
+        QTest::newRow("replaced by none: removed") << QList<int>{} << true << QList<int>{};
+    }
+
+    void severalCyclesAreOneAction()
+    {
+        QFETCH(QList<int>, frames);
+        QFETCH(bool, replace);
+        QFETCH(QList<int>, expected);
+        QSignalSpy changes(store(), &ProjectStore::changed);
+        QList<qint64> added;
+        QVERIFY(!store()->addCycles(1, frames, replace, &added));
+        QCOMPARE(changes.size(), 1);
+        const auto framesOf = [](int plant) {
+            QList<int> list;
+            QSqlQuery q(
+                QStringLiteral("select frame from cycles where plantid=%1 order by frame").arg(plant));
+            while (q.next())
+                list.append(q.value(0).toInt());
+            return list;
+        };
+        QCOMPARE(framesOf(1), expected);
+        QCOMPARE(framesOf(2), QList<int>{3}); // another plant's stay
+        for (const qint64 id : added)
+            QCOMPARE(ids(QStringLiteral("select plantid from cycles where id=%1").arg(id)), QList<qint64>{1});
+        QVERIFY(!store()->undo());
+        QCOMPARE(framesOf(1), (QList<int>{0, 100}));
+        QVERIFY(!store()->canUndo());
     }
 
     void aGroupIsOneStep()

@@ -1,5 +1,6 @@
 #include "video/framecache.h"
 #include "video/frameserver.h"
+#include "video/pictureremap.h"
 #include "videoclips.h"
 
 #include <QEventLoop>
@@ -14,6 +15,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 
 // Frames served from the worker thread and its cache: whichever way a frame
 // is reached (decoded, taken from the cache, decoded ahead while idle), its
@@ -383,6 +385,88 @@ private Q_SLOTS:
         server.request(int(expected.size()));
         QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 60000));
         QCOMPARE(failed, QList<int>{int(expected.size())});
+    }
+
+    // A remap that mirrors the picture left to right, made in whichever
+    // thread first remaps with it.
+    static std::shared_ptr<const PictureRemap> mirror(int width, int height, std::atomic<QThread *> *madeIn)
+    {
+        return std::make_shared<const PictureRemap>(width, height, [=](cv::Mat *map1, cv::Mat *map2) {
+            *madeIn = QThread::currentThread();
+            *map1 = cv::Mat(height, width, CV_32FC1);
+            *map2 = cv::Mat(height, width, CV_32FC1);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    map1->at<float>(y, x) = float(width - 1 - x);
+                    map2->at<float>(y, x) = float(y);
+                }
+            }
+        });
+    }
+
+    // Frames delivered while the remap changes, frames on their way among
+    // them: each is remapped exactly when its mode has a remap, its picture
+    // is the decoder's own either way, and a frame the cache held as
+    // decoded comes remapped in a remapped mode and as decoded again after.
+    void remappedFramesFollowTheirMode()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("h264.mp4"));
+        const QList<QByteArray> expected = clips::oracle(file);
+        FrameServer server;
+        QList<DecodedFrame> ready;
+        connect(&server, &FrameServer::frameReady, this, [&](const DecodedFrame &f) { ready.append(f); });
+        QString error;
+        VideoInfo info;
+        QCOMPARE(server.openAndWait(file, &error, &info), VideoSource::OpenResult::Ok);
+        QVERIFY(QTest::qWaitFor([&] { return !ready.isEmpty(); }, 60000));
+        const auto waitFor = [&](int n, quint64 mode) {
+            return QTest::qWaitFor(
+                [&] {
+                    return std::any_of(ready.cbegin(), ready.cend(),
+                                       [&](const DecodedFrame &f) { return f.frame == n && f.mode == mode; });
+                },
+                60000);
+        };
+        QString why;
+        for (int n = 10; n <= 20; ++n)
+            QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
+        const int decodes = server.counters().decodes;
+
+        std::atomic<QThread *> madeIn{nullptr};
+        QList<quint64> remapped; // modes with the mirror
+        const quint64 on = server.setRemap(mirror(info.width, info.height, &madeIn));
+        remapped << on;
+        QVERIFY(on > 0);
+        server.request(10); // held by the cache as decoded
+        QVERIFY(waitFor(10, on));
+        QCOMPARE(server.counters().decodes, decodes);
+        QVERIFY(madeIn.load() != nullptr);
+        QVERIFY(madeIn.load() != QThread::currentThread()); // the maps are made in the worker
+        server.request(90);                                 // decoded in the remapped mode
+        QVERIFY(waitFor(90, on));
+
+        server.request(60); // on its way while the mode changes, or replaced
+        const quint64 off = server.setRemap(nullptr);
+        QVERIFY(off > on);
+        server.request(10);
+        QVERIFY(waitFor(10, off));
+        // A remap for pictures of another size leaves them as decoded.
+        const quint64 otherSize = server.setRemap(mirror(info.width + 2, info.height, &madeIn));
+        server.request(11);
+        QVERIFY(waitFor(11, otherSize));
+
+        RgbConverter converter;
+        int mirrored = 0;
+        for (const DecodedFrame &f : std::as_const(ready)) {
+            QCOMPARE(VideoSource::pictureMd5(f.picture.get()), expected.value(f.frame));
+            QCOMPARE(f.remapped, remapped.contains(f.mode));
+            QVERIFY(!converter.convert(f.picture.get()));
+            const QImage decoded = converter.image().copy();
+            QCOMPARE(f.image, f.remapped ? decoded.mirrored(true, false) : decoded);
+            mirrored += f.remapped ? 1 : 0;
+        }
+        QVERIFY(mirrored >= 2);
+        QCOMPARE(server.counters().remapped, mirrored);
     }
 };
 

@@ -4,6 +4,31 @@
 
 #include <cmath>
 
+namespace {
+
+// The picture shown is the raw one enlarged by `scale` about the point
+// (320, 240): a lens that is easy to work out by hand.
+class Enlarged : public PictureMapping
+{
+public:
+    explicit Enlarged(double scale) : m_scale(scale) {}
+    void rawToShown(std::vector<VideoView::Point> &points) const override
+    {
+        for (VideoView::Point &p : points)
+            p = {320 + (p.x - 320) * m_scale, 240 + (p.y - 240) * m_scale};
+    }
+    void shownToRaw(std::vector<VideoView::Point> &points) const override
+    {
+        for (VideoView::Point &p : points)
+            p = {320 + (p.x - 320) / m_scale, 240 + (p.y - 240) / m_scale};
+    }
+
+private:
+    double m_scale;
+};
+
+} // namespace
+
 // The geometry of the video view: fitting, clicks, zoom, pan and marker.
 class TestVideoView : public QObject
 {
@@ -182,6 +207,51 @@ private Q_SLOTS:
         v.panX = pan;
         v.clampPan();
         QCOMPARE(v.panX, expected);
+    }
+
+    // With another picture shown in place of the raw one, positions go in
+    // and out through the mapping: the marker and the trail are drawn where
+    // the picture shown has their point, a click gives the raw position of
+    // the point clicked, and a click whose raw position lies outside the
+    // raw picture is refused.
+    void positionsGoThroughTheMapping()
+    {
+        VideoView plain = view(640, 480); // one widget pixel per video pixel
+        VideoView mapped = plain;
+        mapped.mapping = std::make_shared<const Enlarged>(2.0);
+        mapped.zoom = plain.zoom = 2.0f;
+
+        const VideoView::Point raw{400, 300};
+        const VideoView::Point shown{480, 360};
+        const VideoView::Point at = mapped.imageToWidget(raw.x, raw.y);
+        const VideoView::Point expected = plain.imageToWidget(shown.x, shown.y);
+        QCOMPARE(at.x, expected.x);
+        QCOMPARE(at.y, expected.y);
+        const std::vector<VideoView::Point> many = mapped.imageToWidget({raw, {320, 240}});
+        QCOMPARE(many.at(0).x, expected.x);
+        QCOMPARE(many.at(1).x, plain.imageToWidget(320, 240).x);
+        const VideoView::Point marker = mapped.markerPosition(raw.x, raw.y);
+        QCOMPARE(marker.x, plain.markerPosition(shown.x, shown.y).x);
+        QCOMPARE(marker.y, plain.markerPosition(shown.x, shown.y).y);
+
+        const auto back = mapped.widgetToImage(at.x, at.y);
+        QVERIFY(back);
+        QCOMPARE(back->x, raw.x);
+        QCOMPARE(back->y, raw.y);
+        const auto unmapped = plain.widgetToImage(at.x, at.y);
+        QVERIFY(unmapped);
+        QCOMPARE(unmapped->x, shown.x);
+
+        // Shrunk: the edge of the picture shown lies outside the raw one.
+        mapped.mapping = std::make_shared<const Enlarged>(0.5);
+        mapped.zoom = plain.zoom = 1.0f;
+        const VideoView::Point edge = plain.imageToWidget(630, 240);
+        QVERIFY(plain.widgetToImage(edge.x, edge.y));
+        QVERIFY(!mapped.widgetToImage(edge.x, edge.y));
+        const VideoView::Point near = plain.imageToWidget(400, 240);
+        const auto inside = mapped.widgetToImage(near.x, near.y);
+        QVERIFY(inside);
+        QCOMPARE(inside->x, 480.0);
     }
 };
 
