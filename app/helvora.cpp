@@ -1,6 +1,7 @@
 #include "app/helvora.h"
 
 #include "app/newprojectwizard.h"
+#include "app/startup.h"
 #include "app/usersettings.h"
 #include "cycles/cyclestab.h"
 #include "export/cyclesexportdialog.h"
@@ -15,25 +16,98 @@
 #include "ui/prompt.h"
 #include "ui_helvora.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTextBrowser>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 #include "ui/videoplayer.h"
+
+namespace {
+
+// Undo and Redo reach the project's history from every widget of the window.
+// A spin box (the frame box, frames per click, a date) would otherwise take
+// their keys for its own few typed characters and nothing would be undone.
+// A text field being edited for real keeps them: a cell editor of a table
+// (a plant's name, a sample's position).
+class EditKeys : public QObject
+{
+public:
+    EditKeys(QWidget *window, QAction *undo, QAction *redo)
+        : QObject(window), m_window(window), m_undo(undo), m_redo(redo)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        QAction *action = m_undo->shortcuts().contains(pressed)   ? m_undo
+                          : m_redo->shortcuts().contains(pressed) ? m_redo
+                                                                  : nullptr;
+        if (!action || !isWindowSpinBox(qobject_cast<QWidget *>(watched)))
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Not the spin box's: the window's shortcut takes the key.
+            event->ignore();
+            return true;
+        }
+        // The key reached the spin box all the same: it is the window's.
+        if (action->isEnabled())
+            action->trigger();
+        return true;
+    }
+
+private:
+    // A spin box of this window (or the line edit inside one) that is not
+    // the editor of a table's cell.
+    bool isWindowSpinBox(QWidget *widget) const
+    {
+        if (!widget)
+            return false;
+        auto *box = qobject_cast<QAbstractSpinBox *>(widget);
+        if (!box)
+            box = qobject_cast<QAbstractSpinBox *>(widget->parentWidget());
+        if (!box)
+            return false;
+        bool inWindow = false;
+        for (QWidget *w = box->parentWidget(); w; w = w->parentWidget()) {
+            if (qobject_cast<QAbstractItemView *>(w))
+                return false;
+            inWindow = inWindow || w == m_window;
+        }
+        return inWindow;
+    }
+
+    QWidget *m_window;
+    QAction *m_undo;
+    QAction *m_redo;
+};
+
+} // namespace
 
 Helvora::Helvora(QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::Helvora>()),
@@ -89,10 +163,11 @@ Helvora::Helvora(QWidget *parent)
     connect(store, &ProjectStore::failed, this,
             [this](const QString &message) { Prompt::critical(this, tr("Database error"), message); });
     updateUndoActions();
+    qApp->installEventFilter(new EditKeys(this, ui->actionUndo, ui->actionRedo));
 
     connect(ui->tabsWidget, &QTabWidget::currentChanged, this, &Helvora::tabSwitched);
     if (panelToggle) {
-        connect(panelToggle, &QAbstractButton::toggled, panel, &QWidget::setVisible);
+        connect(panelToggle, &QAbstractButton::toggled, this, &Helvora::showSamplesPanel);
         connect(panel, &QDockWidget::visibilityChanged, panelToggle, &QAbstractButton::setChecked);
     }
     if (addPlant)
@@ -115,24 +190,15 @@ Helvora::Helvora(QWidget *parent)
             [this](const QString &msg) { setStatusMessage(msg, 4000); });
     connect(cyclesTab, &CyclesTab::statusMessage, this,
             [this](const QString &msg) { setStatusMessage(msg); });
-    connect(cyclesTab, &CyclesTab::setStopBtnVisibility, this, &Helvora::setStopBtnVisibility);
     connect(cyclesTab, &CyclesTab::exportCyclesRequested, this, &Helvora::exportCycles);
     connect(cyclesTab, &CyclesTab::exportSamplesRequested, this, &Helvora::exportSamples);
     connect(cyclesTab, &CyclesTab::summaryRequested, this, &Helvora::showSummary);
 
     panel->hide();
 
-    stopButton = new QToolButton(this);
-    stopButton->setObjectName(QStringLiteral("stopButton"));
-    stopButton->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
-    stopButton->setAutoRaise(true);
-    stopButton->hide();
-    connect(stopButton, &QToolButton::clicked, cyclesTab, &CyclesTab::cancelCurrentAction);
-    connect(stopButton, &QToolButton::clicked, samplesTab, &SamplesTab::stopTracking);
-    ui->statusBar->addPermanentWidget(stopButton, 0);
-
-    // A tracking run stores samples as it goes: the other edits wait for it,
-    // and its progress and Stop are on the status bar.
+    // A tracking run stores samples as it goes: the other edits wait for it.
+    // Its progress is on the status bar; the Track button that started it
+    // reads Stop.
     connect(samplesTab, &SamplesTab::trackingMessage, this,
             [this](const QString &msg) { setStatusMessage(msg, 0); });
     connect(samplesTab, &SamplesTab::trackingChanged, this, [this, panel](bool running) {
@@ -140,7 +206,6 @@ Helvora::Helvora(QWidget *parent)
         ui->tabsWidget->setTabEnabled(ui->tabsWidget->indexOf(ui->cyclesTab), !running);
         ui->actionNewProject->setEnabled(!running);
         ui->actionOpenProject->setEnabled(!running);
-        setStopBtnVisibility(running);
     });
 
     updateLastOpenMenu();
@@ -149,8 +214,11 @@ Helvora::Helvora(QWidget *parent)
 
 void Helvora::placeWindow()
 {
-    if (restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray()))
+    if (restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray())) {
+        // Kept on another screen, perhaps a larger one.
+        keepOnScreen();
         return;
+    }
     // The video shows well: most of the screen the window is on.
     const QScreen *shown = screen();
     if (!shown)
@@ -158,6 +226,48 @@ void Helvora::placeWindow()
     const QRect available = shown->availableGeometry();
     const QSize size = available.size() * 0.8;
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+}
+
+void Helvora::keepOnScreen()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QScreen *shown = QGuiApplication::screenAt(geometry().center());
+    if (!shown)
+        shown = screen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    // The frame the window system adds; before the window is shown, room
+    // for a title bar.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    QRect inside(geometry().topLeft(), geometry().size().boundedTo(room).expandedTo(minimumSizeHint()));
+    const QRect outer = inside.marginsAdded(frame);
+    inside.translate(std::clamp(outer.left(), available.left(),
+                                std::max(available.left(), available.right() - outer.width() + 1)) -
+                         outer.left(),
+                     std::clamp(outer.top(), available.top(),
+                                std::max(available.top(), available.bottom() - outer.height() + 1)) -
+                         outer.top());
+    if (inside != geometry())
+        setGeometry(inside);
+}
+
+void Helvora::showSamplesPanel(bool shown)
+{
+    SamplesPanel *panel = ui->samplesPanel;
+    if (shown == panel->isVisible())
+        return;
+    panel->setVisible(shown);
+    if (!shown || panel->isFloating())
+        return;
+    // A share of the window's width; its tables scroll to what it cannot show.
+    resizeDocks({panel}, {std::max(panel->minimumWidth(), width() * 3 / 10)}, Qt::Horizontal);
+    keepOnScreen();
 }
 
 Helvora::~Helvora()
@@ -185,6 +295,17 @@ bool Helvora::refusedWhileBusy()
 
 void Helvora::closeEvent(QCloseEvent *event)
 {
+    if (ui->samplesTab->isTracking()) {
+        // What the run stored so far is in the project already.
+        if (Prompt::question(this, tr("Quit Helvora"),
+                             tr("A tracking run is going. Stop it and quit? The samples it stored are kept "
+                                "(one step of Undo)."),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        ui->samplesTab->endTracking();
+    }
     if (refusedWhileBusy()) {
         event->ignore();
         return;
@@ -260,7 +381,11 @@ void Helvora::showUserGuide()
         auto *browser = new QTextBrowser(guide);
         browser->setObjectName(QStringLiteral("guideBrowser"));
         browser->setOpenExternalLinks(true);
-        QFile file(QStringLiteral(":/docs/guide.md"));
+        // In Polish when the window is.
+        const QString polish = QStringLiteral(":/docs/guide.pl.md");
+        QFile file(uiLanguage().startsWith(QLatin1String("pl")) && QFile::exists(polish)
+                       ? polish
+                       : QStringLiteral(":/docs/guide.md"));
         if (file.open(QIODevice::ReadOnly))
             browser->setMarkdown(QString::fromUtf8(file.readAll()));
         layout->addWidget(browser);
@@ -344,11 +469,6 @@ void Helvora::redo()
     setStatusMessage(tr("Redone: %1").arg(text), 3000);
 }
 
-void Helvora::setStopBtnVisibility(bool visibility)
-{
-    stopButton->setVisible(visibility);
-}
-
 void Helvora::setStatusMessage(QString msg, int timeout)
 {
     ui->statusBar->showMessage(msg, timeout);
@@ -376,6 +496,10 @@ void Helvora::openProject(QString dbPath)
 {
     if (refusedWhileBusy())
         return;
+    // Kept and shown by its absolute path: the working folder of a command
+    // line means nothing later.
+    if (!dbPath.isEmpty())
+        dbPath = QDir::cleanPath(QFileInfo(dbPath).absoluteFilePath());
     saveProjectState();
     ui->centralWidget->setEnabled(false);
     ui->tabsWidget->setCurrentIndex(0);
@@ -432,10 +556,11 @@ void Helvora::openProjectFileDialog()
     openChosenProject(path);
 }
 
-void Helvora::openChosenProject(const QString &dbPath)
+void Helvora::openChosenProject(const QString &chosen)
 {
     if (refusedWhileBusy())
         return;
+    const QString dbPath = chosen.isEmpty() ? chosen : QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
     openProject(dbPath);
     // A file that was refused is not a project: never write into it.
     ProjectDBHelper *db = ProjectDBHelper::instance();

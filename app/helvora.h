@@ -14,14 +14,14 @@ class NewProjectWizard;
 class ProjectSession;
 class QAction;
 class QDialog;
-class QToolButton;
 
 // The main window: two tabs, the samples dock, the File menu with the
-// recently opened projects, the Edit menu with undo and redo, and the status
-// bar with its stop button. It runs
-// the export dialogs the Cycles tab asks for. While long work holds the
-// project (see BusyWork) it refuses to close, to open or switch projects and
-// to undo or redo, and says so in the status bar.
+// recently opened projects, the Edit menu with undo and redo (from every
+// widget of the window), and the status bar. It runs the export dialogs the
+// Cycles tab asks for. While long work holds the project (see BusyWork) it
+// refuses to close, to open or switch projects and to undo or redo, and
+// says so in the status bar; while a tracking run goes, closing asks whether
+// to stop it. The window stays inside the screen it is on.
 class Helvora : public QMainWindow
 {
     Q_OBJECT
@@ -33,12 +33,11 @@ public:
 public Q_SLOTS:
     void addToLastOpenMenu(QString dbPath);
     void updateLastOpenMenu();
-    void setStopBtnVisibility(bool visibility);
-    // The open-project flow.
+    // The open-project flow; the project is remembered by its absolute path.
     void openProject(QString dbPath);
     // Opens a project the user chose (file dialog or command line) and
     // remembers it as the start path of the next file dialog.
-    void openChosenProject(const QString &dbPath);
+    void openChosenProject(const QString &chosen);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -49,6 +48,8 @@ private Q_SLOTS:
     void openProjectMenuAction();
     void openProjectFileDialog();
     void tabSwitched(int curr);
+    // The samples panel's toggle: shown, it takes a share of the width.
+    void showSamplesPanel(bool shown);
     void setStatusMessage(QString msg, int timeout = 1000);
     // The Edit menu: undo and redo of the open project's edits.
     void undo();
@@ -75,9 +76,12 @@ private:
     QString projectStateGroup() const;
     // The saved geometry, or most of the available screen.
     void placeWindow();
+    // Brings the window (frame included) inside the available part of the
+    // screen it is on, smaller when it must be.
+    void keepOnScreen();
 
-    // Ownership: the form object and the stop button are owned here; the
-    // wizard, the tabs and the panel are children of the window.
+    // Ownership: the form object is owned here; the wizard, the tabs and
+    // the panel are children of the window.
     std::unique_ptr<Ui::Helvora> ui;
     // The open project; the tabs show it. Made before the tabs get it and
     // destroyed after them (members after ui go first).
@@ -86,7 +90,6 @@ private:
     QSettings settings;
     int currentTab = 0;
     bool panelWasVisible = false;
-    QToolButton *stopButton = nullptr;
     QDialog *guide = nullptr; // child, made when first shown
     QDialog *about = nullptr; // child, made when first shown
 };

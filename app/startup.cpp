@@ -22,18 +22,28 @@ void installTranslators(QApplication &app)
 {
     const QString locale = uiLanguage();
 
+    // Qt's own texts (file dialogs, standard buttons) from its catalogues,
+    // which Debian's qt6-translations-l10n installs.
     auto *qtTranslator = new QTranslator(&app);
-    if (qtTranslator->load(QStringLiteral("qt_") + locale,
+    if (qtTranslator->load(QStringLiteral("qtbase_") + locale,
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qtTranslator);
+    else
+        delete qtTranslator;
 
     // Qt 6 reads and writes 8-bit text as UTF-8 throughout; there is no
     // locale codec left to set.
 
+    // The program's texts are written in English; its English catalogue
+    // holds the forms of the counted ones ("1 sample", "2 samples"), and is
+    // used for every language without a catalogue of its own.
     auto *appTranslator = new QTranslator(&app);
     if (appTranslator->load(QStringLiteral(":/translations/helvora_") + locale) ||
-        appTranslator->load(QStringLiteral("helvora_") + locale))
+        appTranslator->load(QStringLiteral("helvora_") + locale) ||
+        appTranslator->load(QStringLiteral(":/translations/helvora_en")))
         QCoreApplication::installTranslator(appTranslator);
+    else
+        delete appTranslator;
 }
 
 void openProjectFromArguments(Helvora &window, const QStringList &arguments)

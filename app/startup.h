@@ -8,8 +8,10 @@ class QApplication;
 // "pl"), otherwise the system's (the default locale's name, "pl_PL").
 QString uiLanguage();
 
-// Loads and installs the toolkit's and the program's translators for
-// uiLanguage(); a catalogue that is missing is skipped silently.
+// Loads and installs the toolkit's (qtbase_LANG from Qt's translations
+// folder) and the program's translators for uiLanguage(); a language the
+// program has no catalogue for gets the English one (the forms of counted
+// words). A catalogue that is missing is skipped silently.
 void installTranslators(QApplication &app);
 
 class Helvora;

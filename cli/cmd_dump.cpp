@@ -120,9 +120,11 @@ int runDump(const QStringList &args)
                                                    "directory, named by cycle number (00001.svg)."),
                                     QStringLiteral("DIR"));
     const QCommandLineOption sizeOpt(QStringLiteral("size"),
-                                     QStringLiteral("Picture size in pixels (default 800x600); video "
-                                                    "frames are raised to multiples of 8."),
-                                     QStringLiteral("WxH"), QStringLiteral("800x600"));
+                                     QStringLiteral("Picture size in pixels (default %1, as the window's "
+                                                    "dump frame and render); video frames are raised to "
+                                                    "multiples of 8.")
+                                         .arg(FrameDump::defaultSizeText()),
+                                     QStringLiteral("WxH"), FrameDump::defaultSizeText());
     QCommandLineParser &parser = command.parser;
     parser.addOptions({command.plantOption(), cyclesOpt, videoOpt, svgOpt, sizeOpt, command.fitOption()});
     const int parsed = command.begin(

@@ -5,6 +5,7 @@
 
 #include "cli/periodcommand.h"
 #include "cli/trajectorycommand.h"
+#include "cycles/framedump.h"
 #include "cycles/periodogrampainter.h"
 #include "fileio/safefile.h"
 #include "session/plantperiods.h"
@@ -29,9 +30,10 @@ int run(const QStringList &args)
         QStringLiteral("Draw only cycle K (1 = the plant's first cycle in frame "
                        "order), highlighted as the Cycles tab does on selection."),
         QStringLiteral("K"));
-    const QCommandLineOption sizeOpt(QStringLiteral("size"),
-                                     QStringLiteral("Picture size (default 960x720)."), QStringLiteral("WxH"),
-                                     QStringLiteral("960x720"));
+    const QCommandLineOption sizeOpt(
+        QStringLiteral("size"),
+        QStringLiteral("Picture size (default %1).").arg(FrameDump::defaultSizeText()), QStringLiteral("WxH"),
+        FrameDump::defaultSizeText());
     const QCommandLineOption outOpt({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Output file, .svg or .png."), QStringLiteral("OUT"));
     const QCommandLineOption periodogramOpt(

@@ -10,6 +10,7 @@
 #include "store/projectdbhelper.h"
 #include "store/projectschema.h"
 #include "store/projectstore.h"
+#include "ui/flowlayout.h"
 #include "ui/prompt.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMetaType>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -47,6 +49,14 @@ QList<int> selectedRowNumbers(const QItemSelectionModel *selection)
 CyclesTab::CyclesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::CyclesTab>())
 {
     ui->setupUi(this);
+    // The plot choices go on in a second row on a narrow window, rather
+    // than widening it past the screen.
+    delete ui->checkboxesLayout;
+    ui->checkboxesLayout = nullptr;
+    FlowLayout::ofGroups(ui->checkboxes, {{ui->cbShowX, ui->cbShowY, ui->cbShowXY, ui->cbShowPeriodogram},
+                                          {ui->rbFrameKey, ui->rbTimeKey},
+                                          {ui->cbCyclesMarker},
+                                          {ui->cbExtrema, ui->cbMinima, ui->cbMaxima, ui->mafRadius}});
 
     for (QCheckBox *cb : {ui->cbShowX, ui->cbShowY, ui->cbShowXY, ui->cbShowPeriodogram})
         connect(cb, &QCheckBox::toggled, this, &CyclesTab::plotWidgetsVisibilityUpdate);
@@ -56,6 +66,7 @@ CyclesTab::CyclesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
     connect(ui->yPlot, &SamplesPlot::pointClicked, this, &CyclesTab::pointClicked);
     connect(ui->cyclesTable, &QTableView::customContextMenuRequested, this, &CyclesTab::cyclesTableCtxMenu);
     connect(ui->samplesTable, &QTableView::customContextMenuRequested, this, &CyclesTab::samplesTableCtxMenu);
+    ui->samplesTable->viewport()->installEventFilter(this);
     for (QCheckBox *cb : {ui->cbExtrema, ui->cbMinima, ui->cbMaxima})
         connect(cb, &QCheckBox::toggled, this, &CyclesTab::plotExtremaParamChanged);
     connect(ui->cbExtrema, &QCheckBox::toggled, ui->mafRadius, &QWidget::setEnabled);
@@ -324,33 +335,32 @@ void CyclesTab::samplesSelectionChanged()
     if (!samplesModel || samplesModel->rowCount() <= 0)
         return;
     const int keyColumn = selectionKeyColumn();
+    const auto keyOf = [this, keyColumn](int row) {
+        return samplesModel->data(samplesModel->index(row, keyColumn), Qt::EditRole).toDouble();
+    };
     const int n = samplesModel->rowCount();
-    const double first = samplesModel->data(samplesModel->index(0, keyColumn), Qt::EditRole).toDouble();
-    const double last = samplesModel->data(samplesModel->index(n - 1, keyColumn), Qt::EditRole).toDouble();
-    double start = first, end = last;
+    double start = keyOf(0), end = keyOf(n - 1);
+    // The trajectory draws only what is singled out, fitted to it: a single
+    // sample is no trajectory, so it shows them all.
+    double trajectoryStart = start, trajectoryEnd = end;
 
-    const QModelIndexList selected = ui->samplesTable->selectionModel()
-                                         ? ui->samplesTable->selectionModel()->selectedRows(0)
-                                         : QModelIndexList();
-    if (!selected.isEmpty()) {
-        const int startRow = selected.first().row();
-        const int endRow = selected.last().row();
-        start = samplesModel->data(samplesModel->index(startRow, keyColumn), Qt::EditRole).toDouble();
-        end = samplesModel->data(samplesModel->index(endRow, keyColumn), Qt::EditRole).toDouble();
-        const double zoom = spanZoom(last - first, end - start);
-        // The zoom is set first: the offsets are limited by the zoom they are
-        // meant for.
-        ui->xPlot->setZoomX(zoom);
-        ui->yPlot->setZoomX(zoom);
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        ui->xPlot->rowToOffsets(startRow, x1, y1);
-        ui->xPlot->rowToOffsets(endRow, x2, y2);
-        ui->xPlot->setOffsetX((x1 + x2) / 2);
-        ui->yPlot->setOffsetX((x1 + x2) / 2);
+    const QList<int> rows = selectedRowNumbers(ui->samplesTable->selectionModel());
+    if (!rows.isEmpty()) {
+        // Picked downwards or upwards: from the first row to the last.
+        const int low = rows.first(), high = rows.last();
+        start = keyOf(low);
+        end = keyOf(high);
+        // Fitted to the selection: its samples fill the time series.
+        ui->xPlot->fitToRows(low, high);
+        ui->yPlot->fitToRows(low, high);
+        if (low != high) {
+            trajectoryStart = start;
+            trajectoryEnd = end;
+        }
     }
     ui->xPlot->setHighlightRange(start, end);
     ui->yPlot->setHighlightRange(start, end);
-    ui->xyPlot->setHighlightRange(start, end);
+    ui->xyPlot->setHighlightRange(trajectoryStart, trajectoryEnd);
     ui->xPlot->update();
     ui->yPlot->update();
     ui->xyPlot->update();
@@ -465,6 +475,16 @@ void CyclesTab::removeSelectedCyclesAsked()
     ProjectDBHelper::instance()->store()->removeCycles(ids);
 }
 
+bool CyclesTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->samplesTable->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+         event->type() == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void CyclesTab::samplesTableCtxMenu(QPoint)
 {
     if (!samplesModel)
@@ -482,11 +502,6 @@ void CyclesTab::samplesTableCtxMenu(QPoint)
     const int lastFrame =
         samplesModel->data(samplesModel->index(lastRow, SampleCol::Frame), Qt::EditRole).toInt();
     Q_EMIT exportSamplesRequested(currentPlantId, firstFrame, lastFrame);
-}
-
-void CyclesTab::cancelCurrentAction()
-{
-    cancelRequested = true;
 }
 
 void CyclesTab::fitPlotsToData()

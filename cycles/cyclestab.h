@@ -57,11 +57,9 @@ public Q_SLOTS:
     void cyclesTableCtxMenu(QPoint pos);
     void samplesTableCtxMenu(QPoint pos);
     void submitCyclesModel();
-    void cancelCurrentAction();
 
 Q_SIGNALS:
     void statusMessage(QString msg);
-    void setStopBtnVisibility(bool visibility);
     // "Export selected" in the cycles table: the plant and the selected
     // cycles as (first frame, last frame) ranges.
     void exportCyclesRequested(int plantId, const QList<FramePair> &cycles);
@@ -92,6 +90,11 @@ private Q_SLOTS:
     void discardProposal();
     void savePeriodogram();
 
+protected:
+    // The right button on the samples table opens its menu for the rows
+    // selected: it never selects, and so never moves the plots.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void selectPlant(int plantId);
     int selectionKeyColumn() const;
@@ -121,7 +124,6 @@ private:
     StoreTableModel *cyclesModel = nullptr; // child
     ItemIntegerDelegate frameDelegate;
     int currentPlantId = -1;
-    bool cancelRequested = false;
     bool exportAsVideo = true;
 
     PeriodWork *periodWork = nullptr; // child

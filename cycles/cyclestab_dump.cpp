@@ -20,7 +20,6 @@ void CyclesTab::dumpFrame()
     ProjectDBHelper *project = ProjectDBHelper::instance();
     const QString lastPathKey = QStringLiteral("lastPath");
     QString rememberedPath = project->getSetting(lastPathKey);
-    cancelRequested = false;
 
     QList<int> rows;
     if (cyclesModel && ui->cyclesTable->selectionModel()) {
@@ -45,7 +44,7 @@ void CyclesTab::dumpFrame()
         if (!name.isEmpty()) {
             name = FrameDumpPaths::withExtension(name, QStringLiteral(".svg"));
             QString error;
-            if (FrameDump::writeSvg(name, FrameDump::svgPictureSize(plot->size()), render, &error, inputs))
+            if (FrameDump::writeSvg(name, FrameDump::defaultPictureSize, render, &error, inputs))
                 Prompt::critical(this, tr("Export error"), error);
         }
         if (project->setSetting(lastPathKey, rememberedPath))
@@ -63,9 +62,10 @@ void CyclesTab::dumpFrame()
         chosen = FrameDumpPaths::withExtension(chosen, QStringLiteral(".avi"));
     if (!chosen.isEmpty()) {
         rememberedPath = chosen;
+        // Every picture of the size helvora-cli writes, whatever the size of
+        // the plot on the screen.
         FrameDump dump(video ? FrameDump::Output::Video : FrameDump::Output::SvgSeries, chosen,
-                       video ? FrameDump::videoFrameSize(plot->size())
-                             : FrameDump::svgPictureSize(plot->size()));
+                       FrameDump::defaultPictureSize);
         dump.inputs = inputs;
         if (dump.open()) {
             Prompt::critical(this, tr("Export error"), dump.errorString());
@@ -78,7 +78,6 @@ void CyclesTab::dumpFrame()
             dump.render = render;
 
             repaint();
-            emit setStopBtnVisibility(true);
             setEnabled(false);
             FrameDump::Result result = FrameDump::Result::Completed;
             {
@@ -90,16 +89,15 @@ void CyclesTab::dumpFrame()
                     busy.setLabel(message);
                     emit statusMessage(message);
                 };
-                // Stop acts here, between two pictures.
+                // The progress's Stop acts here, between two pictures.
                 dump.afterPicture = [&busy, &dump] { busy.setValue(dump.picturesWritten()); };
-                dump.cancelRequested = [this, &busy] { return cancelRequested || busy.stopRequested(); };
+                dump.cancelRequested = [&busy] { return busy.stopRequested(); };
                 result = dump.run(rows.first(), rows.last());
                 dump.progress = {};
                 dump.afterPicture = {};
                 dump.cancelRequested = {};
             }
             setEnabled(true);
-            emit setStopBtnVisibility(false);
             if (result == FrameDump::Result::Failed)
                 Prompt::critical(this, tr("Export error"), dump.errorString());
         }

@@ -42,14 +42,9 @@ bool FrameDump::fail(const QString &message)
     return true;
 }
 
-QSize FrameDump::videoFrameSize(const QSize &plotSize)
+QSize FrameDump::videoFrameSize(const QSize &pictureSize)
 {
-    return {upToMultipleOf8(plotSize.width()), upToMultipleOf8(plotSize.height())};
-}
-
-QSize FrameDump::svgPictureSize(const QSize &plotSize)
-{
-    return {int(std::lround(plotSize.width() * 1.2)), int(std::lround(plotSize.height() * 1.2))};
+    return {upToMultipleOf8(pictureSize.width()), upToMultipleOf8(pictureSize.height())};
 }
 
 QString FrameDump::seriesFileName(int row)

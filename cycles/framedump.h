@@ -25,10 +25,16 @@ public:
 
     // Video frames: 25 per second at 1 MiB per second.
     static constexpr int videoFps = 25;
+    // The size of every picture the window's "dump frame" writes, and of
+    // helvora-cli dump and render unless told otherwise (a multiple of 8
+    // each way, as video frames are).
+    static constexpr QSize defaultPictureSize{960, 720};
+    static QString defaultSizeText() { return QStringLiteral("960x720"); }
     static constexpr int videoBitRate = 1048576;
 
     // target: the video file, or the directory of the SVG series.
-    // pictureSize: the size of every picture (see videoFrameSize, svgPictureSize).
+    // pictureSize: the size of every picture (see defaultPictureSize,
+    // videoFrameSize).
     FrameDump(Output output, const QString &target, const QSize &pictureSize);
     ~FrameDump();
 
@@ -63,11 +69,9 @@ public:
     QString errorString() const { return m_error; }
     int picturesWritten() const { return m_written; }
 
-    // Frame size of a video of a plot of this size: each side raised to the
-    // next multiple of 8 (the encoder works on 8-pixel blocks).
-    static QSize videoFrameSize(const QSize &plotSize);
-    // Size of a saved SVG picture of a plot of this size: 1.2 times, rounded.
-    static QSize svgPictureSize(const QSize &plotSize);
+    // Frame size of a video of pictures of this size: each side raised to
+    // the next multiple of 8 (the encoder works on 8-pixel blocks).
+    static QSize videoFrameSize(const QSize &pictureSize);
     // "00001.svg" for row 0: row + 1 as five digits.
     static QString seriesFileName(int row);
     // "Saving frames... 50.0%" / "Saving images... 50.0%": 100 x row / lastRow.

@@ -51,6 +51,13 @@ bool SamplesPlot::rowToOffsets(int row, double &xOffset, double &yOffset) const
     return core.rowToOffsets(row, xOffset, yOffset);
 }
 
+bool SamplesPlot::fitToRows(int firstRow, int lastRow)
+{
+    const bool fitted = core.fitToRows(firstRow, lastRow);
+    update();
+    return fitted;
+}
+
 void SamplesPlot::setOffsetX(double offset)
 {
     core.setOffsetX(offset);
@@ -162,6 +169,13 @@ void SamplesPlot::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && core.hoverActive())
         Q_EMIT pointClicked(core.hovered().key, core.hovered().row);
+}
+
+void SamplesPlot::leaveEvent(QEvent *event)
+{
+    core.clearHover();
+    update();
+    QOpenGLWidget::leaveEvent(event);
 }
 
 void SamplesPlot::wheelEvent(QWheelEvent *event)

@@ -33,6 +33,9 @@ public:
     // Offsets that centre the view on a model row; false when the row has no
     // valid key or value.
     bool rowToOffsets(int row, double &xOffset, double &yOffset) const;
+    // Fit to the samples of model rows first to last (see
+    // SamplesPlotPainter::fitToRows); repaints.
+    bool fitToRows(int firstRow, int lastRow);
 
     // The drawing state, for the tab and for checks.
     const SamplesPlotPainter &view() const { return core; }
@@ -59,6 +62,7 @@ protected:
     void resizeGL(int w, int h) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:

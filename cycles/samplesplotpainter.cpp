@@ -1,6 +1,7 @@
 #include "cycles/samplesplotpainter.h"
 
 #include "cycles/axisticker.h"
+#include "cycles/axistitles.h"
 #include "cycles/plotsamples.h"
 #include "cycles/plotview.h"
 #include "cycles/timeaxis.h"
@@ -8,6 +9,7 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
@@ -373,6 +375,37 @@ bool SamplesPlotPainter::rowToOffsets(int row, double &xOffset, double &yOffset)
     return true;
 }
 
+bool SamplesPlotPainter::fitToRows(int firstRow, int lastRow)
+{
+    sync();
+    double keyMin = 0, range = 1;
+    int a = m_samples ? m_samples->indexOfRow(firstRow) : -1;
+    int b = m_samples ? m_samples->indexOfRow(lastRow) : -1;
+    if (a < 0 || b < 0 || !keyRange(keyMin, range))
+        return false;
+    if (a > b)
+        std::swap(a, b);
+    double low = 0, span = 1;
+    valueScale(m_valueMin, m_valueMax, low, span);
+    const double from = key(a), to = key(b);
+    if (to > from) {
+        m_zoomX = range / (to - from);
+        m_offsetX = plotview::offsetShowing(((from + to) / 2 - keyMin) / range, 0.5, m_zoomX);
+    } else {
+        m_offsetX = plotview::offsetShowing((from - keyMin) / range, 0.5, m_zoomX);
+    }
+    const MinMaxPyramid::Extremes e = m_pyramid.extremes(values(), a, b + 1);
+    if (e.lowest >= 0) {
+        const double lowest = value(e.lowest), highest = value(e.highest);
+        if (highest > lowest)
+            m_zoomY = span / (highest - lowest);
+        m_offsetY = plotview::offsetShowing(((lowest + highest) / 2 - low) / span, 0.5, m_zoomY);
+    }
+    clampOffsetX();
+    clampOffsetY();
+    return true;
+}
+
 bool SamplesPlotPainter::wheel(int delta, bool modifier)
 {
     double &z = modifier ? m_zoomY : m_zoomX;
@@ -456,8 +489,16 @@ bool SamplesPlotPainter::pick(const QPoint &pos, Extremum &found) const
     return any;
 }
 
+void SamplesPlotPainter::clearHover()
+{
+    m_pointerIn = false;
+    m_hoverActive = false;
+}
+
 bool SamplesPlotPainter::hoverAt(const QPoint &pos)
 {
+    m_pointerIn = true;
+    m_pointer = pos;
     Extremum found;
     if (pick(pos, found)) {
         const bool changed =
@@ -630,39 +671,66 @@ void SamplesPlotPainter::paintLabels(QPainter &p, double keyMin, double range) c
 {
     const double W = m_size.width(), H = m_size.height();
     const double strip = m_keyLabelHeight;
+    const double line = 14;
     p.setFont(m_font);
+    const QFontMetricsF metrics(m_font, p.device());
     p.setBrush(withAlpha(m_windowColor, 200 / 255.0));
     p.setPen(Qt::NoPen);
     p.drawRect(QRectF(0, 0, valueLabelWidth, H));
     p.setPen(Qt::black);
+    // The value axis's title on top of its labels; a label is drawn whole
+    // or not at all.
+    const QRectF valueTitle(0, 0, valueLabelWidth - 4, valueLabelHeight);
+    p.drawText(valueTitle, Qt::AlignRight | Qt::AlignVCenter, positionAxisTitle(m_settings.plotColumn));
     const Ticks vt = valueTicks();
     for (int i = 0; i < int(vt.major.size()); ++i) {
         const double y = (1 - viewY(vt.major[i])) * H;
-        if (y > H - strip)
+        const QRectF box(0, y - valueLabelHeight / 2.0, valueLabelWidth - 4, valueLabelHeight);
+        if (box.top() < valueTitle.bottom() || box.bottom() > H - strip)
             continue;
-        p.drawText(QRectF(0, y - valueLabelHeight / 2.0, valueLabelWidth - 4, valueLabelHeight),
-                   Qt::AlignRight | Qt::AlignVCenter, vt.labels[i]);
+        p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, vt.labels[i]);
     }
     p.setPen(Qt::NoPen);
     p.drawRect(QRectF(0, H - strip, W, strip));
     p.setPen(QColor(0, 0, 0, 220));
+    // Key labels at the ends are moved inside the picture; one that would
+    // then cover the one before it is left out.
     const Ticks kt = keyTicks(keyMin, range);
-    const double line = 14;
+    double labelsEnd = valueLabelWidth, datesEnd = valueLabelWidth;
     for (int i = 0; i < int(kt.major.size()); ++i) {
         const double x = viewX(kt.major[i], keyMin, range) * W;
-        if (x < valueLabelWidth)
+        if (x < valueLabelWidth || x > W)
             continue;
         const QString &label = kt.labels[i];
-        if (!label.isEmpty())
-            p.drawText(QRectF(x - m_keyLabelWidth / 2.0, H - strip, m_keyLabelWidth, line), Qt::AlignCenter,
-                       label);
+        if (!label.isEmpty()) {
+            const double width = std::max<double>(m_keyLabelWidth, metrics.horizontalAdvance(label) + 4);
+            const QRectF box = keptWithin(QRectF(x - width / 2, H - strip, width, line), valueLabelWidth, W);
+            if (box.left() >= labelsEnd) {
+                p.drawText(box, Qt::AlignCenter, label);
+                labelsEnd = box.right();
+            }
+        }
         if (i < int(kt.dates.size()) && !kt.dates[i].isEmpty()) {
             // The date under the first time of its day (or alone for whole days).
             const double top = label.isEmpty() ? H - strip : H - strip + line;
-            p.drawText(QRectF(x - 50, top, 100, line), Qt::AlignCenter, kt.dates[i]);
+            const double width = metrics.horizontalAdvance(kt.dates[i]) + 6;
+            const QRectF box = keptWithin(QRectF(x - width / 2, top, width, line), valueLabelWidth, W);
+            if (box.left() >= datesEnd) {
+                p.drawText(box, Qt::AlignCenter, kt.dates[i]);
+                datesEnd = box.right();
+            }
         }
     }
+    // The key axis's title in the corner, beside its labels.
     p.fillRect(QRectF(0, H - strip, valueLabelWidth, strip), QColor(m_windowColor.rgb()));
+    p.setPen(Qt::black);
+    const QRectF corner(0, H - strip, valueLabelWidth - 4, line);
+    if (m_dateKeys) {
+        p.drawText(corner, Qt::AlignRight | Qt::AlignVCenter, timeAxisTitle());
+        p.drawText(corner.translated(0, line), Qt::AlignRight | Qt::AlignVCenter, dateAxisTitle());
+    } else {
+        p.drawText(corner, Qt::AlignRight | Qt::AlignVCenter, frameAxisTitle());
+    }
 }
 
 void SamplesPlotPainter::paint(QPainter &p)
@@ -675,6 +743,7 @@ void SamplesPlotPainter::paint(QPainter &p)
     m_proposalLines.clear();
     if (!m_samples || !m_samples->model() || count() <= 0) {
         m_extrema.clear();
+        m_hoverActive = false;
         paintMessage(p);
         p.restore();
         return;
@@ -694,6 +763,9 @@ void SamplesPlotPainter::paint(QPainter &p)
     paintExtrema(p, v);
     paintCycleMarkers(p, v);
     paintProposals(p, v);
+    // The point under the pointer as the view shows it now: a zoom, a pan or
+    // new samples move it.
+    m_hoverActive = m_pointerIn && pick(m_pointer, m_hovered);
     paintHover(p);
     p.setRenderHint(QPainter::Antialiasing, false);
     paintLabels(p, v.keyMin, v.range);

@@ -150,6 +150,11 @@ public:
 
     // Offsets that centre the view on a model row; false for an invalid row.
     bool rowToOffsets(int row, double &xOffset, double &yOffset) const;
+    // Fit to the samples of model rows first to last (either order): their
+    // keys fill the width of the data area and their values its height. A
+    // single sample is centred at the zoom there is. False when a row is not
+    // drawn.
+    bool fitToRows(int firstRow, int lastRow);
 
     // Every sample drawn as it is whatever their number: the picture the
     // envelopes are checked against.
@@ -161,8 +166,11 @@ public:
     // Point under the pointer at pixel pos, or false.
     bool pick(const QPoint &pos, Extremum &found) const;
     // Marks the point under the pointer at pixel pos (or none); true when the
-    // mark changed and the picture is due for a repaint.
+    // mark changed and the picture is due for a repaint. Each repaint marks
+    // the point under the pointer again, as the view shows it then.
     bool hoverAt(const QPoint &pos);
+    // The pointer left the picture: no point is marked.
+    void clearHover();
     bool hoverActive() const { return m_hoverActive; }
     const Extremum &hovered() const { return m_hovered; }
 
@@ -322,6 +330,8 @@ private:
     QVector<SmoothPoint> m_smoothed;
     bool m_hoverActive = false;
     Extremum m_hovered;
+    bool m_pointerIn = false; // the pointer is over the picture, at m_pointer
+    QPoint m_pointer;
     int m_lastFirstRow = 0;
     int m_lastEndRow = 0;
     // The envelopes of the last view.

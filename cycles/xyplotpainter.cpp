@@ -1,6 +1,7 @@
 #include "cycles/xyplotpainter.h"
 
 #include "cycles/axisticker.h"
+#include "cycles/axistitles.h"
 #include "cycles/plotsamples.h"
 #include "cycles/plotview.h"
 #include "store/keysearch.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -486,10 +488,14 @@ const QImage &XYPlotPainter::directionIcon(RotationDirection direction) const
 
 XYPlotPainter::Palette XYPlotPainter::screenPalette() const
 {
+    return paletteOn(QColor(m_settings.bgColor.rgb()));
+}
+
+XYPlotPainter::Palette XYPlotPainter::paletteOn(const QColor &bg)
+{
     // On a dark background faint light lines and a white ellipse; on a light
     // one faint dark lines and a dark ellipse. The grid always stays close
     // to the background, the ellipse far from it.
-    const QColor bg(m_settings.bgColor.rgb());
     const bool light = bg.lightnessF() > 0.5;
     const auto mix = [&bg](const QColor &towards, double share) {
         return QColor::fromRgbF(float(bg.redF() + (towards.redF() - bg.redF()) * share),
@@ -543,29 +549,51 @@ void XYPlotPainter::paintLabels(QPainter &p) const
     const Grid gy = grid(false);
     const int W = m_size.width();
     const int H = m_size.height();
+    const bool labels = m_settings.labelsVisible;
     p.setFont(m_font);
+    const QFontMetricsF metrics(m_font, p.device());
+    const double line = metrics.height() + 2;
     p.setBrush(QColor(255, 255, 255, 128));
     p.setPen(QPen(Qt::black, m_settings.lineWidth));
     p.drawRect(QRectF(0, 0, yLabelWidth - 1, H));
-    if (m_settings.labelsVisible) {
+    // Each axis's title, then its labels; a label is drawn whole or not at
+    // all.
+    const QRectF yTitle(0, 2, yLabelWidth - 4, line);
+    if (labels) {
+        p.drawText(yTitle, Qt::AlignRight | Qt::AlignVCenter, positionAxisTitle(m_settings.yColumn));
         for (const GridLine &l : gy.lines) {
             if (!l.major)
                 continue;
-            const QRectF r(-2, (1 - l.position) * H - 20, 60, 40);
+            const QRectF r(0, (1 - l.position) * H - line / 2, yLabelWidth - 4, line);
+            if (r.top() < yTitle.bottom() || r.bottom() > H - xLabelHeight)
+                continue;
             p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, axisNumber(l.value, gy.majorStep));
         }
     }
     p.drawRect(QRectF(0, H - xLabelHeight, W - 1, xLabelHeight - 1));
-    if (m_settings.labelsVisible) {
+    if (labels) {
+        // Labels at the ends move inside the picture; one that would then
+        // cover the one before it is left out.
+        double end = yLabelWidth;
         for (const GridLine &l : gx.lines) {
-            if (!l.major)
+            const double x = l.position * W;
+            if (!l.major || x < yLabelWidth || x > W)
                 continue;
-            const QRectF r(l.position * W - 20, H - 30, 40, 30);
-            p.drawText(r, Qt::AlignCenter, axisNumber(l.value, gx.majorStep));
+            const QString text = axisNumber(l.value, gx.majorStep);
+            const double width = std::max(40.0, metrics.horizontalAdvance(text) + 4);
+            const QRectF r = keptWithin(QRectF(x - width / 2, H - xLabelHeight, width, xLabelHeight - 1),
+                                        yLabelWidth, W - 2);
+            if (r.left() < end)
+                continue;
+            p.drawText(r, Qt::AlignCenter, text);
+            end = r.right();
         }
     }
     p.setBrush(m_windowColor);
-    p.drawRect(QRectF(0, H - xLabelHeight, yLabelWidth - 1, xLabelHeight - 1));
+    const QRectF corner(0, H - xLabelHeight, yLabelWidth - 1, xLabelHeight - 1);
+    p.drawRect(corner);
+    if (labels)
+        p.drawText(corner, Qt::AlignCenter, positionAxisTitle(m_settings.xColumn));
 }
 
 void XYPlotPainter::paint(QPainter &p, Style style) const
@@ -603,8 +631,9 @@ void XYPlotPainter::paint(QPainter &p, Style style) const
                 paintDots(p, style, trace);
         }
         fitted = drawnFit();
-        if (fitted.ok && style == Style::Screen)
-            paintFit(p, fitted.ellipse);
+        // Saved pictures show the fit as the plot does.
+        if (fitted.ok)
+            paintFit(p, style, fitted.ellipse);
         if (style == Style::Screen)
             paintProposals(p, first, last);
     }
@@ -621,6 +650,7 @@ void XYPlotPainter::paintProposals(QPainter &p, int first, int last) const
     m_proposalMarks.clear();
     if (m_proposed.isEmpty())
         return;
+    const Trace &t = traceOf(first, last);
     // The entry of a frame's sample among those drawn, or -1.
     const auto entryOf = [this, first, last](int frame) {
         const int row = findKeyRow(m_samples->model(), frame, SampleCol::Frame);
@@ -987,7 +1017,7 @@ void XYPlotPainter::paintLayer(QPainter &p, const QPointF &at) const
     p.drawImage(at, m_layer->image);
 }
 
-void XYPlotPainter::paintFit(QPainter &p, const EllipseParams &e) const
+void XYPlotPainter::paintFit(QPainter &p, Style style, const EllipseParams &e) const
 {
     const double W = m_size.width();
     const double H = m_size.height();
@@ -999,7 +1029,7 @@ void XYPlotPainter::paintFit(QPainter &p, const EllipseParams &e) const
         const double a = e.semiAxis1 * std::cos(t), b = e.semiAxis2 * std::sin(t);
         curve.append(toPixel(e.centreX + a * ct - b * st, e.centreY + a * st + b * ct));
     }
-    const Palette colours = screenPalette();
+    const Palette colours = style == Style::Print ? paletteOn(Qt::white) : screenPalette();
     p.setPen(QPen(colours.ellipse, m_settings.plotLineWidth));
     p.drawPolyline(curve);
     const QPointF centre = toPixel(e.centreX, e.centreY);

@@ -39,8 +39,8 @@ class XYPlotPainter
 {
 public:
     // Screen: the widget's look (background colour, coloured path, ellipse).
-    // Print: white background, black path and dots, no ellipse outline; the
-    // look of saved pictures.
+    // Print: white background, black path and dots, a dark ellipse; the look
+    // of saved pictures.
     enum class Style { Screen, Print };
 
     // What the user chooses to see.
@@ -258,6 +258,8 @@ private:
         QColor minorGrid, majorGrid, axes, ellipse, axis1, axis2;
     };
     Palette screenPalette() const;
+    // The colours on a background of this colour.
+    static Palette paletteOn(const QColor &background);
     double pointFactor() const;
     // Grows the data box with the rows drawn once the samples changed.
     void sync() const;
@@ -283,7 +285,8 @@ private:
     void paintPath(QPainter &p, Style style, const Trace &t) const;
     void paintDots(QPainter &p, Style style, const Trace &t) const;
     void paintLayer(QPainter &p, const QPointF &at) const;
-    void paintFit(QPainter &p, const EllipseParams &e) const;
+    void paintFit(QPainter &p, Style style, const EllipseParams &e) const;
+    // The proposed cycles' rings over drawn entries first..last.
     void paintProposals(QPainter &p, int first, int last) const;
     void paintLabels(QPainter &p) const;
 

@@ -14,7 +14,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -162,18 +161,15 @@ void SamplesPanel::fitColumns()
                                               {SampleCol::Xc, position},
                                               {SampleCol::Yc, position},
                                               {SampleCol::Tracked, tr("tracked")}};
-    int total = 0;
     for (const auto &[column, text] : widest) {
         const QString header = samples->headerData(column, Qt::Horizontal).toString();
         // Room for the cell margins and the sort arrow.
         const int width =
             std::max(cells.horizontalAdvance(text) + 12, headers.horizontalAdvance(header) + 24);
         t->setColumnWidth(column, width);
-        total += width;
     }
-    // The panel opens wide enough to show every column.
-    t->setMinimumWidth(total + t->verticalHeader()->sizeHint().width() +
-                       t->verticalScrollBar()->sizeHint().width() + 2 * t->frameWidth() + 4);
+    // The panel takes the width the window gives it: the table scrolls to
+    // the columns it cannot show.
 }
 
 void SamplesPanel::rowChanged(QModelIndex idx)

@@ -13,6 +13,7 @@
 #include "store/projectstore.h"
 #include "store/storetablemodel.h"
 #include "ui/busywork.h"
+#include "ui/flowlayout.h"
 #include "ui/prompt.h"
 #include "ui/videoplayer.h"
 #include "ui_samplestab.h"
@@ -27,6 +28,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -34,6 +36,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -65,6 +68,21 @@ TrackingController *SamplesTab::tracking() const
 SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::SamplesTab>())
 {
     ui->setupUi(this);
+    // The bars above and below the video go on in a second row on a narrow
+    // window, rather than widening it past the screen.
+    flowBar(ui->upperBar, QStringLiteral("upperBarFlow"),
+            {{ui->btnSetTimeStamp, ui->btnPerspectiveCorr, ui->btnLensCalibration},
+             {ui->label, ui->framesPerClick},
+             {ui->dbSync},
+             {ui->rbNoTool, ui->rbPointEdit, ui->rbOriginEdit},
+             {ui->labelTrail, ui->trailLength, ui->cbUndistorted}});
+    ui->upperBar = nullptr;
+    flowBar(ui->lowerBar, QStringLiteral("lowerBarFlow"),
+            {{ui->tbZeroFrame, ui->tbRewind, ui->tbPrevFrame, ui->frameNumber, ui->tbPlay, ui->tbNextFrame,
+              ui->tbFastForward, ui->tbLastFrame, ui->playSpeed},
+             {ui->tbTrack, ui->tbTrackAll},
+             {ui->cbSamplesPanel}});
+    ui->lowerBar = nullptr;
 
     timestampPopup = new TimestampPopup(this);
     timestampPopup->hide();
@@ -118,9 +136,27 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     connect(perspectiveCorr, &PerspectiveCorr::syncDb, this, &SamplesTab::submitSampleModel,
             Qt::DirectConnection);
 
-    // The spin box shows the frame whose picture is shown; setting it does
-    // not ask for that frame again (a newer one may be on its way).
+    // The frame box shows the frame whose picture is shown; setting it does
+    // not ask for that frame again (a newer one may be on its way). What is
+    // typed into it stays: the frame is asked for on Enter, when the box
+    // loses the focus or when typing pauses, and the frames that arrive
+    // meanwhile do not write over it.
+    ui->frameNumber->setKeyboardTracking(false);
+    frameTyping = new QTimer(this);
+    frameTyping->setObjectName(QStringLiteral("frameTypingTimer"));
+    frameTyping->setSingleShot(true);
+    frameTyping->setInterval(kTypingPauseMs);
+    if (auto *edit = ui->frameNumber->findChild<QLineEdit *>()) {
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            frameTyped = true;
+            frameTyping->start();
+        });
+    }
+    connect(frameTyping, &QTimer::timeout, this, &SamplesTab::takeTypedFrame);
+    connect(ui->frameNumber, &QAbstractSpinBox::editingFinished, this, &SamplesTab::takeTypedFrame);
     connect(movie, &VideoPlayer::frameChanged, this, [this](int frame) {
+        if (frameTyped)
+            return;
         const QSignalBlocker blocker(ui->frameNumber);
         ui->frameNumber->setValue(frame);
     });
@@ -155,6 +191,8 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     // A jump to a frame that does not decode stays where it was: so does
     // the spin box.
     connect(movie, &VideoPlayer::frameUndecodable, this, [this, movie] {
+        if (frameTyped)
+            return;
         const QSignalBlocker blocker(ui->frameNumber);
         ui->frameNumber->setValue(std::max(movie->currentFrame(), 0));
     });
@@ -165,10 +203,12 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
         if (index >= 0 && index < int(std::size(speeds)))
             movie->setPlaySpeed(speeds[index]);
     });
-    ui->tbTrack->setShortcut(QKeySequence(Qt::Key_T));
+    // Once a speed is chosen, the video's keys (Space, Home, the arrows) are
+    // the video's again, not the speed box's.
+    connect(ui->playSpeed, &QComboBox::activated, movie, [movie] { movie->setFocus(); });
     connect(ui->tbTrack, &QAbstractButton::clicked, this, &SamplesTab::toggleTracking);
-    ui->tbTrackAll->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_T));
     connect(ui->tbTrackAll, &QAbstractButton::clicked, this, &SamplesTab::toggleTrackingAll);
+    showTrackButtons();
 }
 
 void SamplesTab::setSession(ProjectSession *projectSession)
@@ -401,14 +441,44 @@ void SamplesTab::showOrientation(const VideoInfo &info)
     orientationNote->setVisible(!text.isEmpty());
 }
 
+void SamplesTab::endTracking()
+{
+    if (!session || !tracking()->isRunning())
+        return;
+    // What the run stored stays, as one undo step.
+    tracking()->cancel();
+    trackingRun = false;
+    trackingAll = false;
+    lockEdits(false);
+    showTrackButtons();
+}
+
+void SamplesTab::showTrackButtons()
+{
+    const bool running = isTracking();
+    // The button that started the run stops it; the other waits.
+    const auto show = [running](QAbstractButton *button, bool started, const QString &text,
+                                const QString &tip, const QKeySequence &key) {
+        button->setText(started ? tr("Stop") : text);
+        button->setToolTip(
+            started ? tr("Stop the tracking run (%1)").arg(key.toString(QKeySequence::NativeText)) : tip);
+        // A new text takes the button's shortcut away.
+        button->setShortcut(key);
+        button->setChecked(started);
+        button->setEnabled(!running || started);
+    };
+    show(ui->tbTrack, running && !trackingAll, tr("Track"),
+         tr("Track the tip of the selected plant from its sample on this frame (T); again to stop"),
+         QKeySequence(Qt::Key_T));
+    show(ui->tbTrackAll, running && trackingAll, tr("Track all plants"),
+         tr("Track every plant that has a sample on this frame, in one pass (Shift+T); again to stop"),
+         QKeySequence(Qt::SHIFT | Qt::Key_T));
+}
+
 void SamplesTab::closeProject()
 {
-    // A run still going ends here: what it stored stays, as one undo step.
-    if (session && tracking()->isRunning()) {
-        tracking()->cancel();
-        lockEdits(false);
-        ui->tbTrack->setChecked(false);
-    }
+    // A run still going ends here.
+    endTracking();
     trackingRun = false;
     pendingClick = {};
     if (projectOpen)
@@ -429,9 +499,46 @@ void SamplesTab::closeProject()
     updateLensControls();
 }
 
+void SamplesTab::takeTypedFrame()
+{
+    frameTyping->stop();
+    if (!frameTyped)
+        return;
+    frameTyped = false;
+    // Asks for the frame typed (valueChanged seeks) when the box's value
+    // changes; the video may have moved on while the box was being edited.
+    ui->frameNumber->interpretText();
+    const int frame = ui->frameNumber->value();
+    if (ui->movieWidget->isLoaded() && frame != ui->movieWidget->targetFrame())
+        ui->movieWidget->seek(frame);
+}
+
 void SamplesTab::setMaximumFramesCount(int count)
 {
     ui->frameNumber->setMaximum(count);
+}
+
+void SamplesTab::flowBar(QBoxLayout *bar, const QString &name, QList<QList<QWidget *>> groups)
+{
+    auto *holder = new QWidget(this);
+    holder->setObjectName(name);
+    for (const QList<QWidget *> &group : groups)
+        for (QWidget *widget : group)
+            bar->removeWidget(widget);
+    // A widget of the bar in no group goes on at the end, on its own.
+    QList<QWidget *> others;
+    for (int i = 0; i < bar->count(); ++i)
+        if (QWidget *widget = bar->itemAt(i)->widget())
+            others.append(widget);
+    for (QWidget *widget : others) {
+        bar->removeWidget(widget);
+        groups.append({widget});
+    }
+    FlowLayout::ofGroups(holder, groups);
+    const int at = ui->verticalLayout->indexOf(bar);
+    ui->verticalLayout->removeItem(bar);
+    delete bar; // and the spacers left in it
+    ui->verticalLayout->insertWidget(at, holder);
 }
 
 void SamplesTab::placeBelow(QWidget *popup, QWidget *button)
@@ -805,8 +912,7 @@ void SamplesTab::toggleTracking()
         stopTracking();
     else
         startTracking(false);
-    ui->tbTrack->setChecked(isTracking() && !trackingAll);
-    ui->tbTrackAll->setChecked(isTracking() && trackingAll);
+    showTrackButtons();
 }
 
 void SamplesTab::toggleTrackingAll()
@@ -815,8 +921,7 @@ void SamplesTab::toggleTrackingAll()
         stopTracking();
     else
         startTracking(true);
-    ui->tbTrack->setChecked(isTracking() && !trackingAll);
-    ui->tbTrackAll->setChecked(isTracking() && trackingAll);
+    showTrackButtons();
 }
 
 void SamplesTab::stopTracking()
@@ -894,7 +999,9 @@ void SamplesTab::trackProgress(int frame, int stored)
     ui->movieWidget->seek(frame);
     Q_EMIT scrollSamplesTableBottom();
     Q_EMIT trackingMessage(
-        tr("Tracking: frame %1 of %2, %n samples stored. T or Stop ends it.", nullptr, stored)
+        (trackingAll
+             ? tr("Tracking: frame %1 of %2, %n samples stored. Shift+T or Stop ends it.", nullptr, stored)
+             : tr("Tracking: frame %1 of %2, %n samples stored. T or Stop ends it.", nullptr, stored))
             .arg(frame)
             .arg(to));
 }
@@ -905,10 +1012,9 @@ void SamplesTab::trackFinished(const QString &error)
         return;
     trackingRun = false;
     lockEdits(false);
-    ui->tbTrack->setChecked(false);
-    ui->tbTrackAll->setChecked(false);
     const bool all = trackingAll;
     trackingAll = false;
+    showTrackButtons();
     if (!error.isEmpty()) {
         Q_EMIT trackingMessage(QString());
         Prompt::critical(this, tr("Tracking failed"), error);

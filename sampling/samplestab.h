@@ -14,12 +14,14 @@ class SamplesTab;
 }
 class CalibrationDialog;
 class FrameDating;
+class QBoxLayout;
 class PerspectiveCorr;
 class ProjectSession;
 class ProjectStore;
 class QDialog;
 class QLabel;
 class QTableWidget;
+class QTimer;
 class StoreTableModel;
 class TimestampPopup;
 class TrackingController;
@@ -46,6 +48,9 @@ public:
     void closeProject();
     // While a tracking run stores samples, every other edit waits.
     bool isTracking() const;
+    // Ends a tracking run at once (the window closes): what it stored stays,
+    // as one step of Undo.
+    void endTracking();
 
 public Q_SLOTS:
     void removeSelectedSamples(QModelIndexList list);
@@ -100,6 +105,9 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void setMaximumFramesCount(int count);
+    // Asks for the frame typed into the frame box (Enter, the focus gone,
+    // or a pause in typing).
+    void takeTypedFrame();
     void timestampPopupVisibilityChanged(bool visibility);
     void perspectiveCorrVisibilityChanged(bool visibility);
     void videoWidgetClicked(float x, float y);
@@ -135,6 +143,10 @@ private:
     // Says, once the video is indexed, when the project measures pictures
     // that players turn as the file stores them.
     void showOrientation(const VideoInfo &info);
+    // Puts the groups of a bar's widgets into a bar that flows into a second
+    // row on a narrow window, in the bar's place (any other widget of the
+    // bar after them); the bar is deleted.
+    void flowBar(QBoxLayout *bar, const QString &name, QList<QList<QWidget *>> groups);
     // Puts a pop-up's top-left corner at the bottom-left corner of its button.
     void placeBelow(QWidget *popup, QWidget *button);
     void startTracking(bool allPlants);
@@ -144,6 +156,9 @@ private:
     void trackProgress(int frame, int stored);
     void trackFinished(const QString &error);
     void lockEdits(bool locked);
+    // The Track buttons: the one that started the run going reads Stop (its
+    // key, T or Shift+T, still works), the other waits for it.
+    void showTrackButtons();
     // Shows the plant's samples in the tab's own model.
     void showPlantSamples();
     // Opens the time stamp pop-up, saying why on the status bar.
@@ -170,6 +185,11 @@ private:
     float originY = 0;
     bool projectOpen = false;
     QString videoPath;
+    // The frame box holds typed digits not yet asked for; they are asked
+    // for when typing pauses this long.
+    bool frameTyped = false;
+    QTimer *frameTyping = nullptr; // child, single shot
+    static constexpr int kTypingPauseMs = 700;
     bool trackingRun = false;                // the tab started the run going on
     bool trackingAll = false;                // of every plant with a start
     QDialog *trackStops = nullptr;           // child: plants a run left early

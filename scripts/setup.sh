@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config tzdata git clang-format ccache
   qt6-base-dev libqt6opengl6-dev libqt6sql6-sqlite libsqlite3-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
+  qt6-translations-l10n
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libarmadillo-dev libfftw3-dev libopencv-dev libexiv2-dev
   xvfb xauth xdotool libgl1-mesa-dri libglu1-mesa-dev

@@ -31,6 +31,14 @@ public:
         bar->setObjectName(QStringLiteral("busyBar"));
         layout->addWidget(bar);
         if (stoppable) {
+            // The only way out of the work before it ends: say so.
+            note =
+                new QLabel(QCoreApplication::translate(
+                               "BusyWork", "Stop (or Escape) ends this work; until then the window waits."),
+                           this);
+            note->setObjectName(QStringLiteral("busyNote"));
+            note->setWordWrap(true);
+            layout->addWidget(note);
             stop = new QPushButton(QCoreApplication::translate("BusyWork", "Stop"), this);
             stop->setObjectName(QStringLiteral("btnStop"));
             stop->setAutoDefault(false);
@@ -51,6 +59,7 @@ public:
     }
 
     QLabel *label = nullptr;
+    QLabel *note = nullptr; // stoppable work: how to end it
     QProgressBar *bar = nullptr;
     QPushButton *stop = nullptr;
     bool stopped = false;

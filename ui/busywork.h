@@ -19,8 +19,9 @@ class QWidget;
 // ends. Work that is one statement shows the progress without Stop and with
 // the wait cursor, and lets through only the painting of the progress.
 //
-// The progress is the dialog "busyProgress" with the bar "busyBar" and
-// the button "btnStop".
+// The progress is the dialog "busyProgress" with the bar "busyBar" and,
+// for stoppable work, the button "btnStop" and the note "busyNote" that says
+// Stop is the way out.
 class BusyWork
 {
 public:

@@ -15,6 +15,10 @@
         <source>Stopping...</source>
         <translation>Zatrzymywanie...</translation>
     </message>
+    <message>
+        <source>Stop (or Escape) ends this work; until then the window waits.</source>
+        <translation>Zatrzymaj (lub Escape) przerywa tę pracę; do tego czasu okno czeka.</translation>
+    </message>
 </context>
 <context>
     <name>CalibrationDialog</name>
@@ -731,10 +735,6 @@ błąd %2 px</translation>
 <context>
     <name>Helvora</name>
     <message>
-        <source>Helvoras</source>
-        <translation>Helvora</translation>
-    </message>
-    <message>
         <source>Samples</source>
         <translation>Próbki</translation>
     </message>
@@ -869,6 +869,18 @@ błąd %2 px</translation>
     <message>
         <source>Tracking is running: stop it (T or the Stop button) first.</source>
         <translation>Trwa śledzenie: najpierw je zatrzymaj (T lub przycisk Stop).</translation>
+    </message>
+    <message>
+        <source>Helvora</source>
+        <translation>Helvora</translation>
+    </message>
+    <message>
+        <source>Quit Helvora</source>
+        <translation>Zakończ program Helvora</translation>
+    </message>
+    <message>
+        <source>A tracking run is going. Stop it and quit? The samples it stored are kept (one step of Undo).</source>
+        <translation>Trwa śledzenie. Zatrzymać je i zakończyć program? Zapisane dotąd próbki zostaną zachowane (jako jeden krok cofania).</translation>
     </message>
 </context>
 <context>
@@ -1053,6 +1065,29 @@ błąd %2 px</translation>
     <message>
         <source>Clearing all corrections...</source>
         <translation>Czyszczenie wszystkich poprawek...</translation>
+    </message>
+</context>
+<context>
+    <name>PlotAxes</name>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>px</source>
+        <translation>px</translation>
+    </message>
+    <message>
+        <source>frame</source>
+        <translation>klatka</translation>
+    </message>
+    <message>
+        <source>time</source>
+        <translation>godzina</translation>
+    </message>
+    <message>
+        <source>date</source>
+        <translation>data</translation>
     </message>
 </context>
 <context>
@@ -1760,9 +1795,9 @@ błąd %2 px</translation>
     <message numerus="yes">
         <source>Tracking: frame %1 of %2, %n samples stored. T or Stop ends it.</source>
         <translation>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. T lub Stop kończy.</numerusform>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. T lub Stop kończy.</numerusform>
-            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. T lub Stop kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. T lub Zatrzymaj kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. T lub Zatrzymaj kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. T lub Zatrzymaj kończy.</numerusform>
         </translation>
     </message>
     <message>
@@ -1872,6 +1907,22 @@ błąd %2 px</translation>
     <message>
         <source>stopped by the user</source>
         <translation>zatrzymane przez użytkownika</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Zatrzymaj</translation>
+    </message>
+    <message>
+        <source>Stop the tracking run (%1)</source>
+        <translation>Zatrzymaj śledzenie (%1)</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tracking: frame %1 of %2, %n samples stored. Shift+T or Stop ends it.</source>
+        <translation>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbkę. Shift+T lub Zatrzymaj kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbki. Shift+T lub Zatrzymaj kończy.</numerusform>
+            <numerusform>Śledzenie: klatka %1 z %2, zapisano %n próbek. Shift+T lub Zatrzymaj kończy.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Measure the camera&apos;s lens from pictures of a checkerboard, so that the correction allows for its distortion</source>

@@ -5,9 +5,10 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-// The Polish catalogue against the sources: lupdate collects every text the
-// program shows into a scratch catalogue; each must be in the committed one,
-// translated (not unfinished, not empty).
+// The catalogues against the sources: lupdate collects every text the
+// program shows into a scratch catalogue; each must be in the committed
+// Polish one, translated (not unfinished, not empty), and each counted text
+// ("%n samples") in the English one, with its singular and plural forms.
 namespace {
 
 struct Entry
@@ -16,6 +17,7 @@ struct Entry
     QString source;
     QString comment;
     bool finished = false; // translated, every plural form not empty
+    bool counted = false;  // a text with %n and plural forms
 };
 
 bool readCatalogue(const QString &path, QList<Entry> &entries, QString *error)
@@ -37,7 +39,8 @@ bool readCatalogue(const QString &path, QList<Entry> &entries, QString *error)
                 context = xml.readElementText();
             } else if (name == QLatin1String("message")) {
                 inMessage = true;
-                entry = Entry{context, QString(), QString(), true};
+                entry = Entry{context, QString(), QString(), true,
+                              xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes")};
             } else if (inMessage && name == QLatin1String("source")) {
                 entry.source = xml.readElementText();
             } else if (inMessage && name == QLatin1String("comment")) {
@@ -47,7 +50,7 @@ bool readCatalogue(const QString &path, QList<Entry> &entries, QString *error)
                 if (type == QLatin1String("unfinished") || type == QLatin1String("vanished") ||
                     type == QLatin1String("obsolete"))
                     entry.finished = false;
-                const bool plural = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+                const bool plural = entry.counted;
                 if (!plural) {
                     if (xml.readElementText(QXmlStreamReader::IncludeChildElements).isEmpty())
                         entry.finished = false;
@@ -83,17 +86,24 @@ private Q_SLOTS:
     void everyTextIsTranslated_data()
     {
         QTest::addColumn<QString>("catalogue");
-        QTest::newRow("Polish") << QStringLiteral(HELVORA_SOURCE_DIR "/resources/translations/helvora_pl.ts");
+        QTest::addColumn<bool>("countedOnly");
+        QTest::newRow("Polish") << QStringLiteral(HELVORA_SOURCE_DIR "/resources/translations/helvora_pl.ts")
+                                << false;
+        QTest::newRow("English, the counted texts")
+            << QStringLiteral(HELVORA_SOURCE_DIR "/resources/translations/helvora_en.ts") << true;
     }
 
     void everyTextIsTranslated()
     {
         QFETCH(QString, catalogue);
+        QFETCH(bool, countedOnly);
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
         const QString collected = scratch.filePath(QStringLiteral("collected.ts"));
         QStringList arguments{QStringLiteral("-no-obsolete"), QStringLiteral("-locations"),
                               QStringLiteral("none")};
+        if (countedOnly)
+            arguments << QStringLiteral("-pluralonly");
         arguments << QStringLiteral(HELVORA_TRANSLATED_DIRS).split(QLatin1Char(','));
         arguments << QStringLiteral("-ts") << collected;
         QProcess lupdate;
@@ -107,11 +117,15 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(!readCatalogue(collected, found, &error), qPrintable(error));
         QVERIFY2(!readCatalogue(catalogue, committed, &error), qPrintable(error));
-        QVERIFY(found.size() > 100);
+        QVERIFY(found.size() > (countedOnly ? 10 : 100));
 
         QSet<QString> done;
         QStringList problems;
         for (const Entry &e : committed) {
+            // English is the language of the sources: only the counted
+            // texts need forms of their own.
+            if (countedOnly && !e.counted)
+                continue;
             if (e.finished)
                 done.insert(key(e));
             else

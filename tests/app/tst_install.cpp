@@ -25,6 +25,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(prefix.filePath("share/icons/hicolor/128x128/apps/helvora.png")).size() > 0);
         QVERIFY(QFileInfo(prefix.filePath("share/mime/packages/helvora.xml")).size() > 0);
         QVERIFY(QFileInfo(prefix.filePath("share/doc/Helvora/guide.md")).size() > 0);
+        QVERIFY(QFileInfo(prefix.filePath("share/doc/Helvora/guide.pl.md")).size() > 0);
 
         const QString desktop = prefix.filePath("share/applications/helvora.desktop");
         QVERIFY(QFileInfo::exists(desktop));

@@ -5,15 +5,24 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSurfaceFormat>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTranslator>
 #include <QtTest>
 
-// The window under a Polish locale: its texts are Polish, the files it
-// exports are not.
+// The window under an English and a Polish locale: counted texts read as
+// English words; in Polish the window's texts, Qt's own and the user guide
+// are Polish, the files it exports are not.
 class TestLanguage : public QObject
 {
     Q_OBJECT
@@ -38,6 +47,17 @@ class TestLanguage : public QObject
 
     QMap<QString, QString> english;
 
+    static void installFor(const QLocale &locale)
+    {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        for (QTranslator *old : app->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(old);
+            delete old;
+        }
+        QLocale::setDefault(locale);
+        installTranslators(*app);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -47,13 +67,65 @@ private Q_SLOTS:
             english = windowTexts(w);
         }
         QVERIFY(english.size() > 10);
-        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    }
+
+    void countedTextsReadAsEnglishWords_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom);
+        // A language without a catalogue of its own reads the sources' English.
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+    }
+
+    void countedTextsReadAsEnglishWords()
+    {
+        QFETCH(QLocale, locale);
+        installFor(locale);
+        const auto stored = [](int n) {
+            return QCoreApplication::translate("SamplesTab", "%n samples stored", nullptr, n);
+        };
+        QCOMPARE(stored(1), QStringLiteral("1 sample stored"));
+        QCOMPARE(stored(2), QStringLiteral("2 samples stored"));
+        QCOMPARE(stored(0), QStringLiteral("0 samples stored"));
+        QCOMPARE(QCoreApplication::translate("ProjectStore", "remove %n plants", nullptr, 1),
+                 QStringLiteral("remove 1 plant"));
+    }
+
+    void qtsOwnTextsArePolish()
+    {
+        installFor(QLocale(QLocale::Polish, QLocale::Poland));
         QCOMPARE(uiLanguage(), QStringLiteral("pl_PL"));
-        installTranslators(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+        QDialogButtonBox box(QDialogButtonBox::Close);
+        QCOMPARE(box.button(QDialogButtonBox::Close)->text().remove(QLatin1Char('&')),
+                 QStringLiteral("Zamknij"));
+        QFileDialog files;
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        auto *lookIn = files.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QCOMPARE(lookIn->text(), QStringLiteral("Szukaj w:"));
+    }
+
+    void theUserGuideIsPolish()
+    {
+        installFor(QLocale(QLocale::Polish, QLocale::Poland));
+        Helvora w;
+        w.show();
+        w.findChild<QAction *>("actionUserGuide")->trigger();
+        auto *guide = w.findChild<QTextBrowser *>("guideBrowser");
+        QVERIFY(guide && guide->isVisible());
+        QFile source(QStringLiteral(HELVORA_SOURCE_DIR "/docs/guide.pl.md"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QTextDocument expected;
+        expected.setMarkdown(QString::fromUtf8(source.readAll()));
+        QCOMPARE(guide->toPlainText(), expected.toPlainText());
+        QVERIFY(guide->toPlainText().startsWith(QStringLiteral("Podręcznik użytkownika")));
+        // The angle of a cycle is axial, in Polish too.
+        QVERIFY(guide->toPlainText().contains(QStringLiteral("Kąt jest osiowy")));
     }
 
     void theMainWindowSpeaksPolish()
     {
+        installFor(QLocale(QLocale::Polish, QLocale::Poland));
         Helvora w;
         QCOMPARE(w.findChild<QMenu *>("menuFile")->title(), QStringLiteral("Plik"));
         QCOMPARE(w.findChild<QAction *>("actionOpenProject")->text(), QStringLiteral("Otwórz projekt"));
@@ -84,6 +156,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, cycles);
         QFETCH(bool, excel);
+        installFor(QLocale(QLocale::Polish, QLocale::Poland));
         // The Polish catalogue is in use.
         QVERIFY(QCoreApplication::translate("Helvora", "File") != QLatin1String("File"));
 

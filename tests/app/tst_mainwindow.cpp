@@ -12,11 +12,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QProcess>
@@ -36,6 +38,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 
@@ -109,10 +113,9 @@ private Q_SLOTS:
     {
         Helvora w;
         w.show();
-        QCOMPARE(w.windowTitle(), QStringLiteral("Helvoras"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Helvora"));
         QVERIFY(!w.findChild<QWidget *>("centralWidget")->isEnabled());
         QVERIFY(!w.findChild<SamplesPanel *>("samplesPanel")->isVisible());
-        QVERIFY(!w.findChild<QToolButton *>("stopButton")->isVisible());
         QVERIFY(menuTexts(w).isEmpty());
 
         w.findChild<QAction *>("actionQuit")->trigger();
@@ -328,6 +331,39 @@ private Q_SLOTS:
         QCOMPARE(prompts.requests.size(), 1);
         QCOMPARE(prompts.requests.at(0).title, QStringLiteral("Error"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Helvora"));
+    }
+
+    void aProjectOpenedByARelativePathIsRememberedByItsAbsolutePath_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a name in the working folder") << "relative.db";
+        QTest::newRow("a path through another folder") << "./elsewhere/../relative.db";
+    }
+
+    void aProjectOpenedByARelativePathIsRememberedByItsAbsolutePath()
+    {
+        QFETCH(QString, typed);
+        const QString absolute = makeProject("relative.db");
+        QVERIFY(QDir(dir.path()).mkpath("elsewhere"));
+        QCOMPARE(QDir::currentPath(), QFileInfo(dir.path()).absoluteFilePath());
+        {
+            Helvora w;
+            w.show();
+            openProjectFromArguments(w, {"helvora", typed});
+            QCOMPARE(w.windowTitle(), QStringLiteral("Helvora - ") + absolute);
+            QCOMPARE(storedRecent(), QStringList{absolute});
+            QCOMPARE(ProjectDBHelper::instance()->getSetting("lastPath"), absolute);
+        }
+        // From another working folder the recent list still opens it.
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.filePath("elsewhere")));
+        Helvora w;
+        w.show();
+        QCOMPARE(menuTexts(w), QStringList{"relative.db"});
+        w.findChild<QMenu *>("menuRecentlyOpened")->actions().at(0)->trigger();
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Helvora - ") + absolute);
+        QVERIFY(w.findChild<QWidget *>("centralWidget")->isEnabled());
     }
 
     void theSamplesPanelFollowsTheSamplesTab()
@@ -585,6 +621,158 @@ private Q_SLOTS:
         QCOMPARE(movie->currentFrame(), frame);
     }
 
+    void typingAFrameNumberLandsOnIt_data()
+    {
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("asked for with Enter") << true;
+        QTest::newRow("asked for when typing pauses") << false;
+    }
+
+    // The frame box keeps what is typed while frames arrive, and asks for
+    // the frame once: on Enter or when typing pauses.
+    void typingAFrameNumberLandsOnIt()
+    {
+        QFETCH(bool, enter);
+        const QString project = makeProject(enter ? "typing1.db" : "typing2.db");
+        Helvora w;
+        w.show();
+        w.openProject(project);
+        auto *movie = w.findChild<VideoPlayer *>("movieWidget");
+        auto *box = w.findChild<QSpinBox *>("frameNumber");
+        auto *pause = w.findChild<QTimer *>("frameTypingTimer");
+        QVERIFY(pause && pause->isSingleShot());
+        // The pause never ends by itself here, however slowly the frames
+        // arrive: the test ends it by firing the timer.
+        pause->setInterval(std::numeric_limits<int>::max());
+        QTRY_COMPARE_WITH_TIMEOUT(box->maximum(), 11, 60000);
+        movie->seek(3);
+        QVERIFY(settle(movie));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_1);
+        // Nothing is asked for while the number is being typed.
+        QCOMPARE(movie->targetFrame(), 3);
+        QVERIFY(pause->isActive());
+        // Frames arrive meanwhile (the video moved on by a key, a run, play).
+        movie->seek(6);
+        QVERIFY(settle(movie));
+        QCOMPARE(box->text(), QStringLiteral("1"));
+        QTest::keyClick(box, Qt::Key_0);
+        QCOMPARE(box->text(), QStringLiteral("10"));
+        QCOMPARE(movie->targetFrame(), 6);
+        if (enter) {
+            QTest::keyClick(box, Qt::Key_Return);
+            QVERIFY(!pause->isActive());
+        } else {
+            // The pause is not waited for: its timer is fired.
+            QVERIFY(pause->isActive());
+            pause->stop();
+            QVERIFY(QMetaObject::invokeMethod(pause, "timeout"));
+        }
+        QCOMPARE(movie->targetFrame(), 10);
+        QVERIFY(settle(movie));
+        QCOMPARE(movie->currentFrame(), 10);
+        QCOMPARE(box->value(), 10);
+        // The frames shown later are shown in the box again.
+        movie->seek(2);
+        QVERIFY(settle(movie));
+        QCOMPARE(box->value(), 2);
+    }
+
+    void undoAndRedoKeysReachTheProjectFromSpinBoxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("the frame box") << "frameNumber";
+        QTest::newRow("frames per click") << "framesPerClick";
+        QTest::newRow("the trail") << "trailLength";
+    }
+
+    // Ctrl+Z and Ctrl+Shift+Z are the Edit menu's wherever the focus is,
+    // typed digits in a spin box or not.
+    void undoAndRedoKeysReachTheProjectFromSpinBoxes()
+    {
+        QFETCH(QString, box);
+        const QString project = makeProject(QStringLiteral("keys-%1.db").arg(box));
+        Helvora w;
+        w.show();
+        w.openProject(project);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto plants = [] {
+            QSqlQuery q("select count(*) from plants");
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        w.findChild<QAbstractButton *>("tbAddPlant")->click();
+        QCOMPARE(plants(), 1);
+        auto *spin = w.findChild<QSpinBox *>(box);
+        spin->setFocus();
+        QVERIFY(spin->hasFocus());
+        spin->selectAll();
+        QTest::keyClick(spin, Qt::Key_2);
+        QTest::keyClick(spin, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(plants(), 0);
+        QTest::keyClick(spin, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(plants(), 1);
+        // Once each: nothing was undone twice.
+        QTest::keyClick(spin, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(plants(), 0);
+    }
+
+    // A plant's name being edited keeps Ctrl+Z for its own text.
+    void aNameBeingEditedKeepsItsUndo()
+    {
+        const QString project = makeProject("keys-name.db");
+        Helvora w;
+        w.show();
+        w.openProject(project);
+        w.findChild<QAbstractButton *>("cbSamplesPanel")->click();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.findChild<QAbstractButton *>("tbAddPlant")->click();
+        auto *table = w.findChild<SamplesPanel *>("samplesPanel")->plantsTable();
+        const QModelIndex name = table->model()->index(0, 1);
+        const QString before = name.data().toString();
+        table->setCurrentIndex(name);
+        table->edit(name);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, "x");
+        QCOMPARE(editor->text(), before + "x");
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->text(), before);
+        QSqlQuery q("select count(*) from plants");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+
+    // After a speed is chosen, Home and Space step and play again.
+    void theVideoKeysWorkAfterChoosingASpeed()
+    {
+        const QString project = makeProject("speed.db");
+        Helvora w;
+        w.show();
+        w.openProject(project);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *movie = w.findChild<VideoPlayer *>("movieWidget");
+        movie->seek(5);
+        QVERIFY(settle(movie));
+        auto *speed = w.findChild<QComboBox *>("playSpeed");
+        speed->setFocus();
+        const int chosen = speed->currentIndex() + 1;
+        QTest::keyClick(speed, Qt::Key_Down);
+        QCOMPARE(speed->currentIndex(), chosen);
+        QCOMPARE(movie->playSpeed(), 2.0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(speed->currentIndex(), chosen);
+        QVERIFY(settle(movie));
+        QCOMPARE(movie->currentFrame(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(movie->isPlaying());
+        movie->pause();
+    }
+
     void theHelpMenuShowsTheGuideAndAbout()
     {
         Helvora w;
@@ -619,17 +807,6 @@ private Q_SLOTS:
         Helvora next;
         QVERIFY(next.findChild<QAction *>("actionLanguagePolish")->isChecked());
         QVERIFY(!next.findChild<QAction *>("actionLanguageSystem")->isChecked());
-    }
-
-    void theStopButtonShowsOnRequest()
-    {
-        Helvora w;
-        w.show();
-        auto *stop = w.findChild<QToolButton *>("stopButton");
-        w.setStopBtnVisibility(true);
-        QVERIFY(stop->isVisible());
-        w.setStopBtnVisibility(false);
-        QVERIFY(!stop->isVisible());
     }
 
     void theCyclesTabsExportRequestsRunTheDialogs_data()

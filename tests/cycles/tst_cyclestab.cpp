@@ -10,10 +10,10 @@
 #include "session/projectsession.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
-#include "store/samplesmodel.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,7 +21,6 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
-#include <QSqlTableModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +136,9 @@ private Q_SLOTS:
     void editingACycleFrameResortsAndWritesAtOnce();
     void selectingACycleHighlightsItsSpan_data();
     void selectingACycleHighlightsItsSpan();
+    void selectingSamplesZoomsThePlotsOntoThem_data();
+    void selectingSamplesZoomsThePlotsOntoThem();
+    void theRightButtonOnASampleOnlyOpensTheMenu();
     void removingAsksForConfirmationFirst();
     void exportingCyclesAsksForTheirFrameRanges_data();
     void exportingCyclesAsksForTheirFrameRanges();
@@ -386,6 +388,117 @@ void TestCyclesTab::selectingACycleHighlightsItsSpan()
     auto *yPlot = tab->findChild<SamplesPlot *>(QStringLiteral("yPlot"));
     QCOMPARE(yPlot->view().zoomX(), xPlot->view().zoomX());
     QCOMPARE(yPlot->view().offsetX(), xPlot->view().offsetX());
+}
+
+void TestCyclesTab::selectingSamplesZoomsThePlotsOntoThem_data()
+{
+    QTest::addColumn<int>("first"); // rows selected
+    QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("timeKeys");
+    QTest::addColumn<bool>("upwards");     // picked from the last row up, with Shift+Up
+    QTest::addColumn<bool>("plantsAgain"); // another plant shown first, then this one again
+    QTest::newRow("rows picked downwards, frame keys") << 10 << 19 << false << false << false;
+    QTest::newRow("rows picked downwards, date-time keys") << 10 << 19 << true << false << false;
+    QTest::newRow("rows picked from the last up") << 10 << 19 << false << true << false;
+    QTest::newRow("after another plant was shown") << 10 << 19 << true << false << true;
+    QTest::newRow("every sample: the view fitted to the data, none of it empty")
+        << 0 << 49 << false << false << false;
+}
+
+void TestCyclesTab::selectingSamplesZoomsThePlotsOntoThem()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(bool, timeKeys);
+    QFETCH(bool, upwards);
+    QFETCH(bool, plantsAgain);
+    if (timeKeys)
+        tab->findChild<QRadioButton *>(QStringLiteral("rbTimeKey"))->setChecked(true);
+    if (plantsAgain) {
+        selectPlantRow(1);
+        QCOMPARE(samples->rowCount(), 10);
+        selectPlantRow(0);
+        QCOMPARE(samples->rowCount(), 50);
+    }
+    // Both time-series plots shown, as the user looks at them.
+    for (const char *box : {"cbShowX", "cbShowY"})
+        tab->findChild<QCheckBox *>(QLatin1String(box))->setChecked(true);
+    auto *table = tab->findChild<QTableView *>(QStringLiteral("samplesTable"));
+    auto *yPlot = tab->findChild<SamplesPlot *>(QStringLiteral("yPlot"));
+    // Row r holds frame 2r of the 0 to 98 the plant has.
+    if (upwards) {
+        table->setCurrentIndex(samples->index(last, 1));
+        for (int i = first; i < last; ++i)
+            QTest::keyClick(table, Qt::Key_Up, Qt::ShiftModifier);
+    } else {
+        table->setCurrentIndex(samples->index(first, 1));
+        for (int i = first; i < last; ++i)
+            QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+    }
+    QCOMPARE(table->selectionModel()->selectedRows().size(), last - first + 1);
+    auto key = [timeKeys](int frame) { return timeKeys ? double(kFirstDate + 600 * frame) : double(frame); };
+
+    for (SamplesPlot *plot : {xPlot, yPlot}) {
+        QVERIFY(plot->view().highlight().enabled);
+        QCOMPARE(plot->view().highlight().start, key(2 * first));
+        QCOMPARE(plot->view().highlight().end, key(2 * last));
+        // The selected samples fill the plot's data area from edge to edge.
+        double keyMin = 0, range = 0;
+        QVERIFY(plot->view().keyRange(keyMin, range));
+        QVERIFY(QTest::qWaitFor([plot] { return plot->view().size().width() > 100; }));
+        const QRectF area = plot->view().dataArea();
+        const auto share = [&](double k) {
+            return (plot->view().viewX(k, keyMin, range) * plot->view().size().width() - area.left()) /
+                   area.width();
+        };
+        const double left = share(key(2 * first));
+        const double right = share(key(2 * last));
+        QVERIFY2(std::abs(left) < 1e-6 && std::abs(right - 1) < 1e-6,
+                 qPrintable(QStringLiteral("%1 to %2").arg(left).arg(right)));
+    }
+    // The trajectory is fitted to the selected samples.
+    QVERIFY(xyPlot->view().highlight().enabled);
+    QCOMPARE(xyPlot->view().dataBox(), boxOfFrames(2 * first, 2 * last));
+
+    // Fit to data shows every sample again.
+    tab->findChild<QAction *>(QStringLiteral("actionFitToData"))->trigger();
+    QCOMPARE(xPlot->view().zoomX(), 1.0);
+}
+
+void TestCyclesTab::theRightButtonOnASampleOnlyOpensTheMenu()
+{
+    auto *table = tab->findChild<QTableView *>(QStringLiteral("samplesTable"));
+    table->setCurrentIndex(samples->index(10, 1));
+    for (int i = 0; i < 9; ++i)
+        QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 10);
+    const double zoom = xPlot->view().zoomX(), offset = xPlot->view().offsetX();
+    const QRectF box = xyPlot->view().dataBox();
+    QVERIFY(zoom > 1);
+
+    // A row outside the selection, right-clicked.
+    table->scrollTo(samples->index(30, 1));
+    const QPoint at = table->visualRect(samples->index(30, 1)).center();
+    QTest::mousePress(table->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(table->viewport(), Qt::RightButton, {}, at);
+    // The menu it opens is for the rows selected; it is shut once shown.
+    QStringList offered;
+    QTimer::singleShot(0, this, [&offered] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (const QAction *a : menu->actions())
+                offered.append(a->text());
+            menu->close();
+        }
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &menuEvent);
+    QCOMPARE(offered, QStringList{QStringLiteral("Export selected")});
+
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 10);
+    QCOMPARE(table->selectionModel()->selectedRows().first().row(), 10);
+    QCOMPARE(xPlot->view().zoomX(), zoom);
+    QCOMPARE(xPlot->view().offsetX(), offset);
+    QCOMPARE(xyPlot->view().dataBox(), box);
 }
 
 QRectF TestCyclesTab::boxOfFrames(int from, int to) const

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void svgSeries_data();
     void svgSeries();
     void videoHoldsOneFramePerCyclePlusFive();
+    void dumpAndRenderShareTheSizeAndShowTheFit_data();
+    void dumpAndRenderShareTheSizeAndShowTheFit();
     void picturesShowTheirOwnCycle();
     void unwritableTargetsAreRefused_data();
     void unwritableTargetsAreRefused();
@@ -110,6 +112,46 @@ void TestDumpCli::svgSeries()
         QVERIFY(svg.contains("viewBox=\"0 0 400 300\""));
         QVERIFY(svg.trimmed().endsWith("</svg>"));
     }
+}
+
+void TestDumpCli::dumpAndRenderShareTheSizeAndShowTheFit_data()
+{
+    QTest::addColumn<bool>("fit");
+    QTest::newRow("with --fit: the ellipse and its semi-axes") << true;
+    QTest::newRow("without: neither") << false;
+}
+
+// dump and render share one default size, 960x720, and --fit draws the
+// ellipse as the window's plot does.
+void TestDumpCli::dumpAndRenderShareTheSizeAndShowTheFit()
+{
+    QFETCH(bool, fit);
+    QTemporaryDir out;
+    QStringList args{"dump", project, "--plant", "1", "--cycles", "2", "--svg-dir", out.path()};
+    if (fit)
+        args << "--fit";
+    const CliRun dump = runCli(args);
+    QVERIFY2(dump.exitCode == 0, qPrintable(dump.err));
+    QVERIFY2(dump.out.contains(QStringLiteral("960 x 720")), qPrintable(dump.out));
+    QFile picture(QDir(out.path()).filePath(QStringLiteral("00002.svg")));
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    const QByteArray svg = picture.readAll();
+    QVERIFY(svg.contains("viewBox=\"0 0 960 720\""));
+    // Dark on white: the ellipse; blue and green: its semi-axes.
+    for (const char *colour : {"#141414", "#0000c8", "#008200"})
+        QVERIFY2(svg.contains(colour) == fit, colour);
+
+    const QString rendered = out.filePath(QStringLiteral("render.svg"));
+    QStringList renderArgs{"render", project, "--plant", "1", "--cycle", "2", "-o", rendered};
+    if (fit)
+        renderArgs << "--fit";
+    const CliRun render = runCli(renderArgs);
+    QVERIFY2(render.exitCode == 0, qPrintable(render.err));
+    QFile other(rendered);
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    const QByteArray renderSvg = other.readAll();
+    QVERIFY(renderSvg.contains("viewBox=\"0 0 960 720\""));
+    QCOMPARE(renderSvg.contains("#141414"), fit);
 }
 
 void TestDumpCli::videoHoldsOneFramePerCyclePlusFive()

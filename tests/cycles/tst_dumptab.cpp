@@ -9,17 +9,16 @@
 #include "recorderprobe.h"
 #include "session/projectsession.h"
 #include "store/projectdbhelper.h"
-#include "store/projectstore.h"
-#include "store/samplesmodel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
-#include <QSqlTableModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +62,8 @@ private Q_SLOTS:
     void noSelectionWritesNothing();
     void oneCycleWritesOneSvg_data();
     void oneCycleWritesOneSvg();
+    void thePictureShowsTheFitAsTheTabDoes_data();
+    void thePictureShowsTheFitAsTheTabDoes();
     void severalCyclesWriteNumberedSvgs();
     void severalCyclesWriteAVideo();
     void stopDuringTheFirstPicture_data();
@@ -78,7 +79,6 @@ private:
     void setExportAsVideo(bool video);
     void clickDump() { tab->findChild<QPushButton *>(QStringLiteral("btnDumpFrame"))->click(); }
     QString setting() const { return ProjectDBHelper::instance()->getSetting(QStringLiteral("lastPath")); }
-    QSize plotSize() const { return tab->findChild<XYPlot *>(QStringLiteral("xyPlot"))->size(); }
 
     std::unique_ptr<QTemporaryDir> dir;
     QString project;
@@ -89,9 +89,6 @@ private:
 
     // What the tab told the main window, and the tab's state at each message.
     QStringList messages;
-    QList<bool> stopButton;
-    bool stopVisible = false;
-    QList<bool> stopVisibleAtMessage;
     QList<bool> enabledAtMessage;
     // Whether the modal progress covered every window at each message.
     QList<bool> progressAtMessage;
@@ -107,10 +104,10 @@ void TestDumpTab::init()
     QVERIFY(!session->open(project, ProjectSession::Use::Read));
 
     tab = std::make_unique<CyclesTab>();
+    tab->setSession(session.get());
     tab->resize(1100, 700);
     tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
-    tab->setSession(session.get());
     QVERIFY(!tab->openProject());
     tab->updateWidgets(true);
     auto *plantsTable = tab->findChild<QTableView *>(QStringLiteral("plantsTable"));
@@ -120,22 +117,14 @@ void TestDumpTab::init()
     QCOMPARE(cyclesTable->model()->rowCount(), dumpproject::kCycles);
 
     messages.clear();
-    stopButton.clear();
-    stopVisible = false;
-    stopVisibleAtMessage.clear();
     enabledAtMessage.clear();
     progressAtMessage.clear();
     connect(tab.get(), &CyclesTab::statusMessage, this, [this](const QString &m) {
         messages.append(m);
-        stopVisibleAtMessage.append(stopVisible);
         enabledAtMessage.append(tab->isEnabled());
         QWidget *modal = QApplication::activeModalWidget();
         progressAtMessage.append(modal && modal->objectName() == QLatin1String("busyProgress") &&
                                  modal->isVisible() && modal->windowModality() == Qt::ApplicationModal);
-    });
-    connect(tab.get(), &CyclesTab::setStopBtnVisibility, this, [this](bool v) {
-        stopButton.append(v);
-        stopVisible = v;
     });
 }
 
@@ -187,7 +176,6 @@ void TestDumpTab::noSelectionWritesNothing()
     clickDump();
     QVERIFY(prompts.requests.isEmpty());
     QVERIFY(messages.isEmpty());
-    QVERIFY(stopButton.isEmpty());
     QCOMPARE(setting(), QStringLiteral("/kept/as/is"));
 }
 
@@ -230,12 +218,11 @@ void TestDumpTab::oneCycleWritesOneSvg()
     QCOMPARE(actual, expected);
     const QByteArray svg = readFile(dir->filePath(written));
     QVERIFY(svg.trimmed().endsWith("</svg>"));
-    const QSize size = FrameDump::svgPictureSize(plotSize());
-    QVERIFY(
-        svg.contains(QStringLiteral("viewBox=\"0 0 %1 %2\"").arg(size.width()).arg(size.height()).toUtf8()));
+    // The size helvora-cli writes, whatever the size of the plot.
+    QVERIFY(svg.contains("width=\"960"));
+    QVERIFY(svg.contains("viewBox=\"0 0 960 720\""));
     // The proposed name is remembered, not the chosen one.
     QCOMPARE(setting(), proposed);
-    QVERIFY(stopButton.isEmpty());
     QVERIFY(messages.isEmpty());
 }
 
@@ -259,8 +246,6 @@ void TestDumpTab::severalCyclesWriteNumberedSvgs()
     // Percentages count from row 0: rows 1..3 of 0..3.
     QCOMPARE(messages,
              QStringList({"Saving images... 33.3%", "Saving images... 66.7%", "Saving images... 100.0%"}));
-    QCOMPARE(stopButton, QList<bool>({true, false}));
-    QCOMPARE(stopVisibleAtMessage, QList<bool>(3, true));
     QCOMPARE(enabledAtMessage, QList<bool>(3, false));
     QCOMPARE(progressAtMessage, QList<bool>(3, true));
     QVERIFY(!QApplication::activeModalWidget());
@@ -288,14 +273,13 @@ void TestDumpTab::severalCyclesWriteAVideo()
     QCOMPARE(prompts.requests.first().text,
              QDir::toNativeSeparators(QStringLiteral("/old/place/trajectories.avi")));
     QCOMPARE(messages, QStringList({"Saving frames... 0.0%", "Saving frames... 100.0%"}));
-    QCOMPARE(stopButton, QList<bool>({true, false}));
 
     const ProbedVideo v = probeVideo(out);
     QVERIFY2(v.ok, qPrintable(v.error));
     QCOMPARE(v.formatName, QStringLiteral("avi"));
     QCOMPARE(v.streamCount, 1);
     QCOMPARE(v.codecName, QStringLiteral("h264"));
-    const QSize size = FrameDump::videoFrameSize(plotSize());
+    const QSize size(960, 720);
     QCOMPARE(QSize(v.width, v.height), size);
     QCOMPARE(v.width % 8, 0);
     QCOMPARE(v.height % 8, 0);
@@ -314,17 +298,13 @@ void TestDumpTab::severalCyclesWriteAVideo()
 void TestDumpTab::stopDuringTheFirstPicture_data()
 {
     QTest::addColumn<bool>("video");
-    QTest::addColumn<bool>("progressStop");
-    QTest::newRow("SVG series, stop button") << false << false;
-    QTest::newRow("video, stop button") << true << false;
-    QTest::newRow("SVG series, Stop of the progress") << false << true;
-    QTest::newRow("video, Stop of the progress") << true << true;
+    QTest::newRow("SVG series") << false;
+    QTest::newRow("video") << true;
 }
 
 void TestDumpTab::stopDuringTheFirstPicture()
 {
     QFETCH(bool, video);
-    QFETCH(bool, progressStop);
     setExportAsVideo(video);
     PromptScript prompts;
     const QString out =
@@ -332,18 +312,18 @@ void TestDumpTab::stopDuringTheFirstPicture()
     if (!video)
         QVERIFY(QDir().mkpath(out));
     prompts.answerPath(out);
-    // Stop is clicked while the first picture is being saved (the status
-    // bar's button, or the one of the progress that covers the window); the
-    // click is handled when the dump lets events through.
-    connect(tab.get(), &CyclesTab::statusMessage, this, [this, progressStop] {
+    // Stop of the progress that covers the window is clicked while the
+    // first picture is being saved; the click is handled when the dump lets
+    // events through.
+    QString said;
+    connect(tab.get(), &CyclesTab::statusMessage, this, [this, &said] {
         if (messages.size() != 1)
             return;
-        if (!progressStop) {
-            QMetaObject::invokeMethod(tab.get(), &CyclesTab::cancelCurrentAction, Qt::QueuedConnection);
-        } else if (QWidget *modal = QApplication::activeModalWidget()) {
-            if (auto *stop = modal->findChild<QPushButton *>(QStringLiteral("btnStop")))
-                QMetaObject::invokeMethod(stop, &QAbstractButton::click, Qt::QueuedConnection);
-        }
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *stop = modal ? modal->findChild<QPushButton *>(QStringLiteral("btnStop")) : nullptr;
+        QVERIFY(stop);
+        said = modal->findChild<QLabel *>(QStringLiteral("busyNote"))->text();
+        QMetaObject::invokeMethod(stop, &QAbstractButton::click, Qt::QueuedConnection);
     });
     selectCycles(0, 3);
     clickDump();
@@ -351,8 +331,9 @@ void TestDumpTab::stopDuringTheFirstPicture()
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages.last(), QStringLiteral("Aborted"));
     QCOMPARE(progressAtMessage, QList<bool>(2, true));
+    // The progress says that Stop is the way out.
+    QVERIFY2(said.contains(QStringLiteral("Stop")), qPrintable(said));
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(stopButton, QList<bool>({true, false}));
     QVERIFY(tab->isEnabled());
     QVERIFY(prompts.requests.size() == 1); // no error box
     if (video) {
@@ -363,6 +344,30 @@ void TestDumpTab::stopDuringTheFirstPicture()
         QCOMPARE(entries(out), QStringList({"00001.svg"}));
     }
     QCOMPARE(cyclesTable->selectionModel()->selectedRows().first().row(), 0);
+}
+
+void TestDumpTab::thePictureShowsTheFitAsTheTabDoes_data()
+{
+    QTest::addColumn<bool>("fit");
+    QTest::newRow("fit ellipse on: the ellipse and its semi-axes") << true;
+    QTest::newRow("fit ellipse off: neither") << false;
+}
+
+void TestDumpTab::thePictureShowsTheFitAsTheTabDoes()
+{
+    QFETCH(bool, fit);
+    tab->findChild<QCheckBox *>(QStringLiteral("cbFitEllipse"))->setChecked(fit);
+    PromptScript prompts;
+    const QString out = dir->filePath(QStringLiteral("fit.svg"));
+    prompts.answerPath(out);
+    selectCycles(1, 1);
+    clickDump();
+    QCOMPARE(prompts.requests.size(), 1);
+    const QByteArray svg = readFile(out);
+    QVERIFY(svg.contains("viewBox=\"0 0 960 720\""));
+    // The ellipse is dark on the white picture, its semi-axes blue and green.
+    for (const char *colour : {"#141414", "#0000c8", "#008200"})
+        QVERIFY2(svg.contains(colour) == fit, colour);
 }
 
 void TestDumpTab::cancelledDialogWritesNothing_data()
@@ -385,7 +390,6 @@ void TestDumpTab::cancelledDialogWritesNothing()
     clickDump();
     QCOMPARE(prompts.requests.size(), 1);
     QCOMPARE(entries(dir->path()), QStringList({"dump.db"}));
-    QVERIFY(stopButton.isEmpty());
     QVERIFY(messages.isEmpty());
     // The remembered path is still written.
     const QString proposed = rows == 1 ? QStringLiteral("/somewhere/else/00001.svg")
@@ -406,7 +410,6 @@ void TestDumpTab::unwritableVideoIsReported()
     QCOMPARE(prompts.requests.last().title, QStringLiteral("Export error"));
     QVERIFY(!prompts.requests.last().text.isEmpty());
     QCOMPARE(entries(dir->path()), QStringList({"dump.db"}));
-    QVERIFY(stopButton.isEmpty());
     QVERIFY(tab->isEnabled());
 }
 

@@ -60,7 +60,6 @@ private Q_SLOTS:
     void progressCountsFromRowZero();
     void videoFramesAreMultiplesOf8_data();
     void videoFramesAreMultiplesOf8();
-    void svgPicturesAreLargerThanThePlot();
     void seriesNamesNumberRowsFromOne_data();
     void seriesNamesNumberRowsFromOne();
     void proposedPaths_data();
@@ -115,6 +114,7 @@ void TestFrameDump::videoFramesAreMultiplesOf8_data()
     QTest::newRow("both raised") << QSize(803, 601) << QSize(808, 608);
     QTest::newRow("one below a multiple") << QSize(799, 599) << QSize(800, 600);
     QTest::newRow("tiny") << QSize(1, 7) << QSize(8, 8);
+    QTest::newRow("the default picture") << FrameDump::defaultPictureSize << QSize(960, 720);
 }
 
 void TestFrameDump::videoFramesAreMultiplesOf8()
@@ -122,13 +122,6 @@ void TestFrameDump::videoFramesAreMultiplesOf8()
     QFETCH(QSize, plot);
     QFETCH(QSize, frame);
     QCOMPARE(FrameDump::videoFrameSize(plot), frame);
-}
-
-void TestFrameDump::svgPicturesAreLargerThanThePlot()
-{
-    QCOMPARE(FrameDump::svgPictureSize(QSize(500, 300)), QSize(600, 360));
-    // 333 x 1.2 = 399.6 and 251 x 1.2 = 301.2: nearest integers.
-    QCOMPARE(FrameDump::svgPictureSize(QSize(333, 251)), QSize(400, 301));
 }
 
 void TestFrameDump::seriesNamesNumberRowsFromOne_data()

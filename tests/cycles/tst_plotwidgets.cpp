@@ -76,6 +76,7 @@ private Q_SLOTS:
     void clickOnAShownMaximumReportsItsKeyAndRow();
     void extremaAloneCannotBePicked();
     void wheelReportsZoomXEvenAtOne();
+    void theHoverMarkLeavesWithThePointer();
 };
 
 void TestPlotWidgets::renderToTakesTheDeviceSizeAndGivesItBack()
@@ -235,6 +236,30 @@ void TestPlotWidgets::wheelReportsZoomXEvenAtOne()
     QCOMPARE(zoomed[0][0].toDouble(), 1.0);
     wheel(&plot, 120);
     QCOMPARE(zoomed[1][0].toDouble(), 1.25);
+}
+
+void TestPlotWidgets::theHoverMarkLeavesWithThePointer()
+{
+    GeneratedSamples model(sine(300));
+    SamplesPlot plot;
+    plot.resize(1000, 300);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.setModel(&model, 3);
+    plot.changePlotSource(3, 2);
+    plot.grabFramebuffer();
+    double keyMin = 0, range = 1;
+    QVERIFY(plot.view().keyRange(keyMin, range));
+    const QPoint at(int(plot.view().viewX(150, keyMin, range) * plot.width()),
+                    int((1 - plot.view().viewY(model.rows[150].y)) * plot.height()));
+    moveMouse(&plot, at);
+    QVERIFY(plot.view().hoverActive());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&plot, &leave);
+    QVERIFY(!plot.view().hoverActive());
+    // Nor does a repaint bring it back.
+    plot.grabFramebuffer();
+    QVERIFY(!plot.view().hoverActive());
 }
 
 QTEST_MAIN(TestPlotWidgets)

@@ -4,6 +4,7 @@
 // zoom at the pointer.
 #include "cycles/samplesplotpainter.h"
 #include "plotmodels.h"
+#include "svgtexts.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -115,6 +116,12 @@ private Q_SLOTS:
     void wheelZoomsAtThePointer();
     void wheelAndPanLimits();
     void emptyStates();
+    void fitToRowsFillsTheDataArea_data();
+    void fitToRowsFillsTheDataArea();
+    void theHoverMarkFollowsTheView_data();
+    void theHoverMarkFollowsTheView();
+    void labelsAndTitlesLieWholeInsideThePicture_data();
+    void labelsAndTitlesLieWholeInsideThePicture();
 };
 
 void TestSamplesPlotPainter::noisySineGivesEachTurningPointOnce_data()
@@ -545,6 +552,146 @@ void TestSamplesPlotPainter::emptyStates()
     QVERIFY(inkWidth(a) > 10);
     QVERIFY(inkWidth(b) > inkWidth(a));
     QCOMPARE(a.pixel(5, 5), qRgb(255, 255, 255));
+}
+
+void TestSamplesPlotPainter::fitToRowsFillsTheDataArea_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("dateKeys");
+    QTest::newRow("ten rows in the middle") << 200 << 209 << false;
+    QTest::newRow("every row: the view fitted to the data") << 0 << 599 << false;
+    QTest::newRow("rows given last first") << 450 << 300 << false;
+    QTest::newRow("ten rows, date keys") << 200 << 209 << true;
+}
+
+void TestSamplesPlotPainter::fitToRowsFillsTheDataArea()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(bool, dateKeys);
+    Fixture f(noisySine(600, 60, 100, 0.5, 7), dateKeys ? 4 : 3);
+    if (dateKeys)
+        f.plot.setKeyType(16);
+    QVERIFY(f.plot.fitToRows(first, last));
+    const int from = std::min(first, last), to = std::max(first, last);
+    double keyMin = 0, range = 1;
+    QVERIFY(f.plot.keyRange(keyMin, range));
+    const QRectF area = f.plot.dataArea();
+    const double W = f.plot.size().width(), H = f.plot.size().height();
+    const auto keyOf = [&](int row) {
+        return f.model.data(f.model.index(row, dateKeys ? 4 : 3), Qt::EditRole).toDouble();
+    };
+    QVERIFY(std::abs(f.plot.viewX(keyOf(from), keyMin, range) * W - area.left()) < 1e-6);
+    QVERIFY(std::abs(f.plot.viewX(keyOf(to), keyMin, range) * W - area.right()) < 1e-6);
+    double low = f.model.rows[from].y, high = low;
+    for (int r = from; r <= to; ++r) {
+        low = std::min(low, f.model.rows[r].y);
+        high = std::max(high, f.model.rows[r].y);
+    }
+    QVERIFY(std::abs((1 - f.plot.viewY(low)) * H - area.bottom()) < 1e-6);
+    QVERIFY(std::abs((1 - f.plot.viewY(high)) * H - area.top()) < 1e-6);
+    if (from == 0 && to == 599) {
+        QCOMPARE(f.plot.zoomX(), 1.0);
+        QCOMPARE(f.plot.zoomY(), 1.0);
+    }
+}
+
+void TestSamplesPlotPainter::theHoverMarkFollowsTheView_data()
+{
+    QTest::addColumn<int>("change"); // 0 a pan, 1 a zoom, 2 the pointer leaves
+    QTest::newRow("a pan moves the sample away from the pointer") << 0;
+    QTest::newRow("a zoom moves it") << 1;
+    QTest::newRow("the pointer leaves the picture") << 2;
+}
+
+void TestSamplesPlotPainter::theHoverMarkFollowsTheView()
+{
+    QFETCH(int, change);
+    Fixture f(noisySine(600, 60, 100, 0.5, 3));
+    f.plot.setZoomX(4);
+    f.paint();
+    double keyMin = 0, range = 1;
+    QVERIFY(f.plot.keyRange(keyMin, range));
+    const double W = f.plot.size().width(), H = f.plot.size().height();
+    const auto placeOf = [&](int row) {
+        return QPointF(f.plot.viewX(f.model.rows[row].frame, keyMin, range) * W,
+                       (1 - f.plot.viewY(f.model.rows[row].y)) * H);
+    };
+    const QPoint pointer = placeOf(300).toPoint();
+    f.plot.hoverAt(pointer);
+    QVERIFY(f.plot.hoverActive());
+    QCOMPARE(f.plot.hovered().row, 300);
+    if (change == 0)
+        f.plot.pan(200, 0);
+    else if (change == 1)
+        f.plot.wheelAt(120, false, QPointF(f.plot.dataArea().left() + 10, H / 2));
+    else
+        f.plot.clearHover();
+    f.paint();
+    if (change == 2) {
+        QVERIFY(!f.plot.hoverActive());
+        return;
+    }
+    // Sample 300 has left the pointer: the mark is on the point now under
+    // it, where that point is drawn, or on none.
+    QVERIFY(QLineF(placeOf(300), pointer).length() > 20);
+    if (f.plot.hoverActive()) {
+        const Extremum &h = f.plot.hovered();
+        QVERIFY(h.row != 300);
+        QVERIFY(QLineF(placeOf(h.row), QPointF(h.x * W, (1 - h.y) * H)).length() < 1e-6);
+        QVERIFY(QLineF(placeOf(h.row), pointer).length() <= 20);
+    }
+}
+
+void TestSamplesPlotPainter::labelsAndTitlesLieWholeInsideThePicture_data()
+{
+    QTest::addColumn<bool>("dateKeys");
+    QTest::addColumn<double>("zoomX");
+    QTest::addColumn<double>("offsetX");
+    QTest::addColumn<double>("zoomY");
+    QTest::addColumn<double>("offsetY");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("frame keys, every sample") << false << 1.0 << 0.0 << 1.0 << 0.0 << QSize(1000, 300);
+    QTest::newRow("frame keys, zoomed in at the last samples")
+        << false << 7.3 << 0.5 << 2.3 << 0.31 << QSize(1000, 300);
+    QTest::newRow("frame keys, zoomed in at the first samples")
+        << false << 5.7 << -0.5 << 3.1 << -0.27 << QSize(1000, 300);
+    QTest::newRow("frame keys, a small picture") << false << 1.7 << 0.13 << 1.0 << 0.0 << QSize(330, 170);
+    QTest::newRow("date keys, every sample") << true << 1.0 << 0.0 << 1.0 << 0.0 << QSize(1000, 300);
+    QTest::newRow("date keys, zoomed in at the first samples")
+        << true << 9.1 << -0.5 << 1.9 << 0.2 << QSize(1000, 300);
+    QTest::newRow("date keys, zoomed in at the last samples")
+        << true << 3.3 << 0.5 << 1.0 << 0.0 << QSize(760, 264);
+}
+
+void TestSamplesPlotPainter::labelsAndTitlesLieWholeInsideThePicture()
+{
+    QFETCH(bool, dateKeys);
+    QFETCH(double, zoomX);
+    QFETCH(double, offsetX);
+    QFETCH(double, zoomY);
+    QFETCH(double, offsetY);
+    QFETCH(QSize, size);
+    Fixture f(noisySine(600, 60, 100, 0.5, 5), dateKeys ? 4 : 3);
+    if (dateKeys)
+        f.plot.setKeyType(16);
+    f.plot.resize(size);
+    f.plot.setZoomX(zoomX);
+    f.plot.setOffsetX(offsetX);
+    f.plot.setZoomY(zoomY);
+    f.plot.setOffsetY(offsetY);
+    const QList<DrawnText> texts =
+        drawnTexts(size, QFont(QStringLiteral("Arial"), 9), [&f](QPainter &p) { f.plot.paint(p); });
+    const QStringList said = textsSaid(texts);
+    // The titles, and labels on both axes besides.
+    QVERIFY2(said.contains(QStringLiteral("Y (px)")), qPrintable(said.join(QLatin1Char('|'))));
+    const QStringList keyTitles = dateKeys ? QStringList{"time", "date"} : QStringList{"frame"};
+    for (const QString &title : keyTitles)
+        QVERIFY2(said.contains(title), qPrintable(said.join(QLatin1Char('|'))));
+    QVERIFY2(said.size() >= keyTitles.size() + 5, qPrintable(said.join(QLatin1Char('|'))));
+    const QString wrong = textsOutOfPlace(texts, size);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 int main(int argc, char **argv)

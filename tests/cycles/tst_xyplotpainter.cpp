@@ -2,8 +2,11 @@
 // path, zoom at the pointer, the grid anchored at the origin, colours against
 // the background, the saved-picture look, the fit states
 // and the empty states.
+#include "cycles/axistitles.h"
 #include "cycles/xyplotpainter.h"
 #include "plotmodels.h"
+#include "store/projectschema.h"
+#include "svgtexts.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -180,6 +183,10 @@ private Q_SLOTS:
     void everySampleAtTheOriginDrawsAtTheCentre();
     void highlightBeyondTheLastSampleStopsAtTheLastRow();
     void wheelNeverZoomsOutBelowOneAndOffsetsAreClamped();
+    void axisTitlesNameTheCoordinateAndItsUnit_data();
+    void axisTitlesNameTheCoordinateAndItsUnit();
+    void labelsAndTitlesLieWholeInsideThePicture_data();
+    void labelsAndTitlesLieWholeInsideThePicture();
 };
 
 void TestXYPlotPainter::viewIsFittedToThePathDrawn_data()
@@ -419,9 +426,14 @@ void TestXYPlotPainter::fittedCircleShowsEllipseAndDirection()
     const QImage screen = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Screen);
     QVERIFY(countBright(screen, QRect(61, 60, 330, 300)) > 50);
     QVERIFY(countAxisBlue(screen, QRect(61, 60, 330, 300)) > 5);
-    // Saved pictures show the direction but not the ellipse or its semi-axes.
+    // Saved pictures show the ellipse and its semi-axes as the plot does,
+    // dark on their white; without the fit, neither.
     const QImage print = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Print);
-    QCOMPARE(countAxisBlue(print, QRect(61, 60, 330, 300)), 0);
+    QVERIFY(countAxisBlue(print, QRect(61, 60, 330, 300)) > 5);
+    f.change([](XYPlotPainter::Settings &s) { s.fitEnabled = false; });
+    const QImage plain = paintPicture(f.plot, QSize(400, 400), XYPlotPainter::Style::Print);
+    QCOMPARE(countAxisBlue(plain, QRect(61, 60, 330, 300)), 0);
+    f.change([](XYPlotPainter::Settings &s) { s.fitEnabled = true; });
 
     Fixture reversed(samplesFrom(circle(40, 4, true)));
     reversed.change([](XYPlotPainter::Settings &s) { s.fitEnabled = true; });
@@ -532,6 +544,61 @@ void TestXYPlotPainter::wheelNeverZoomsOutBelowOneAndOffsetsAreClamped()
     QVERIFY(std::abs(plot.zoom() - 1.1) < 1e-12);
     plot.pan(-4000, 0);
     QVERIFY(std::abs(plot.offsetX() - (1 - 0.5 / 1.1) / 2) < 1e-12);
+}
+
+void TestXYPlotPainter::axisTitlesNameTheCoordinateAndItsUnit_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("x in pixels") << int(SampleCol::X) << "X (px)";
+    QTest::newRow("y in pixels") << int(SampleCol::Y) << "Y (px)";
+    QTest::newRow("corrected x, in the zoom widths' millimetres") << int(SampleCol::Xc) << "X (mm)";
+    QTest::newRow("corrected y") << int(SampleCol::Yc) << "Y (mm)";
+}
+
+void TestXYPlotPainter::axisTitlesNameTheCoordinateAndItsUnit()
+{
+    QFETCH(int, column);
+    QFETCH(QString, title);
+    QCOMPARE(positionAxisTitle(column), title);
+}
+
+void TestXYPlotPainter::labelsAndTitlesLieWholeInsideThePicture_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPointF>("wheelAt"); // where the wheel zooms in, as shares of the picture
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("print");
+    QTest::newRow("fitted, on screen") << 1.0 << QPointF(0.5, 0.5) << QSize(600, 400) << false;
+    QTest::newRow("fitted, a saved picture") << 1.0 << QPointF(0.5, 0.5) << QSize(960, 720) << true;
+    QTest::newRow("zoomed in at the top right") << 3.0 << QPointF(0.97, 0.03) << QSize(600, 400) << false;
+    QTest::newRow("zoomed in at the bottom left") << 5.0 << QPointF(0.12, 0.9) << QSize(760, 264) << false;
+    QTest::newRow("a small picture") << 1.0 << QPointF(0.5, 0.5) << QSize(250, 180) << false;
+}
+
+void TestXYPlotPainter::labelsAndTitlesLieWholeInsideThePicture()
+{
+    QFETCH(double, zoom);
+    QFETCH(QPointF, wheelAt);
+    QFETCH(QSize, size);
+    QFETCH(bool, print);
+    QVector<QPointF> path;
+    for (int i = 0; i < 200; ++i)
+        path.append(QPointF(-37.3 + 180.7 * i / 199.0, 12.9 * std::sin(i / 9.0) - 3.1 * i));
+    Fixture f(samplesFrom(path));
+    f.plot.resize(size);
+    while (f.plot.zoom() < zoom)
+        f.plot.wheelAt(120, QPointF(wheelAt.x() * size.width(), wheelAt.y() * size.height()));
+    const QList<DrawnText> texts =
+        drawnTexts(size, QFont(QStringLiteral("Arial"), 9), [&f, print](QPainter &p) {
+            f.plot.paint(p, print ? XYPlotPainter::Style::Print : XYPlotPainter::Style::Screen);
+        });
+    const QStringList said = textsSaid(texts);
+    QVERIFY2(said.contains(QStringLiteral("X (px)")) && said.contains(QStringLiteral("Y (px)")),
+             qPrintable(said.join(QLatin1Char('|'))));
+    QVERIFY2(said.size() >= 6, qPrintable(said.join(QLatin1Char('|'))));
+    const QString wrong = textsOutOfPlace(texts, size);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 int main(int argc, char **argv)

@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -222,13 +223,24 @@ private Q_SLOTS:
 
         pressT();
         QVERIFY(tab()->isTracking());
-        // Other edits wait for the run.
+        // Other edits wait for the run. The button that started it reads
+        // Stop, and still answers to T; the other waits.
         QVERIFY(!child<QWidget>("samplesPanel")->isEnabled());
-        QVERIFY(child<QWidget>("stopButton")->isVisibleTo(window.get()));
+        auto *trackOne = child<QAbstractButton>("tbTrack");
+        auto *trackAll = child<QAbstractButton>("tbTrackAll");
+        QCOMPARE(trackOne->text(), QStringLiteral("Stop"));
+        QCOMPARE(trackOne->shortcut(), QKeySequence(Qt::Key_T));
+        QVERIFY(trackOne->isEnabled());
+        QVERIFY(!trackAll->isEnabled());
         child<QAction>("actionUndo")->trigger();
         QVERIFY(QTest::qWaitFor([this] { return !tab()->isTracking(); }, 120000));
         QVERIFY(child<QWidget>("samplesPanel")->isEnabled());
-        QVERIFY(!child<QWidget>("stopButton")->isVisibleTo(window.get()));
+        QCOMPARE(trackOne->text(), QStringLiteral("Track"));
+        QCOMPARE(trackOne->shortcut(), QKeySequence(Qt::Key_T));
+        QVERIFY(!trackOne->isChecked());
+        QVERIFY(trackAll->isEnabled());
+        QCOMPARE(trackAll->text(), QStringLiteral("Track all plants"));
+        QCOMPARE(trackAll->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_T));
 
         checkTracked(1, 24);
         QCOMPARE(stored().size(), 25);
@@ -360,12 +372,72 @@ private Q_SLOTS:
         clickTipOn(0);
         pressT();
         QVERIFY(tab()->isTracking());
-        QTest::mouseClick(child<QAbstractButton>("stopButton"), Qt::LeftButton);
+        auto *stop = child<QAbstractButton>("tbTrack");
+        QCOMPARE(stop->text(), QStringLiteral("Stop"));
+        QTest::mouseClick(stop, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([this] { return !tab()->isTracking(); }, 60000));
         const QList<Stored> all = stored();
         QVERIFY(all.size() < 25);
         checkTracked(1, all.last().frame);
         QVERIFY2(status().contains(QStringLiteral("stopped after frame")), qPrintable(status()));
+    }
+
+    void quittingDuringARunAsks_data()
+    {
+        QTest::addColumn<bool>("menu"); // File > Quit, or Ctrl+Q
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Ctrl+Q, stop and quit") << false << true;
+        QTest::newRow("File > Quit, stop and quit") << true << true;
+        QTest::newRow("Ctrl+Q, go on tracking") << false << false;
+    }
+
+    // Quitting while a run goes asks first: Yes stops the run, keeps what it
+    // stored and quits; No leaves the run going.
+    void quittingDuringARunAsks()
+    {
+        QFETCH(bool, menu);
+        QFETCH(bool, yes);
+        clickTipOn(0);
+        prompts->requests.clear();
+        prompts->answerButton(yes ? QMessageBox::Yes : QMessageBox::No);
+        // Asked once the run has stored its first sample (after the frame
+        // the run is handling now, which the worker waits on).
+        bool asked = false;
+        QMetaObject::Connection once;
+        once = connect(tab(), &SamplesTab::trackingMessage, this, [&, this](const QString &message) {
+            if (asked || !message.startsWith(QStringLiteral("Tracking: frame")))
+                return;
+            asked = true;
+            disconnect(once);
+            QTimer::singleShot(0, window.get(), [this, menu] {
+                if (menu)
+                    child<QAction>("actionQuit")->trigger();
+                else
+                    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+            });
+        });
+        pressT();
+        QVERIFY(tab()->isTracking());
+        QVERIFY(QTest::qWaitFor([&asked, this] { return asked && !prompts->requests.isEmpty(); }, 60000));
+        QCOMPARE(prompts->requests.size(), 1);
+        QCOMPARE(prompts->requests.first().kind, Prompt::Kind::Question);
+        QVERIFY2(prompts->requests.first().text.contains(QStringLiteral("tracking run")),
+                 qPrintable(prompts->requests.first().text));
+        if (!yes) {
+            QVERIFY(window->isVisible());
+            QVERIFY(QTest::qWaitFor([this] { return !tab()->isTracking(); }, 120000));
+            checkTracked(1, 24); // the run went on to its end
+            return;
+        }
+        QVERIFY(!window->isVisible());
+        QVERIFY(!tab()->isTracking());
+        // What the run stored is kept, as one step of Undo.
+        const QList<Stored> all = stored();
+        QVERIFY(all.size() >= 2);
+        QVERIFY(all.size() < 25);
+        checkTracked(1, all.last().frame);
+        QVERIFY2(child<QAction>("actionUndo")->text().startsWith(QStringLiteral("Undo track")),
+                 qPrintable(child<QAction>("actionUndo")->text()));
     }
 };
 
