@@ -2,6 +2,7 @@
 
 #include "fileio/filecheck.h"
 #include "session/timestamps.h"
+#include "store/frametimes.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
 #include "video/imagesequence.h"
@@ -30,6 +31,12 @@ int fail(const QString &message)
     std::fprintf(stderr, "helvora-cli: %s\n", line.toUtf8().constData());
     std::fflush(stderr);
     return 1;
+}
+
+void note(const QString &message)
+{
+    std::fprintf(stderr, "helvora-cli: note: %s\n", message.simplified().toUtf8().constData());
+    std::fflush(stderr);
 }
 
 void out(const QString &line)
@@ -108,54 +115,79 @@ bool projectTimestamps(const QString &path, QDateTime *first, QTime *step)
     return false;
 }
 
-namespace {
-
-// Reads the capture times of the project's folder of photos and stores
-// them, when the project names a folder and holds none yet. Returns true on
-// failure (reported).
-bool takeCaptureTimes(const QString &project)
+bool readFrameDates(const QString &path, timestamps::FrameDates *dates, FolderPhotos *photos)
 {
+    *photos = FolderPhotos();
     ProjectDBHelper *db = ProjectDBHelper::instance();
-    const QString folder = db->getSetting(QStringLiteral("videoPath"));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return false;
-    ImageSequence photos;
-    if (photos.open(folder) != FrameSource::OpenResult::Ok) {
-        fail(photos.errorString());
+    const QSqlDatabase connection = db->store()->database();
+    QString error;
+    if (timestamps::readFrameDates(connection, dates, &error)) {
+        fail(QStringLiteral("%1: %2").arg(path, error));
         return true;
     }
-    QStringList files;
-    QList<QDateTime> captured;
-    for (const ImageHeader &h : photos.headers()) {
-        files.append(h.file);
-        captured.append(h.captured);
+    const QString folder = db->getSetting(QStringLiteral("videoPath"));
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        ImageSequence images;
+        if (images.open(folder) != FrameSource::OpenResult::Ok) {
+            fail(images.errorString());
+            return true;
+        }
+        photos->folder = folder;
+        for (const ImageHeader &h : images.headers()) {
+            photos->files.append(h.file);
+            photos->times.append(h.captured);
+        }
+        QStringList stored;
+        QList<QVariant> storedTimes;
+        if (frametimes::read(connection, &stored, &storedTimes, &error)) {
+            fail(QStringLiteral("%1: %2").arg(path, error));
+            return true;
+        }
+        // Stored now, they are the rule.
+        if (stored.isEmpty())
+            *dates = timestamps::withCaptureTimes(*dates, photos->times);
     }
+    if (dates->rule == timestamps::DateRule::CaptureTimes)
+        return false;
+    QDateTime first;
+    QTime step;
+    if (projectTimestamps(path, &first, &step))
+        return true;
+    *dates = timestamps::stepDates(first, step);
+    return false;
+}
+
+bool takePhotos(const QString &path, const FolderPhotos &photos)
+{
+    if (photos.folder.isEmpty())
+        return false;
     timestamps::PhotoCheck check;
     QString error;
-    if (timestamps::takeFolderPhotos(*db->store(), files, captured, &check, &error)) {
-        fail(QStringLiteral("%1: %2").arg(project, error));
+    if (timestamps::takeFolderPhotos(*ProjectDBHelper::instance()->store(), photos.files, photos.times,
+                                     &check, &error)) {
+        fail(QStringLiteral("%1: %2").arg(path, error));
         return true;
     }
     // Say when the folder no longer holds what the project saw.
     for (const QString &line : check.changes.describe())
-        out(QStringLiteral("%1: %2").arg(folder, line));
+        out(QStringLiteral("%1: %2").arg(photos.folder, line));
     if (check.stored)
         out(QStringLiteral("stored the capture times of %1 of %2 photos")
                 .arg(check.withTime)
                 .arg(check.photos));
     if (check.outOfOrder >= 0)
         out(QStringLiteral("%1: %2 (frame %3) was taken before a photo that comes earlier by name")
-                .arg(folder, check.outOfOrderFile)
+                .arg(photos.folder, check.outOfOrderFile)
                 .arg(check.outOfOrder));
     return false;
 }
 
-} // namespace
-
 bool projectFrameDates(const QString &path, timestamps::FrameDates *dates)
 {
-    if (takeCaptureTimes(path))
+    FolderPhotos photos;
+    if (readFrameDates(path, dates, &photos) || takePhotos(path, photos))
         return true;
+    // As the project now stores it.
     QString error;
     if (timestamps::readFrameDates(ProjectDBHelper::instance()->store()->database(), dates, &error)) {
         fail(QStringLiteral("%1: %2").arg(path, error));

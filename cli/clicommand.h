@@ -37,6 +37,10 @@ int fail(const QString &message);
 // Prints a line on standard output.
 void out(const QString &line);
 
+// Prints "helvora-cli: note: <message>" as one line on standard error, for
+// what a command that succeeded wants the person to know.
+void note(const QString &message);
+
 // Parses args (the words after the command name) with the given parser, which
 // the caller has filled with its options and positional arguments. Handles
 // --help. Returns -1 when the command should go on, otherwise the exit code
@@ -65,11 +69,26 @@ bool toInt(const QString &text, const QString &what, int &value);
 // why (naming `path`) and returns true.
 bool projectTimestamps(const QString &path, QDateTime *first, QTime *step);
 
-// The rule that dates the open project's frames, with its values. A project
-// on a folder of photos first gets their capture times when it holds none
-// (as the window does when it opens such a project); without capture times
-// for every photo the time stamps must be set. On failure prints why and
-// returns true.
+// The photos of the open project's folder as a command read them, before
+// anything of them is stored (takePhotos).
+struct FolderPhotos
+{
+    QString folder; // empty when the project is not on a folder of photos
+    QStringList files;
+    QList<QDateTime> times; // invalid where a photo carries none
+};
+
+// The rule that will date the open project's frames, with its values: a
+// project on a folder of photos that holds no capture times gets those of
+// its photos (*photos, stored by takePhotos, as the window does when it
+// opens such a project); without capture times for every photo the time
+// stamps must be set. Writes nothing. On failure prints why and returns true.
+bool readFrameDates(const QString &path, timestamps::FrameDates *dates, FolderPhotos *photos);
+// Stores the names and capture times of `photos` when the project holds
+// none yet (one undoable step), otherwise tells how the folder changed since
+// they were stored. On failure prints why and returns true.
+bool takePhotos(const QString &path, const FolderPhotos &photos);
+// readFrameDates, then takePhotos, for a command that goes on to write.
 bool projectFrameDates(const QString &path, timestamps::FrameDates *dates);
 
 } // namespace cli

@@ -42,7 +42,8 @@ bool projectSetup(const QString &path, correction::Setup *setup)
     setup->videoWidth = video->width();
     setup->videoHeight = video->height();
     setup->lastFrame = video->lastFrameIndex();
-    setup->cameraHeight = correction::storedCameraHeight();
+    // Told when samples have to be corrected again.
+    correction::storedCameraHeight(&setup->cameraHeight, &setup->cameraFault);
     return false;
 }
 

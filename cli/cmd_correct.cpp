@@ -77,7 +77,11 @@ int run(const QStringList &args)
         if (!parser.isSet(lastFrame))
             setup.lastFrame = video.lastFrameIndex();
     }
-    setup.cameraHeight = parser.isSet(camera) ? cameraHeight : correction::storedCameraHeight();
+    QString error;
+    if (parser.isSet(camera))
+        setup.cameraHeight = cameraHeight;
+    else if (correction::storedCameraHeight(&setup.cameraHeight, &error))
+        return cli::fail(QStringLiteral("%1: %2 (\"camHeight\"; give --camera-height)").arg(path, error));
 
     const QSqlDatabase connection = QSqlDatabase::database();
     const QList<correction::ZoomRow> zooms = correction::readZoomRows(connection);
@@ -94,7 +98,6 @@ int run(const QStringList &args)
     if (!correction::Corrector::create(zooms, setup) && !correction::checkZoomRows(zooms, setup, nullptr))
         return cli::fail(QStringLiteral("%1: the first zoom change has no real width").arg(path));
     int written = 0;
-    QString error;
     if (correction::correctAllSamples(*db->store(), zooms, setup, &written, &error))
         return cli::fail(QStringLiteral("%1: %2").arg(path, error));
     cli::out(QStringLiteral("corrected %1 samples").arg(written));

@@ -79,10 +79,23 @@ int run(const QStringList &args)
         return cli::fail(error);
     const QList<FramePair> pairs = cyclePairs(frames, lastFrame, positions);
 
-    return command.write([&](QIODevice &out, QString *writeError) {
+    QList<int> withoutSamples;
+    code = command.write([&](QIODevice &out, QString *writeError) {
         return exportwriter::writeCycles(out, command.layout, cols, command.plantId, pairs, QLocale::system(),
-                                         {}, writeError);
+                                         {}, writeError, &withoutSamples);
     });
+    // Their samples were deleted after the cycles were marked: the file
+    // holds empty cells for them, and the person running this hears why.
+    if (code == 0 && !withoutSamples.isEmpty()) {
+        QStringList numbers;
+        for (int n : std::as_const(withoutSamples))
+            numbers.append(QString::number(n));
+        const QString which =
+            withoutSamples.size() == 1 ? QStringLiteral("cycle %1 has") : QStringLiteral("cycles %1 have");
+        cli::note(which.arg(numbers.join(QStringLiteral(", "))) +
+                  QStringLiteral(" no samples (they were deleted): written with empty cells"));
+    }
+    return code;
 }
 
 CliRegistration reg({QStringLiteral("export-cycles"),

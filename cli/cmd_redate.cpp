@@ -35,14 +35,14 @@ int run(const QStringList &args)
 
     if (cli::openProject(path, ProjectSession::Use::Edit))
         return 1;
-    timestamps::FrameDates dates;
-    if (cli::projectFrameDates(path, &dates))
-        return 1;
+    // The plant first: a refused command stores nothing.
     QString error;
-
     int plantId = -1;
     if (parser.isSet(plantOption) && findPlant(parser.value(plantOption), plantId, error))
         return cli::fail(QStringLiteral("%1: %2").arg(path, error));
+    timestamps::FrameDates dates;
+    if (cli::projectFrameDates(path, &dates))
+        return 1;
     int changed = 0;
     int undated = 0;
     if (timestamps::redateSamples(*ProjectDBHelper::instance()->store(), plantId, dates, &changed, &undated,

@@ -89,12 +89,8 @@ int trackProject(const QString &path, const QString &plant, bool all, const QStr
     if (cli::openProject(path, ProjectSession::Use::Edit))
         return 1;
     ProjectDBHelper *db = ProjectDBHelper::instance();
-    // Dates come from the session; this reads (and, for a folder of photos
-    // seen for the first time, stores) the rule, and refuses a project that
-    // cannot date its frames.
-    timestamps::FrameDates dates;
-    if (cli::projectFrameDates(path, &dates))
-        return 1;
+    // Everything that can refuse the run is asked before anything is
+    // written: the command stores nothing, or runs.
     TrackingController::Request request;
     request.step = step;
     QString error;
@@ -135,7 +131,23 @@ int trackProject(const QString &path, const QString &plant, bool all, const QStr
     FrameSource &source = *opened;
     request.lastFrame = source.lastFrameIndex();
     request.pictureHeight = source.height();
+
+    // Dates come from the session; this reads the rule as it will be once a
+    // folder of photos seen for the first time has its capture times
+    // stored, and refuses a project that cannot date its frames.
+    timestamps::FrameDates dates;
+    cli::FolderPhotos photos;
+    if (cli::readFrameDates(path, &dates, &photos))
+        return 1;
     TrackingController *tracking = cli::session().tracking();
+    if (tracking->check(request, dates, &error)) {
+        if (all)
+            for (const TrackingController::PlantRun &run : tracking->plants())
+                cli::out(plantLine(run));
+        return cli::fail(QStringLiteral("%1: %2").arg(path, error));
+    }
+    if (cli::takePhotos(path, photos))
+        return 1;
     const bool nothing = tracking->run(source, request, &error);
     if (nothing && !all)
         return cli::fail(QStringLiteral("%1: %2").arg(path, error));

@@ -9,6 +9,9 @@ function(helvora_add_test)
   cmake_parse_arguments(T "GL" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  # The helpers every suite shares (header-only): runs of helvora-cli and of
+  # the ffmpeg tool, generated projects, the settling of the video player.
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   if(T_GL)
     helvora_add_screen_test(NAME ${T_NAME} TARGET ${T_NAME} SCREEN 1600x1200 TIMEOUT ${T_TIMEOUT})
   else()

@@ -1,4 +1,5 @@
 #include "export/cyclesexportdialog.h"
+#include "ui/prompt.h"
 #include "ui_cyclesexportdialog.h"
 
 CyclesExportDialog::CyclesExportDialog(int plantId, const QList<QPair<int, int>> &cycles, QWidget *parent)
@@ -21,5 +22,20 @@ bool CyclesExportDialog::write(QIODevice &out, const ExportLayout &layout, const
                                ui->cbPeriod->isChecked(),   ui->cbLength->isChecked(),
                                ui->cbVelocity->isChecked(), ui->cbRatio->isChecked(),
                                ui->cbRotation->isChecked(), ui->cbHelicity->isChecked()};
-    return exportwriter::writeCycles(out, layout, columns, plantId, cycles, locale, progress, error);
+    return exportwriter::writeCycles(out, layout, columns, plantId, cycles, locale, progress, error,
+                                     &withoutSamples);
+}
+
+void CyclesExportDialog::written()
+{
+    if (withoutSamples.isEmpty())
+        return;
+    QStringList numbers;
+    for (int n : std::as_const(withoutSamples))
+        numbers.append(QString::number(n));
+    Prompt::warning(this, tr("Cycles without samples"),
+                    tr("%n cycle(s) of the file had no samples (they were deleted) and were written with "
+                       "empty cells: %1.",
+                       nullptr, int(withoutSamples.size()))
+                        .arg(numbers.join(QStringLiteral(", "))));
 }

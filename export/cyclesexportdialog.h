@@ -26,8 +26,11 @@ public:
 private:
     bool write(QIODevice &out, const ExportLayout &layout, const QLocale &locale, const ProgressFn &progress,
                QString *error) override;
+    // Tells which cycles had no samples, when some had none.
+    void written() override;
 
     std::unique_ptr<Ui::CyclesExportDialog> ui;
     int plantId;
     QList<QPair<int, int>> cycles;
+    QList<int> withoutSamples; // numbers in the file written last
 };

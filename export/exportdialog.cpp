@@ -121,6 +121,7 @@ void ExportDialog::doExport()
         exportFailed(error);
         return;
     }
+    written();
     accept();
 }
 

@@ -59,6 +59,8 @@ protected:
     // *error.
     virtual bool write(QIODevice &out, const ExportLayout &layout, const QLocale &locale,
                        const ProgressFn &progress, QString *error) = 0;
+    // The file is written and in place; the dialog closes after this.
+    virtual void written() {}
 
 private Q_SLOTS:
     void selectOutputFile();

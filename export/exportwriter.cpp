@@ -226,6 +226,20 @@ QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns, 
     Record r(layout);
     if (columns[CycNumber])
         r.value(QString::number(m.number));
+    if (m.noSamples) {
+        // Nothing to tell but that: no time, length or fit, and never the
+        // date of a time 0.
+        const QString note = excel ? QStringLiteral("<td>no samples</td>") : QStringLiteral("\"no samples\"");
+        for (int c = CycStart; c < CycleColumnCount; ++c) {
+            if (!columns[size_t(c)])
+                continue;
+            if (c == CycShape || c == CycAngle)
+                r.literal(note);
+            else
+                r.value(QString());
+        }
+        return r.bytes();
+    }
     if (columns[CycStart])
         r.value(dateText(m.start));
     if (columns[CycEnd])
@@ -267,8 +281,10 @@ QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns, 
 
 bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns, int plantId,
                  const QList<FramePair> &cycles, const QLocale &locale, const ProgressFn &progress,
-                 QString *error)
+                 QString *error, QList<int> *withoutSamples)
 {
+    if (withoutSamples)
+        withoutSamples->clear();
     // One read of the frames all cycles span, in frame order, before anything
     // is written; each cycle is then the slice of its frame range. Length and
     // rate are in millimetres only when every sample of every cycle written
@@ -300,8 +316,10 @@ bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns 
     for (qsizetype i = 0; i < n; ++i) {
         if (i % 10 == 0 && reportProgress(progress, int(i * 100 / n), error))
             return true;
-        out.write(cycleRecord(layout, columns, cycleMetrics(samples.rows(cycles[i]), int(i + 1), unit),
-                              locale, dateText));
+        const CycleMetrics metrics = cycleMetrics(samples.rows(cycles[i]), int(i + 1), unit);
+        if (metrics.noSamples && withoutSamples)
+            withoutSamples->append(metrics.number);
+        out.write(cycleRecord(layout, columns, metrics, locale, dateText));
     }
     if (excel)
         out.write("</table>");

@@ -106,9 +106,12 @@ QString stoppedText();
 // stop it returns true with stoppedText() in *error; what was written until
 // then is the caller's to discard. Errors of out itself are out's to keep
 // (see fileio::SafeFile).
+// A cycle without samples (they were deleted after it was marked) has empty
+// cells but its number, and "no samples" in its shape and angle cells; its
+// number in the file goes to *withoutSamples, for the note the caller gives.
 bool writeCycles(QIODevice &out, const ExportLayout &layout, const CycleColumns &columns, int plantId,
                  const QList<FramePair> &cycles, const QLocale &locale, const ProgressFn &progress = {},
-                 QString *error = nullptr);
+                 QString *error = nullptr, QList<int> *withoutSamples = nullptr);
 
 // Writes the samples of one plant with firstFrame <= frame <= lastFrame, in
 // frame order. progress receives floor(100 i / n) at every hundredth row i.

@@ -24,10 +24,13 @@ CycleMetrics cycleMetrics(const QVector<CycleSampleRow> &rows, int number, Posit
 {
     CycleMetrics m;
     m.number = number;
-    if (!rows.isEmpty()) {
-        m.start = rows.first().date;
-        m.end = rows.last().date;
+    if (rows.isEmpty()) {
+        m.noSamples = true;
+        m.fitFailed = true;
+        return m;
     }
+    m.start = rows.first().date;
+    m.end = rows.last().date;
     m.middle = m.end / 2 + m.start / 2;
     m.period = (m.end - m.start) / 60;
 

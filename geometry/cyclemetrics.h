@@ -36,6 +36,10 @@ struct CycleMetrics
     double angle = 0.0; // degrees
     RotationDirection direction = RotationDirection::Unknown;
     bool fitFailed = false;
+    // The cycle has no samples (they were deleted after it was marked): it
+    // has no start, end, middle, period, length, rate, shape, angle or
+    // direction, and the numbers above mean nothing.
+    bool noSamples = false;
 };
 
 // Which positions a cycle's values are computed from. One export or plot

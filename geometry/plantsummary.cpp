@@ -43,6 +43,9 @@ CycleSummary summarizeCycles(const QVector<CycleMetrics> &cycles)
     s.cycles = int(cycles.size());
     QVector<double> periods, lengths, rates, shapes, angles;
     for (const CycleMetrics &m : cycles) {
+        // A cycle without samples has no values to sum up.
+        if (m.noSamples)
+            continue;
         periods.append(double(m.end - m.start) / 60.0);
         lengths.append(m.length);
         if (m.rate)

@@ -11,6 +11,8 @@
 // helvora-cli summary write it.
 struct CycleSummary
 {
+    // Every cycle stored; the means below leave out cycles without samples
+    // (CycleMetrics::noSamples), which have no values.
     int cycles = 0;
     // Minutes, from each cycle's exact duration (end - start seconds / 60),
     // not the whole minutes the cycles export writes; the standard deviation

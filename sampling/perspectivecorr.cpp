@@ -14,6 +14,7 @@
 #include <QSqlTableModel>
 
 #include <algorithm>
+#include <cmath>
 
 PerspectiveCorr::PerspectiveCorr(QWidget *parent)
     : QFrame(parent), ui(std::make_unique<Ui::PerspectiveCorr>())
@@ -23,6 +24,11 @@ PerspectiveCorr::PerspectiveCorr(QWidget *parent)
     connect(ui->zoomsTable, &QWidget::customContextMenuRequested, this, &PerspectiveCorr::zoomsTableCtxMenu);
     connect(ui->btnCorrectAll, &QAbstractButton::released, this, &PerspectiveCorr::correctAll);
     connect(ui->btnClearAll, &QAbstractButton::released, this, &PerspectiveCorr::clearAll);
+    // A height entered replaces a stored text that is not a number.
+    connect(ui->camHeight, &QSpinBox::valueChanged, this, [this] {
+        m_cameraText.clear();
+        m_cameraFault.clear();
+    });
 }
 
 PerspectiveCorr::~PerspectiveCorr() = default;
@@ -58,11 +64,25 @@ int PerspectiveCorr::cameraHeight() const
 void PerspectiveCorr::setCameraHeight(int millimetres)
 {
     ui->camHeight->setValue(millimetres);
+    m_cameraText.clear();
+    m_cameraFault.clear();
+}
+
+void PerspectiveCorr::showStoredCameraHeight(const QString &stored)
+{
+    double height = 0;
+    QString fault;
+    const bool unread = correction::parseCameraHeight(stored, &height, &fault);
+    setCameraHeight(int(std::lround(std::clamp(height, 0.0, double(ui->camHeight->maximum())))));
+    if (unread) {
+        m_cameraText = stored;
+        m_cameraFault = fault;
+    }
 }
 
 correction::Setup PerspectiveCorr::setup() const
 {
-    return {videoWidth, videoHeight, maxFrame, double(cameraHeight())};
+    return {videoWidth, videoHeight, maxFrame, double(cameraHeight()), m_cameraFault};
 }
 
 void PerspectiveCorr::currentFrameChanged(int frame)
@@ -129,6 +149,13 @@ void PerspectiveCorr::correctAll()
         zooms->fetchMore();
     const QList<correction::ZoomRow> rows = correction::zoomRowsFromModel(*zooms);
     const correction::Setup current = setup();
+    if (!current.cameraFault.isEmpty()) {
+        Prompt::critical(this, tr("Error"),
+                         tr("The camera height stored in the project, \"%1\", is not a number: enter the "
+                            "camera height.")
+                             .arg(m_cameraText));
+        return;
+    }
     // Without zoom rows, a video or a first width it stops silently; zoom rows
     // that cannot be used are named.
     if (!correction::Corrector::create(rows, current) && !correction::checkZoomRows(rows, current, nullptr))

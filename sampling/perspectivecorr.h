@@ -33,6 +33,13 @@ public:
     // The camera height shown in the frame, in millimetres.
     int cameraHeight() const;
     void setCameraHeight(int millimetres);
+    // Shows the camera height the project stores (the "camHeight" text). A
+    // text that is not a number shows as 0 and is told when correcting,
+    // until another height is entered (see storedHeightUnread).
+    void showStoredCameraHeight(const QString &stored);
+    // The stored camera height could not be read and no other was entered
+    // since: the frame has no height of its own to store.
+    bool storedHeightUnread() const { return !m_cameraFault.isEmpty(); }
 
     // What a correction started now would use besides the zoom rows.
     correction::Setup setup() const;
@@ -62,4 +69,6 @@ private:
     int maxFrame = 0;
     int videoWidth = 0;
     int videoHeight = 0;
+    QString m_cameraText;  // the stored text that is not a number
+    QString m_cameraFault; // the reason, as the correction gives it
 };

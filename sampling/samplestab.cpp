@@ -233,8 +233,8 @@ void SamplesTab::projectChanged(const ChangeSet &changes)
             // show what the file holds (new samples take it from the session).
             if (!timestampPopup->isVisible())
                 timestampPopup->loadSettings();
-            perspectiveCorr->setCameraHeight(
-                ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt());
+            perspectiveCorr->showStoredCameraHeight(
+                ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")));
         } else if (block.table == Table::Plants) {
             decorateOriginOfPlant();
             readOrigin();
@@ -380,10 +380,11 @@ void SamplesTab::openLensCalibration()
     VideoPlayer *movie = ui->movieWidget;
     if (!projectOpen || !movie->isLoaded())
         return;
-    lensCalibration->setProject(store(),
-                                {movie->videoWidth(), movie->videoHeight(), movie->lastFrameIndex(),
-                                 double(correction::storedCameraHeight())},
-                                session->orientation());
+    correction::Setup setup(movie->videoWidth(), movie->videoHeight(), movie->lastFrameIndex());
+    // A stored height that is not a number is told when samples are to be
+    // corrected again through the lens.
+    correction::storedCameraHeight(&setup.cameraHeight, &setup.cameraFault);
+    lensCalibration->setProject(store(), setup, session->orientation());
     lensCalibration->open();
 }
 
@@ -612,10 +613,13 @@ void SamplesTab::perspectiveCorrVisibilityChanged(bool visibility)
     ProjectDBHelper *db = ProjectDBHelper::instance();
     if (visibility) {
         placeBelow(perspectiveCorr, ui->btnPerspectiveCorr);
-        perspectiveCorr->setCameraHeight(db->getSetting(QStringLiteral("camHeight")).toInt());
+        perspectiveCorr->showStoredCameraHeight(db->getSetting(QStringLiteral("camHeight")));
         return;
     }
     ui->btnPerspectiveCorr->setChecked(false);
+    // A stored text that is not a number stays until a height is entered.
+    if (perspectiveCorr->storedHeightUnread())
+        return;
     store()->setSettings(tr("set camera height"),
                          {{QStringLiteral("camHeight"), QString::number(perspectiveCorr->cameraHeight())}});
 }

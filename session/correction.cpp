@@ -175,9 +175,32 @@ QList<ZoomRow> zoomRowsFromModel(const QAbstractItemModel &model)
     const int n = model.rowCount();
     rows.reserve(n);
     for (int r = 0; r < n; ++r) {
-        auto cell = [&](int column) { return model.data(model.index(r, column), Qt::EditRole); };
-        rows.append({cell(ZoomCol::StartFrame).toInt(), cell(ZoomCol::Width).toDouble(),
-                     cell(ZoomCol::StartHeight).toDouble(), cell(ZoomCol::EndHeight).toDouble()});
+        ZoomRow row;
+        QStringList faults;
+        // SQLite keeps text it cannot take for a number as text, which
+        // toDouble() would read as 0.
+        const auto cell = [&](int column, const char *what) {
+            const QVariant v = model.data(model.index(r, column), Qt::EditRole);
+            bool ok = true;
+            if (!v.isNull()) {
+                const double value = v.toDouble(&ok);
+                ok = ok && std::isfinite(value);
+            }
+            if (!ok)
+                faults.append(
+                    QStringLiteral("the %1 '%2' is not a number").arg(QLatin1String(what), v.toString()));
+            return ok ? v : QVariant(0);
+        };
+        const QVariant start = cell(ZoomCol::StartFrame, "start frame");
+        row.startFrame = start.toInt();
+        row.width = cell(ZoomCol::Width, "real width").toDouble();
+        row.startHeight = cell(ZoomCol::StartHeight, "plant start height").toDouble();
+        row.endHeight = cell(ZoomCol::EndHeight, "plant end height").toDouble();
+        if (!faults.isEmpty())
+            row.fault = QStringLiteral("Zoom change at frame %1: %2")
+                            .arg(model.data(model.index(r, ZoomCol::StartFrame), Qt::EditRole).toString(),
+                                 faults.join(QStringLiteral(", ")));
+        rows.append(row);
     }
     return rows;
 }
@@ -196,14 +219,30 @@ QList<ZoomRow> readZoomRows(const QSqlDatabase &db)
     return zoomRowsFromModel(model);
 }
 
-int storedCameraHeight()
+bool parseCameraHeight(const QString &text, double *height, QString *error)
 {
-    return ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt();
+    *height = 0;
+    if (text.trimmed().isEmpty())
+        return false;
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return failed(error, QStringLiteral("camera height '%1' is not a number").arg(text));
+    *height = value;
+    return false;
+}
+
+bool storedCameraHeight(double *height, QString *error)
+{
+    return parseCameraHeight(ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")), height,
+                             error);
 }
 
 bool checkZoomRows(const QList<ZoomRow> &zooms, const Setup &setup, QString *error)
 {
     for (const ZoomRow &z : zooms) {
+        if (!z.fault.isEmpty())
+            return failed(error, z.fault);
         QString fault;
         if (!(z.width > 0))
             fault = QStringLiteral("the real width %1 is not above 0").arg(z.width);
@@ -242,6 +281,8 @@ bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const S
 {
     if (written)
         *written = 0;
+    if (!setup.cameraFault.isEmpty())
+        return failed(error, setup.cameraFault);
     if (checkZoomRows(zooms, setup, error))
         return true;
     std::optional<LensCalibration> lens;
@@ -285,7 +326,9 @@ bool storeCalibration(ProjectStore &store, const std::optional<LensCalibration> 
         const QList<ZoomRow> zooms = readZoomRows(store.database());
         QString reason;
         std::optional<Corrector> corrector;
-        if (!checkZoomRows(zooms, setup, &reason)) {
+        if (!setup.cameraFault.isEmpty()) {
+            reason = setup.cameraFault;
+        } else if (!checkZoomRows(zooms, setup, &reason)) {
             corrector = Corrector::create(zooms, setup);
             if (!corrector)
                 reason = zooms.isEmpty() ? QStringLiteral("the project has no zoom changes")

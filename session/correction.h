@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QString>
 
 #include <optional>
 
@@ -21,19 +22,39 @@ namespace correction {
 // endHeight until the next zoom change.
 struct ZoomRow
 {
+    ZoomRow(int startFrame = 0, double width = 0, double startHeight = 0, double endHeight = 0)
+        : startFrame(startFrame), width(width), startHeight(startHeight), endHeight(endHeight)
+    {
+    }
+
     int startFrame = 0;
     double width = 0;
     double startHeight = 0;
     double endHeight = 0;
+    // A cell of the row that is not a number (the file holds text there),
+    // e.g. "Zoom change at frame 120: the real width 'abc' is not a number";
+    // the value read for it is 0. Empty when every cell is a number or empty.
+    QString fault;
 };
 
 // What the recording looks like apart from the zoom rows.
 struct Setup
 {
+    Setup(int videoWidth = 0, int videoHeight = 0, int lastFrame = 0, double cameraHeight = 0,
+          const QString &cameraFault = QString())
+        : videoWidth(videoWidth), videoHeight(videoHeight), lastFrame(lastFrame), cameraHeight(cameraHeight),
+          cameraFault(cameraFault)
+    {
+    }
+
     int videoWidth = 0;
     int videoHeight = 0;
     int lastFrame = 0;       // last frame index of the video
     double cameraHeight = 0; // same unit as the plant heights
+    // Why the stored camera height could not be read (parseCameraHeight:
+    // "camera height 'abc' is not a number"; cameraHeight is 0 then). A
+    // correction that needs it is refused with this. Empty when it was read.
+    QString cameraFault;
 };
 
 struct Corrected
@@ -83,18 +104,24 @@ private:
 };
 
 // The rows of a zooms table model (columns id, startframe, width, starth,
-// endh), in the model's order.
+// endh), in the model's order. An empty cell reads as 0 (not entered yet);
+// one that holds no number is told in the row's fault.
 QList<ZoomRow> zoomRowsFromModel(const QAbstractItemModel &model);
 
 // The rows of table zooms in the order the program's zoom table shows them
 // (start frame ascending).
 QList<ZoomRow> readZoomRows(const QSqlDatabase &db);
 
-// The camera height stored with the project ("camHeight"; 0 when missing).
-int storedCameraHeight();
+// Reads a camera height as a project stores it (the "camHeight" setting):
+// empty is 0 (not entered yet). Returns true when the text is not a finite
+// number, with "camera height 'abc' is not a number" in error; *height is 0
+// then.
+bool parseCameraHeight(const QString &text, double *height, QString *error = nullptr);
+// The camera height stored with the open project, read by parseCameraHeight.
+bool storedCameraHeight(double *height, QString *error = nullptr);
 
-// Whether every zoom row can be corrected with: a real width above 0 and
-// plant heights below the camera height. The zooms table may hold rows the
+// Whether every zoom row can be corrected with: all its cells numbers, a
+// real width above 0 and plant heights below the camera height. The zooms table may hold rows the
 // user is still filling in; only correcting needs them complete. Returns true
 // when a row cannot be used, with the reason in error, naming the row by its
 // start frame ("Zoom change at frame 120: ...").
@@ -112,7 +139,8 @@ bool checkCalibration(const LensCalibration &calibration, const Setup &setup, QS
 // shown it (calibration::LensModel), then corrected; samples themselves stay
 // raw video pixels. Zoom rows that checkZoomRows refuses, or a calibration
 // for pictures of another size, are a failure; when nothing can be corrected
-// otherwise (see Corrector::create) nothing is written either. Returns true
+// otherwise (see Corrector::create) nothing is written either; a camera
+// height that could not be read (Setup::cameraFault) is a failure. Returns true
 // on failure (nothing is written), with the reason in error; `written`
 // receives the number of samples updated.
 bool correctAllSamples(ProjectStore &store, const QList<ZoomRow> &zooms, const Setup &setup,

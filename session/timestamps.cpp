@@ -11,6 +11,8 @@
 
 #include <QVariant>
 
+#include <algorithm>
+
 namespace timestamps {
 
 qint64 stepSeconds(const QTime &step)
@@ -148,6 +150,20 @@ bool readFrameDates(const QSqlDatabase &db, FrameDates *dates, QString *error)
 bool usableCaptureTime(const QDateTime &time)
 {
     return time.isValid() && isStorableDate(roundToSecond(time.toMSecsSinceEpoch()));
+}
+
+FrameDates withCaptureTimes(const FrameDates &dates, const QList<QDateTime> &times)
+{
+    // As readFrameDates reads what storeCaptureTimes stores.
+    if (times.isEmpty() || !std::all_of(times.cbegin(), times.cend(), usableCaptureTime))
+        return dates;
+    FrameDates d = dates;
+    d.rule = DateRule::CaptureTimes;
+    d.captured.clear();
+    d.captured.reserve(size_t(times.size()));
+    for (const QDateTime &t : times)
+        d.captured.push_back(roundToSecond(t.toMSecsSinceEpoch()));
+    return d;
 }
 
 bool storeCaptureTimes(ProjectStore &store, const QStringList &files, const QList<QDateTime> &times)

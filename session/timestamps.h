@@ -99,6 +99,10 @@ bool usableCaptureTime(const QDateTime &time);
 // Stores the capture times of a folder's photos (frame n: files[n],
 // times[n], invalid when the photo has none) as one step of the store.
 bool storeCaptureTimes(ProjectStore &store, const QStringList &files, const QList<QDateTime> &times);
+// The rule `dates` (read from a project that holds no capture times) becomes
+// once storeCaptureTimes stores `times`: the capture times when every photo
+// has one a project can hold, otherwise `dates` as it is.
+FrameDates withCaptureTimes(const FrameDates &dates, const QList<QDateTime> &times);
 // Moves every stored capture time by `ms` (a camera clock set wrong), as one
 // step of the store.
 // Refused, changing nothing, when a time would leave the years 1 to 9999.

@@ -63,7 +63,30 @@ bool TrackingController::isRunning() const
     return m_run->isRunning();
 }
 
-bool TrackingController::plan(const Request &request, std::vector<TrackTarget> *targets, QString *error)
+namespace {
+
+// The first frame after `from` up to `to` that has no date under `dates`,
+// -1 when every one has.
+int firstUndated(const timestamps::FrameDates &dates, int from, int to)
+{
+    qint64 secs = 0;
+    for (int frame = from + 1; frame <= to; ++frame)
+        if (dates.date(frame, &secs))
+            return frame;
+    return -1;
+}
+
+} // namespace
+
+QString TrackingController::undatedText(int frame)
+{
+    return tr("frame %1 has no date the project can hold: the time stamps are not set, the folder holds more "
+              "photos than the project recorded, or the date would lie outside the years 1 to 9999")
+        .arg(frame);
+}
+
+bool TrackingController::plan(const Request &request, const timestamps::FrameDates &dates,
+                              std::vector<TrackTarget> *targets, QString *error)
 {
     m_plants.clear();
     m_slot.clear();
@@ -95,6 +118,16 @@ bool TrackingController::plan(const Request &request, std::vector<TrackTarget> *
             plant.end = PlantRun::End::Refused;
             plant.reason = why;
             plant.from = from;
+            m_plants.push_back(plant);
+            continue;
+        }
+        // Every position found is stored with its frame's date: a run that
+        // would reach a frame without one does not start, rather than stop
+        // there having stored the frames before.
+        if (const int undated = firstUndated(dates, one.from, one.to); undated >= 0) {
+            plant.end = PlantRun::End::Refused;
+            plant.reason = undatedText(undated);
+            plant.from = one.from;
             m_plants.push_back(plant);
             continue;
         }
@@ -137,10 +170,7 @@ void TrackingController::frameDone(int frame)
         qint64 date = 0;
         if (m_session->dateOf(p.frame, &date)) {
             m_storeFailed = true;
-            m_storeError = tr("frame %1 has no date the project can hold: the time stamps are not set, the "
-                              "folder holds more photos than the project recorded, or the date would lie "
-                              "outside the years 1 to 9999; nothing of that frame was stored")
-                               .arg(p.frame);
+            m_storeError = tr("%1; nothing of that frame was stored").arg(undatedText(p.frame));
             break;
         }
         const Origin &o = m_origins[size_t(target)];
@@ -219,7 +249,7 @@ bool TrackingController::start(const QString &videoPath, const Request &request,
         return true;
     }
     std::vector<TrackTarget> targets;
-    if (plan(request, &targets, error))
+    if (plan(request, m_session->frameDates(), &targets, error))
         return true;
     m_run->setOrientation(m_session->orientation());
     if (m_run->startMany(videoPath, targets, request.step, TipTracker::Settings())) {
@@ -234,7 +264,7 @@ bool TrackingController::start(const QString &videoPath, const Request &request,
 bool TrackingController::run(FrameSource &source, const Request &request, QString *error)
 {
     std::vector<TrackTarget> targets;
-    if (plan(request, &targets, error))
+    if (plan(request, m_session->frameDates(), &targets, error))
         return true;
     // Files from before tracking get their tracked column once a run starts.
     ProjectDBHelper *db = ProjectDBHelper::instance();
@@ -252,6 +282,18 @@ bool TrackingController::run(FrameSource &source, const Request &request, QStrin
         [this](int frame) { frameDone(frame); }, &results, &m_stopFlag, error);
     ended(results);
     return failed;
+}
+
+bool TrackingController::check(const Request &request, const timestamps::FrameDates &dates, QString *error)
+{
+    if (m_run->isRunning()) {
+        *error = tr("a tracking run is going");
+        return true;
+    }
+    std::vector<TrackTarget> targets;
+    const bool none = plan(request, dates, &targets, error);
+    m_targets.clear();
+    return none;
 }
 
 void TrackingController::stop()

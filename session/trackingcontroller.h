@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/timestamps.h"
 #include "tracking/trackvideo.h"
 
 #include <QList>
@@ -81,6 +82,12 @@ public:
     // openFrames()) until every plant ended or *stop.
     // Returns true when no plant could run, with the reason in *error.
     bool run(FrameSource &source, const Request &request, QString *error);
+    // Plans a run without starting it, as start() and run() would with the
+    // frames dated by `dates` (the rule a command is about to store):
+    // plants() tells which plants can start and why the others cannot.
+    // Returns true when none can, with the reason in *error. Nothing is
+    // written.
+    bool check(const Request &request, const timestamps::FrameDates &dates, QString *error);
     // Asks a worker run to stop after the frame it is on; finished() follows.
     void stop();
     // Ends a worker run at once (the project closes): what it stored stays,
@@ -100,13 +107,17 @@ Q_SIGNALS:
     void finished(const QString &error);
 
 private:
-    // Fills m_plants and the targets from the request; returns true when
-    // nothing can run.
-    bool plan(const Request &request, std::vector<TrackTarget> *targets, QString *error);
+    // Fills m_plants and the targets from the request; a plant whose run
+    // would reach a frame without a date under `dates` cannot start. Returns
+    // true when nothing can run.
+    bool plan(const Request &request, const timestamps::FrameDates &dates, std::vector<TrackTarget> *targets,
+              QString *error);
     void found(int target, const TrackPoint &point);
     void frameDone(int frame);
     void ended(const std::vector<TargetResult> &results);
     void workerFinished(const std::vector<TargetResult> &results, const QString &error);
+    // Why positions of `frame` cannot be stored.
+    static QString undatedText(int frame);
 
     ProjectSession *m_session;
     TrackRun *m_run = nullptr; // child

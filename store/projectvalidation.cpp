@@ -37,6 +37,8 @@ constexpr CellRule kCellRules[] = {
     {"samples", SampleCol::Date, Rule::Date},
     {"samples", SampleCol::Xc, Rule::OptionalNumber},
     {"samples", SampleCol::Yc, Rule::OptionalNumber},
+    {"plants", PlantCol::XOrigin, Rule::Number},
+    {"plants", PlantCol::YOrigin, Rule::Number},
     {"cycles", CycleCol::Frame, Rule::Frame},
     {"frametimes", FrameTimeCol::Frame, Rule::Frame},
     {"frametimes", FrameTimeCol::Time, Rule::OptionalNumber},
@@ -248,7 +250,7 @@ bool validateProject(const QSqlDatabase &db, QString *error)
     QStringList optionalPresent;
     if (checkTables(db, &optionalPresent, error))
         return true;
-    for (const char *table : {"samples", "cycles"}) {
+    for (const char *table : {"samples", "plants", "cycles"}) {
         if (checkCells(db, table, error))
             return true;
     }

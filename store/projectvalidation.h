@@ -8,7 +8,8 @@
 // are fine), and the cells the program reads as numbers hold them. Frames of
 // samples and cycles are whole numbers from 0 to 2^31 - 1; a sample's x, y and
 // date are numbers, the date within the years 1 to 9999; its corrected
-// position xc, yc is a number or empty (not corrected yet). The tables of
+// position xc, yc is a number or empty (not corrected yet); a plant's origin
+// xorigin, yorigin is a number. The tables of
 // kOptionalTables may be absent (frametimes, calibration); when present they
 // need their columns, whole frame numbers and capture times that are numbers
 // or empty, and a calibration of numbers (fx and fy above 0, a picture size

@@ -40,6 +40,16 @@
     </message>
 </context>
 <context>
+    <name>CyclesExportDialog</name>
+    <message numerus="yes">
+        <source>%n cycle(s) of the file had no samples (they were deleted) and were written with empty cells: %1.</source>
+        <translation>
+            <numerusform>%n cycle of the file had no samples (they were deleted) and was written with empty cells: %1.</numerusform>
+            <numerusform>%n cycles of the file had no samples (they were deleted) and were written with empty cells: %1.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CyclesTab</name>
     <message numerus="yes">
         <source>%n cycles proposed (dashed), one per revolution at the period of %1: %2 min (false-alarm probability %3). Accept stores them as the plant&apos;s cycles.</source>

@@ -343,6 +343,18 @@ błąd %2 px</translation>
         <source>Cycles selected to be exported: %1</source>
         <translation>Cykle wybrane do eksportu: %1</translation>
     </message>
+    <message>
+        <source>Cycles without samples</source>
+        <translation>Cykle bez próbek</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cycle(s) of the file had no samples (they were deleted) and were written with empty cells: %1.</source>
+        <translation>
+            <numerusform>%n cykl pliku nie miał próbek (zostały usunięte) i zapisano go z pustymi komórkami: %1.</numerusform>
+            <numerusform>%n cykle pliku nie miały próbek (zostały usunięte) i zapisano je z pustymi komórkami: %1.</numerusform>
+            <numerusform>%n cykli pliku nie miało próbek (zostały usunięte) i zapisano je z pustymi komórkami: %1.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>CyclesTab</name>
@@ -1065,6 +1077,10 @@ błąd %2 px</translation>
     <message>
         <source>Clearing all corrections...</source>
         <translation>Czyszczenie wszystkich poprawek...</translation>
+    </message>
+    <message>
+        <source>The camera height stored in the project, &quot;%1&quot;, is not a number: enter the camera height.</source>
+        <translation>Wysokość kamery zapisana w projekcie, &quot;%1&quot;, nie jest liczbą: wpisz wysokość kamery.</translation>
     </message>
 </context>
 <context>
@@ -2255,10 +2271,6 @@ błąd %2 px</translation>
         <translation>żadna roślina nie ma próbki, od której można zacząć</translation>
     </message>
     <message>
-        <source>frame %1 has no date the project can hold: the time stamps are not set, the folder holds more photos than the project recorded, or the date would lie outside the years 1 to 9999; nothing of that frame was stored</source>
-        <translation>klatka %1 nie ma daty, którą projekt może przechować: znaczniki czasu nie są ustawione, folder zawiera więcej zdjęć niż zapisano w projekcie albo data leżałaby poza latami 1–9999; nic z tej klatki nie zostało zapisane</translation>
-    </message>
-    <message>
         <source>track samples</source>
         <translation>śledzenie próbek</translation>
     </message>
@@ -2281,6 +2293,14 @@ błąd %2 px</translation>
     <message>
         <source>a tracking run is going</source>
         <translation>trwa śledzenie</translation>
+    </message>
+    <message>
+        <source>frame %1 has no date the project can hold: the time stamps are not set, the folder holds more photos than the project recorded, or the date would lie outside the years 1 to 9999</source>
+        <translation>klatka %1 nie ma daty, którą projekt może przechować: znaczniki czasu nie są ustawione, folder zawiera więcej zdjęć, niż zapisano w projekcie, albo data leżałaby poza latami 1–9999</translation>
+    </message>
+    <message>
+        <source>%1; nothing of that frame was stored</source>
+        <translation>%1; z tej klatki nie zapisano niczego</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QDateTimeEdit>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -60,6 +61,7 @@ private:
     QTemporaryDir dir;
     std::unique_ptr<PromptScript> prompts;
     std::unique_ptr<Helvora> window;
+    std::unique_ptr<QSignalSpy> photosTold; // the window's player's photosRead
 
     SamplesTab *tab() const { return window->findChild<SamplesTab *>(QStringLiteral("samplesTab")); }
     VideoPlayer *movie() const { return window->findChild<VideoPlayer *>(QStringLiteral("movieWidget")); }
@@ -110,6 +112,9 @@ private:
         window->resize(1000, 700);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // The photos' files and capture times reach the Samples tab, which
+        // stores or compares them, once the folder is indexed.
+        photosTold = std::make_unique<QSignalSpy>(movie(), &VideoPlayer::photosRead);
         window->openProject(project);
         QVERIFY(QTest::qWaitFor([this] { return movie()->isIndexed(); }, 60000));
         QVERIFY(settle(movie()));
@@ -182,7 +187,7 @@ private Q_SLOTS:
         }
 
         // The capture times are stored as one step, to the millisecond.
-        QVERIFY(QTest::qWaitFor([] { return storedTimes().size() == 4; }, 10000));
+        QVERIFY(QTest::qWaitFor([] { return storedTimes().size() == 4; }, 60000));
         QCOMPARE(storedTimes().at(2), utc(10, 15, 0) * 1000 + 600);
         QVERIFY2(status().contains("capture times"), qPrintable(status()));
         ProjectStore *store = ProjectDBHelper::instance()->store();
@@ -220,7 +225,7 @@ private Q_SLOTS:
         prompts = std::make_unique<PromptScript>();
         openWindow(project);
         QCOMPARE(movie()->lastFrameIndex(), 3);
-        QTest::qWait(200);
+        QVERIFY(QTest::qWaitFor([this] { return photosTold->count() == 1; }, 60000));
         QVERIFY(prompts->requests.isEmpty());
         QVERIFY(!ProjectDBHelper::instance()->store()->canUndo());
         QCOMPARE(storedTimes().at(0), utc(11, 0, 0) * 1000);
@@ -236,7 +241,7 @@ private Q_SLOTS:
         prompts.reset();
         prompts = std::make_unique<PromptScript>();
         openWindow(project);
-        QVERIFY(QTest::qWaitFor([this] { return !prompts->requests.isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return !prompts->requests.isEmpty(); }, 60000));
         const Prompt::Request &told = prompts->requests.first();
         QCOMPARE(told.kind, Prompt::Kind::Warning);
         QVERIFY2(told.text.contains("t2.jpg removed (was frame 1)"), qPrintable(told.text));

@@ -11,7 +11,9 @@
 //   fail TEXT             the window could not be set up
 
 #include "app/helvora.h"
+#include "ffmpegrun.h"
 #include "session/timestamps.h"
+#include "settle.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
 #include "ui/prompt.h"
@@ -76,7 +78,7 @@ int runWindow(const QString &project)
     if (!movie->isLoaded())
         return fail("the video was not loaded");
     // Frame 0 decodes in the player's worker.
-    if (!QTest::qWaitFor([movie] { return movie->isSettled(); }, 60000))
+    if (!settle(movie))
         return fail("frame 0 did not show");
     pointEdit->click();
     perClick->setValue(kFramesPerClick);
@@ -178,13 +180,11 @@ private Q_SLOTS:
     {
         QVERIFY(dir.isValid());
         const QString video = dir.filePath(QStringLiteral("growth.avi"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                      QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(kVideoW).arg(kVideoH), "-frames:v",
-                      QString::number(kFrames), "-c:v", "mpeg4", "-g", "12", "-q:v", "5", video});
-        QVERIFY(ffmpeg.waitForFinished(120000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
+        QString error;
+        QVERIFY2(ffmpegrun::testClip(video,
+                                     QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(kVideoW).arg(kVideoH),
+                                     kFrames, {"-c:v", "mpeg4", "-g", "12", "-q:v", "5"}, &error),
+                 qPrintable(error));
 
         // A project as the user leaves it before sampling: video, time
         // stamps and one plant with its origin.

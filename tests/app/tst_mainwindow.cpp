@@ -4,6 +4,7 @@
 #include "app/usersettings.h"
 #include "cycles/cyclestab.h"
 #include "dumpproject.h"
+#include "ffmpegrun.h"
 #include "promptscript.h"
 #include "sampling/samplespanel.h"
 #include "sampling/samplestab.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -95,11 +95,9 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         QVERIFY(QDir::setCurrent(dir.path()));
         video = dir.filePath("clip.avi");
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5",
-                                "-frames:v", "12", "-c:v", "mjpeg", video});
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
+        QString error;
+        QVERIFY2(ffmpegrun::testClip(video, "testsrc=size=64x48:rate=5", 12, {"-c:v", "mjpeg"}, &error),
+                 qPrintable(error));
     }
 
     void init()

@@ -1,5 +1,6 @@
 #include "app/newprojectfile.h"
 #include "app/newprojectwizard.h"
+#include "ffmpegrun.h"
 #include "promptscript.h"
 #include "store/projectdbhelper.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -79,11 +79,9 @@ private Q_SLOTS:
     {
         QVERIFY(dir.isValid());
         clip = dir.filePath("clip.avi");
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5",
-                                "-frames:v", "6", "-c:v", "mjpeg", clip});
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
+        QString error;
+        QVERIFY2(ffmpegrun::testClip(clip, "testsrc=size=64x48:rate=5", 6, {"-c:v", "mjpeg"}, &error),
+                 qPrintable(error));
     }
 
     void theVideoIsOpenedWhenChosen_data()
@@ -161,11 +159,9 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkpath("empty"));
         if (!QFile::exists(dir.filePath("photos/p2.jpg"))) {
             QVERIFY(QDir(dir.path()).mkpath("photos"));
-            QProcess ffmpeg;
-            ffmpeg.start("ffmpeg",
-                         {"-v", "error", "-y", "-i", clip, "-frames:v", "3", dir.filePath("photos/p%d.jpg")});
-            QVERIFY(ffmpeg.waitForFinished(60000));
-            QCOMPARE(ffmpeg.exitCode(), 0);
+            QString error;
+            QVERIFY2(ffmpegrun::run({"-i", clip, "-frames:v", "3", dir.filePath("photos/p%d.jpg")}, &error),
+                     qPrintable(error));
         }
         NewProjectWizard wizard;
         wizard.restart();

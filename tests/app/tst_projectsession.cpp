@@ -3,6 +3,8 @@
 // value of a project opened before reaches another.
 #include "app/helvora.h"
 #include "app/newprojectwizard.h"
+#include "ffmpegrun.h"
+#include "projectfixture.h"
 #include "promptscript.h"
 #include "sampling/timestamppopup.h"
 #include "session/timestamps.h"
@@ -15,10 +17,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -126,12 +131,9 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         QVERIFY(QDir::setCurrent(dir.path()));
         video = dir.filePath(QStringLiteral("clip.avi"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=5",
-                      "-frames:v", QString::number(kFrames), "-c:v", "mjpeg", video});
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
+        QString error;
+        QVERIFY2(ffmpegrun::testClip(video, "testsrc=size=96x64:rate=5", kFrames, {"-c:v", "mjpeg"}, &error),
+                 qPrintable(error));
     }
 
     void init()
@@ -282,6 +284,73 @@ private Q_SLOTS:
         QVERIFY(!db->open(first, false));
         QCOMPARE(setting("begints"), QStringLiteral("2026-05-01 10:00:00"));
         db->close();
+    }
+
+    // A file the window cannot take is refused with the reason, left byte
+    // for byte, and shows no project; a lock whose program is gone is taken
+    // over, and the window's own lock goes when it closes.
+    void aProjectTheWindowCannotTakeIsLeftUntouched_data()
+    {
+        QTest::addColumn<int>("damage"); // a projectfixture::Damage, or -1: held by another program
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("an index that holds a third of its rows")
+            << int(projectfixture::Damage::WrongIndex) << "damaged";
+        QTest::newRow("a damaged page of the samples table")
+            << int(projectfixture::Damage::DamagedPage) << "damaged";
+        QTest::newRow("a truncated file") << int(projectfixture::Damage::Truncated) << "damaged";
+        QTest::newRow("held for writing by another program") << -1 << "open in another program";
+    }
+
+    void aProjectTheWindowCannotTakeIsLeftUntouched()
+    {
+        QFETCH(int, damage);
+        QFETCH(QString, reason);
+        const QString path = makeProject(QStringLiteral("refused%1.db").arg(damage),
+                                         QStringLiteral("2026-05-01 10:00:00"), QStringLiteral("00:05:00"));
+        QVERIFY(!path.isEmpty());
+        const QString lockPath = path + QStringLiteral(".lock");
+        // The other program: alive, and named in the lock file as Qt names
+        // the program that holds one.
+        QProcess holder;
+        const auto endHolder = qScopeGuard([&holder] {
+            holder.kill();
+            holder.waitForFinished();
+        });
+        if (damage < 0) {
+            holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+            QVERIFY(holder.waitForStarted());
+            QFile lock(lockPath);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(QByteArray::number(holder.processId()) + "\nsleep\n" +
+                       QSysInfo::machineHostName().toUtf8() + "\n");
+        } else {
+            QVERIFY(projectfixture::damageProject(path, projectfixture::Damage(damage)));
+        }
+        const QByteArray before = projectfixture::fileHash(path);
+
+        window->openProject(path);
+        QCOMPARE(prompts->requests.size(), 1);
+        QCOMPARE(prompts->requests.first().kind, Prompt::Kind::Critical);
+        const QString told = prompts->requests.first().text;
+        QVERIFY2(told.contains(reason), qPrintable(told));
+        if (damage < 0)
+            QVERIFY2(told.contains(QString::number(holder.processId())), qPrintable(told));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Helvora"));
+        QVERIFY(!ProjectDBHelper::instance()->isProjectOpen());
+        QCOMPARE(projectfixture::fileHash(path), before);
+        if (damage >= 0) {
+            QVERIFY(!QFile::exists(lockPath));
+            return;
+        }
+
+        // The other program is killed: its lock is left behind and taken over.
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        QVERIFY(QFile::exists(lockPath));
+        openInWindow(path);
+        QVERIFY(QFile::exists(lockPath));
+        window.reset();
+        QVERIFY(!QFile::exists(lockPath));
     }
 };
 

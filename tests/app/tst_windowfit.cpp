@@ -3,13 +3,13 @@
 // and a size kept from a larger screen is brought inside it.
 #include "app/helvora.h"
 #include "app/usersettings.h"
+#include "ffmpegrun.h"
 #include "promptscript.h"
 #include "sampling/samplespanel.h"
 #include "store/projectdbhelper.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
-#include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QSqlQuery>
@@ -92,11 +92,9 @@ private Q_SLOTS:
         }
         QVERIFY(dir.isValid());
         const QString video = dir.filePath("clip.avi");
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=5",
-                                "-frames:v", "12", "-c:v", "mjpeg", video});
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
+        QString error;
+        QVERIFY2(ffmpegrun::testClip(video, "testsrc=size=640x480:rate=5", 12, {"-c:v", "mjpeg"}, &error),
+                 qPrintable(error));
         project = dir.filePath("fit.db");
         ProjectDBHelper *db = ProjectDBHelper::instance();
         QVERIFY(!db->open(project, true));

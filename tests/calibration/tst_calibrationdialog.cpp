@@ -8,6 +8,7 @@
 #include "boardscene.h"
 #include "calibration/calibrationrun.h"
 #include "calibration/lensmodel.h"
+#include "ffmpegrun.h"
 #include "promptscript.h"
 #include "sampling/calibrationdialog.h"
 #include "sampling/samplestab.h"
@@ -25,7 +26,6 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,13 +43,6 @@ namespace {
 
 constexpr int kPhotos = 12;
 constexpr int kStopFrames = 400;
-
-bool runFfmpeg(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args);
-    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // The corrected positions of the samples, in id order.
 QList<QVariant> correctedValues()
@@ -170,11 +163,11 @@ private Q_SLOTS:
                                  photos + QStringLiteral("/board%1.png").arg(i + 10)));
         // A long video of one view of the board, to be stopped.
         boardVideo = dir.filePath(QStringLiteral("board.avi"));
-        QVERIFY(runFfmpeg({"-loop", "1", "-i", photos + QStringLiteral("/board10.png"), "-frames:v",
-                           QString::number(kStopFrames), "-c:v", "mpeg4", "-q:v", "3", boardVideo}));
+        QVERIFY(ffmpegrun::run({"-loop", "1", "-i", photos + QStringLiteral("/board10.png"), "-frames:v",
+                                QString::number(kStopFrames), "-c:v", "mpeg4", "-q:v", "3", boardVideo}));
         // The project's video, of the camera's picture size.
         video = dir.filePath(QStringLiteral("growth.avi"));
-        QVERIFY(runFfmpeg(
+        QVERIFY(ffmpegrun::run(
             {"-f", "lavfi", "-i",
              QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(camera.size.width).arg(camera.size.height),
              "-frames:v", "20", "-c:v", "mpeg4", "-g", "5", "-q:v", "4", video}));

@@ -2,6 +2,7 @@
 // write into a FIFO or a device, wait on a FIFO given as an input, or leave a
 // damaged or empty file behind when the disk fills up.
 
+#include "clirun.h"
 #include "dumpproject.h"
 #include "store/projectdbhelper.h"
 #include "videoclips.h"
@@ -10,50 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
-
 namespace {
-
-struct Run
-{
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray err;
-};
-
-// Runs helvora-cli; a run that does not end within a minute (blocked on a
-// FIFO) is killed and reported as unfinished. fileSizeLimit > 0 runs it as on
-// a full disk: writes beyond that many bytes fail with EFBIG.
-Run runCli(const QStringList &args, qint64 fileSizeLimit = 0)
-{
-    QProcess p;
-    if (fileSizeLimit > 0) {
-        p.setChildProcessModifier([fileSizeLimit] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    }
-    p.start(qEnvironmentVariable("HELVORA_CLI"), args);
-    Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.finished = true;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 QByteArray hashOf(const QString &path)
 {
@@ -76,7 +40,7 @@ QStringList entries(const QString &dir)
 }
 
 // The single line a failure must print, naming what is at fault.
-void verifyOneLine(const Run &r, const QByteArray &reason)
+void verifyOneLine(const CliRun &r, const QByteArray &reason)
 {
     QVERIFY2(r.finished, "the command blocked");
     QVERIFY(r.exitCode > 0);
@@ -136,6 +100,7 @@ void TestCliSafety::initTestCase()
         QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QLatin1String(fifo))).constData(), 0600), 0);
     QVERIFY(QFile::copy(m_project, dir.filePath(QStringLiteral("other.db"))));
     QVERIFY(QFile::copy(m_project, dir.filePath(QStringLiteral("other.png"))));
+    QVERIFY(QFile::copy(m_project, dir.filePath(QStringLiteral("other.avi"))));
     QVERIFY(dir.mkdir(QStringLiteral("folder.mp4")));
     QVERIFY(dir.mkdir(QStringLiteral("series")));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("series/00001.svg"))).constData(), 0600),
@@ -207,6 +172,18 @@ void TestCliSafety::anotherProjectIsNeverReplaced_data()
         << "other.db";
     QTest::newRow("a picture over another project")
         << QStringList{"render", "@DB", "--plant", "1", "-o", "@DIR/other.png"} << "other.png";
+    QTest::newRow("cycles over another project")
+        << QStringList{"export-cycles", "@DB", "--plant", "1", "--type", "csv", "-o", "@DIR/other.db"}
+        << "other.db";
+    QTest::newRow("periods over another project")
+        << QStringList{"periods", "@DB", "-o", "@DIR/other.db"} << "other.db";
+    QTest::newRow("a summary over another project")
+        << QStringList{"summary", "@DB", "--type", "csv", "-o", "@DIR/other.db"} << "other.db";
+    QTest::newRow("a frame dump video over another project")
+        << QStringList{"dump", "@DB", "--plant", "1", "--video", "@DIR/other.avi"} << "other.avi";
+    QTest::newRow("a periodogram picture over another project")
+        << QStringList{"render", "@DB", "--plant", "1", "--periodogram", "-o", "@DIR/other.png"}
+        << "other.png";
 }
 
 void TestCliSafety::anotherProjectIsNeverReplaced()
@@ -221,7 +198,7 @@ void TestCliSafety::anotherProjectIsNeverReplaced()
 
 void TestCliSafety::frameWritesPngNamesOnly()
 {
-    const Run r = runCli(expand({"frame", "@VIDEO", "3", "@DIR/picture.csv"}));
+    const CliRun r = runCli(expand({"frame", "@VIDEO", "3", "@DIR/picture.csv"}));
     verifyOneLine(r, "ending in .png");
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("picture.csv"))));
 }
@@ -327,7 +304,7 @@ void TestCliSafety::fullDiskKeepsTheOldFile()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(old), old.size());
     }
-    const Run r = runCli(expand(args, out.path()), 1024);
+    const CliRun r = runCli(expand(args, out.path()), CliOptions::onAFullDisk(1024));
     QVERIFY2(r.finished, "the command blocked");
     QVERIFY(r.exitCode > 0);
     // Only the frame dump reports progress on standard error before it fails.

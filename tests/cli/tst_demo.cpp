@@ -1,10 +1,10 @@
+#include "clirun.h"
 #include "store/projectdbhelper.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,26 +12,6 @@
 #include <cmath>
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("HELVORA_CLI"), args);
-    Run r;
-    if (!p.waitForFinished(300000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 int scalar(const QString &sql)
 {
@@ -55,7 +35,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(!qEnvironmentVariable("HELVORA_CLI").isEmpty());
-        const Run r = cli({"demo", demoDir()});
+        const CliRun r = runCli({"demo", demoDir()});
         QVERIFY2(r.exitCode == 0, r.err.constData());
     }
 
@@ -77,7 +57,7 @@ private Q_SLOTS:
         QCOMPARE(db->getSetting("orientation"), QStringLiteral("shown"));
 
         // The video has a frame for every sample.
-        const Run info = cli({"info", db->getSetting("videoPath"), "--json"});
+        const CliRun info = runCli({"info", db->getSetting("videoPath"), "--json"});
         QCOMPARE(info.exitCode, 0);
         const QJsonObject video = QJsonDocument::fromJson(info.out).object();
         QVERIFY2(video.value("frames").toInt() >= 301, info.out.constData());
@@ -88,8 +68,8 @@ private Q_SLOTS:
     void exportedCyclesMatchTheDrawnEllipses()
     {
         const QString csv = dir.filePath("cycles.csv");
-        const Run r = cli({"export-cycles", QDir(demoDir()).filePath("demo.db"), "--plant", "Plant 1", "-o",
-                           csv, "--sep", "semicolon"});
+        const CliRun r = runCli({"export-cycles", QDir(demoDir()).filePath("demo.db"), "--plant", "Plant 1",
+                                 "-o", csv, "--sep", "semicolon"});
         QVERIFY2(r.exitCode == 0, r.err.constData());
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -129,7 +109,7 @@ private Q_SLOTS:
         f.write("chapter one");
         f.close();
 
-        const Run r = cli({"demo", foreign});
+        const CliRun r = runCli({"demo", foreign});
         QVERIFY(r.exitCode != 0);
         QCOMPARE(r.err.count('\n'), 1);
         QVERIFY(r.err.contains("thesis.odt"));
@@ -138,7 +118,7 @@ private Q_SLOTS:
 
     void runningAgainReplacesTheDemo()
     {
-        const Run r = cli({"demo", demoDir()});
+        const CliRun r = runCli({"demo", demoDir()});
         QVERIFY2(r.exitCode == 0, r.err.constData());
         QCOMPARE(QDir(demoDir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  (QStringList{"demo.avi", "demo.db"}));

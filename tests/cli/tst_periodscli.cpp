@@ -1,6 +1,7 @@
 // helvora-cli periods, find-cycles, summary and render --periodogram, run as
 // a separate program on a project of generated paths with known truth.
 #include "clirun.h"
+#include "projectfixture.h"
 #include "trajectories.h"
 
 #include <QDateTime>
@@ -113,47 +114,23 @@ void TestPeriodsCli::initTestCase()
         {QStringLiteral("Few"), trajectories::ellipse(turning)},
         {QStringLiteral("Reversing, both ways"), m_reversing},
     };
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
-        db.setDatabaseName(m_project);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const char *sql :
-             {"create table samples (id integer primary key, x real, y real, frame integer, date integer, "
-              "plantid integer, xc real, yc real, tracked integer not null default 0)",
-              "create table plants (id integer primary key, name text, xorigin real, yorigin real)",
-              "create table cycles (id integer primary key, plantid integer, frame integer)",
-              "create table settings (id integer primary key, name text, val text)",
-              "create table zooms (id integer primary key, startframe int, width real, starth real, endh "
-              "real)",
-              "insert into settings (name, val) values ('populated', 'true'), ('begints', '2024-05-01 "
-              "12:00:00'), ('stepts', '00:02:00')"})
-            QVERIFY(q.exec(QString::fromLatin1(sql)));
-        QVERIFY(db.transaction());
-        for (qsizetype p = 0; p < plants.size(); ++p) {
-            q.prepare(QStringLiteral("insert into plants values (?, ?, 0, 0)"));
-            q.addBindValue(p + 1);
-            q.addBindValue(plants[p].first);
-            QVERIFY(q.exec());
-            const trajectories::Path &path = plants[p].second;
-            const qsizetype count = plants[p].first == QLatin1String("Few") ? 4 : path.frames.size();
-            for (qsizetype i = 0; i < count; ++i) {
-                q.prepare(QStringLiteral(
-                    "insert into samples (x, y, frame, date, plantid) values (?, ?, ?, ?, ?)"));
-                q.addBindValue(path.x[i]);
-                q.addBindValue(path.y[i]);
-                q.addBindValue(path.frames[i]);
-                q.addBindValue(kBase + qint64(std::lround(path.minutes[i] * 60)));
-                q.addBindValue(p + 1);
-                QVERIFY(q.exec());
-            }
-        }
-        // Plant 1's cycles marked by hand, one every 59 frames.
-        for (int f = 0; f < 720; f += 59)
-            QVERIFY(q.exec(QStringLiteral("insert into cycles (plantid, frame) values (1, %1)").arg(f)));
-        QVERIFY(db.commit());
+    QList<projectfixture::Plant> rows;
+    QList<projectfixture::Sample> samples;
+    for (qsizetype p = 0; p < plants.size(); ++p) {
+        rows.append({p + 1, plants[p].first, 0, 0});
+        const trajectories::Path &path = plants[p].second;
+        const qsizetype count = plants[p].first == QLatin1String("Few") ? 4 : path.frames.size();
+        for (qsizetype i = 0; i < count; ++i)
+            samples.append({p + 1, path.frames[i], path.x[i], path.y[i],
+                            kBase + qint64(std::lround(path.minutes[i] * 60))});
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("make"));
+    // Plant 1's cycles marked by hand, one every 59 frames.
+    QList<projectfixture::Cycle> cycles;
+    for (int f = 0; f < 720; f += 59)
+        cycles.append({1, f});
+    QVERIFY(projectfixture::writeRawProject(
+        m_project, projectfixture::Layout::WithTracked, rows, samples,
+        {{"populated", "true"}, {"begints", "2024-05-01 12:00:00"}, {"stepts", "00:02:00"}}, cycles));
 }
 
 void TestPeriodsCli::everyCommandHasHelp_data()

@@ -6,6 +6,7 @@
 #include "cycles/samplesplot.h"
 #include "cycles/spinboxaction.h"
 #include "cycles/xyplot.h"
+#include "projectfixture.h"
 #include "promptscript.h"
 #include "session/projectsession.h"
 #include "store/projectdbhelper.h"
@@ -38,33 +39,18 @@ constexpr qint64 kFirstDate = 1700000000;
 
 // Plant 1 "Sunflower": samples at frames 0, 2, ..., 98 (dated 10 minutes
 // apart per frame); plant 2 "Bean": frames 0..9. No cycles.
-bool writeProject(const QString &path)
+bool writeSunflowerAndBean(const QString &path)
 {
-    ProjectDBHelper *helper = ProjectDBHelper::instance();
-    if (helper->open(path, true))
-        return false;
-    helper->createTables();
-    QSqlQuery q;
-    if (!q.exec(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values "
-                               "(1, 'Sunflower', 100, 20), (2, 'Bean', 50, 10)")))
-        return false;
-    q.prepare(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) "
-                             "values (NULL, ?, ?, ?, ?, ?, NULL, NULL)"));
-    auto add = [&q](int plant, int frame) {
-        q.addBindValue(30 * std::cos(frame / 5.0));
-        q.addBindValue(20 * std::sin(frame / 5.0));
-        q.addBindValue(frame);
-        q.addBindValue(kFirstDate + 600 * frame);
-        q.addBindValue(plant);
-        return q.exec();
+    QList<projectfixture::Sample> samples;
+    const auto add = [&samples](int plant, int frame) {
+        samples.append(
+            {plant, frame, 30 * std::cos(frame / 5.0), 20 * std::sin(frame / 5.0), kFirstDate + 600 * frame});
     };
     for (int f = 0; f <= 98; f += 2)
-        if (!add(1, f))
-            return false;
+        add(1, f);
     for (int f = 0; f < 10; ++f)
-        if (!add(2, f))
-            return false;
-    return true;
+        add(2, f);
+    return projectfixture::writeProject(path, {{1, "Sunflower", 100, 20}, {2, "Bean", 50, 10}}, samples);
 }
 
 QList<int> storedCycleFrames(int plant = 1)
@@ -180,7 +166,7 @@ private:
 void TestCyclesTab::init()
 {
     dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(writeProject(dir->filePath(QStringLiteral("p.db"))));
+    QVERIFY(writeSunflowerAndBean(dir->filePath(QStringLiteral("p.db"))));
     session = std::make_unique<ProjectSession>();
     QVERIFY2(!session->open(dir->filePath(QStringLiteral("p.db")), ProjectSession::Use::Window),
              qPrintable(session->errorString()));

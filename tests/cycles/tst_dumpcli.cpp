@@ -1,34 +1,14 @@
+#include "clirun.h"
 #include "dumpproject.h"
 #include "recorderprobe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun runCli(const QStringList &args)
-{
-    CliRun r;
-    QProcess p;
-    p.start(qEnvironmentVariable("HELVORA_CLI"), args);
-    if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QStringList entries(const QString &dir)
 {
@@ -101,10 +81,10 @@ void TestDumpCli::svgSeries()
     QVERIFY(QDir().mkpath(target));
     const CliRun r = runCli(
         QStringList({"dump", project, "--plant", plant, "--svg-dir", target, "--size", "400x300"}) + cycles);
-    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.errText()));
     QCOMPARE(entries(target), files);
     // Not a terminal: one progress line per picture.
-    QCOMPARE(lines(r.err), progress);
+    QCOMPARE(lines(r.errText()), progress);
     for (const QString &name : files) {
         QFile f(QDir(target).filePath(name));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -159,8 +139,8 @@ void TestDumpCli::videoHoldsOneFramePerCyclePlusFive()
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("słonecznik.avi"));
     const CliRun r = runCli({"dump", project, "--plant", "1", "--video", target, "--size", "203x101"});
-    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QCOMPARE(lines(r.err).last(), QStringLiteral("Saving frames... 100.0%"));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.errText()));
+    QCOMPARE(lines(r.errText()).last(), QStringLiteral("Saving frames... 100.0%"));
     const ProbedVideo v = probeVideo(target);
     QVERIFY2(v.ok, qPrintable(v.error));
     QCOMPARE(v.formatName, QStringLiteral("avi"));
@@ -179,7 +159,7 @@ void TestDumpCli::picturesShowTheirOwnCycle()
     // draw their path.
     QTemporaryDir out;
     const CliRun r = runCli({"dump", project, "--plant", "1", "--svg-dir", out.path()});
-    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.errText()));
     QFile first(out.filePath(QStringLiteral("00001.svg")));
     QFile second(out.filePath(QStringLiteral("00002.svg")));
     QVERIFY(first.open(QIODevice::ReadOnly));
@@ -216,9 +196,9 @@ void TestDumpCli::unwritableTargetsAreRefused()
     const QStringList before = entries(out.path());
     const CliRun r = runCli({"dump", project, "--plant", "1", option, out.filePath(relative)});
     QVERIFY(r.exitCode != 0);
-    QCOMPARE(lines(r.err).size(), 1);
-    QVERIFY(r.err.startsWith(QLatin1String("helvora-cli: ")));
-    QVERIFY(r.out.isEmpty());
+    QCOMPARE(lines(r.errText()).size(), 1);
+    QVERIFY(r.errText().startsWith(QLatin1String("helvora-cli: ")));
+    QVERIFY(r.outText().isEmpty());
     QCOMPARE(entries(out.path()), before);
     QVERIFY(entries(out.filePath(QStringLiteral("subdir"))).isEmpty());
     QCOMPARE(QFileInfo(out.filePath(QStringLiteral("plain"))).size(), 0);
@@ -249,8 +229,8 @@ void TestDumpCli::badRequestsAreOneLine()
     QFETCH(QString, mentions);
     const CliRun r = runCli(QStringList({"dump", project}) + args);
     QVERIFY(r.exitCode != 0);
-    QCOMPARE(lines(r.err).size(), 1);
-    QVERIFY2(r.err.contains(mentions), qPrintable(r.err));
+    QCOMPARE(lines(r.errText()).size(), 1);
+    QVERIFY2(r.errText().contains(mentions), qPrintable(r.errText()));
     // Nothing was written in the working directory either.
     QVERIFY(!QFileInfo::exists(QStringLiteral("x.avi")));
 }
@@ -260,7 +240,7 @@ void TestDumpCli::helpNamesTheOptions()
     const CliRun r = runCli({"dump", "--help"});
     QCOMPARE(r.exitCode, 0);
     for (const char *option : {"--plant", "--cycles", "--video", "--svg-dir", "--size"})
-        QVERIFY2(r.out.contains(QLatin1String(option)), option);
+        QVERIFY2(r.outText().contains(QLatin1String(option)), option);
 }
 
 QTEST_GUILESS_MAIN(TestDumpCli)

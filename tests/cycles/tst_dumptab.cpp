@@ -1,6 +1,7 @@
 // The "dump frame" button of the Cycles tab, driven as a person would, with
 // the dialogs answered by the test.
 
+#include "clirun.h"
 #include "cycles/cyclestab.h"
 #include "cycles/framedump.h"
 #include "cycles/xyplot.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -101,7 +101,7 @@ void TestDumpTab::init()
     QVERIFY(!dumpproject::write(project));
 
     session = std::make_unique<ProjectSession>();
-    QVERIFY(!session->open(project, ProjectSession::Use::Read));
+    QVERIFY2(!session->open(project, ProjectSession::Use::Read), qPrintable(session->errorString()));
 
     tab = std::make_unique<CyclesTab>();
     tab->setSession(session.get());
@@ -423,8 +423,7 @@ void TestDumpTab::buttonAndCliWriteTheSamePictures_data()
 void TestDumpTab::buttonAndCliWriteTheSamePictures()
 {
     QFETCH(bool, video);
-    const QString cli = qEnvironmentVariable("HELVORA_CLI");
-    QVERIFY(!cli.isEmpty());
+    QVERIFY(!qEnvironmentVariableIsEmpty("HELVORA_CLI"));
     setExportAsVideo(video);
     PromptScript prompts;
     const QString byButton = dir->filePath(video ? QStringLiteral("button.avi") : QStringLiteral("button"));
@@ -437,11 +436,9 @@ void TestDumpTab::buttonAndCliWriteTheSamePictures()
     selectCycles(1, 2);
     clickDump();
 
-    QProcess p;
-    p.start(cli, {"dump", project, "--plant", "Sunflower", "--cycles", "2-3", video ? "--video" : "--svg-dir",
-                  byCli});
-    QVERIFY(p.waitForFinished(180000));
-    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const CliRun r = runCli(
+        {"dump", project, "--plant", "Sunflower", "--cycles", "2-3", video ? "--video" : "--svg-dir", byCli});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
     if (video) {
         const ProbedVideo a = probeVideo(byButton);
         const ProbedVideo b = probeVideo(byCli);

@@ -10,6 +10,7 @@
 #include "cycles/xyplot.h"
 #include "dialogdriver.h"
 #include "export/summarydialog.h"
+#include "projectfixture.h"
 #include "promptscript.h"
 #include "session/projectsession.h"
 #include "store/projectdbhelper.h"
@@ -37,12 +38,8 @@ constexpr int kWait = 180000;
 // Plant 1 "Turning": an ellipse turning every 118 min for 24 h, no cycles;
 // 2 "Walker": a random walk of the same spread, no period; 3 "Reversing":
 // an ellipse that turns back after 12 h, with cycles marked every 59 frames.
-bool writeProject(const QString &path)
+bool writeTurningWalkerReversing(const QString &path)
 {
-    ProjectDBHelper *helper = ProjectDBHelper::instance();
-    if (helper->open(path, true))
-        return false;
-    helper->createTables();
     trajectories::Ellipse turning;
     trajectories::Ellipse walking;
     walking.seed = 3;
@@ -54,32 +51,19 @@ bool writeProject(const QString &path)
         {QStringLiteral("Walker"), trajectories::randomWalk(walking)},
         {QStringLiteral("Reversing"), trajectories::ellipse(reversing)},
     };
-    QSqlDatabase db = QSqlDatabase::database();
-    if (!db.transaction())
-        return false;
-    QSqlQuery q(db);
+    QList<projectfixture::Plant> rows;
+    QList<projectfixture::Sample> samples;
     for (qsizetype p = 0; p < plants.size(); ++p) {
-        q.prepare(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (?, ?, 0, 0)"));
-        q.addBindValue(p + 1);
-        q.addBindValue(plants[p].first);
-        if (!q.exec())
-            return false;
+        rows.append({p + 1, plants[p].first, 0, 0});
         const trajectories::Path &path = plants[p].second;
-        q.prepare(QStringLiteral("insert into samples (x, y, frame, date, plantid) values (?, ?, ?, ?, ?)"));
-        for (qsizetype i = 0; i < path.frames.size(); ++i) {
-            q.addBindValue(path.x[i]);
-            q.addBindValue(path.y[i]);
-            q.addBindValue(path.frames[i]);
-            q.addBindValue(kBase + qint64(std::lround(path.minutes[i] * 60)));
-            q.addBindValue(p + 1);
-            if (!q.exec())
-                return false;
-        }
+        for (qsizetype i = 0; i < path.frames.size(); ++i)
+            samples.append({p + 1, path.frames[i], path.x[i], path.y[i],
+                            kBase + qint64(std::lround(path.minutes[i] * 60))});
     }
+    QList<projectfixture::Cycle> cycles;
     for (int f = 0; f < 720; f += 59)
-        if (!q.exec(QStringLiteral("insert into cycles (plantid, frame) values (3, %1)").arg(f)))
-            return false;
-    return db.commit();
+        cycles.append({3, f});
+    return projectfixture::writeProject(path, rows, samples, cycles);
 }
 
 QList<int> storedCycleFrames(int plant)
@@ -174,7 +158,7 @@ void TestPeriodsTab::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     project = dir->filePath(QStringLiteral("periods.db"));
-    QVERIFY(writeProject(project));
+    QVERIFY(writeTurningWalkerReversing(project));
     session = std::make_unique<ProjectSession>();
     QVERIFY2(!session->open(project, ProjectSession::Use::Window), qPrintable(session->errorString()));
     store = session->store();

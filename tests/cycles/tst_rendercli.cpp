@@ -1,61 +1,22 @@
 // helvora-cli render, run as a separate program on a generated project: its
 // pictures are those the trajectory plot's renderTo draws.
+#include "clirun.h"
 #include "cycles/cycleselection.h"
 #include "cycles/xyplot.h"
-#include "store/projectdbhelper.h"
+#include "dumpproject.h"
 #include "store/samplesmodel.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QProcess>
-#include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
-
 namespace {
 
-// Plant 1 "Sunflower": 40 samples circling once every 10 frames, cycles at
-// frames 0, 10, 20, 30. Plants 2 and 3 are both named "Bean".
-bool writeProject(const QString &path)
+CliRun render(const QStringList &args)
 {
-    ProjectDBHelper *helper = ProjectDBHelper::instance();
-    if (helper->open(path, true))
-        return false;
-    helper->createTables();
-    QSqlQuery q;
-    if (!q.exec(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values "
-                               "(1, 'Sunflower', 0, 0), (2, 'Bean', 0, 0), (3, 'Bean', 0, 0)")))
-        return false;
-    q.prepare(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) "
-                             "values (NULL, ?, ?, ?, ?, 1, NULL, NULL)"));
-    for (int f = 0; f < 40; ++f) {
-        const double t = 2 * 3.141592653589793 * f / 10;
-        q.addBindValue(30 * std::cos(t) + f);
-        q.addBindValue(20 * std::sin(t));
-        q.addBindValue(f);
-        q.addBindValue(qint64(1700000000) + 600 * f);
-        if (!q.exec())
-            return false;
-    }
-    return q.exec(QStringLiteral("insert into cycles (id, plantid, frame) values "
-                                 "(NULL, 1, 0), (NULL, 1, 10), (NULL, 1, 20), (NULL, 1, 30)"));
-}
-
-struct Run
-{
-    int code = -1;
-    QByteArray err;
-};
-
-Run cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("HELVORA_CLI"), QStringList{QStringLiteral("render")} + args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError()};
+    return runCli(QStringList{QStringLiteral("render")} + args);
 }
 
 } // namespace
@@ -81,7 +42,7 @@ void TestRenderCli::initTestCase()
 {
     QVERIFY(!qEnvironmentVariableIsEmpty("HELVORA_CLI"));
     project = dir.filePath(QStringLiteral("p.db"));
-    QVERIFY(writeProject(project));
+    QVERIFY(!dumpproject::write(project));
 }
 
 void TestRenderCli::pictureMatchesRenderTo_data()
@@ -112,8 +73,8 @@ void TestRenderCli::pictureMatchesRenderTo()
         args << QStringLiteral("--cycle") << QString::number(cycle);
     if (fit)
         args << QStringLiteral("--fit");
-    const Run r = cli(args);
-    QVERIFY2(r.code == 0, r.err.constData());
+    const CliRun r = render(args);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
     const QImage picture(out);
     QCOMPARE(picture.size(), QSize(500, 400));
 
@@ -157,9 +118,9 @@ void TestRenderCli::pictureMatchesRenderTo()
 void TestRenderCli::writesSvg()
 {
     const QString out = dir.filePath(QStringLiteral("out.svg"));
-    const Run r = cli({project, QStringLiteral("--plant"), QStringLiteral("1"), QStringLiteral("--cycle"),
-                       QStringLiteral("1"), QStringLiteral("-o"), out});
-    QVERIFY2(r.code == 0, r.err.constData());
+    const CliRun r = render({project, QStringLiteral("--plant"), QStringLiteral("1"),
+                             QStringLiteral("--cycle"), QStringLiteral("1"), QStringLiteral("-o"), out});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray svg = f.readAll();
@@ -190,8 +151,8 @@ void TestRenderCli::refusesBadArguments()
     for (QString &a : args)
         if (a.startsWith(QLatin1String("x.")))
             a = dir.filePath(a);
-    const Run r = cli(QStringList{project} + args);
-    QVERIFY(r.code != 0);
+    const CliRun r = render(QStringList{project} + args);
+    QVERIFY(r.exitCode != 0);
     QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
     QCOMPARE(r.err.count('\n'), 1);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.png"))));

@@ -1,10 +1,11 @@
+#include "clirun.h"
 #include "dialogdriver.h"
 #include "export/cyclesexportdialog.h"
 #include "export/samplesexportdialog.h"
 #include "exportfixture.h"
 
 #include <QDir>
-#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -15,35 +16,6 @@
 using namespace dialogdriver;
 
 using FramePairs = QList<QPair<int, int>>;
-
-namespace {
-
-struct CliResult
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliResult runCli(const QStringList &args, const QString &lcAll = QString())
-{
-    QProcess p;
-    if (!lcAll.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), lcAll);
-        p.setProcessEnvironment(env);
-    }
-    p.start(qEnvironmentVariable("HELVORA_CLI"), args);
-    CliResult r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-} // namespace
 
 class TestExportCli : public QObject
 {
@@ -64,6 +36,8 @@ private Q_SLOTS:
     void everyCommandHasHelp();
     void unreadableProjectWritesNothing_data();
     void unreadableProjectWritesNothing();
+    void cyclesWithoutSamplesAreTold_data();
+    void cyclesWithoutSamplesAreTold();
 
 private:
     QTemporaryDir m_dir;
@@ -82,7 +56,7 @@ void TestExportCli::initTestCase()
 
 void TestExportCli::plantsList()
 {
-    const CliResult r = runCli({QStringLiteral("plants"), m_db});
+    const CliRun r = runCli({QStringLiteral("plants"), m_db});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QByteArray("id\tname\tsamples\tcycles\n1\tPlant 1\t84\t3\n2\tOther\t21\t1\n"));
     QCOMPARE(r.err, QByteArray());
@@ -146,7 +120,7 @@ void TestExportCli::cyclesSameAsDialog()
     const QString cliFile =
         out(cliArgs.contains(QStringLiteral("--type")) ? QStringLiteral("c.out")
                                                        : QStringLiteral("c") + dialogFile.mid(1));
-    const CliResult r =
+    const CliRun r =
         runCli(QStringList{QStringLiteral("export-cycles"), m_db, QStringLiteral("-o"), cliFile} + cliArgs);
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.exitCode, 0);
@@ -206,7 +180,7 @@ void TestExportCli::samplesSameAsDialog()
     const QByteArray fromDialog = readAll(out(dialogFile));
 
     const QString cliFile = out(QStringLiteral("c") + dialogFile.mid(1));
-    const CliResult r =
+    const CliRun r =
         runCli(QStringList{QStringLiteral("export-samples"), m_db, QStringLiteral("-o"), cliFile} + cliArgs);
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.exitCode, 0);
@@ -242,10 +216,10 @@ void TestExportCli::cycleRatesFollowTheExactDuration()
         }
         QSqlDatabase::removeDatabase(QStringLiteral("timer"));
     }
-    const CliResult r = runCli({QStringLiteral("export-cycles"), timed, QStringLiteral("--plant"),
-                                QStringLiteral("1"), QStringLiteral("--cycles"), QStringLiteral("3-4"),
-                                QStringLiteral("--columns"), QStringLiteral("period,length,rate"),
-                                QStringLiteral("--no-headers"), QStringLiteral("-o"), out(file)});
+    const CliRun r = runCli({QStringLiteral("export-cycles"), timed, QStringLiteral("--plant"),
+                             QStringLiteral("1"), QStringLiteral("--cycles"), QStringLiteral("3-4"),
+                             QStringLiteral("--columns"), QStringLiteral("period,length,rate"),
+                             QStringLiteral("--no-headers"), QStringLiteral("-o"), out(file)});
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.exitCode, 0);
 
@@ -267,13 +241,13 @@ void TestExportCli::cycleRatesFollowTheExactDuration()
 void TestExportCli::systemLocaleOfTheCommand()
 {
     const QString file = out(QStringLiteral("german.csv"));
-    const CliResult r =
+    const CliRun r =
         runCli({QStringLiteral("export-samples"), m_db, QStringLiteral("--plant"), QStringLiteral("1"),
                 QStringLiteral("--from-frame"), QStringLiteral("81"), QStringLiteral("--to-frame"),
                 QStringLiteral("81"), QStringLiteral("--columns"), QStringLiteral("raw X,raw Y"),
                 QStringLiteral("--no-headers"), QStringLiteral("--sep"), QStringLiteral("comma"),
                 QStringLiteral("-o"), file},
-               QStringLiteral("de_DE.UTF-8"));
+               CliOptions::withVariable(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8")));
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(readAll(file), QByteArray("\"1.234,5\",\"12,5\"\n"));
 }
@@ -312,7 +286,7 @@ void TestExportCli::failuresAreOneLine()
         a.replace(QStringLiteral("@OUT"), output);
         a.replace(QStringLiteral("@DIR"), m_dir.path());
     }
-    const CliResult r = runCli(args);
+    const CliRun r = runCli(args);
     QVERIFY(r.exitCode != 0);
     QCOMPARE(r.err.count('\n'), 1);
     QVERIFY2(r.err.startsWith("helvora-cli: ") && r.err.contains(fragment.toUtf8()), r.err.constData());
@@ -323,7 +297,7 @@ void TestExportCli::failuresAreOneLine()
 void TestExportCli::everyCommandHasHelp()
 {
     for (const char *command : {"plants", "export-cycles", "export-samples"}) {
-        const CliResult r = runCli({QString::fromLatin1(command), QStringLiteral("--help")});
+        const CliRun r = runCli({QString::fromLatin1(command), QStringLiteral("--help")});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains("Usage:"));
     }
@@ -357,7 +331,7 @@ void TestExportCli::unreadableProjectWritesNothing()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("keep");
     f.close();
-    const CliResult r = runCli(
+    const CliRun r = runCli(
         {command, broken, QStringLiteral("--plant"), QStringLiteral("1"), QStringLiteral("-o"), target});
     QVERIFY(r.exitCode > 0);
     QVERIFY2(r.err.startsWith("helvora-cli: ") && r.err.count('\n') == 1, r.err.constData());
@@ -365,6 +339,46 @@ void TestExportCli::unreadableProjectWritesNothing()
     // on a project that is open.
     QVERIFY2(r.err.contains("Table \"samples\" is missing"), r.err.constData());
     QCOMPARE(readAll(target), QByteArray("keep"));
+}
+
+// A cycle whose samples were deleted after it was marked: the dialog and the
+// command write the same empty cells, never a date of 1970, and both say so.
+void TestExportCli::cyclesWithoutSamplesAreTold_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("delimited text") << "emptied.csv";
+    QTest::newRow("a spreadsheet table") << "emptied.xls";
+}
+
+void TestExportCli::cyclesWithoutSamplesAreTold()
+{
+    QFETCH(QString, file);
+    const QString emptied = out(QStringLiteral("emptied.db"));
+    QVERIFY(fixture::createProject(emptied));
+    const auto reopen = qScopeGuard([this] { QVERIFY(!ProjectDBHelper::instance()->open(m_db, false)); });
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("delete from samples where plantid = 1 and frame between 40 and 80")));
+
+    PromptScript prompts;
+    CyclesExportDialog d(1, fixture::plantCycles());
+    d.show();
+    chooseFile(d, prompts, QStringLiteral("btFileSelect"), out(file));
+    button(d, QStringLiteral("btExport"))->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(prompts.requests.size(), 2);
+    QCOMPARE(prompts.requests.last().kind, Prompt::Kind::Warning);
+    QVERIFY2(prompts.requests.last().text.endsWith(QLatin1String("empty cells: 2.")),
+             qPrintable(prompts.requests.last().text));
+    const QByteArray fromDialog = readAll(out(file));
+    QVERIFY2(!fromDialog.contains("1970") && fromDialog.count("no samples") == 2, fromDialog.constData());
+
+    const QString cliFile = out(QStringLiteral("cli-") + file);
+    const CliRun r = runCli({QStringLiteral("export-cycles"), emptied, QStringLiteral("--plant"),
+                             QStringLiteral("1"), QStringLiteral("-o"), cliFile});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QByteArray("helvora-cli: note: cycle 2 has no samples (they were deleted): written with "
+                               "empty cells\n"));
+    QCOMPARE(readAll(cliFile), fromDialog);
 }
 
 QTEST_MAIN(TestExportCli)

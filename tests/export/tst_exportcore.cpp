@@ -8,12 +8,16 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
 #include <cmath>
 #include <limits>
+
+Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 
@@ -85,6 +89,8 @@ private Q_SLOTS:
     void columnNames();
     void fastDateTextMatchesQDateTime_data();
     void fastDateTextMatchesQDateTime();
+    void cyclesWithoutSamples_data();
+    void cyclesWithoutSamples();
 
 private:
     QTemporaryDir m_dir;
@@ -515,6 +521,86 @@ void TestExportCore::fastDateTextMatchesQDateTime()
             QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QCOMPARE(text(secs), expected);
     }
+}
+
+// Cycles whose samples were deleted after they were marked: written with
+// empty cells and "no samples" where the fit goes, told to the caller, left
+// out of the summary's means, and never dated 1970.
+void TestExportCore::cyclesWithoutSamples_data()
+{
+    QTest::addColumn<QString>("deleted"); // which samples of plant 1 go
+    QTest::addColumn<bool>("excel");
+    QTest::addColumn<QList<int>>("withoutSamples");
+    QTest::addColumn<QByteArray>("emptyRecord"); // of the first cycle without samples
+    QTest::addColumn<std::optional<double>>("periodMean");
+
+    const QByteArray csvRecord = "2;;;;;;;\"no samples\";\"no samples\";\n";
+    // Left: A on frames 0..39 (39 min), C on 81..83 (2 min).
+    QTest::newRow("every sample of the second cycle deleted")
+        << "frame between 40 and 80" << false << QList<int>{2} << csvRecord << std::optional<double>(20.5);
+    QTest::newRow("the same in a spreadsheet table")
+        << "frame between 40 and 80" << true << QList<int>{2}
+        << QByteArray(
+               "<tr><td>2</td><td></td><td></td><td></td><td></td><td></td><td></td><td>no samples</td>"
+               "<td>no samples</td><td></td></tr>")
+        << std::optional<double>(20.5);
+    QTest::newRow("every sample of the plant deleted")
+        << "1" << false << QList<int>{1, 2, 3} << QByteArray("1;;;;;;;\"no samples\";\"no samples\";\n")
+        << std::optional<double>();
+    // B keeps frames 40 and 80, which it shares with A and C.
+    QTest::newRow("a cycle keeping only its end samples is not without samples")
+        << "frame between 41 and 79" << false << QList<int>{} << QByteArray()
+        << std::optional<double>((40 + 40 + 3) / 3.0);
+}
+
+void TestExportCore::cyclesWithoutSamples()
+{
+    QFETCH(QString, deleted);
+    QFETCH(bool, excel);
+    QFETCH(QList<int>, withoutSamples);
+    QFETCH(QByteArray, emptyRecord);
+    QFETCH(std::optional<double>, periodMean);
+    const QString core = m_dir.filePath(QStringLiteral("core.db"));
+    // The other tests read the untouched project.
+    const auto restore = qScopeGuard([core] { QVERIFY(fixture::createProject(core)); });
+    QVERIFY(fixture::createProject(m_dir.filePath(QStringLiteral("deleted.db"))));
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("delete from samples where plantid = 1 and (%1)").arg(deleted)));
+
+    // The cycles as the Cycles tab and helvora-cli export-cycles pair them.
+    QVector<int> frames;
+    int lastFrame = -1;
+    QString error;
+    QVERIFY(!exportdata::readCycleFrames(1, frames, &error));
+    QVERIFY(!exportdata::lastSampledFrame(1, lastFrame, &error));
+    const QList<FramePair> cycles = cyclePairs(frames, lastFrame);
+    QCOMPARE(cycles.size(), 3);
+
+    ExportLayout layout = csv(";");
+    if (excel)
+        layout.type = ExportFileType::Excel;
+    CycleColumns all;
+    all.fill(true);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QList<int> told{99};
+    QVERIFY2(!exportwriter::writeCycles(buffer, layout, all, 1, cycles, QLocale::c(), {}, &error, &told),
+             qPrintable(error));
+    const QByteArray bytes = buffer.data();
+    QCOMPARE(told, withoutSamples);
+    QVERIFY2(!bytes.contains("1970"), bytes.constData());
+    QCOMPARE(bytes.count("no samples"), 2 * withoutSamples.size());
+    if (!emptyRecord.isEmpty())
+        QVERIFY2(bytes.contains(emptyRecord), bytes.constData());
+
+    periods::Options options;
+    options.surrogates = 0;
+    SummaryRow row;
+    QVERIFY(!exportdata::readSummaryRow(1, QStringLiteral("Plant 1"), options, row, &error));
+    QCOMPARE(row.cycles.cycles, 3);
+    QCOMPARE(row.cycles.periodMean.has_value(), periodMean.has_value());
+    if (periodMean)
+        QCOMPARE(*row.cycles.periodMean, *periodMean);
 }
 
 QTEST_GUILESS_MAIN(TestExportCore)

@@ -470,8 +470,9 @@ void TestExportDialogs::projectVideoAndSpecialFilesAreRefused_data()
     QTest::addColumn<bool>("cycles");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    const QStringList names{"project-link.csv", "project-hard.csv", "video-link.xls", "pipe.csv"};
-    const QStringList reasons{"input", "input", "input", "not a regular file"};
+    const QStringList names{"project-link.csv", "project-hard.csv", "video-link.xls", "pipe.csv",
+                            "other-project.csv"};
+    const QStringList reasons{"input", "input", "input", "not a regular file", "SQLite database"};
     for (int i = 0; i < names.size(); ++i) {
         for (bool cycles : {true, false})
             QTest::newRow(qPrintable((cycles ? "cycles: " : "samples: ") + names[i]))
@@ -498,8 +499,11 @@ void TestExportDialogs::projectVideoAndSpecialFilesAreRefused()
                  0);
         QVERIFY(QFile::link(video, out(QStringLiteral("video-link.xls"))));
         QCOMPARE(::mkfifo(QFile::encodeName(out(QStringLiteral("pipe.csv"))).constData(), 0600), 0);
+        // Another project, named like an export.
+        QVERIFY(QFile::copy(project, out(QStringLiteral("other-project.csv"))));
     }
     db->setSetting(QStringLiteral("videoPath"), video);
+    const QByteArray otherBefore = hashOf(out(QStringLiteral("other-project.csv")));
 
     PromptScript prompts;
     Dialog d(cycles);
@@ -512,6 +516,7 @@ void TestExportDialogs::projectVideoAndSpecialFilesAreRefused()
     d.verifyOpenForAnotherTry();
     QCOMPARE(hashOf(project), projectBefore);
     QCOMPARE(hashOf(video), videoBefore);
+    QCOMPARE(hashOf(out(QStringLiteral("other-project.csv"))), otherBefore);
     struct stat pipe;
     QCOMPARE(::lstat(QFile::encodeName(out(QStringLiteral("pipe.csv"))).constData(), &pipe), 0);
     QVERIFY(S_ISFIFO(pipe.st_mode));

@@ -80,6 +80,9 @@ inline qlonglong addZoom(int start, double width, double hs, double he)
 // What became of the next context menu.
 struct MenuOutcome
 {
+    // The answer has looked for the menu (it was shown by then, or never
+    // will be: a menu runs modally from the request that shows it).
+    bool looked = false;
     bool shown = false;
     QStringList entries;
 };
@@ -90,6 +93,7 @@ inline std::shared_ptr<MenuOutcome> answerNextMenu(const QString &choice)
 {
     auto outcome = std::make_shared<MenuOutcome>();
     QTimer::singleShot(0, [outcome, choice] {
+        outcome->looked = true;
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;

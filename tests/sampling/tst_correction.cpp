@@ -108,7 +108,10 @@ private Q_SLOTS:
     void unusableZoomRowsAreRefused();
     void clearEmptiesEveryPlant();
     void zoomRowsComeInStartFrameOrder();
+    void cameraHeightComesFromTheSettings_data();
     void cameraHeightComesFromTheSettings();
+    void zoomCellsThatAreTextAreTold_data();
+    void zoomCellsThatAreTextAreTold();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -512,11 +515,76 @@ void TestCorrection::zoomRowsComeInStartFrameOrder()
     QCOMPARE(rows.at(2).startFrame, 40);
 }
 
+void TestCorrection::cameraHeightComesFromTheSettings_data()
+{
+    QTest::addColumn<QString>("stored"); // null: no "camHeight" setting
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not set") << QString() << 0.0 << QString();
+    QTest::newRow("whole millimetres") << "1234" << 1234.0 << QString();
+    QTest::newRow("a fraction, with spaces") << " 1234.5 " << 1234.5 << QString();
+    QTest::newRow("empty") << "" << 0.0 << QString();
+    QTest::newRow("text") << "abc" << 0.0 << "camera height 'abc' is not a number";
+    QTest::newRow("a number followed by a unit")
+        << "1500mm" << 0.0 << "camera height '1500mm' is not a number";
+    QTest::newRow("infinity") << "inf" << 0.0 << "camera height 'inf' is not a number";
+}
+
 void TestCorrection::cameraHeightComesFromTheSettings()
 {
-    QCOMPARE(correction::storedCameraHeight(), 0);
-    ProjectDBHelper::instance()->setSetting(QStringLiteral("camHeight"), QStringLiteral("1234"));
-    QCOMPARE(correction::storedCameraHeight(), 1234);
+    QFETCH(QString, stored);
+    QFETCH(double, height);
+    QFETCH(QString, error);
+    if (!stored.isNull())
+        QVERIFY(!ProjectDBHelper::instance()->setSetting(QStringLiteral("camHeight"), stored));
+    double read = -1;
+    QString why;
+    QCOMPARE(correction::storedCameraHeight(&read, &why), !error.isEmpty());
+    QCOMPARE(read, height);
+    QCOMPARE(why, error);
+}
+
+// A zoom cell that holds text is told as it is, never read as 0; nothing is
+// written.
+void TestCorrection::zoomCellsThatAreTextAreTold_data()
+{
+    QTest::addColumn<QString>("row"); // startframe, width, starth, endh
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a real width") << "12, 'abc', 0, 0"
+                                  << "Zoom change at frame 12: the real width 'abc' is not a number";
+    QTest::newRow("both plant heights") << "12, 200, 'low', 'high'"
+                                        << "Zoom change at frame 12: the plant start height 'low' is not a "
+                                           "number, the plant end height 'high' "
+                                           "is not a number";
+    QTest::newRow("the start frame") << "'first', 200, 0, 0"
+                                     << "Zoom change at frame first: the start frame 'first' is not a number";
+    QTest::newRow("empty cells are not entered yet")
+        << "12, NULL, 0, 0"
+        << "Zoom change at frame 12: the real width 0 is not above 0";
+}
+
+void TestCorrection::zoomCellsThatAreTextAreTold()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, error);
+    const qlonglong p = addPlant(10, 10);
+    addSample(p, 1, 1, 20);
+    QSqlQuery q;
+    QVERIFY(q.exec(
+        QStringLiteral("insert into zooms (startframe, width, starth, endh) values (0, 200, 0, 0), (%1)")
+            .arg(row)));
+    const QList<ZoomRow> rows = correction::readZoomRows(QSqlDatabase::database());
+    QCOMPARE(rows.size(), 2);
+    QString why;
+    QVERIFY(correction::checkZoomRows(rows, Setup{640, 480, 100, 1000}, &why));
+    QCOMPARE(why, error);
+    int written = -1;
+    why.clear();
+    QVERIFY(correction::correctAllSamples(*ProjectDBHelper::instance()->store(), rows,
+                                          Setup{640, 480, 100, 1000}, &written, &why));
+    QCOMPARE(why, error);
+    QCOMPARE(written, 0);
+    QCOMPARE(countCorrected(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCorrection)

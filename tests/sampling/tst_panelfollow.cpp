@@ -3,6 +3,8 @@
 // perspective-correction button agrees with helvora-cli correct.
 
 #include "app/helvora.h"
+#include "clirun.h"
+#include "ffmpegrun.h"
 #include "panelsupport.h"
 #include "promptscript.h"
 #include "sampling/perspectivecorr.h"
@@ -14,7 +16,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
-#include <QProcess>
 #include <QSpinBox>
 #include <QSurfaceFormat>
 #include <QTableView>
@@ -96,13 +97,11 @@ void TestPanelFollow::initTestCase()
     // The main window keeps its recent-projects file in the working directory.
     QVERIFY(QDir::setCurrent(dir.path()));
     video = dir.filePath(QStringLiteral("clip.avi"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                  QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(kVideoW).arg(kVideoH), "-frames:v",
-                  QString::number(kFrames), "-c:v", "mjpeg", "-q:v", "5", video});
-    QVERIFY(ffmpeg.waitForFinished(120000));
-    QCOMPARE(ffmpeg.exitCode(), 0);
+    QString error;
+    QVERIFY2(ffmpegrun::testClip(video,
+                                 QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(kVideoW).arg(kVideoH),
+                                 kFrames, {"-c:v", "mjpeg", "-q:v", "5"}, &error),
+             qPrintable(error));
 }
 
 void TestPanelFollow::init()
@@ -363,10 +362,8 @@ void TestPanelFollow::correctButtonMatchesTheCommand()
         db.close();
     }
     QSqlDatabase::removeDatabase(conn);
-    QProcess cli;
-    cli.start(qEnvironmentVariable("HELVORA_CLI"), {QStringLiteral("correct"), copy});
-    QVERIFY(cli.waitForFinished(60000));
-    QCOMPARE(cli.exitCode(), 0);
+    const CliRun corrected = runCli({QStringLiteral("correct"), copy});
+    QVERIFY2(corrected.exitCode == 0, corrected.err.constData());
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
         db.setDatabaseName(copy);

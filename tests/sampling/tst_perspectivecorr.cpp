@@ -1,3 +1,5 @@
+#include "clirun.h"
+#include "ffmpegrun.h"
 #include "panelsupport.h"
 #include "promptscript.h"
 #include "sampling/perspectivecorr.h"
@@ -10,7 +12,6 @@
 #include <QColor>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -50,26 +51,6 @@ int countNull(const QString &column)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-struct Cli
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Cli runCli(const QStringList &args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("HELVORA_CLI"), args);
-    Cli r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 } // namespace
 
 class TestPerspectiveCorr : public QObject
@@ -92,6 +73,8 @@ private Q_SLOTS:
     void correctAllShowsAtOnceAndIsOneStep();
     void correctAllStops_data();
     void correctAllStops();
+    void correctAllTellsTextThatIsNoNumber_data();
+    void correctAllTellsTextThatIsNoNumber();
     void clearAllEmptiesEveryPlant();
 
     void cliAndButtonGiveIdenticalValues();
@@ -139,11 +122,8 @@ QString TestPerspectiveCorr::makeVideo(const QString &name)
 {
     // Odd sizes, so the picture centre falls between pixels.
     const QString path = project->dir.filePath(name);
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                            "testsrc=size=321x241:rate=10", "-frames:v", "40", "-c:v",
-                                            "mjpeg", "-pix_fmt", "yuvj444p", path});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+    if (!ffmpegrun::testClip(path, QStringLiteral("testsrc=size=321x241:rate=10"), 40,
+                             {"-c:v", "mjpeg", "-pix_fmt", "yuvj444p"}))
         return {};
     return path;
 }
@@ -301,7 +281,7 @@ void TestPerspectiveCorr::zoomMenuNeedsASelection()
     auto outcome = answerNextMenu(QStringLiteral("Remove selected"));
     emit frame->findChild<QTableView *>(QStringLiteral("zoomsTable"))
         ->customContextMenuRequested(QPoint(5, 5));
-    QTest::qWait(20);
+    QVERIFY(QTest::qWaitFor([&outcome] { return outcome->looked; }));
     QVERIFY(!outcome->shown);
     QVERIFY(prompts.requests.isEmpty());
     QCOMPARE(zooms->rowCount(), 1);
@@ -399,6 +379,56 @@ void TestPerspectiveCorr::correctAllStops()
     QCOMPARE(countNull(QStringLiteral("yc")), 5);
 }
 
+void TestPerspectiveCorr::correctAllTellsTextThatIsNoNumber_data()
+{
+    QTest::addColumn<QString>("camera"); // the "camHeight" text of the project
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a camera height that is text")
+        << "abc"
+        << "0,200,0,0"
+        << "The camera height stored in the project, \"abc\", is not a number: enter the camera height.";
+    QTest::newRow("a zoom width that is text")
+        << "1000"
+        << "0,'abc',0,0"
+        << "Zoom change at frame 0: the real width 'abc' is not a number";
+    QTest::newRow("a plant height that is text")
+        << "1000"
+        << "0,200,'low',0"
+        << "Zoom change at frame 0: the plant start height 'low' is not a number";
+}
+
+void TestPerspectiveCorr::correctAllTellsTextThatIsNoNumber()
+{
+    QFETCH(QString, camera);
+    QFETCH(QString, zoom);
+    QFETCH(QString, message);
+    const qlonglong plant = addPlant(QStringLiteral("Plant 1"), 100, 0);
+    for (int f = 0; f < 5; ++f)
+        addSample(plant, f, f, f);
+    exec(QStringLiteral("insert into zooms (startframe, width, starth, endh) values (%1)").arg(zoom));
+    openZooms();
+    PromptScript prompts;
+    frame->setVideoSize(640, 480);
+    frame->maxFrameChanged(10);
+    frame->showStoredCameraHeight(camera);
+    const bool unread = camera == QLatin1String("abc");
+    QCOMPARE(frame->storedHeightUnread(), unread);
+    QTest::mouseClick(button("btnCorrectAll"), Qt::LeftButton);
+    QCOMPARE(prompts.requests.size(), 1);
+    QCOMPARE(prompts.requests.at(0).kind, Prompt::Kind::Critical);
+    QCOMPARE(prompts.requests.at(0).text, message);
+    QCOMPARE(countNull(QStringLiteral("xc")), 5);
+    // A height entered is the frame's own again.
+    if (unread) {
+        frame->findChild<QSpinBox *>(QStringLiteral("camHeight"))->setValue(1000);
+        QVERIFY(!frame->storedHeightUnread());
+        QTest::mouseClick(button("btnCorrectAll"), Qt::LeftButton);
+        QCOMPARE(prompts.requests.size(), 1);
+        QCOMPARE(countNull(QStringLiteral("xc")), 0);
+    }
+}
+
 void TestPerspectiveCorr::clearAllEmptiesEveryPlant()
 {
     const qlonglong a = addPlant(QStringLiteral("Plant 1"), 0, 0);
@@ -451,10 +481,10 @@ void TestPerspectiveCorr::cliAndButtonGiveIdenticalValues()
     frame->setCameraHeight(ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")).toInt());
     QTest::mouseClick(button("btnCorrectAll"), Qt::LeftButton);
 
-    const Cli r = runCli({QStringLiteral("correct"), cliCopy});
+    const CliRun r = runCli({QStringLiteral("correct"), cliCopy});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
-    QCOMPARE(r.out.trimmed(), QStringLiteral("corrected %1 samples").arg(3 * 37));
+    QVERIFY2(r.errText().isEmpty(), qPrintable(r.errText()));
+    QCOMPARE(r.outText().trimmed(), QStringLiteral("corrected %1 samples").arg(3 * 37));
 
     const auto button = correctedValues(project->path);
     const auto command = correctedValues(cliCopy);
@@ -487,9 +517,9 @@ void TestPerspectiveCorr::cliClearAndButtonClearAgree()
     QVERIFY(QFile::copy(project->path, cliCopy));
     openZooms();
     QTest::mouseClick(button("btnClearAll"), Qt::LeftButton);
-    const Cli r = runCli({QStringLiteral("clear-corrections"), cliCopy});
+    const CliRun r = runCli({QStringLiteral("clear-corrections"), cliCopy});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out.trimmed(), QStringLiteral("cleared 8 samples"));
+    QCOMPARE(r.outText().trimmed(), QStringLiteral("cleared 8 samples"));
     const auto button = correctedValues(project->path);
     const auto command = correctedValues(cliCopy);
     QCOMPARE(command.size(), 8);
@@ -528,6 +558,13 @@ void TestPerspectiveCorr::cliReportsWhatIsWrong_data()
     QTest::newRow("clear-corrections: the database refuses the write") << "clear-corrections"
                                                                        << "refusedwrite"
                                                                        << "injected failure";
+    QTest::newRow("correct: a camera height that is text") << "correct"
+                                                           << "textcamera"
+                                                           << "camera height 'abc' is not a number";
+    QTest::newRow("correct: a zoom width that is text")
+        << "correct"
+        << "textwidth"
+        << "Zoom change at frame 0: the real width 'abc' is not a number";
     QTest::newRow("correct: a zoom row without real width")
         << "correct"
         << "zerowidth"
@@ -568,6 +605,12 @@ void TestPerspectiveCorr::cliReportsWhatIsWrong()
     } else if (setup == QLatin1String("nozooms")) {
         exec(QStringLiteral("delete from zooms"));
         extra = QStringList{"--width", "640", "--height", "480", "--last-frame", "10"};
+    } else if (setup == QLatin1String("textcamera")) {
+        ProjectDBHelper::instance()->setSetting(QStringLiteral("camHeight"), QStringLiteral("abc"));
+        extra = QStringList{"--width", "640", "--height", "480", "--last-frame", "10"};
+    } else if (setup == QLatin1String("textwidth")) {
+        exec(QStringLiteral("update zooms set width='abc'"));
+        extra = QStringList{"--width", "640", "--height", "480", "--last-frame", "10"};
     } else if (setup == QLatin1String("nocamera")) {
         ProjectDBHelper::instance()->setSetting(QStringLiteral("camHeight"), QStringLiteral("0"));
         extra = QStringList{"--width", "640", "--height", "480", "--last-frame", "10"};
@@ -587,11 +630,11 @@ void TestPerspectiveCorr::cliReportsWhatIsWrong()
     } else if (setup == QLatin1String("badnumber")) {
         extra = QStringList{"--width", "wide", "--height", "480", "--last-frame", "10"};
     }
-    const Cli r = runCli(QStringList{command, path} + extra);
+    const CliRun r = runCli(QStringList{command, path} + extra);
     QVERIFY(r.exitCode != 0);
-    QVERIFY2(r.err.contains(message), qPrintable(r.err));
-    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
-    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.errText().contains(message), qPrintable(r.errText()));
+    QCOMPARE(r.errText().count(QLatin1Char('\n')), 1);
+    QVERIFY(r.outText().isEmpty());
     // Nothing was written, and no file appeared where there was none.
     QCOMPARE(countNull(QStringLiteral("xc")), setup == QLatin1String("refusedwrite") ? 0 : 1);
     if (setup == QLatin1String("refusedwrite")) {

@@ -2,6 +2,8 @@
 // video made by the ffmpeg tool; clicks are Qt Test mouse events.
 
 #include "app/helvora.h"
+#include "clirun.h"
+#include "ffmpegrun.h"
 #include "panelsupport.h"
 #include "promptscript.h"
 #include "sampling/samplestab.h"
@@ -18,7 +20,6 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlTableModel>
@@ -169,13 +170,11 @@ private Q_SLOTS:
     {
         QVERIFY(dir.isValid());
         video = dir.filePath(QStringLiteral("growth.avi"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                      QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(kVideoW).arg(kVideoH), "-frames:v",
-                      QString::number(kFrames), "-c:v", "mpeg4", "-g", "12", "-q:v", "5", video});
-        QVERIFY(ffmpeg.waitForFinished(120000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
+        QString error;
+        QVERIFY2(ffmpegrun::testClip(video,
+                                     QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(kVideoW).arg(kVideoH),
+                                     kFrames, {"-c:v", "mpeg4", "-g", "12", "-q:v", "5"}, &error),
+                 qPrintable(error));
     }
 
     void init()
@@ -657,11 +656,8 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(dbPath, copy));
 
         const auto run = [](const QStringList &args) {
-            QProcess cli;
-            cli.start(qEnvironmentVariable("HELVORA_CLI"), args);
-            cli.waitForFinished(60000);
-            return std::make_pair(
-                cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError()));
+            const CliRun r = runCli(args);
+            return std::make_pair(r.exitCode, QString::fromUtf8(r.out + r.err));
         };
         auto [code, out] =
             run({QStringLiteral("redate"), copy, QStringLiteral("--plant"), QStringLiteral("9")});

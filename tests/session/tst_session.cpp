@@ -10,10 +10,10 @@
 #include "video/frameserver.h"
 
 #include "clirun.h"
+#include "projectfixture.h"
 #include "tipscene.h"
 #include "videoclips.h"
 
-#include <QCryptographicHash>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -31,30 +31,8 @@ qint64 seconds(const char *localText)
         .toSecsSinceEpoch();
 }
 
-QByteArray hashOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-// Runs SQL on a file through a connection of its own.
-bool execOn(const QString &path, const QStringList &statements)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        db.setDatabaseName(path);
-        ok = db.open();
-        QSqlQuery q(db);
-        for (const QString &sql : statements)
-            ok = ok && q.exec(sql);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    return ok;
-}
+using projectfixture::execOn;
+using projectfixture::fileHash;
 
 } // namespace
 
@@ -142,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(!video.isEmpty());
         const QString path = projectOn(QStringLiteral("orientation.db"), video, orientation);
         QVERIFY(!path.isEmpty());
-        const QByteArray before = hashOf(path);
+        const QByteArray before = fileHash(path);
         ProjectSession session;
         const bool refused = session.open(path, ProjectSession::Use::Edit);
         QCOMPARE(refused, size.isEmpty());
@@ -150,7 +128,7 @@ private Q_SLOTS:
             QVERIFY2(session.errorString().contains(QStringLiteral("\"orientation\"")) &&
                          session.errorString().contains(orientation),
                      qPrintable(session.errorString()));
-            QCOMPARE(hashOf(path), before);
+            QCOMPARE(fileHash(path), before);
             QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
             QVERIFY(!ProjectDBHelper::instance()->isProjectOpen());
             QCOMPARE(runCli({"plants", path}).exitCode, 1);
@@ -388,60 +366,52 @@ private Q_SLOTS:
     // reads a project, naming the damage, and is left byte for byte.
     void aDamagedProjectIsRefusedUntouched_data()
     {
-        QTest::addColumn<QString>("damage");
-        QTest::newRow("an index that holds a third of its rows") << "index";
-        QTest::newRow("a damaged page of the samples table") << "page";
-        QTest::newRow("a truncated file") << "truncated";
+        QTest::addColumn<projectfixture::Damage>("damage");
+        QTest::newRow("an index that holds a third of its rows") << projectfixture::Damage::WrongIndex;
+        QTest::newRow("a damaged page of the samples table") << projectfixture::Damage::DamagedPage;
+        QTest::newRow("a truncated file") << projectfixture::Damage::Truncated;
     }
 
     void aDamagedProjectIsRefusedUntouched()
     {
-        QFETCH(QString, damage);
+        QFETCH(projectfixture::Damage, damage);
         const QString path =
-            project(QStringLiteral("damaged-%1.db").arg(damage), "2026-05-01 10:00:00", "00:05:00");
-        QStringList fill{
-            QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (1, 'P', 0, 0)")};
-        for (int f = 0; f < 301; ++f)
-            fill << QStringLiteral(
-                        "insert into samples (x, y, frame, date, plantid) values (%1, %1, %2, 0, 1)")
-                        .arg(f * 0.5)
-                        .arg(f);
-        QVERIFY(execOn(path, fill));
-        if (damage == QLatin1String("index")) {
-            // Sound as a tree, wrong in content: made for a third of the rows,
-            // then declared whole.
-            QVERIFY(execOn(path,
-                           {QStringLiteral("create index partial_frames on samples(frame) where frame < 100"),
-                            QStringLiteral("pragma writable_schema=on"),
-                            QStringLiteral("update sqlite_master set sql='CREATE INDEX partial_frames ON "
-                                           "samples(frame)' where name='partial_frames'")}));
-        } else {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            const qint64 size = f.size();
-            if (damage == QLatin1String("page")) {
-                QVERIFY(f.seek(size - 4096 + 100));
-                f.write(QByteArray(600, '\xa5'));
-            } else {
-                QVERIFY(f.resize(size / 2));
-            }
-        }
-        const QByteArray before = hashOf(path);
+            project(QStringLiteral("damaged-%1.db").arg(int(damage)), "2026-05-01 10:00:00", "00:05:00");
+        QVERIFY(projectfixture::damageProject(path, damage));
+        const QByteArray before = fileHash(path);
 
         ProjectSession session;
         QVERIFY(session.open(path, ProjectSession::Use::Window));
         QVERIFY2(session.errorString().contains(QStringLiteral("damaged")),
                  qPrintable(session.errorString()));
         QVERIFY(!session.isOpen());
-        for (const QStringList &args : {QStringList{"plants", path}, QStringList{"redate", path},
-                                        QStringList{"export-samples", path, "--plant", "1", "-o",
-                                                    m_dir.filePath(QStringLiteral("never.csv"))}}) {
+        // Every command that opens a project, reading or writing.
+        const QString never = m_dir.filePath(QStringLiteral("never"));
+        const QList<QStringList> commands{
+            {"plants", path},
+            {"export-samples", path, "--plant", "1", "-o", never + ".csv"},
+            {"export-cycles", path, "--plant", "1", "-o", never + ".csv"},
+            {"periods", path, "-o", never + ".csv"},
+            {"find-cycles", path, "--plant", "1"},
+            {"summary", path, "-o", never + ".csv"},
+            {"render", path, "--plant", "1", "-o", never + ".svg"},
+            {"render", path, "--plant", "1", "--periodogram", "-o", never + ".svg"},
+            {"dump", path, "--plant", "1", "--svg-dir", never},
+            {"redate", path},
+            {"correct", path},
+            {"clear-corrections", path},
+            {"track", path, "--plant", "1"},
+            {"calibrate", path, "--clear"},
+        };
+        for (const QStringList &args : commands) {
             const CliRun r = runCli(args);
-            QCOMPARE(r.exitCode, 1);
-            QVERIFY2(r.err.contains("damaged") && r.err.count('\n') == 1, r.err.constData());
+            QVERIFY2(r.exitCode == 1 && r.err.contains("damaged") && r.err.count('\n') == 1,
+                     qPrintable(args.join(' ') + ": " + r.errText()));
+            QCOMPARE(fileHash(path), before);
         }
-        QCOMPARE(hashOf(path), before);
-        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.csv"))));
+        for (const char *suffix : {".csv", ".svg", ""})
+            QVERIFY(!QFile::exists(never + QLatin1String(suffix)));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
     }
 
     // One program at a time writes a project: a second is told which holds
@@ -535,11 +505,11 @@ private Q_SLOTS:
                    QStringLiteral("insert into samples (x, y, frame, date, plantid) values (1, 1, 3, 0, 1)"),
                    QStringLiteral("insert into samples (x, y, frame, date, plantid) values (1, 1, %1, 0, 1)")
                        .arg(frame)}));
-        const QByteArray before = hashOf(path);
+        const QByteArray before = fileHash(path);
         const CliRun r = runCli({"redate", path});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains("outside the years 1 to 9999") && r.err.count('\n') == 1, r.err.constData());
-        QCOMPARE(hashOf(path), before);
+        QCOMPARE(fileHash(path), before);
         QCOMPARE(runCli({"plants", path}).exitCode, 0);
 
         ProjectSession session;

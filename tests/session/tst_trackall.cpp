@@ -2,6 +2,8 @@
 // stopping on its own rules, one line per plant, the exit codes, and every
 // frame's samples of all plants stored in one transaction.
 #include "clirun.h"
+#include "ffmpegrun.h"
+#include "projectfixture.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -42,17 +44,8 @@ struct Tray
 
 bool makeTray(const Tray &tray, int frames, const QString &file)
 {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {"-nostdin", "-v",       "error",    "-y",   "-f",
-             "rawvideo", "-pix_fmt", "gray",     "-s",   QStringLiteral("%1x%2").arg(kW).arg(kH),
-             "-r",       "25",       "-i",       "-",    "-c:v",
-             "libx264",  "-preset",  "veryfast", "-crf", "16",
-             "-pix_fmt", "yuv420p",  file});
-    if (!p.waitForStarted())
-        return false;
     cv::RNG rng(7);
-    for (int t = 0; t < frames; ++t) {
+    const auto picture = [&](int t) {
         cv::Mat pic(kH, kW, CV_8U, cv::Scalar(110));
         for (size_t i = 0; i < tray.centres.size(); ++i) {
             const cv::Point2d c = tray.tip(i, t);
@@ -66,13 +59,11 @@ bool makeTray(const Tray &tray, int frames, const QString &file)
         pic.convertTo(sum, CV_16S);
         sum += noise;
         sum.convertTo(pic, CV_8U);
-        p.write(reinterpret_cast<const char *>(pic.data), qint64(pic.total()));
-        while (p.bytesToWrite() > 0)
-            if (!p.waitForBytesWritten(60000))
-                return false;
-    }
-    p.closeWriteChannel();
-    return p.waitForFinished(600000) && p.exitCode() == 0;
+        return QByteArray(reinterpret_cast<const char *>(pic.data), qsizetype(pic.total()));
+    };
+    return ffmpegrun::grayClip(
+        file, kW, kH, 25, frames, picture,
+        {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p"});
 }
 
 qint64 dateOf(int frame)
@@ -100,46 +91,23 @@ private:
     QString project(const QString &name, const QString &video, const QList<QPair<int, int>> &samples,
                     bool empty = false)
     {
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
-            db.setDatabaseName(path);
-            if (!db.open())
-                return QString();
-            QSqlQuery q(db);
-            for (const char *sql :
-                 {"create table samples (id integer primary key, x real, y real, frame integer, date "
-                  "integer, "
-                  "plantid integer, xc real, yc real, tracked integer not null default 0)",
-                  "create table plants (id integer primary key, name text, xorigin real, yorigin real)",
-                  "create table cycles (id integer primary key, plantid integer, frame integer)",
-                  "create table settings (id integer primary key, name text, val text)",
-                  "create table zooms (id integer primary key, startframe int, width real, starth real, endh "
-                  "real)",
-                  "insert into plants values (1, 'Seedling 1', 0, 0), (2, 'Seedling 2', 0, 0), "
-                  "(3, 'Seedling 3', 0, 0)",
-                  "insert into settings (name, val) values ('populated', 'true'), ('begints', '2024-05-01 "
-                  "12:00:00'), ('stepts', '00:01:00')"})
-                q.exec(QString::fromLatin1(sql));
-            if (empty)
-                q.exec(QStringLiteral("insert into plants values (4, 'Empty', 0, 0)"));
-            q.prepare(QStringLiteral("insert into settings (name, val) values ('videoPath', ?)"));
-            q.addBindValue(video);
-            q.exec();
-            for (const auto &[plant, frame] : samples) {
-                const cv::Point2d tip = m_tray.tip(size_t(plant - 1), frame);
-                q.prepare(QStringLiteral(
-                    "insert into samples (x, y, frame, date, plantid) values (?, ?, ?, ?, ?)"));
-                q.addBindValue(tip.x + 0.5);
-                q.addBindValue(kH - tip.y - 0.5);
-                q.addBindValue(frame);
-                q.addBindValue(dateOf(frame));
-                q.addBindValue(plant);
-                q.exec();
-            }
+        QList<projectfixture::Plant> plants;
+        for (int p = 1; p <= 3; ++p)
+            plants.append({p, QStringLiteral("Seedling %1").arg(p), 0, 0});
+        if (empty)
+            plants.append({4, QStringLiteral("Empty"), 0, 0});
+        QList<projectfixture::Sample> rows;
+        for (const auto &[plant, frame] : samples) {
+            const cv::Point2d tip = m_tray.tip(size_t(plant - 1), frame);
+            rows.append({plant, frame, tip.x + 0.5, kH - tip.y - 0.5, dateOf(frame)});
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("make"));
+        const QString path = m_dir.filePath(name);
+        if (!projectfixture::writeRawProject(path, projectfixture::Layout::WithTracked, plants, rows,
+                                             {{"populated", "true"},
+                                              {"begints", "2024-05-01 12:00:00"},
+                                              {"stepts", "00:01:00"},
+                                              {"videoPath", video}}))
+            return QString();
         return path;
     }
 
@@ -242,8 +210,7 @@ private Q_SLOTS:
     {
         const QString path = project(QStringLiteral("killed.db"), m_long, {{1, 0}, {2, 0}, {3, 0}});
         QProcess cli;
-        cli.start(qEnvironmentVariable("HELVORA_CLI"), {"track", path, "--all"});
-        QVERIFY(cli.waitForStarted());
+        QVERIFY(startCli(cli, {"track", path, "--all"}));
         // Killed once a good part of the run is in the file.
         QVERIFY(QTest::qWaitFor(
             [&] { return tracked(path).size() >= 90 || cli.state() == QProcess::NotRunning; }, 120000));
@@ -263,6 +230,12 @@ private Q_SLOTS:
             QCOMPARE(rows[i + 2].frame, rows[i].frame);
             QCOMPARE(rows[i].frame, int(i / 3) + 1);
         }
+        // The killed run left its lock behind; the next program that writes
+        // takes it over and leaves none.
+        QVERIFY(QFile::exists(path + QStringLiteral(".lock")));
+        const CliRun after = runCli({"redate", path});
+        QVERIFY2(after.exitCode == 0, after.err.constData());
+        QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
     }
 };
 

@@ -2,12 +2,12 @@
 // file the program would misread, and so does every helvora-cli command that
 // reads a project, with the same one-line reason and without a write.
 
+#include "clirun.h"
 #include "store/projectdbhelper.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -17,29 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct Cli
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Cli runCli(const QStringList &args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("HELVORA_CLI"), args);
-    Cli r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QByteArray fileHash(const QString &path)
 {
@@ -158,6 +135,12 @@ private Q_SLOTS:
                                  << cell("samples", 3, "xc", "not a number");
         QTest::newRow("yc blob") << "update samples set yc=x'00ff' where id=2"
                                  << cell("samples", 2, "yc", "not a number");
+        QTest::newRow("a plant origin as text")
+            << "update plants set xorigin='abc' where id=1" << cell("plants", 1, "xorigin", "not a number");
+        QTest::newRow("a plant origin empty")
+            << "update plants set yorigin=NULL where id=1" << cell("plants", 1, "yorigin", "empty");
+        QTest::newRow("a plant origin as a blob") << "insert into plants values (2, 'Plant 2', 3, x'01')"
+                                                  << cell("plants", 2, "yorigin", "not a number");
         QTest::newRow("the lowest faulty row is named")
             << "update samples set y='b' where id=3; update samples set date='a' where id=2"
             << cell("samples", 2, "date", "not a number");
@@ -226,10 +209,10 @@ private Q_SLOTS:
         QCOMPARE(db->errorString(), reason);
         QVERIFY(!db->isProjectOpen());
 
-        const Cli r = runCli({QStringLiteral("clear-corrections"), path});
+        const CliRun r = runCli({QStringLiteral("clear-corrections"), path});
         QVERIFY(r.exitCode > 0);
-        QCOMPARE(r.err, QStringLiteral("helvora-cli: %1: %2\n").arg(path, reason));
-        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.errText(), QStringLiteral("helvora-cli: %1: %2\n").arg(path, reason));
+        QVERIFY(r.outText().isEmpty());
         QCOMPARE(fileHash(path), before);
     }
 
@@ -263,9 +246,9 @@ private Q_SLOTS:
             a.replace(QStringLiteral("@DB"), path);
             a.replace(QStringLiteral("@DIR"), dir.path());
         }
-        const Cli r = runCli(args);
+        const CliRun r = runCli(args);
         QVERIFY(r.exitCode > 0);
-        QCOMPARE(r.err,
+        QCOMPARE(r.errText(),
                  QStringLiteral("helvora-cli: %1: Table \"samples\", row 2, column \"x\": not a number\n")
                      .arg(path));
         QCOMPARE(fileHash(path), before);
@@ -290,9 +273,9 @@ private Q_SLOTS:
         QVERIFY(db->errorString().isEmpty());
         db->close();
 
-        const Cli r = runCli({QStringLiteral("plants"), path});
+        const CliRun r = runCli({QStringLiteral("plants"), path});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("id\tname\tsamples\tcycles\n1\tPlant 1\t3\t2\n"));
+        QCOMPARE(r.outText(), QStringLiteral("id\tname\tsamples\tcycles\n1\tPlant 1\t3\t2\n"));
     }
 
     // Projects written before photos could be opened have no frame times,
@@ -333,9 +316,9 @@ private Q_SLOTS:
             ProjectDBHelper *db = ProjectDBHelper::instance();
             QVERIFY(db->open(path, false));
             QCOMPARE(db->errorString(), reason);
-            const Cli r = runCli({QStringLiteral("plants"), path});
+            const CliRun r = runCli({QStringLiteral("plants"), path});
             QVERIFY(r.exitCode > 0);
-            QCOMPARE(r.err, QStringLiteral("helvora-cli: %1: %2\n").arg(path, reason));
+            QCOMPARE(r.errText(), QStringLiteral("helvora-cli: %1: %2\n").arg(path, reason));
         }
         // The lock was all that stood in the way.
         QCOMPARE(fileHash(path), before);
@@ -374,9 +357,9 @@ private Q_SLOTS:
         ProjectDBHelper *db = ProjectDBHelper::instance();
         QVERIFY(db->open(path, false));
         QCOMPARE(db->errorString(), reason);
-        const Cli r = runCli({QStringLiteral("plants"), path});
+        const CliRun r = runCli({QStringLiteral("plants"), path});
         QVERIFY(r.exitCode > 0);
-        QCOMPARE(r.err, QStringLiteral("helvora-cli: %1: %2\n").arg(path, reason));
+        QCOMPARE(r.errText(), QStringLiteral("helvora-cli: %1: %2\n").arg(path, reason));
         if (kind == QLatin1String("missing"))
             QVERIFY(!QFile::exists(path));
     }

@@ -9,7 +9,9 @@
 // the whole picture and blank pictures. Frames are drawn in grey with OpenCV
 // and piped to the ffmpeg tool.
 
-#include <QProcess>
+#include "ffmpegrun.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -362,34 +364,19 @@ inline Scene tray(int cols, int rows, int width, int height, int frames, unsigne
 // Returns false on failure with the tool's message in *error.
 inline bool make(const Scene &s, const QString &file, QString *error = nullptr)
 {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            QStringList{"-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "gray", "-s",
-                        QStringLiteral("%1x%2").arg(s.width).arg(s.height), "-r", "25", "-i", "-"} +
-                s.encode + QStringList{file});
-    if (!p.waitForStarted()) {
-        if (error)
-            *error = QStringLiteral("cannot start ffmpeg");
-        return false;
-    }
     const std::vector<Truth> gt = truth(s);
     const cv::Mat bg = background(s);
     cv::RNG rng(s.seed);
-    for (int t = 0; t < s.frames; ++t) {
+    // Drawn in frame order, as the tool reads them.
+    const auto picture = [&](int t) {
         const cv::Mat pic = draw(s, bg, gt[size_t(t)], t, rng);
+        QByteArray bytes;
+        bytes.reserve(qsizetype(pic.rows) * pic.cols);
         for (int y = 0; y < pic.rows; ++y)
-            p.write(reinterpret_cast<const char *>(pic.ptr(y)), pic.cols);
-        while (p.bytesToWrite() > 0)
-            if (!p.waitForBytesWritten(60000))
-                break;
-    }
-    p.closeWriteChannel();
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(p.readAllStandardError());
-        return false;
-    }
-    return true;
+            bytes.append(reinterpret_cast<const char *>(pic.ptr(y)), pic.cols);
+        return bytes;
+    };
+    return ffmpegrun::grayClip(file, s.width, s.height, 25, s.frames, picture, s.encode, error);
 }
 
 } // namespace tipscene

@@ -1,12 +1,15 @@
 #include "tipscene.h"
 
 #include "clirun.h"
+#include "ffmpegrun.h"
+#include "photofolder.h"
+#include "projectfixture.h"
 #include "videoclips.h"
-#include <QDateTime>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -41,54 +44,30 @@ private:
 
     // A project in the layout of files made before tracking (no tracked
     // column), on `video`, with plant 1 "Left" (origin 40,30) and its
-    // samples on `frames` at the true tip; recording `orientation` unless
-    // it is null (as projects made before did not), the tip on the turned
-    // picture when `turned`.
+    // samples on `frames` at the true tip; with the time stamps of dateOf()
+    // unless `timeStamps` is false; recording `orientation` unless it is
+    // null (as projects made before did not), the tip on the turned picture
+    // when `turned`.
     QString project(const QString &name, const QString &video, const std::vector<tipscene::Truth> &truth,
-                    const QList<int> &frames, const QString &orientation = QString(), bool turned = false)
+                    const QList<int> &frames, bool timeStamps = true, const QString &orientation = QString(),
+                    bool turned = false)
     {
         const int height = turned ? 320 : 240;
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
-            db.setDatabaseName(path);
-            if (!db.open())
-                return QString();
-            QSqlQuery q(db);
-            for (const char *sql :
-                 {"create table samples (id integer primary key, x real, y real, frame integer, date "
-                  "integer, "
-                  "plantid integer, xc real, yc real)",
-                  "create table plants (id integer primary key, name text, xorigin real, yorigin real)",
-                  "create table cycles (id integer primary key, plantid integer, frame integer)",
-                  "create table settings (id integer primary key, name text, val text)",
-                  "create table zooms (id integer primary key, startframe int, width real, starth real, endh "
-                  "real)",
-                  "insert into plants values (1, 'Left', 40, 30)",
-                  "insert into settings (name, val) values ('populated', 'true'), ('begints', '2024-05-01 "
-                  "12:00:00'), ('stepts', '00:02:00')"})
-                q.exec(QString::fromLatin1(sql));
-            q.prepare(QStringLiteral("insert into settings (name, val) values ('videoPath', ?)"));
-            q.addBindValue(video);
-            q.exec();
-            if (!orientation.isNull()) {
-                q.prepare(QStringLiteral("insert into settings (name, val) values ('orientation', ?)"));
-                q.addBindValue(orientation);
-                q.exec();
-            }
-            for (int f : frames) {
-                const cv::Point2d tip = tipOf(truth, f, turned);
-                q.prepare(QStringLiteral(
-                    "insert into samples (x, y, frame, date, plantid) values (?, ?, ?, ?, 1)"));
-                q.addBindValue(tip.x + 0.5 - 40);
-                q.addBindValue(height - tip.y - 0.5 - 30);
-                q.addBindValue(f);
-                q.addBindValue(dateOf(f));
-                q.exec();
-            }
+        QList<projectfixture::Sample> samples;
+        for (int f : frames) {
+            const cv::Point2d tip = tipOf(truth, f, turned);
+            samples.append({1, f, tip.x + 0.5 - 40, height - tip.y - 0.5 - 30, dateOf(f)});
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("make"));
+        QList<QPair<QString, QString>> settings{{"populated", "true"}};
+        if (timeStamps)
+            settings += {{"begints", "2024-05-01 12:00:00"}, {"stepts", "00:02:00"}};
+        settings.append({"videoPath", video});
+        if (!orientation.isNull())
+            settings.append({"orientation", orientation});
+        const QString path = m_dir.filePath(name);
+        if (!projectfixture::writeRawProject(path, projectfixture::Layout::BeforeTracking,
+                                             {{1, QStringLiteral("Left"), 40, 30}}, samples, settings))
+            return QString();
         return path;
     }
 
@@ -98,6 +77,42 @@ private:
                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                    .toSecsSinceEpoch() +
                120 * frame;
+    }
+
+    // What the photos of a folder say of when they were taken.
+    enum class Taken {
+        Never,   // no capture time
+        Every,   // photo n at 2024-05-01 10:n-1:00 UTC
+        LastFar, // the same, but the last at 9999-12-31 23:59:59 -12:00, past
+                 // what a project holds
+    };
+
+    // The frames of moving.mkv as photos f01.jpg ... f40.jpg in `name`,
+    // taken as `taken` says.
+    QString photoFolder(const QString &name, Taken taken)
+    {
+        const QString folder = m_dir.filePath(name);
+        if (QDir(folder).exists())
+            return folder;
+        QString error;
+        if (!QDir().mkpath(folder) || !ffmpegrun::run({"-i", m_dir.filePath("moving.mkv"), "-q:v", "1",
+                                                       QDir(folder).filePath("f%02d.jpg")},
+                                                      &error)) {
+            qWarning() << error;
+            return {};
+        }
+        const int photos = int(m_moving.size());
+        for (int n = 1; taken != Taken::Never && n <= photos; ++n) {
+            const bool far = taken == Taken::LastFar && n == photos;
+            if (!photos::setExif(
+                    QDir(folder).filePath(QStringLiteral("f%1.jpg").arg(n, 2, 10, QLatin1Char('0'))),
+                    {{"Exif.Photo.DateTimeOriginal",
+                      far ? QStringLiteral("9999:12:31 23:59:59")
+                          : QStringLiteral("2024:05:01 10:%1:00").arg(n - 1, 2, 10, QLatin1Char('0'))},
+                     {"Exif.Photo.OffsetTimeOriginal", far ? "-12:00" : "+00:00"}}))
+                return {};
+        }
+        return folder;
     }
 
     static QString at(const cv::Point2d &p)
@@ -288,6 +303,111 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
     }
 
+    // On a folder of photos seen for the first time the command stores
+    // their names and capture times and tracks, or it is refused having
+    // written nothing.
+    void tracksAPlantOnPhotos_data()
+    {
+        QTest::addColumn<int>("taken");       // a Taken
+        QTest::addColumn<bool>("timeStamps"); // the project has "begints" and "stepts"
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("byCaptureTimes"); // the samples stored are dated by them
+        QTest::newRow("photos without capture times and no time stamps: refused, nothing stored")
+            << int(Taken::Never) << false << "Left" << 1 << "begints" << false;
+        QTest::newRow("a plant the project does not have: refused, nothing stored")
+            << int(Taken::Every) << true << "Right" << 1 << "Right" << false;
+        QTest::newRow("photos without capture times: stored, dated by the time stamps")
+            << int(Taken::Never) << true << "Left" << 0 << "reached frame 10" << false;
+        QTest::newRow("photos with capture times: stored, dated by them")
+            << int(Taken::Every) << false << "Left" << 0 << "reached frame 10" << true;
+        QTest::newRow("the last photo taken past the year 9999: stored, dated by the time stamps")
+            << int(Taken::LastFar) << true << "Left" << 0 << "reached frame 10" << false;
+        QTest::newRow("the last photo taken past the year 9999 and no time stamps: refused, nothing stored")
+            << int(Taken::LastFar) << false << "Left" << 1 << "begints" << false;
+    }
+
+    void tracksAPlantOnPhotos()
+    {
+        QFETCH(int, taken);
+        QFETCH(bool, timeStamps);
+        QFETCH(QString, plant);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QFETCH(bool, byCaptureTimes);
+        const QString folder = photoFolder(QStringLiteral("taken%1").arg(taken), Taken(taken));
+        QVERIFY(!folder.isEmpty());
+        const QString path = project(QStringLiteral("photos.db"), folder, m_moving, {0}, timeStamps);
+        QVERIFY(!path.isEmpty());
+        const Run r = cli({path, "--plant", plant, "--to", "10"});
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(exitCode == 1 ? r.err : r.out).contains(said),
+                 (r.out + r.err).constData());
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        {
+            QSqlQuery q(db);
+            const int photos = q.exec(QStringLiteral("select count(*) from frametimes")) && q.next()
+                                   ? q.value(0).toInt()
+                                   : 0;
+            QCOMPARE(photos, exitCode == 0 ? int(m_moving.size()) : 0);
+            QVERIFY(q.exec(QStringLiteral("select count(*) from samples")) && q.next());
+            QCOMPARE(q.value(0).toInt(), exitCode == 0 ? 11 : 1);
+            if (exitCode == 0) {
+                QVERIFY(q.exec(
+                    QStringLiteral("select frame, date from samples where tracked = 1 order by frame")));
+                int frame = 0;
+                while (q.next()) {
+                    QCOMPARE(q.value(0).toInt(), ++frame);
+                    const qint64 expected =
+                        byCaptureTimes
+                            ? QDateTime(QDate(2024, 5, 1), QTime(10, frame, 0), Qt::UTC).toSecsSinceEpoch()
+                            : dateOf(frame);
+                    QCOMPARE(q.value(1).toLongLong(), expected);
+                }
+                QCOMPARE(frame, 10);
+            }
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        // What the command stored, every command reads.
+        const CliRun plants = runCli({"plants", path});
+        QVERIFY2(plants.exitCode == 0, plants.err.constData());
+    }
+
+    // A run whose frames would be dated past the year 9999 is refused before
+    // it stores anything.
+    void datesPastTheYear9999AreRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("one plant") << QStringList{"--plant", "Left", "--to", "20"};
+        QTest::newRow("every plant") << QStringList{"--all", "--to", "20"};
+    }
+
+    void datesPastTheYear9999AreRefused()
+    {
+        QFETCH(QStringList, args);
+        const QString path = project(QStringLiteral("far.db"), m_dir.filePath("moving.mkv"), m_moving, {0});
+        QVERIFY(!path.isEmpty());
+        // The first frame an hour before the end of the year 9999, ten minutes a frame.
+        QVERIFY(projectfixture::execOn(
+            path, {QStringLiteral("update settings set val='9999-12-31 23:00:00' where name='begints'"),
+                   QStringLiteral("update settings set val='00:10:00' where name='stepts'")}));
+        const QByteArray before = projectfixture::fileHash(path);
+        const Run r = cli(QStringList{path} + args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("has no date the project can hold") && r.err.count('\n') == 1,
+                 r.err.constData());
+        QCOMPARE(projectfixture::fileHash(path), before);
+        const CliRun plants = runCli({"plants", path});
+        QCOMPARE(plants.exitCode, 0);
+        QCOMPARE(plants.out, QByteArray("id\tname\tsamples\tcycles\n1\tLeft\t1\t0\n"));
+    }
+
     // On a video players turn a quarter clockwise: track VIDEO takes and
     // gives positions on the picture as players show it (as frame writes
     // it); track PROJECT stores them on the picture the project measures:
@@ -324,7 +444,7 @@ private Q_SLOTS:
             }
             return;
         }
-        const QString path = project(QStringLiteral("turned.db"), video, m_moving, {2},
+        const QString path = project(QStringLiteral("turned.db"), video, m_moving, {2}, true,
                                      input.isEmpty() ? QString() : input, turned);
         QVERIFY(!path.isEmpty());
         const Run r = cli({path, "--plant", "Left", "--to", "20"});

@@ -3,13 +3,14 @@
 // Reads written videos back with the ffprobe and ffmpeg tools, so tests check
 // what any player would see rather than what the writer believes it wrote.
 
+#include "ffmpegrun.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -27,27 +28,13 @@ struct ProbedVideo
     int frames = -1;   // frames decoded from the whole stream
 };
 
-inline QByteArray runTool(const QString &program, const QStringList &args, QString *error)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (error)
-            *error = program + QLatin1String(" failed: ") + QString::fromUtf8(p.readAllStandardError());
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
-
 inline ProbedVideo probeVideo(const QString &path)
 {
     ProbedVideo v;
-    const QByteArray json =
-        runTool(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                 QStringLiteral("-show_format"), QStringLiteral("-show_streams"), QStringLiteral("-of"),
-                 QStringLiteral("json"), path},
-                &v.error);
+    const QByteArray json = ffmpegrun::probe({QStringLiteral("-count_frames"), QStringLiteral("-show_format"),
+                                              QStringLiteral("-show_streams"), QStringLiteral("-of"),
+                                              QStringLiteral("json"), path},
+                                             &v.error);
     if (json.isEmpty())
         return v;
     const QJsonObject root = QJsonDocument::fromJson(json).object();
@@ -71,13 +58,10 @@ inline ProbedVideo probeVideo(const QString &path)
 // Decodes frame `index` (0-based, in display order) to an RGB image.
 inline QImage decodeFrame(const QString &path, int index, int width, int height)
 {
-    const QByteArray raw = runTool(QStringLiteral("ffmpeg"),
-                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                    QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(index),
-                                    QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-                                    QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-                                    QStringLiteral("rgb24"), QStringLiteral("-")},
-                                   nullptr);
+    const QByteArray raw = ffmpegrun::output(
+        {QStringLiteral("-i"), path, QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(index),
+         QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
     if (raw.size() != qsizetype(width) * height * 3)
         return {};
     QImage image(width, height, QImage::Format_RGB888);

@@ -7,15 +7,13 @@ extern "C" {
 }
 
 #include "clirun.h"
+#include "projectfixture.h"
 #include <QCryptographicHash>
 
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTransform>
@@ -37,10 +35,7 @@ private:
 
     static QString ffprobe(const QStringList &args)
     {
-        QProcess p;
-        p.start(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args);
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return QString::fromUtf8(ffmpegrun::probe(args)).trimmed();
     }
 
     void addClipRows()
@@ -58,41 +53,17 @@ private:
         QVERIFY2(QString::fromUtf8(r.err).contains(culprit), r.err.constData());
     }
 
-    // A project on `video` (the tables of any version), recording
-    // `orientation` unless it is null, as projects made before did not.
+    // A project on `video`, recording `orientation` unless it is null, as
+    // projects made before did not.
     QString project(const QString &name, const QString &video, const QString &orientation)
     {
+        QList<QPair<QString, QString>> settings{{"populated", "true"}, {"videoPath", video}};
+        if (!orientation.isNull())
+            settings.append({"orientation", orientation});
         const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
-            db.setDatabaseName(path);
-            ok = db.open();
-            QSqlQuery q(db);
-            for (const char *sql :
-                 {"create table samples (id integer primary key, x real, y real, frame integer, date "
-                  "integer, "
-                  "plantid integer, xc real, yc real)",
-                  "create table plants (id integer primary key, name text, xorigin real, yorigin real)",
-                  "create table cycles (id integer primary key, plantid integer, frame integer)",
-                  "create table settings (id integer primary key, name text, val text)",
-                  "create table zooms (id integer primary key, startframe int, width real, starth real, endh "
-                  "real)",
-                  "insert into settings (name, val) values ('populated', 'true')"})
-                ok = ok && q.exec(QString::fromLatin1(sql));
-            QStringList settings{"videoPath", video};
-            if (!orientation.isNull())
-                settings << "orientation" << orientation;
-            for (int i = 0; i < settings.size(); i += 2) {
-                ok = ok && q.prepare(QStringLiteral("insert into settings (name, val) values (?, ?)"));
-                q.addBindValue(settings.at(i));
-                q.addBindValue(settings.at(i + 1));
-                ok = ok && q.exec();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("make"));
-        return ok ? path : QString();
+        return projectfixture::writeRawProject(path, projectfixture::Layout::WithTracked, {}, {}, settings)
+                   ? path
+                   : QString();
     }
 
     // The mean difference of two RGB pictures of one size, per channel.

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -157,15 +156,15 @@ private Q_SLOTS:
 
         // The tool's probe: codec, size, frame rate, the stream's duration
         // or else the file's.
-        QProcess probe;
-        probe.start(QStringLiteral("ffprobe"),
-                    {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                     "stream=codec_name,width,height,avg_frame_rate,duration:format=duration", "-of",
-                     "default=noprint_wrappers=1", video});
-        QVERIFY(probe.waitForFinished(60000));
+        const QByteArray probed = ffmpegrun::probe({"-select_streams", "v:0", "-show_entries",
+                                                    "stream=codec_name,width,height,avg_frame_rate,duration:"
+                                                    "format=duration",
+                                                    "-of", "default=noprint_wrappers=1", video},
+                                                   &error);
+        QVERIFY2(!probed.isNull(), qPrintable(error));
         QHash<QString, QString> tool;
         double duration = 0;
-        for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        for (const QByteArray &line : probed.split('\n')) {
             const int eq = line.indexOf('=');
             if (eq <= 0)
                 continue;

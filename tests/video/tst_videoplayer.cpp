@@ -30,12 +30,10 @@ private:
 
     static QList<int> keyFrames(const QString &file)
     {
-        QProcess p;
-        p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=key_frame",
-                            "-of", "csv=p=0", file});
-        p.waitForFinished(60000);
         QList<int> keys;
-        const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+        const QList<QByteArray> lines = ffmpegrun::probe({"-select_streams", "v:0", "-show_entries",
+                                                          "frame=key_frame", "-of", "csv=p=0", file})
+                                            .split('\n');
         for (int i = 0; i < lines.size(); ++i)
             if (lines[i].trimmed() == "1")
                 keys.append(i);

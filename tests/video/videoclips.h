@@ -3,12 +3,13 @@
 // Test clips made with the ffmpeg tool, and the tool's own linear decode as
 // the reference: the MD5 of every decoded picture, in output order.
 
+#include "ffmpegrun.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -49,17 +50,7 @@ inline QList<Clip> all()
 // failed (the error is left in *error).
 inline QByteArray ffmpeg(const QStringList &args, QString *error = nullptr)
 {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(p.readAllStandardError());
-        return {};
-    }
-    QByteArray out = p.readAllStandardOutput();
-    if (out.isNull())
-        out = QByteArray("");
-    return out;
+    return ffmpegrun::output(args, error);
 }
 
 // Makes the clip in dir: `frames` pictures of a moving test pattern,
@@ -107,11 +98,10 @@ inline bool tagRotation(const QString &file, const QString &out, int degrees, QS
 // counter-clockwise); 0 without one.
 inline int displayTurn(const QString &file)
 {
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                        "stream_side_data=rotation", "-of", "csv=p=0", file});
-    p.waitForFinished(60000);
-    const int ccw = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt();
+    const int ccw = QString::fromUtf8(ffmpegrun::probe({"-select_streams", "v:0", "-show_entries",
+                                                        "stream_side_data=rotation", "-of", "csv=p=0", file}))
+                        .trimmed()
+                        .toInt();
     return ((-ccw % 360) + 360) % 360;
 }
 
@@ -152,12 +142,10 @@ inline QMap<qint64, QByteArray> oracleByTime(const QString &file, QString *error
 inline bool damage(const QString &file, const QString &out, const QList<int> &packets,
                    QString *error = nullptr)
 {
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                            "packet=pos,size", "-of", "csv=p=0", file});
-    probe.waitForFinished(60000);
+    const QByteArray packetList = ffmpegrun::probe(
+        {"-select_streams", "v:0", "-show_entries", "packet=pos,size", "-of", "csv=p=0", file});
     QList<QPair<qint64, qint64>> where; // position, size
-    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+    for (const QByteArray &line : packetList.split('\n')) {
         const QList<QByteArray> fields = line.trimmed().split(',');
         if (fields.size() == 2)
             where.append({fields[1].toLongLong(), fields[0].toLongLong()});
