@@ -1,5 +1,6 @@
 #include "app/newprojectfile.h"
 
+#include "session/projectsession.h"
 #include "session/timestamps.h"
 
 #include "store/projectdbhelper.h"
@@ -113,8 +114,10 @@ bool NewProjectFile::write(QString *error)
         return discard(tr("a new project file could not be opened in %1").arg(shown(folder)));
     const QString first = m_first.toString(timestamps::DateTimeFormat);
     const QString step = m_step.toString(timestamps::StepFormat);
+    // New projects measure the pictures as players show them.
     if (db->createTables() || db->setSetting(QStringLiteral("videoPath"), m_video) ||
-        db->setSetting(QStringLiteral("begints"), first) || db->setSetting(QStringLiteral("stepts"), step))
+        db->setSetting(QStringLiteral("begints"), first) || db->setSetting(QStringLiteral("stepts"), step) ||
+        ProjectSession::recordNewOrientation())
         return discard(
             tr("the new project could not be written in %1: %2").arg(shown(folder), db->lastError()));
     // Read back what was written as well.
@@ -122,7 +125,9 @@ bool NewProjectFile::write(QString *error)
     bool complete = db->getSetting(QStringLiteral("populated")) == QLatin1String("true") &&
                     db->getSetting(QStringLiteral("videoPath")) == m_video &&
                     db->getSetting(QStringLiteral("begints")) == first &&
-                    db->getSetting(QStringLiteral("stepts")) == step;
+                    db->getSetting(QStringLiteral("stepts")) == step &&
+                    db->getSetting(ProjectSession::orientationKey()) ==
+                        ProjectSession::orientationValue(Orientation::Shown);
     for (const char *table : {"samples", "plants", "cycles", "settings", "zooms"})
         complete = complete && tables.contains(QLatin1String(table));
     if (!complete)

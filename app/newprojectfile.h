@@ -9,7 +9,8 @@
 // already there until the new project is complete and has opened.
 //
 // write() makes the project under a temporary name beside the target (the
-// tables and "videoPath"), reads back what it wrote, then moves an old file
+// tables, "videoPath", the time stamps and the orientation new projects
+// measure in), reads back what it wrote, then moves an old file
 // at the target aside under another temporary name and the new file in its
 // place. keep() drops the old file once the new project opened; rollback()
 // removes the new file and puts the old one back, and destruction before

@@ -57,7 +57,8 @@ bool CalibrationRun::start(const RunRequest &request)
             });
         };
         RunOutcome outcome;
-        std::unique_ptr<FrameSource> source = openFrameSource(request.source, &outcome.error);
+        std::unique_ptr<FrameSource> source =
+            openFrameSource(request.source, &outcome.error, request.orientation);
         if (source) {
             Scan scan;
             const bool failed = calibrateSource(

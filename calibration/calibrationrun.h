@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/lenscalibrator.h"
+#include "video/framesource.h"
 
 #include <QImage>
 #include <QList>
@@ -23,6 +24,9 @@ struct RunRequest
     Board board;
     ScanRange range;
     cv::Size expected; // the project's video size; empty: any
+    // The orientation the project measures its pictures in: the board's
+    // pictures are taken alike.
+    Orientation orientation = Orientation::Stored;
     int thumbnailWidth = 240;
 };
 

@@ -33,7 +33,7 @@ bool projectSetup(const QString &path, correction::Setup *setup)
     const QString videoPath = ProjectDBHelper::instance()->getSetting(QStringLiteral("videoPath"));
     QString error;
     const std::unique_ptr<FrameSource> video =
-        videoPath.isEmpty() ? nullptr : openFrameSource(videoPath, &error);
+        videoPath.isEmpty() ? nullptr : cli::session().openFrames(videoPath, &error);
     if (!video) {
         cli::fail(QStringLiteral("%1: the project's video does not open: %2")
                       .arg(path, videoPath.isEmpty() ? QStringLiteral("no \"videoPath\"") : error));
@@ -159,7 +159,8 @@ int run(const QStringList &args)
     correction::Setup setup;
     if (projectSetup(path, &setup))
         return 1;
-    const std::unique_ptr<FrameSource> source = openFrameSource(sourcePath, &error);
+    // The board's pictures in the project's orientation, as its video's.
+    const std::unique_ptr<FrameSource> source = cli::session().openFrames(sourcePath, &error);
     if (!source)
         return cli::fail(error);
 

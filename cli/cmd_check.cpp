@@ -45,7 +45,8 @@ int runCheck(const QStringList &args)
 
     av_log_set_level(AV_LOG_QUIET);
     QString error;
-    const std::unique_ptr<FrameSource> opened = openFrameSource(pos[0], &error);
+    // Decoding is checked on the pictures as stored: a turn moves samples only.
+    const std::unique_ptr<FrameSource> opened = openFrameSource(pos[0], &error, Orientation::Stored);
     if (!opened)
         return cli::fail(error);
     FrameSource &source = *opened;

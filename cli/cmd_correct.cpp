@@ -64,7 +64,7 @@ int run(const QStringList &args)
         const QString videoPath = db->getSetting(QStringLiteral("videoPath"));
         QString openError;
         const std::unique_ptr<FrameSource> opened =
-            videoPath.isEmpty() ? nullptr : openFrameSource(videoPath, &openError);
+            videoPath.isEmpty() ? nullptr : cli::session().openFrames(videoPath, &openError);
         if (!opened)
             return cli::fail(QStringLiteral("%1: cannot open the project's video (give --width, --height "
                                             "and --last-frame)")

@@ -8,6 +8,7 @@
 #include "fileio/filecheck.h"
 #include "fileio/safefile.h"
 #include "session/correction.h"
+#include "session/projectsession.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
 #include "video/videorecorder.h"
@@ -142,7 +143,8 @@ bool writeProject(const QString &path, const QString &videoPath, const QList<QPo
         helper->setSetting(QStringLiteral("begints"),
                            first.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) ||
         helper->setSetting(QStringLiteral("stepts"), QStringLiteral("00:05:00")) ||
-        helper->setSetting(QStringLiteral("camHeight"), QStringLiteral("1000"))) {
+        helper->setSetting(QStringLiteral("camHeight"), QStringLiteral("1000")) ||
+        ProjectSession::recordNewOrientation()) {
         error = QStringLiteral("cannot write the demo project: %1").arg(helper->lastError());
         helper->close();
         return false;

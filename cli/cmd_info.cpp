@@ -29,8 +29,9 @@ int runInfo(const QStringList &args)
     const int r = cli::parse(parser, QStringLiteral("info"),
                              QStringLiteral("Describes a video as Helvora reads it: container, codec, "
                                             "size, number of frames and key frames, frame rate, duration, "
-                                            "the turn players give its pictures and the video streams "
-                                            "not read; "
+                                            "the turn players give its pictures (the size is that of "
+                                            "the turned pictures, as frame writes them) and the video "
+                                            "streams not read; "
                                             "for a folder of photos also how many carry a capture time, "
                                             "the first and the last."),
                              args);
@@ -41,7 +42,8 @@ int runInfo(const QStringList &args)
         return cli::fail(QStringLiteral("info takes one VIDEO argument"));
     av_log_set_level(AV_LOG_QUIET);
     QString error;
-    const std::unique_ptr<FrameSource> source = openFrameSource(pos[0], &error);
+    // As frame writes it and new projects measure it: turned as players show it.
+    const std::unique_ptr<FrameSource> source = openFrameSource(pos[0], &error, Orientation::Shown);
     if (!source)
         return cli::fail(error);
     const VideoInfo i = source->info();
@@ -56,6 +58,7 @@ int runInfo(const QStringList &args)
             o.insert(QStringLiteral("firstCapture"), timeText(i.firstCapture));
             o.insert(QStringLiteral("lastCapture"), timeText(i.lastCapture));
             o.insert(QStringLiteral("turnedImages"), i.turnedImages);
+            o.insert(QStringLiteral("orientation"), i.orientation);
         }
         cli::out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
         return 0;
@@ -69,10 +72,11 @@ int runInfo(const QStringList &args)
     cli::out(QStringLiteral("frame rate: %1").arg(i.frameRate, 0, 'g', 6));
     cli::out(QStringLiteral("duration: %1 s").arg(i.duration, 0, 'f', 3));
     if (i.rotation != 0)
-        cli::out(
-            QStringLiteral("rotation: %1 (players turn the pictures %1 degrees clockwise; %2)")
-                .arg(i.rotation)
-                .arg(i.rotationApplied ? QStringLiteral("turned so") : QStringLiteral("shown as stored")));
+        cli::out(QStringLiteral("rotation: %1 (players turn the pictures %1 degrees clockwise; the size is "
+                                "as turned so, stored %2x%3)")
+                     .arg(i.rotation)
+                     .arg(i.rotation % 180 ? i.height : i.width)
+                     .arg(i.rotation % 180 ? i.width : i.height));
     if (!i.otherStreams.isEmpty())
         cli::out(QStringLiteral("other video streams, not read: %1")
                      .arg(i.otherStreams.join(QStringLiteral(", "))));
@@ -82,9 +86,17 @@ int runInfo(const QStringList &args)
             cli::out(QStringLiteral("first capture: %1").arg(timeText(i.firstCapture)));
             cli::out(QStringLiteral("last capture: %1").arg(timeText(i.lastCapture)));
         }
-        if (i.turnedImages > 0)
-            cli::out(QStringLiteral("orientation: %1 images ask to be turned or mirrored; shown as stored")
-                         .arg(i.turnedImages));
+        if (i.orientation > 1)
+            cli::out(QStringLiteral("orientation: %1 of %2 images ask to be turned or mirrored; every "
+                                    "picture is turned as the first asks (EXIF orientation %3)")
+                         .arg(i.turnedImages)
+                         .arg(i.frames)
+                         .arg(i.orientation));
+        else if (i.turnedImages > 0)
+            cli::out(QStringLiteral("orientation: %1 of %2 images ask to be turned or mirrored; every "
+                                    "picture is shown as stored, as the first is")
+                         .arg(i.turnedImages)
+                         .arg(i.frames));
     }
     return 0;
 }

@@ -124,7 +124,7 @@ int trackProject(const QString &path, const QString &plant, bool all, const QStr
     av_log_set_level(AV_LOG_QUIET);
     QString openError;
     const std::unique_ptr<FrameSource> opened =
-        video.isEmpty() ? nullptr : openFrameSource(video, &openError);
+        video.isEmpty() ? nullptr : cli::session().openFrames(video, &openError);
     if (!opened)
         return cli::fail(QStringLiteral("%1: the project's video does not open: %2")
                              .arg(path, video.isEmpty() ? QStringLiteral("no \"videoPath\"") : openError));
@@ -192,8 +192,9 @@ int runTrack(const QStringList &args)
     parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The video file."));
     const QCommandLineOption atOption(QStringLiteral("at"),
                                       QStringLiteral("The confirmed tip position on the first frame, "
-                                                     "in pixels: column and row, (0,0) the centre of "
-                                                     "the top-left pixel."),
+                                                     "in pixels of the picture as frame writes it "
+                                                     "(turned as players show it): column and row, "
+                                                     "(0,0) the centre of the top-left pixel."),
                                       QStringLiteral("X,Y"));
     const QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("The first frame."),
                                         QStringLiteral("F"));
@@ -262,7 +263,8 @@ int runTrack(const QStringList &args)
     if (fileio::checkOutputPath(out, {video}, &error))
         return cli::fail(error);
     av_log_set_level(AV_LOG_QUIET);
-    const std::unique_ptr<FrameSource> opened = openFrameSource(video, &error);
+    // As players show it, as a new project measures it and frame writes it.
+    const std::unique_ptr<FrameSource> opened = openFrameSource(video, &error, Orientation::Shown);
     if (!opened)
         return cli::fail(error);
     FrameSource &source = *opened;

@@ -49,8 +49,10 @@ CalibrationDialog::CalibrationDialog(QWidget *parent)
 
 CalibrationDialog::~CalibrationDialog() = default;
 
-void CalibrationDialog::setProject(ProjectStore *store, const correction::Setup &setup)
+void CalibrationDialog::setProject(ProjectStore *store, const correction::Setup &setup,
+                                   Orientation orientation)
 {
+    m_orientation = orientation;
     if (m_store != store) {
         if (m_store)
             disconnect(m_store, nullptr, this, nullptr);
@@ -106,6 +108,7 @@ void CalibrationDialog::startSearch()
     request.range.to = ui->boardTo->value();
     request.range.step = ui->boardStep->value();
     request.expected = cv::Size(m_setup.videoWidth, m_setup.videoHeight);
+    request.orientation = m_orientation;
     request.thumbnailWidth = ui->viewsList->iconSize().width();
     m_outcome.reset();
     ui->viewsList->clear();

@@ -33,8 +33,10 @@ public:
 
     // The project's store (null: none open) and what a correction started
     // now uses: the video's size (the pictures must have it), its last frame
-    // and the camera height.
-    void setProject(ProjectStore *store, const correction::Setup &setup);
+    // and the camera height; and the orientation the project measures its
+    // pictures in, which the board's pictures are read in.
+    void setProject(ProjectStore *store, const correction::Setup &setup,
+                    Orientation orientation = Orientation::Stored);
 
     bool isSearching() const;
     // What the last search found; none before one ended.
@@ -71,6 +73,7 @@ private:
     calibration::CalibrationRun *m_run = nullptr; // child
     ProjectStore *m_store = nullptr;
     correction::Setup m_setup;
+    Orientation m_orientation = Orientation::Stored;
     std::optional<LensCalibration> m_stored;
     std::optional<calibration::RunOutcome> m_outcome;
 };

@@ -111,6 +111,15 @@ SamplesTab::SamplesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<U
     ui->verticalLayout->insertWidget(std::max(ui->verticalLayout->indexOf(movie), 0), missingVideoBar);
     connect(chooseButton, &QPushButton::clicked, this, &SamplesTab::chooseMissingVideo);
 
+    // Shown while the project measures pictures that players turn as the
+    // file stores them.
+    orientationNote = new QLabel(this);
+    orientationNote->setObjectName(QStringLiteral("orientationNote"));
+    orientationNote->setWordWrap(true);
+    orientationNote->hide();
+    ui->verticalLayout->insertWidget(std::max(ui->verticalLayout->indexOf(movie), 0), orientationNote);
+    connect(movie, &VideoPlayer::videoIndexed, this, &SamplesTab::showOrientation);
+
     for (QAbstractButton *tool :
          {static_cast<QAbstractButton *>(ui->rbPointEdit), static_cast<QAbstractButton *>(ui->rbOriginEdit),
           static_cast<QAbstractButton *>(ui->rbNoTool)})
@@ -272,6 +281,9 @@ bool SamplesTab::openProject(const QString &videoPath)
     projectOpen = false;
     this->videoPath = videoPath;
 
+    // Pictures in the project's orientation, whichever video it takes.
+    session->setUpFrames(&ui->movieWidget->server());
+    orientationNote->hide();
     // Without its video the project still opens: the bar over the video
     // says so and offers to choose the file.
     bool haveVideo = !ui->movieWidget->changeVideo(videoPath);
@@ -372,7 +384,7 @@ void SamplesTab::openLensCalibration()
     // A stored height that is not a number is told when samples are to be
     // corrected again through the lens.
     correction::storedCameraHeight(&setup.cameraHeight, &setup.cameraFault);
-    lensCalibration->setProject(store(), setup);
+    lensCalibration->setProject(store(), setup, session->orientation());
     lensCalibration->open();
 }
 
@@ -382,6 +394,7 @@ bool SamplesTab::chooseVideo()
     const QString name = frameSourcePath(
         Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."), Prompt::videoFilter()));
     // The player says why a file does not open.
+    orientationNote->hide();
     if (name.isEmpty() || ui->movieWidget->changeVideo(name))
         return false;
     videoPath = name;
@@ -410,6 +423,23 @@ void SamplesTab::showMissingVideo(const QString &videoPath)
                       .arg(videoPath.isEmpty() ? tr("(none)") : QDir::toNativeSeparators(videoPath))
                 : QString());
     missingVideoBar->setVisible(missing);
+}
+
+void SamplesTab::showOrientation(const VideoInfo &info)
+{
+    QString text;
+    if (!info.rotationApplied && info.images && info.orientation > 1)
+        text = tr("This project measures the photos as their files store them, though their camera asks "
+                  "for them to be turned or mirrored (EXIF orientation %1). The project was made before "
+                  "Helvora turned photos as cameras ask, so its samples keep their meaning.")
+                   .arg(info.orientation);
+    else if (!info.rotationApplied && info.rotation != 0)
+        text = tr("This project measures the video as the file stores it, though players turn its "
+                  "pictures %1 degrees clockwise. The project was made before Helvora turned videos as "
+                  "players show them, so its samples keep their meaning.")
+                   .arg(info.rotation);
+    orientationNote->setText(text);
+    orientationNote->setVisible(!text.isEmpty());
 }
 
 void SamplesTab::endTracking()
@@ -461,6 +491,7 @@ void SamplesTab::closeProject()
     plantsModel.reset();
     zoomsModel.reset();
     projectOpen = false;
+    orientationNote->hide();
     ui->movieWidget->setTrail({});
     lensCalibration->stopSearch();
     lensCalibration->hide();

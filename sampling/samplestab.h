@@ -25,6 +25,7 @@ class QTimer;
 class StoreTableModel;
 class TimestampPopup;
 class TrackingController;
+struct VideoInfo;
 
 // The Samples tab: the video with its transport bar and the capture tools.
 // It shows the open project's session: its own models (samples, plants,
@@ -139,6 +140,9 @@ private:
     void updateLensControls();
     // Shows the missing-video bar when the player holds no video.
     void showMissingVideo(const QString &videoPath);
+    // Says, once the video is indexed, when the project measures pictures
+    // that players turn as the file stores them.
+    void showOrientation(const VideoInfo &info);
     // Puts the groups of a bar's widgets into a bar that flows into a second
     // row on a narrow window, in the bar's place (any other widget of the
     // bar after them); the bar is deleted.
@@ -172,6 +176,7 @@ private:
     CalibrationDialog *lensCalibration = nullptr; // child
     QWidget *missingVideoBar = nullptr;           // child
     QLabel *missingVideoLabel = nullptr;          // child of the bar
+    QLabel *orientationNote = nullptr;            // child
     std::unique_ptr<SamplesModel> samplesModel;
     std::unique_ptr<StoreTableModel> plantsModel;
     std::unique_ptr<StoreTableModel> zoomsModel;

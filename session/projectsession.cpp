@@ -5,6 +5,7 @@
 #include "store/projectstore.h"
 #include "store/samplesmodel.h"
 #include "store/storetablemodel.h"
+#include "video/frameserver.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +56,21 @@ bool ProjectSession::open(const QString &path, Use use)
         m_lock.reset();
         return true;
     }
+    // Absent in projects made before it: they measure the pictures as stored.
+    const QString orientation = db->getSetting(orientationKey());
+    if (orientation.isNull() || orientation == orientationValue(Orientation::Stored)) {
+        m_orientation = Orientation::Stored;
+    } else if (orientation == orientationValue(Orientation::Shown)) {
+        m_orientation = Orientation::Shown;
+    } else {
+        // In the words of the other checks of the file on opening.
+        m_error = QStringLiteral("Table \"settings\", setting \"%1\": \"%2\" is neither \"%3\" nor \"%4\"")
+                      .arg(orientationKey(), orientation, orientationValue(Orientation::Shown),
+                           orientationValue(Orientation::Stored));
+        db->close();
+        m_lock.reset();
+        return true;
+    }
     if (use == Use::Window && db->createTables()) {
         m_error = db->lastError();
         m_tablesFailed = true;
@@ -74,6 +90,7 @@ void ProjectSession::close()
 {
     m_tracking->stop();
     m_path.clear();
+    m_orientation = Orientation::Stored;
     m_dates = {};
     ProjectDBHelper *db = ProjectDBHelper::instance();
     if (db->isProjectOpen())
@@ -104,6 +121,37 @@ QSqlDatabase ProjectSession::database() const
 QString ProjectSession::videoPath() const
 {
     return ProjectDBHelper::instance()->getSetting(QStringLiteral("videoPath"));
+}
+
+QString ProjectSession::orientationValue(Orientation orientation)
+{
+    return orientation == Orientation::Shown ? QStringLiteral("shown") : QStringLiteral("stored");
+}
+
+bool ProjectSession::recordNewOrientation()
+{
+    return ProjectDBHelper::instance()->setSetting(orientationKey(), orientationValue(Orientation::Shown));
+}
+
+std::unique_ptr<FrameSource> ProjectSession::openFrames(QString *error) const
+{
+    const QString video = videoPath();
+    if (video.isEmpty()) {
+        if (error)
+            *error = tr("the project names no video (no \"videoPath\")");
+        return nullptr;
+    }
+    return openFrames(video, error);
+}
+
+std::unique_ptr<FrameSource> ProjectSession::openFrames(const QString &path, QString *error) const
+{
+    return openFrameSource(path, error, m_orientation);
+}
+
+void ProjectSession::setUpFrames(FrameServer *server) const
+{
+    server->setApplyRotation(m_orientation == Orientation::Shown);
 }
 
 bool ProjectSession::dateOf(qint64 frame, qint64 *secs) const

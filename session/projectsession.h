@@ -3,6 +3,7 @@
 #include "session/timestamps.h"
 #include "store/projectschema.h"
 #include "store/rowchanges.h"
+#include "video/framesource.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+class FrameServer;
 class ProjectStore;
 class QLockFile;
 class SamplesModel;
@@ -19,7 +21,8 @@ class TrackingController;
 // The open project, and its one owner below the widgets. It opens and closes
 // the project file, holds the store that writes every edit with its undo
 // history, the rule that dates the frames (as stored in the project, the same
-// one helvora-cli reads), and the tracking controller. Every view asks it for
+// one helvora-cli reads), the orientation its pictures are measured in, and
+// the tracking controller. Every view asks it for
 // models of its own, which follow the store row by row, so that no view
 // reloads or refilters another's.
 //
@@ -57,6 +60,32 @@ public:
     QSqlDatabase database() const;
     QString videoPath() const;
 
+    // The orientation the project measures its pictures in, as its setting
+    // "orientation" records it: "shown", turned as players show them (a
+    // video's display matrix, the EXIF orientation of a folder's photos),
+    // which new projects record; or "stored", as the file stores them,
+    // which projects made before the setting (without it) keep, so that
+    // their samples keep their meaning. Any other value refuses the project
+    // on opening.
+    Orientation orientation() const { return m_orientation; }
+    static QString orientationKey() { return QStringLiteral("orientation"); }
+    static QString orientationValue(Orientation orientation);
+    // Records in the project ProjectDBHelper has open that it measures the
+    // pictures turned as players show them, as every new project does.
+    // Returns true on failure, with the reason in ProjectDBHelper's
+    // lastError().
+    static bool recordNewOrientation();
+    // Every source of the project's pictures is opened here, in the
+    // project's orientation: the project's video (openFrames(error)),
+    // another file taken with the same camera (a calibration board), the
+    // window's frame server and the tracking runs. Returns null with the
+    // reason (one line naming the file) in *error.
+    std::unique_ptr<FrameSource> openFrames(QString *error) const;
+    std::unique_ptr<FrameSource> openFrames(const QString &path, QString *error) const;
+    // Sets the server to hand out the pictures of the videos it opens from
+    // now on in the project's orientation.
+    void setUpFrames(FrameServer *server) const;
+
     // The rule that dates the frames and its values, read again whenever an
     // edit, undo or redo changes the settings or the capture times.
     const timestamps::FrameDates &frameDates() const { return m_dates; }
@@ -86,6 +115,7 @@ private:
     QString m_error;
     bool m_tablesFailed = false;
     QString m_path;
+    Orientation m_orientation = Orientation::Stored;
     timestamps::FrameDates m_dates;
     std::unique_ptr<TrackingController> m_tracking;
     std::unique_ptr<QLockFile> m_lock; // held while the project is open for writing

@@ -251,6 +251,7 @@ bool TrackingController::start(const QString &videoPath, const Request &request,
     std::vector<TrackTarget> targets;
     if (plan(request, m_session->frameDates(), &targets, error))
         return true;
+    m_run->setOrientation(m_session->orientation());
     if (m_run->startMany(videoPath, targets, request.step, TipTracker::Settings())) {
         *error = tr("a tracking run is going");
         return true;

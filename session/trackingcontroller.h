@@ -73,11 +73,13 @@ public:
     // The plants of the project that have a start by that rule.
     QList<qint64> plantsWithStart(int shown, int perClick) const;
 
-    // Starts a run in a worker on the video at `videoPath`. Plants that
+    // Starts a run in a worker on the video at `videoPath`, read in the
+    // project's orientation (ProjectSession::orientation()). Plants that
     // cannot start are told in plants() at once. Returns true when no plant
     // can run or a run is going, with the reason in *error.
     bool start(const QString &videoPath, const Request &request, QString *error);
-    // Runs on this thread over `source` until every plant ended or *stop.
+    // Runs on this thread over `source` (opened by the session's
+    // openFrames()) until every plant ended or *stop.
     // Returns true when no plant could run, with the reason in *error.
     bool run(FrameSource &source, const Request &request, QString *error);
     // Plans a run without starting it, as start() and run() would with the

@@ -58,13 +58,13 @@ bool TrackRun::start(const QString &path, const TrackRequest &request)
         return true;
     QPointer<TrackRun> self(this);
     std::shared_ptr<Shared> shared = begin();
-    m_thread = std::thread([self, shared, path, request] {
+    m_thread = std::thread([self, shared, path, request, orientation = m_orientation] {
         const auto post = [&self](auto &&call) {
             QMetaObject::invokeMethod(self.data(), std::forward<decltype(call)>(call), Qt::QueuedConnection);
         };
         TrackOutcome outcome;
         QString error;
-        std::unique_ptr<FrameSource> source = openFrameSource(path, &error);
+        std::unique_ptr<FrameSource> source = openFrameSource(path, &error, orientation);
         if (source) {
             const auto found = [&](const TrackPoint &p) {
                 if (!waitForRoom(*shared))
@@ -94,13 +94,13 @@ bool TrackRun::startMany(const QString &path, const std::vector<TrackTarget> &ta
         return true;
     QPointer<TrackRun> self(this);
     std::shared_ptr<Shared> shared = begin();
-    m_thread = std::thread([self, shared, path, targets, step, settings] {
+    m_thread = std::thread([self, shared, path, targets, step, settings, orientation = m_orientation] {
         const auto post = [&self](auto &&call) {
             QMetaObject::invokeMethod(self.data(), std::forward<decltype(call)>(call), Qt::QueuedConnection);
         };
         std::vector<TargetResult> results;
         QString error;
-        std::unique_ptr<FrameSource> source = openFrameSource(path, &error);
+        std::unique_ptr<FrameSource> source = openFrameSource(path, &error, orientation);
         if (source) {
             const auto found = [&](int target, const TrackPoint &p) {
                 if (!waitForRoom(*shared))

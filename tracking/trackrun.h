@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tracking/trackvideo.h"
+#include "video/framesource.h"
 
 #include <QObject>
 #include <QSemaphore>
@@ -44,6 +45,9 @@ public:
     // already running.
     bool startMany(const QString &path, const std::vector<TrackTarget> &targets, int step,
                    const TipTracker::Settings &settings = TipTracker::Settings());
+    // The orientation the runs started from now on read the pictures in
+    // (as stored unless set).
+    void setOrientation(Orientation orientation) { m_orientation = orientation; }
     // Asks the run to stop after the frame it is on; finished() follows.
     void stop();
     bool isRunning() const { return m_running; }
@@ -77,6 +81,7 @@ private:
     std::shared_ptr<Shared> begin();
 
     std::shared_ptr<Shared> m_shared;
+    Orientation m_orientation = Orientation::Stored;
     std::thread m_thread;
     bool m_running = false;
 };

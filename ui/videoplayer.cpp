@@ -61,6 +61,10 @@ VideoPlayer::VideoPlayer(QWidget *parent) : QOpenGLWidget(parent), m_server(std:
                 if (m_loaded)
                     Q_EMIT photosRead(files, times);
             });
+    connect(m_server.get(), &FrameServer::indexed, this, [this](const VideoInfo &info) {
+        if (m_loaded)
+            Q_EMIT videoIndexed(info);
+    });
     m_playTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_playTimer, &QTimer::timeout, this, &VideoPlayer::playTick);
     auto *fit = new QAction(tr("Fit to window"), this);

@@ -146,6 +146,9 @@ Q_SIGNALS:
     // A folder of photos is indexed: its files in frame order and their
     // capture times (invalid where a photo has none).
     void photosRead(const QStringList &files, const QList<QDateTime> &times);
+    // The video is indexed: what is known of it then (its turn, whether the
+    // pictures are shown turned, a folder's orientations).
+    void videoIndexed(const VideoInfo &info);
 
 protected:
     void initializeGL() override;

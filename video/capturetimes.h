@@ -17,7 +17,8 @@ struct ImageHeader
     // when the photo has none.
     QDateTime captured;
     // Exif.Image.Orientation: 1 as stored, 2-8 a turn or a mirror the camera
-    // asks for; 0 when absent. Pixels are always used as stored.
+    // asks for; 0 when absent. An ImageSequence applies a folder's first
+    // one when asked to (FrameSource::setApplyRotation).
     int orientation = 0;
 };
 

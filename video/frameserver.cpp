@@ -73,6 +73,7 @@ public:
         m_source->setIndexStep(m_shared->indexStep);
         m_source->setApplyRotation(m_shared->applyRotation);
         m_photosTold = false;
+        m_indexedTold = false;
         VideoSource::OpenResult r = m_source->openHeader(path);
         if (r == VideoSource::OpenResult::Ok && whole) {
             r = firstFrame();
@@ -277,8 +278,14 @@ private:
                 Q_EMIT server->indexProgress(known, percent, done);
             });
         }
-        if (done)
+        if (done) {
             tellPhotos();
+            if (!m_indexedTold) {
+                m_indexedTold = true;
+                const VideoInfo info = m_source->info();
+                post([info](FrameServer *server) { Q_EMIT server->indexed(info); });
+            }
+        }
     }
 
     // Once a folder of photos is indexed, the window hears its files and
@@ -474,6 +481,7 @@ private:
     bool m_indexPosted = false;
     bool m_firstDone = false;
     bool m_photosTold = false;
+    bool m_indexedTold = false;
     int m_waiting = -1; // a request for a frame not yet indexed
     int m_reportedKnown = -1;
     int m_reportedPercent = -1;

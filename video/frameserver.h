@@ -118,6 +118,10 @@ Q_SIGNALS:
     // A folder of photos is indexed: its files in frame order and their
     // capture times (invalid where a photo has none).
     void photosRead(const QStringList &files, const QList<QDateTime> &times);
+    // The video is indexed, once per opening: what is known of it then
+    // (info.frames every frame; for a folder, the orientations of all its
+    // photos).
+    void indexed(const VideoInfo &info);
 
 private:
     VideoSource::OpenResult openVideo(const QString &path, bool whole, QString *error, VideoInfo *info);

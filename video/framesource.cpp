@@ -20,9 +20,10 @@ std::unique_ptr<FrameSource> makeFrameSource(const QString &path)
     return std::make_unique<VideoSource>();
 }
 
-std::unique_ptr<FrameSource> openFrameSource(const QString &path, QString *error)
+std::unique_ptr<FrameSource> openFrameSource(const QString &path, QString *error, Orientation orientation)
 {
     std::unique_ptr<FrameSource> source = makeFrameSource(path);
+    source->setApplyRotation(orientation == Orientation::Shown);
     if (source->open(path) != FrameSource::OpenResult::Ok) {
         if (error)
             *error = source->errorString();

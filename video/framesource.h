@@ -24,8 +24,8 @@ struct VideoInfo
     double duration = 0; // seconds
     // The clockwise turn in degrees (0, 90, 180, 270) players give the
     // pictures (a video's display matrix), and whether the source applies
-    // it (FrameSource::setApplyRotation); width and height are then those
-    // of the turned pictures.
+    // it, or a folder's orientation (FrameSource::setApplyRotation); width
+    // and height are then those of the turned pictures.
     int rotation = 0;
     bool rotationApplied = false;
     // The file's video streams other than the one read, as
@@ -37,9 +37,14 @@ struct VideoInfo
     int captureTimes = 0; // images that carry a capture time
     QDateTime firstCapture;
     QDateTime lastCapture;
-    // Images whose EXIF orientation asks for a turn or a mirror; their pixels
-    // are shown as stored.
+    // Images whose EXIF orientation asks for a turn or a mirror.
     int turnedImages = 0;
+    // The EXIF orientation the folder's pictures are turned by when the
+    // source applies it (1 to 8; 1 leaves them as stored): the one of the
+    // photo that gave the size, for every photo alike, and how many photos
+    // ask for another.
+    int orientation = 1;
+    int otherOrientations = 0;
 };
 
 // Pictures by frame number, whatever holds them: a video file (VideoSource)
@@ -99,10 +104,12 @@ public:
     // the pictures: a phone filming upright stores them lying and tags the
     // video with a display matrix. Sources without one say 0.
     virtual int rotation() const { return 0; }
-    // Whether pictures are handed out turned by rotation(), as players show
-    // them: picture(), image(), pictureMd5(), width(), height() and the
-    // picture sink all give the turned picture. Off by default (pictures as
-    // stored). May be changed while open: the picture held turns with it.
+    // Whether pictures are handed out turned as players show them: a video
+    // by rotation(), a folder of photos by the EXIF orientation of its
+    // photos (see ImageSequence). picture(), image(), pictureMd5(), width(),
+    // height() and the picture sink all give the turned picture. Off by
+    // default (pictures as stored). May be changed while open: the picture
+    // held turns with it.
     virtual void setApplyRotation(bool apply) { Q_UNUSED(apply); }
     virtual bool appliesRotation() const { return false; }
     virtual int width() const = 0;
@@ -159,7 +166,13 @@ QString frameSourcePath(const QString &chosen);
 // VideoSource.
 std::unique_ptr<FrameSource> makeFrameSource(const QString &path);
 
+// The orientation pictures are handed out in: as the file stores them, or
+// turned as players show them (FrameSource::setApplyRotation).
+enum class Orientation { Stored, Shown };
+
 // Opens `path` as a source of frames: a folder as an ImageSequence, anything
-// else as a VideoSource. Returns the open source, or null with the reason
-// (one line naming the path) in *error.
-std::unique_ptr<FrameSource> openFrameSource(const QString &path, QString *error = nullptr);
+// else as a VideoSource, handing out its pictures in `orientation`. Returns
+// the open source, or null with the reason (one line naming the path) in
+// *error.
+std::unique_ptr<FrameSource> openFrameSource(const QString &path, QString *error = nullptr,
+                                             Orientation orientation = Orientation::Stored);

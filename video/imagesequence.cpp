@@ -194,10 +194,12 @@ void ImageSequence::close()
     m_headers.clear();
     m_width = 0;
     m_height = 0;
+    m_orientation = 1;
     m_current = -1;
     m_shownIndex = -1;
     m_frameError.clear();
     m_shown.reset();
+    m_turned.reset();
     m_pulled.reset();
     m_packet.reset();
     for (auto &d : m_decoders)
@@ -250,8 +252,10 @@ FrameSource::OpenResult ImageSequence::openHeader(const QString &path)
     while (m_sizeFrom < 0 && m_read < int(m_headers.size())) {
         if (!readHeader(m_read)) {
             m_sizeFrom = m_read;
-            m_width = m_headers[size_t(m_read)].width;
-            m_height = m_headers[size_t(m_read)].height;
+            const ImageHeader &h = m_headers[size_t(m_read)];
+            m_width = h.width;
+            m_height = h.height;
+            m_orientation = PictureTurner::changesPicture(h.orientation) ? h.orientation : 1;
         }
         ++m_read;
     }
@@ -268,7 +272,8 @@ FrameSource::OpenResult ImageSequence::openHeader(const QString &path)
     m_packet.reset(av_packet_alloc());
     m_pulled.reset(av_frame_alloc());
     m_shown.reset(av_frame_alloc());
-    if (!m_packet || !m_pulled || !m_shown)
+    m_turned.reset(av_frame_alloc());
+    if (!m_packet || !m_pulled || !m_shown || !m_turned)
         return refuse(OpenResult::DecoderFailed, QStringLiteral("out of memory"));
     m_folder = path;
     m_current = 0;
@@ -340,11 +345,17 @@ VideoInfo ImageSequence::info() const
     VideoInfo i;
     i.container = QStringLiteral("image sequence");
     i.images = true;
-    i.width = m_width;
-    i.height = m_height;
+    i.width = width();
+    i.height = height();
     i.frames = frameCount();
     i.keyFrames = frameCount();
+    i.orientation = m_orientation;
+    i.rotationApplied = turning();
     for (const ImageHeader &h : m_headers) {
+        // Headers not read yet, or that did not read, hold no orientation.
+        if (h.width > 0 &&
+            (PictureTurner::changesPicture(h.orientation) ? h.orientation : 1) != m_orientation)
+            ++i.otherOrientations;
         const QString codec = codecOfName(h.file);
         if (i.codec.isEmpty())
             i.codec = codec;
@@ -434,12 +445,32 @@ bool ImageSequence::decode(int n)
                         .arg(m_pulled->height)
                         .arg(m_width)
                         .arg(m_height));
+    if (turning() && m_turner.orient(m_pulled.get(), m_orientation, m_turned.get()))
+        return fail(QStringLiteral("it cannot be turned as its EXIF orientation asks (out of memory)"));
     av_frame_unref(m_shown.get());
     av_frame_move_ref(m_shown.get(), m_pulled.get());
     m_frameError.clear();
     if (m_sink)
-        m_sink(n, m_shown.get());
+        m_sink(n, turning() ? m_turned.get() : m_shown.get());
     return false;
+}
+
+const AVFrame *ImageSequence::picture() const
+{
+    if (m_shownIndex < 0)
+        return nullptr;
+    return turning() ? m_turned.get() : m_shown.get();
+}
+
+void ImageSequence::setApplyRotation(bool apply)
+{
+    if (apply == m_applyRotation)
+        return;
+    m_applyRotation = apply;
+    // The picture held turns with the setting; when that fails there is
+    // none until the next seek.
+    if (m_shownIndex >= 0 && turning() && m_turner.orient(m_shown.get(), m_orientation, m_turned.get()))
+        m_shownIndex = -1;
 }
 
 bool ImageSequence::seek(int n)

@@ -3,6 +3,7 @@
 #include "video/capturetimes.h"
 #include "video/ffmpegptr.h"
 #include "video/framesource.h"
+#include "video/pictureturner.h"
 #include "video/videosource.h"
 
 #include <QStringList>
@@ -19,10 +20,15 @@ bool naturalLess(const QString &a, const QString &b);
 // .png, .tif or .tiff (any case), in natural order of names; frame n is the
 // n-th file. Opening reads only the headers (size, capture time,
 // orientation, with Exiv2); every image must have the same size. Pictures
-// are decoded with FFmpeg as stored (the EXIF orientation is reported, not
-// applied), so `ffmpeg -i FILE -f framemd5 -` gives the same picture; a
-// file that cannot be decoded is a frame that does not decode, like a
-// damaged video frame, and the others stay usable.
+// are decoded with FFmpeg as stored, so `ffmpeg -noautorotate -i FILE -f
+// framemd5 -` gives the same picture; with setApplyRotation(true) every
+// picture is turned or mirrored as the EXIF orientation of the photo that
+// gave the size asks (the folder's orientation: a camera fixed over a plant
+// keeps its pixels' geometry, and a sensor that reads its attitude wrongly
+// now and then must not turn single frames), so that a photo with that
+// orientation is the tool's picture (`ffmpeg -i FILE`). A file that cannot
+// be decoded is a frame that does not decode, like a damaged video frame,
+// and the others stay usable.
 class ImageSequence : public FrameSource
 {
 public:
@@ -57,13 +63,18 @@ public:
 
     // The photos whose headers have been read.
     int frameCount() const override { return m_read; }
-    int width() const override { return m_width; }
-    int height() const override { return m_height; }
+    void setApplyRotation(bool apply) override;
+    bool appliesRotation() const override { return m_applyRotation; }
+    int width() const override { return sidesSwapped() ? m_height : m_width; }
+    int height() const override { return sidesSwapped() ? m_width : m_height; }
     VideoInfo info() const override;
+    // The EXIF orientation the pictures are turned by when applied (1 to
+    // 8; 1 for none): that of the photo that gave the size.
+    int orientation() const { return m_orientation; }
 
     int currentFrame() const override { return m_current; }
     int pictureFrame() const override { return m_shownIndex; }
-    const AVFrame *picture() const override { return m_shownIndex >= 0 ? m_shown.get() : nullptr; }
+    const AVFrame *picture() const override;
 
     bool seek(int n) override;
     bool step() override;
@@ -87,6 +98,8 @@ public:
 
 private:
     bool decode(int n);
+    bool turning() const { return m_applyRotation && PictureTurner::changesPicture(m_orientation); }
+    bool sidesSwapped() const { return m_applyRotation && PictureTurner::swapsSides(m_orientation); }
     bool readHeader(int n);
     OpenResult refuse(OpenResult r, const QString &why);
     AVCodecContext *decoderFor(int codecId);
@@ -98,8 +111,10 @@ private:
     QString m_error;
     QString m_frameError;
     std::vector<ImageHeader> m_headers;
-    int m_width = 0;
+    int m_width = 0; // as stored
     int m_height = 0;
+    int m_orientation = 1;
+    bool m_applyRotation = false;
     int m_current = -1;
     int m_shownIndex = -1;
 
@@ -107,7 +122,9 @@ private:
     std::array<ffmpeg::CodecPtr, 3> m_decoders;
     ffmpeg::PacketPtr m_packet;
     ffmpeg::FramePtr m_pulled;
-    ffmpeg::FramePtr m_shown;
+    ffmpeg::FramePtr m_shown;  // as stored
+    ffmpeg::FramePtr m_turned; // m_shown turned, while turning()
+    PictureTurner m_turner;
     RgbConverter m_converter;
     PictureSink m_sink;
     std::function<bool()> m_interrupt;

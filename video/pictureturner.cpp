@@ -16,12 +16,13 @@ namespace {
 
 // Whether every plane of the format is an array of samples of a fixed size
 // (planar and semi-planar YUV, planar and packed RGB, grey), and, for a
-// quarter turn, whether its chroma is subsampled alike in both directions.
-bool movable(const AVPixFmtDescriptor *d, bool quarter)
+// turn that transposes, whether its chroma is subsampled alike in both
+// directions.
+bool samplesMove(const AVPixFmtDescriptor *d, bool transposed)
 {
     if (!d || (d->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)))
         return false;
-    if (quarter && d->log2_chroma_w != d->log2_chroma_h)
+    if (transposed && d->log2_chroma_w != d->log2_chroma_h)
         return false;
     // Packed YUV (two luma samples sharing chroma in one run) cannot be moved
     // sample by sample.
@@ -30,29 +31,51 @@ bool movable(const AVPixFmtDescriptor *d, bool quarter)
     return true;
 }
 
-// Moves the samples of one plane of w by h samples of N bytes: (x, y) of
-// the turned plane takes the sample at (sx, sy).
-template <int N>
-void turnPlane(const uint8_t *src, int srcStride, uint8_t *dst, int dstStride, int w, int h, int degrees)
+// How an EXIF orientation moves the samples: the turned picture's (x, y)
+// takes the sample at (u, v) = transposed ? (y, x) : (x, y), counted from
+// the right when flipX and from the bottom when flipY.
+struct Layout
 {
-    const bool quarter = degrees != 180;
-    const int rows = quarter ? w : h;
-    const int columns = quarter ? h : w;
+    bool transposed = false;
+    bool flipX = false;
+    bool flipY = false;
+};
+
+Layout layoutOf(int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return {false, true, false};
+    case 3:
+        return {false, true, true};
+    case 4:
+        return {false, false, true};
+    case 5:
+        return {true, false, false};
+    case 6:
+        return {true, false, true};
+    case 7:
+        return {true, true, true};
+    case 8:
+        return {true, true, false};
+    default:
+        return {};
+    }
+}
+
+// Moves the samples of one plane of w by h samples of N bytes.
+template <int N>
+void movePlane(const uint8_t *src, int srcStride, uint8_t *dst, int dstStride, int w, int h, Layout layout)
+{
+    const int rows = layout.transposed ? w : h;
+    const int columns = layout.transposed ? h : w;
     for (int y = 0; y < rows; ++y) {
         uint8_t *row = dst + ptrdiff_t(y) * dstStride;
         for (int x = 0; x < columns; ++x) {
-            int sx = 0;
-            int sy = 0;
-            if (degrees == 90) {
-                sx = y;
-                sy = h - 1 - x;
-            } else if (degrees == 180) {
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-            } else {
-                sx = w - 1 - y;
-                sy = x;
-            }
+            const int u = layout.transposed ? y : x;
+            const int v = layout.transposed ? x : y;
+            const int sx = layout.flipX ? w - 1 - u : u;
+            const int sy = layout.flipY ? h - 1 - v : v;
             std::memcpy(row + ptrdiff_t(x) * N, src + ptrdiff_t(sy) * srcStride + ptrdiff_t(sx) * N, N);
         }
     }
@@ -73,16 +96,42 @@ int PictureTurner::rotationOf(const int32_t *displayMatrix)
     return 0;
 }
 
-const AVFrame *PictureTurner::turnable(const AVFrame *picture, int degrees)
+int PictureTurner::orientationOfTurn(int degrees)
+{
+    switch (degrees) {
+    case 90:
+        return 6;
+    case 180:
+        return 3;
+    case 270:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+bool PictureTurner::swapsSides(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+const AVFrame *PictureTurner::movable(const AVFrame *picture, bool transposed)
 {
     const auto *desc = av_pix_fmt_desc_get(AVPixelFormat(picture->format));
-    if (movable(desc, degrees != 180))
+    if (samplesMove(desc, transposed))
         return picture;
+    // The tool's filters take the full-range 4:4:4 format for JPEG's
+    // full-range pictures, so their levels stay as they are.
+    const AVPixelFormat target =
+        picture->format == AV_PIX_FMT_YUVJ420P || picture->format == AV_PIX_FMT_YUVJ422P ||
+                picture->format == AV_PIX_FMT_YUVJ440P || picture->format == AV_PIX_FMT_YUVJ411P
+            ? AV_PIX_FMT_YUVJ444P
+            : AV_PIX_FMT_YUV444P;
     const int w = picture->width;
     const int h = picture->height;
     if (!m_scaler || w != m_width || h != m_height || picture->format != m_format) {
-        m_scaler.reset(sws_getContext(w, h, AVPixelFormat(picture->format), w, h, AV_PIX_FMT_YUV444P,
-                                      SWS_BICUBIC, nullptr, nullptr, nullptr));
+        m_scaler.reset(sws_getContext(w, h, AVPixelFormat(picture->format), w, h, target, SWS_BICUBIC,
+                                      nullptr, nullptr, nullptr));
         m_width = w;
         m_height = h;
         m_format = picture->format;
@@ -96,7 +145,7 @@ const AVFrame *PictureTurner::turnable(const AVFrame *picture, int degrees)
     av_frame_unref(m_converted.get());
     m_converted->width = w;
     m_converted->height = h;
-    m_converted->format = AV_PIX_FMT_YUV444P;
+    m_converted->format = target;
     if (av_frame_get_buffer(m_converted.get(), 0) < 0 ||
         av_frame_copy_props(m_converted.get(), picture) < 0 ||
         sws_scale(m_scaler.get(), picture->data, picture->linesize, 0, h, m_converted->data,
@@ -107,17 +156,24 @@ const AVFrame *PictureTurner::turnable(const AVFrame *picture, int degrees)
 
 bool PictureTurner::turn(const AVFrame *picture, int degrees, AVFrame *out)
 {
-    if (!picture || (degrees != 90 && degrees != 180 && degrees != 270))
+    if (degrees != 90 && degrees != 180 && degrees != 270)
         return true;
-    const AVFrame *in = turnable(picture, degrees);
+    return orient(picture, orientationOfTurn(degrees), out);
+}
+
+bool PictureTurner::orient(const AVFrame *picture, int orientation, AVFrame *out)
+{
+    if (!picture || !changesPicture(orientation))
+        return true;
+    const Layout layout = layoutOf(orientation);
+    const AVFrame *in = movable(picture, layout.transposed);
     if (!in)
         return true;
     const auto *desc = av_pix_fmt_desc_get(AVPixelFormat(in->format));
-    const bool quarter = degrees != 180;
     av_frame_unref(out);
     out->format = in->format;
-    out->width = quarter ? in->height : in->width;
-    out->height = quarter ? in->width : in->height;
+    out->width = layout.transposed ? in->height : in->width;
+    out->height = layout.transposed ? in->width : in->height;
     if (av_frame_get_buffer(out, 0) < 0 || av_frame_copy_props(out, in) < 0)
         return true;
     for (int plane = 0; plane < 4 && in->data[plane]; ++plane) {
@@ -135,8 +191,8 @@ bool PictureTurner::turn(const AVFrame *picture, int degrees, AVFrame *out)
         const int w = chroma ? AV_CEIL_RSHIFT(in->width, desc->log2_chroma_w) : in->width;
         const int h = chroma ? AV_CEIL_RSHIFT(in->height, desc->log2_chroma_h) : in->height;
         auto move = [&](auto n) {
-            turnPlane<decltype(n)::value>(in->data[plane], in->linesize[plane], out->data[plane],
-                                          out->linesize[plane], w, h, degrees);
+            movePlane<decltype(n)::value>(in->data[plane], in->linesize[plane], out->data[plane],
+                                          out->linesize[plane], w, h, layout);
         };
         switch (step) {
         case 1:

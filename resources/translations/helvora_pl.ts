@@ -1120,6 +1120,10 @@ błąd %2 px</translation>
         <source>the project&apos;s lock file %1 cannot be made beside it</source>
         <translation>nie można utworzyć pliku blokady projektu %1 obok niego</translation>
     </message>
+    <message>
+        <source>the project names no video (no &quot;videoPath&quot;)</source>
+        <translation>projekt nie wskazuje żadnego filmu (brak „videoPath”)</translation>
+    </message>
 </context>
 <context>
     <name>ProjectStore</name>
@@ -1967,6 +1971,14 @@ błąd %2 px</translation>
     <message>
         <source>The project has no lens calibration: &quot;Lens calibration...&quot; measures the lens.</source>
         <translation>Projekt nie ma kalibracji obiektywu: „Kalibracja obiektywu...” mierzy obiektyw.</translation>
+    </message>
+    <message>
+        <source>This project measures the photos as their files store them, though their camera asks for them to be turned or mirrored (EXIF orientation %1). The project was made before Helvora turned photos as cameras ask, so its samples keep their meaning.</source>
+        <translation>Ten projekt mierzy zdjęcia tak, jak zapisano je w plikach, choć aparat prosi o ich obrócenie lub odbicie (orientacja EXIF %1). Projekt powstał, zanim Helvora obracała zdjęcia tak, jak prosi aparat, więc jego próbki zachowują swoje znaczenie.</translation>
+    </message>
+    <message>
+        <source>This project measures the video as the file stores it, though players turn its pictures %1 degrees clockwise. The project was made before Helvora turned videos as players show them, so its samples keep their meaning.</source>
+        <translation>Ten projekt mierzy film tak, jak zapisano go w pliku, choć odtwarzacze obracają jego obraz o %1 stopni w prawo. Projekt powstał, zanim Helvora obracała filmy tak, jak pokazują je odtwarzacze, więc jego próbki zachowują swoje znaczenie.</translation>
     </message>
 </context>
 <context>

@@ -332,6 +332,8 @@ private Q_SLOTS:
             QCOMPARE(ProjectDBHelper::instance()->databasePath(), target);
             QCOMPARE(ProjectDBHelper::instance()->getSetting("populated"), QStringLiteral("true"));
             QCOMPARE(ProjectDBHelper::instance()->getSetting("videoPath"), clip);
+            // New projects measure the pictures as players show them.
+            QCOMPARE(ProjectDBHelper::instance()->getSetting("orientation"), QStringLiteral("shown"));
             ProjectDBHelper::instance()->close();
             return;
         }

@@ -4,6 +4,7 @@
 // as the perspective correction uses it.
 
 #include "boardscene.h"
+#include "calibration/calibrationrun.h"
 #include "calibration/lenscalibrator.h"
 #include "calibration/lensmodel.h"
 #include "session/correction.h"
@@ -12,6 +13,9 @@
 #include "store/projectstore.h"
 #include "video/framesource.h"
 
+#include "videoclips.h"
+
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -487,6 +491,49 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where name='calibration'")), 0);
         QVERIFY(sameRows(correctedRows(), before));
         QVERIFY(!store().canUndo());
+    }
+
+    // The window's calibration run reads the board's pictures in the
+    // project's orientation: a phone video of 320x240 that players turn a
+    // quarter is 240x320 for a project that measures turned pictures, and
+    // refused by size for one that measures them as stored.
+    void aRunReadsTheBoardInTheProjectsOrientation_data()
+    {
+        QTest::addColumn<bool>("turned");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a project measuring turned pictures: the board is looked for")
+            << true << "board 9x6 found in 0 of 3 frames";
+        QTest::newRow("a project measuring as stored: refused by size")
+            << false << "the pictures are 320x240 pixels, but the project's video is 240x320";
+    }
+
+    void aRunReadsTheBoardInTheProjectsOrientation()
+    {
+        QFETCH(bool, turned);
+        QFETCH(QString, error);
+        const QString lying = folder("lying.mp4");
+        const QString phone = folder("phone.mp4");
+        QString made;
+        if (!QFile::exists(phone)) {
+            QVERIFY2(!clips::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "3",
+                                     "-c:v", "libx264", "-pix_fmt", "yuv420p", lying},
+                                    &made)
+                          .isNull(),
+                     qPrintable(made));
+            QVERIFY2(clips::tagRotation(lying, phone, 90, &made), qPrintable(made));
+        }
+        calibration::RunRequest request;
+        request.source = phone;
+        request.board = calibration::Board{9, 6, 25.0};
+        request.range = {0, 2, 1};
+        request.expected = cv::Size(240, 320);
+        request.orientation = turned ? Orientation::Shown : Orientation::Stored;
+        calibration::CalibrationRun run;
+        QSignalSpy finished(&run, &calibration::CalibrationRun::finished);
+        QVERIFY(!run.start(request));
+        QVERIFY(finished.wait(120000));
+        const auto outcome = finished.first().first().value<calibration::RunOutcome>();
+        QVERIFY2(outcome.error.startsWith(error), qPrintable(outcome.error));
     }
 
     void cleanupTestCase() { ProjectDBHelper::instance()->close(); }

@@ -53,6 +53,8 @@ private Q_SLOTS:
         QCOMPARE(scalar("select count(*) from cycles"), 3);
         QCOMPARE(scalar("select count(*) from zooms"), 1);
         QVERIFY(db->getSetting("camHeight").toInt() > 0);
+        // A new project: it measures the pictures as players show them.
+        QCOMPARE(db->getSetting("orientation"), QStringLiteral("shown"));
 
         // The video has a frame for every sample.
         const CliRun info = runCli({"info", db->getSetting("videoPath"), "--json"});

@@ -1,15 +1,18 @@
 // The open project's session without a window: the dating rule as the
 // project stores it, following every edit, undo and redo, and never carried
 // from one project to the next; models per view; several samples stored as
-// one action.
+// one action; the orientation the project measures its pictures in.
 #include "session/projectsession.h"
 #include "session/trackingcontroller.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
 #include "store/samplesmodel.h"
+#include "video/frameserver.h"
 
 #include "clirun.h"
 #include "projectfixture.h"
+#include "tipscene.h"
+#include "videoclips.h"
 
 #include <QLockFile>
 #include <QProcess>
@@ -56,8 +59,178 @@ private:
         return path;
     }
 
+    // A 320x240 H.264 clip of a moving tip that players turn a quarter
+    // clockwise (made once), and the tip's true positions as stored.
+    QString m_turnedClip;
+    std::vector<tipscene::Truth> m_truth;
+    QString turnedClip()
+    {
+        if (!m_turnedClip.isEmpty())
+            return m_turnedClip;
+        tipscene::Scene s;
+        s.frames = 30;
+        s.period = 60;
+        const QString lying = m_dir.filePath(QStringLiteral("lying.mp4"));
+        const QString turned = m_dir.filePath(QStringLiteral("turned.mp4"));
+        if (!tipscene::make(s, lying) || !clips::tagRotation(lying, turned, 90) ||
+            clips::displayTurn(turned) != 90)
+            return {};
+        m_truth = tipscene::truth(s);
+        m_turnedClip = turned;
+        return m_turnedClip;
+    }
+
+    // A project on `video` recording `orientation` (null: no setting, as
+    // projects made before it), with its time stamps.
+    QString projectOn(const QString &name, const QString &video, const QString &orientation)
+    {
+        const QString path = project(name, "2026-05-01 10:00:00", "00:05:00");
+        QStringList sql{
+            QStringLiteral("insert into settings (name, val) values ('videoPath', '%1')").arg(video)};
+        if (!orientation.isNull())
+            sql.append(QStringLiteral("insert into settings (name, val) values ('orientation', '%1')")
+                           .arg(orientation));
+        return !path.isEmpty() && execOn(path, sql) ? path : QString();
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // A project measures its pictures in the orientation it records: turned
+    // as players show them ("shown", as new projects record it) or as the
+    // file stores them (projects made before the setting, or "stored").
+    // Every source of its pictures opens so: its video, another file (a
+    // calibration board) and the window's frame server. A value it does not
+    // know refuses the project, untouched.
+    void theProjectMeasuresInTheOrientationItRecords_data()
+    {
+        QTest::addColumn<QString>("orientation"); // null: none
+        QTest::addColumn<QSize>("size");          // of the pictures; empty: refused
+        QTest::newRow("a new project: turned as players show them") << "shown" << QSize(240, 320);
+        QTest::newRow("a project made before the setting: as stored") << QString() << QSize(320, 240);
+        QTest::newRow("a project that records the stored orientation") << "stored" << QSize(320, 240);
+        QTest::newRow("an orientation it does not know: refused") << "sideways" << QSize();
+    }
+
+    void theProjectMeasuresInTheOrientationItRecords()
+    {
+        QFETCH(QString, orientation);
+        QFETCH(QSize, size);
+        const QString video = turnedClip();
+        QVERIFY(!video.isEmpty());
+        const QString path = projectOn(QStringLiteral("orientation.db"), video, orientation);
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = fileHash(path);
+        ProjectSession session;
+        const bool refused = session.open(path, ProjectSession::Use::Edit);
+        QCOMPARE(refused, size.isEmpty());
+        if (refused) {
+            QVERIFY2(session.errorString().contains(QStringLiteral("\"orientation\"")) &&
+                         session.errorString().contains(orientation),
+                     qPrintable(session.errorString()));
+            QCOMPARE(fileHash(path), before);
+            QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+            QVERIFY(!ProjectDBHelper::instance()->isProjectOpen());
+            QCOMPARE(runCli({"plants", path}).exitCode, 1);
+            return;
+        }
+        QCOMPARE(session.orientation(),
+                 size.width() < size.height() ? Orientation::Shown : Orientation::Stored);
+        QString error;
+        const std::unique_ptr<FrameSource> frames = session.openFrames(&error);
+        QVERIFY2(frames, qPrintable(error));
+        QCOMPARE(QSize(frames->width(), frames->height()), size);
+        QVERIFY(!frames->convert());
+        QCOMPARE(frames->image().size(), size);
+        const std::unique_ptr<FrameSource> board = session.openFrames(video, &error);
+        QVERIFY2(board, qPrintable(error));
+        QCOMPARE(QSize(board->width(), board->height()), size);
+
+        FrameServer server;
+        session.setUpFrames(&server);
+        VideoInfo info;
+        QCOMPARE(server.openAndWait(video, &error, &info), FrameSource::OpenResult::Ok);
+        QCOMPARE(QSize(info.width, info.height), size);
+        QCOMPARE(info.rotation, 90);
+        QCOMPARE(info.rotationApplied, size.width() < size.height());
+        session.close();
+    }
+
+    // A project without a video says so where its pictures are asked for.
+    void aProjectWithoutAVideoHasNoPictures()
+    {
+        const QString path = project(QStringLiteral("novideo.db"), "2026-05-01 10:00:00", "00:05:00");
+        ProjectSession session;
+        QVERIFY(!session.open(path, ProjectSession::Use::Read));
+        QString error;
+        QVERIFY(!session.openFrames(&error));
+        QVERIFY2(error.contains(QStringLiteral("videoPath")), qPrintable(error));
+        session.close();
+    }
+
+    // The window's tracking runs (a worker with a source of its own) read
+    // the pictures as the project measures them: on a video players turn a
+    // quarter clockwise, a new project's tracked samples lie on the turned
+    // picture, an older project's on the stored one.
+    void trackingRunsReadThePicturesAsTheProjectMeasuresThem_data()
+    {
+        QTest::addColumn<QString>("orientation");
+        QTest::newRow("a new project: on the turned picture") << "shown";
+        QTest::newRow("a project made before the setting: on the stored picture") << QString();
+    }
+
+    void trackingRunsReadThePicturesAsTheProjectMeasuresThem()
+    {
+        QFETCH(QString, orientation);
+        const QString video = turnedClip();
+        QVERIFY(!video.isEmpty());
+        const bool turned = !orientation.isNull();
+        const int height = turned ? 320 : 240;
+        // Where the tip is on frame f, in picture pixels (y downwards): a
+        // quarter turn clockwise takes (x, y) of the stored picture to
+        // (239 - y, x).
+        const auto tipOn = [&](int f) {
+            const cv::Point2d p = m_truth[size_t(f)].tip;
+            return turned ? cv::Point2d(239 - p.y, p.x) : p;
+        };
+        const QString path = projectOn(QStringLiteral("trackturned.db"), video, orientation);
+        QVERIFY(!path.isEmpty());
+        ProjectSession session;
+        QVERIFY2(!session.open(path, ProjectSession::Use::Edit), qPrintable(session.errorString()));
+        qint64 plant = 0;
+        QVERIFY(!session.store()->addPlant(QStringLiteral("A"), &plant));
+        const cv::Point2d start = tipOn(0);
+        QVERIFY(!session.store()->addSample(plant, 0, start.x + 0.5, height - start.y - 0.5, 0));
+
+        TrackingController::Request request;
+        request.plants = {plant};
+        request.to = 20;
+        request.lastFrame = 29;
+        request.pictureHeight = height;
+        QSignalSpy finished(session.tracking(), &TrackingController::finished);
+        QString error;
+        QVERIFY2(!session.tracking()->start(video, request, &error), qPrintable(error));
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.first().first().toString(), QString());
+        const TrackingController::PlantRun &run = session.tracking()->plants().front();
+        QVERIFY2(
+            run.end == TrackingController::PlantRun::End::Reached,
+            qPrintable(
+                QStringLiteral("ended %1 at frame %2: %3").arg(int(run.end)).arg(run.frame).arg(run.reason)));
+
+        QSqlQuery q(session.database());
+        QVERIFY(q.exec(QStringLiteral("select frame, x, y from samples where tracked=1 order by frame")));
+        int rows = 0;
+        while (q.next()) {
+            const int f = q.value(0).toInt();
+            const cv::Point2d at(q.value(1).toDouble() - 0.5, height - q.value(2).toDouble() - 0.5);
+            QVERIFY2(cv::norm(at - tipOn(f)) <= 1.5,
+                     qPrintable(QStringLiteral("frame %1 at %2,%3").arg(f).arg(at.x).arg(at.y)));
+            ++rows;
+        }
+        QCOMPARE(rows, 20);
+        session.close();
+    }
 
     void datesComeFromTheStoredRule_data()
     {

@@ -4,6 +4,7 @@
 #include "ffmpegrun.h"
 #include "photofolder.h"
 #include "projectfixture.h"
+#include "videoclips.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,22 +33,37 @@ private:
 
     static Run cli(const QStringList &args) { return runCli(QStringList{"track"} + args); }
 
+    // Where the tip of `truth` is on frame f of a 320x240 clip, as stored
+    // or turned a quarter clockwise as players show a phone video: (x, y)
+    // goes to (239 - y, x).
+    static cv::Point2d tipOf(const std::vector<tipscene::Truth> &truth, int f, bool turned = false)
+    {
+        const cv::Point2d p = truth[size_t(f)].tip;
+        return turned ? cv::Point2d(239 - p.y, p.x) : p;
+    }
+
     // A project in the layout of files made before tracking (no tracked
     // column), on `video`, with plant 1 "Left" (origin 40,30) and its
     // samples on `frames` at the true tip; with the time stamps of dateOf()
-    // unless `timeStamps` is false.
+    // unless `timeStamps` is false; recording `orientation` unless it is
+    // null (as projects made before did not), the tip on the turned picture
+    // when `turned`.
     QString project(const QString &name, const QString &video, const std::vector<tipscene::Truth> &truth,
-                    const QList<int> &frames, bool timeStamps = true)
+                    const QList<int> &frames, bool timeStamps = true, const QString &orientation = QString(),
+                    bool turned = false)
     {
+        const int height = turned ? 320 : 240;
         QList<projectfixture::Sample> samples;
         for (int f : frames) {
-            const cv::Point2d tip = truth[size_t(f)].tip;
-            samples.append({1, f, tip.x + 0.5 - 40, 240 - tip.y - 0.5 - 30, dateOf(f)});
+            const cv::Point2d tip = tipOf(truth, f, turned);
+            samples.append({1, f, tip.x + 0.5 - 40, height - tip.y - 0.5 - 30, dateOf(f)});
         }
         QList<QPair<QString, QString>> settings{{"populated", "true"}};
         if (timeStamps)
             settings += {{"begints", "2024-05-01 12:00:00"}, {"stepts", "00:02:00"}};
         settings.append({"videoPath", video});
+        if (!orientation.isNull())
+            settings.append({"orientation", orientation});
         const QString path = m_dir.filePath(name);
         if (!projectfixture::writeRawProject(path, projectfixture::Layout::BeforeTracking,
                                              {{1, QStringLiteral("Left"), 40, 30}}, samples, settings))
@@ -115,6 +131,12 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(tipscene::make(s, m_dir.filePath("moving.mkv"), &error), qPrintable(error));
         m_moving = tipscene::truth(s);
+        // The same as a phone stores what it films upright: lying, tagged to
+        // be turned a quarter clockwise.
+        QVERIFY2(tipscene::make(s, m_dir.filePath("lying.mp4"), &error), qPrintable(error));
+        QVERIFY2(clips::tagRotation(m_dir.filePath("lying.mp4"), m_dir.filePath("phone.mp4"), 90, &error),
+                 qPrintable(error));
+        QCOMPARE(clips::displayTurn(m_dir.filePath("phone.mp4")), 90);
         s.cx = 250;
         s.ax = 4;
         s.ay = 3;
@@ -384,6 +406,68 @@ private Q_SLOTS:
         const CliRun plants = runCli({"plants", path});
         QCOMPARE(plants.exitCode, 0);
         QCOMPARE(plants.out, QByteArray("id\tname\tsamples\tcycles\n1\tLeft\t1\t0\n"));
+    }
+
+    // On a video players turn a quarter clockwise: track VIDEO takes and
+    // gives positions on the picture as players show it (as frame writes
+    // it); track PROJECT stores them on the picture the project measures:
+    // turned in a new project, as stored in one made before.
+    void tracksOnThePictureTheProjectMeasures_data()
+    {
+        QTest::addColumn<QString>("input"); // "video", or the project's orientation (empty: none)
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("the video itself: as players show it") << "video" << true;
+        QTest::newRow("a new project: as players show it") << "shown" << true;
+        QTest::newRow("a project made before the setting: as stored") << QString() << false;
+    }
+
+    void tracksOnThePictureTheProjectMeasures()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, turned);
+        const QString video = m_dir.filePath("phone.mp4");
+        const int height = turned ? 320 : 240;
+        if (input == QLatin1String("video")) {
+            const QString out = m_dir.filePath("turned.csv");
+            const Run r =
+                cli({video, "--at", at(tipOf(m_moving, 2, true)), "--from", "2", "--to", "20", "-o", out});
+            QVERIFY2(r.exitCode == 0, (r.out + r.err).constData());
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = f.readAll().split('\n');
+            QCOMPARE(lines.size(), 2 + 19);
+            for (int i = 1; i < lines.size() - 1; ++i) {
+                const QList<QByteArray> cells = lines[i].split(',');
+                const int frame = cells[0].toInt();
+                const cv::Point2d p(cells[1].toDouble(), cells[2].toDouble());
+                QVERIFY2(cv::norm(p - tipOf(m_moving, frame, true)) <= 1.5, lines[i].constData());
+            }
+            return;
+        }
+        const QString path = project(QStringLiteral("turned.db"), video, m_moving, {2}, true,
+                                     input.isEmpty() ? QString() : input, turned);
+        QVERIFY(!path.isEmpty());
+        const Run r = cli({path, "--plant", "Left", "--to", "20"});
+        QVERIFY2(r.exitCode == 0, (r.out + r.err).constData());
+        int tracked = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(
+                q.exec(QStringLiteral("select frame, x, y from samples where tracked = 1 order by frame")));
+            while (q.next()) {
+                const int frame = q.value(0).toInt();
+                const cv::Point2d tip(q.value(1).toDouble() + 40 - 0.5,
+                                      height - (q.value(2).toDouble() + 30) - 0.5);
+                QVERIFY2(cv::norm(tip - tipOf(m_moving, frame, turned)) <= 1.5,
+                         qPrintable(QStringLiteral("frame %1 at %2,%3").arg(frame).arg(tip.x).arg(tip.y)));
+                ++tracked;
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        QCOMPARE(tracked, 18);
     }
 
     void refuses_data()

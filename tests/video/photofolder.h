@@ -117,6 +117,22 @@ inline QByteArray oracle(const QString &file)
     return {};
 }
 
+// The tool's decode of a photo turned or mirrored as its EXIF orientation
+// asks (the tool's default): the MD5 of its picture as framemd5 gives it,
+// and the picture's size.
+inline QByteArray oracleTurned(const QString &file, QString *size = nullptr)
+{
+    const QByteArray out = ffmpeg({"-i", file, "-f", "framemd5", "-"});
+    QByteArray hash;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("#dimensions 0:") && size)
+            *size = QString::fromLatin1(line.mid(int(sizeof("#dimensions 0:") - 1)).trimmed());
+        if (!line.isEmpty() && !line.startsWith('#') && hash.isEmpty())
+            hash = line.split(',').last().trimmed();
+    }
+    return hash;
+}
+
 } // namespace photos
 
 #pragma GCC diagnostic pop

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "clirun.h"
+#include "projectfixture.h"
 #include <QCryptographicHash>
 
 #include <QFile>
@@ -15,6 +16,7 @@ extern "C" {
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,6 +51,33 @@ private:
         QVERIFY(r.exitCode > 0);
         QVERIFY2(r.err.endsWith('\n') && r.err.count('\n') == 1, r.err.constData());
         QVERIFY2(QString::fromUtf8(r.err).contains(culprit), r.err.constData());
+    }
+
+    // A project on `video`, recording `orientation` unless it is null, as
+    // projects made before did not.
+    QString project(const QString &name, const QString &video, const QString &orientation)
+    {
+        QList<QPair<QString, QString>> settings{{"populated", "true"}, {"videoPath", video}};
+        if (!orientation.isNull())
+            settings.append({"orientation", orientation});
+        const QString path = m_dir.filePath(name);
+        return projectfixture::writeRawProject(path, projectfixture::Layout::WithTracked, {}, {}, settings)
+                   ? path
+                   : QString();
+    }
+
+    // The mean difference of two RGB pictures of one size, per channel.
+    static double meanDifference(const QImage &a, const QImage &b)
+    {
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                       std::abs(qBlue(p) - qBlue(q));
+            }
+        return sum / (3.0 * a.width() * a.height());
     }
 
 private Q_SLOTS:
@@ -91,9 +120,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("rotation");
         QTest::addColumn<QStringList>("others");
         QTest::addColumn<QByteArray>("lines"); // lines of the text output
+        QTest::addColumn<QSize>("size");       // as frame writes the pictures
         QTest::newRow("a phone video tagged to be turned a quarter clockwise")
             << QStringList{"-map", "1:v", "-c:v", "libx264"} << "mp4" << 90 << QStringList()
-            << QByteArray("rotation: 90 (players turn the pictures 90 degrees clockwise; shown as stored)\n");
+            << QByteArray("size: 240x320\n") +
+                   QByteArray("rotation: 90 (players turn the pictures 90 degrees clockwise; the size is as "
+                              "turned so, stored 320x240)\n")
+            << QSize(240, 320);
         QTest::newRow("a second video stream marked as the default")
             << QStringList{"-map",
                            "0:v",
@@ -106,7 +139,7 @@ private Q_SLOTS:
                            "-disposition:v:1",
                            "default"}
             << "mkv" << 0 << QStringList{"#0: mpeg4 160x120"}
-            << QByteArray("other video streams, not read: #0: mpeg4 160x120\n");
+            << QByteArray("other video streams, not read: #0: mpeg4 160x120\n") << QSize(320, 240);
     }
 
     void infoTellsTheTurnAndTheStreamsNotRead()
@@ -116,6 +149,7 @@ private Q_SLOTS:
         QFETCH(int, rotation);
         QFETCH(QStringList, others);
         QFETCH(QByteArray, lines);
+        QFETCH(QSize, size);
         const QString made =
             m_dir.filePath(QStringLiteral("made-%1.%2").arg(QTest::currentDataTag(), suffix));
         const QString file = m_dir.filePath(QStringLiteral("%1.%2").arg(QTest::currentDataTag(), suffix));
@@ -136,11 +170,12 @@ private Q_SLOTS:
         const QJsonObject o = QJsonDocument::fromJson(r.out).object();
         QCOMPARE(o.value("rotation").toInt(), rotation);
         QCOMPARE(o.value("otherStreams").toVariant().toStringList(), others);
-        QCOMPARE(o.value("width").toInt(), 320); // as stored
+        QCOMPARE(QSize(o.value("width").toInt(), o.value("height").toInt()), size);
         QVERIFY(o.value("frames").toInt() >= 19);
         const Run text = cli({"info", file});
         QCOMPARE(text.exitCode, 0);
-        QVERIFY2(text.out.contains(lines), text.out.constData());
+        for (const QByteArray &line : lines.split('\n'))
+            QVERIFY2(text.out.contains(line + '\n'), text.out.constData());
     }
 
     void frameWritesTheToolsPictureAfterTheSameConversion_data() { addClipRows(); }
@@ -222,6 +257,58 @@ private Q_SLOTS:
             QVERIFY2(worst <= 12,
                      qPrintable(QStringLiteral("right edge of frame %1 off by %2").arg(n).arg(worst)));
         }
+    }
+
+    // frame writes a phone video as players show it, as a new project
+    // measures it; given a project instead, as that project measures it: a
+    // project made before pictures were turned keeps the stored picture.
+    void frameWritesAPhoneVideoAsItIsMeasured_data()
+    {
+        QTest::addColumn<QString>("input"); // "video", or a project's orientation (empty: none)
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("the video itself: as players show it") << "video" << true;
+        QTest::newRow("a new project: as players show it") << "shown" << true;
+        QTest::newRow("a project made before the setting: as stored") << QString() << false;
+        QTest::newRow("a project recording the stored orientation") << "stored" << false;
+    }
+
+    void frameWritesAPhoneVideoAsItIsMeasured()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, turned);
+        const QString lying = m_dir.filePath("h264.mp4"); // 320x240, from initTestCase
+        const QString phone = m_dir.filePath("phone90.mp4");
+        QString error;
+        if (!QFile::exists(phone))
+            QVERIFY2(clips::tagRotation(lying, phone, 90, &error), qPrintable(error));
+        QCOMPARE(clips::displayTurn(phone), 90);
+        // The tool's stored picture of frame 7, in RGB.
+        const QByteArray rgb = clips::ffmpeg({"-noautorotate", "-i", phone, "-vf", "select=eq(n\\,7)",
+                                              "-frames:v", "1", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+        QCOMPARE(rgb.size(), 320 * 240 * 3);
+        const QImage stored =
+            QImage(reinterpret_cast<const uchar *>(rgb.constData()), 320, 240, 320 * 3, QImage::Format_RGB888)
+                .copy();
+        const QImage clockwise = stored.transformed(QTransform().rotate(90));
+        const QImage counter = stored.transformed(QTransform().rotate(270));
+        QCOMPARE(clockwise.size(), QSize(240, 320));
+
+        const QString from = input == QLatin1String("video") ? phone
+                                                             : project(QStringLiteral("frame.db"), phone,
+                                                                       input.isEmpty() ? QString() : input);
+        QVERIFY(!from.isEmpty());
+        const QString out = m_dir.filePath("turned.png");
+        QFile::remove(out);
+        const Run r = cli({"frame", from, "7", out});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QImage written = QImage(out).convertToFormat(QImage::Format_RGB888);
+        QCOMPARE(written.size(), turned ? QSize(240, 320) : QSize(320, 240));
+        // The same picture (the scalers round a little differently); turned
+        // the other way it would be far off.
+        QVERIFY2(meanDifference(written, turned ? clockwise : stored) < 2,
+                 qPrintable(QString::number(meanDifference(written, turned ? clockwise : stored))));
+        if (turned)
+            QVERIFY(meanDifference(written, counter) > 10);
     }
 
     void checkPassesOnEveryClip_data() { addClipRows(); }

@@ -334,6 +334,92 @@ private Q_SLOTS:
         QCOMPARE(info.captureTimes, utc.isEmpty() ? 0 : 1);
     }
 
+    // Turned as players show them (setApplyRotation), every photo is turned
+    // or mirrored as the first photo's EXIF orientation asks, so that a photo
+    // asking for that is the tool's picture (the tool turns photos by their
+    // EXIF), 4:2:2 included; a photo that asks for another is turned alike
+    // and counted. Switched off while open, the picture held is as stored.
+    void photosTurnedAsTheirCameraAsks_data()
+    {
+        QTest::addColumn<int>("first");  // EXIF orientation of img1 and img3
+        QTest::addColumn<int>("second"); // ... of img2
+        QTest::addColumn<QString>("pixFmt");
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("orientation %d, 4:2:0", o) << o << o << "yuvj420p";
+        for (int o : {2, 5, 6, 8})
+            QTest::addRow("orientation %d, 4:2:2", o) << o << o << "yuvj422p";
+        QTest::newRow("the second photo asks for no turn: turned as the first") << 6 << 1 << "yuvj420p";
+        QTest::newRow("only the second photo asks for a turn: none is turned") << 1 << 6 << "yuvj420p";
+    }
+
+    void photosTurnedAsTheirCameraAsks()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(QString, pixFmt);
+        static int made = 0;
+        const QString dir = folder(QStringLiteral("turned%1").arg(++made));
+        QVERIFY(photos::make(dir, "img%d.jpg", 3, {"-pix_fmt", pixFmt}));
+        const QDir d(dir);
+        const auto photo = [&d](int n) { return d.filePath(QStringLiteral("img%1.jpg").arg(n)); };
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(photos::setExif(photo(n),
+                                    {{"Exif.Image.Orientation", QString::number(n == 2 ? second : first)}}));
+
+        // The tool's picture of each photo turned as the first asks (img2
+        // copied with the first's orientation where it asks for another).
+        QList<QByteArray> expected;
+        QString toolSize;
+        for (int n = 1; n <= 3; ++n) {
+            QString file = photo(n);
+            if (n == 2 && second != first) {
+                file = m_dir.filePath(QStringLiteral("turned%1-ref.jpg").arg(made));
+                QVERIFY(QFile::copy(photo(n), file));
+                QVERIFY(photos::setExif(file, {{"Exif.Image.Orientation", QString::number(first)}}));
+            }
+            expected.append(photos::oracleTurned(file, &toolSize));
+            QVERIFY(!expected.last().isEmpty());
+        }
+        const QSize stored(320, 240);
+        const QSize shown = first >= 5 ? stored.transposed() : stored;
+        QCOMPARE(toolSize, QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())); // the fixture
+
+        ImageSequence seq;
+        seq.setApplyRotation(true);
+        QCOMPARE(seq.open(dir), FrameSource::OpenResult::Ok);
+        QVERIFY(seq.appliesRotation());
+        QCOMPARE(QSize(seq.width(), seq.height()), shown);
+        QCOMPARE(seq.pictureMd5(), expected[0]);
+        const VideoInfo info = seq.info();
+        QCOMPARE(QSize(info.width, info.height), shown);
+        QCOMPARE(info.orientation, first);
+        QCOMPARE(info.rotationApplied, first != 1);
+        QCOMPARE(info.otherOrientations, second != first ? 1 : 0);
+        QCOMPARE(info.turnedImages, (first != 1 ? 2 : 0) + (second != 1 ? 1 : 0));
+
+        QList<int> differing;
+        seq.setPictureSink([&](int n, const AVFrame *picture) {
+            if (VideoSource::pictureMd5(picture) != expected.value(n))
+                differing.append(n);
+        });
+        QVERIFY(!seq.step());
+        QCOMPARE(seq.pictureMd5(), expected[1]);
+        for (int n : {2, 0, 1}) {
+            QVERIFY(!seq.seek(n));
+            QVERIFY2(seq.pictureMd5() == expected[n], qPrintable(QStringLiteral("seek to %1").arg(n)));
+        }
+        QCOMPARE(differing, QList<int>()); // the sink gets the turned pictures too
+        QVERIFY(!seq.convert());
+        QCOMPARE(seq.image().size(), shown);
+
+        seq.setApplyRotation(false);
+        QCOMPARE(QSize(seq.width(), seq.height()), stored);
+        QCOMPARE(seq.pictureMd5(), photos::oracle(photo(2)));
+        QCOMPARE(seq.info().rotationApplied, false);
+        seq.setApplyRotation(true);
+        QCOMPARE(seq.pictureMd5(), expected[1]);
+    }
+
     void openFrameSourcePicksByKind()
     {
         QString error;
