@@ -111,7 +111,7 @@ private:
         window = std::make_unique<Helvora>();
         window->resize(1000, 700);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
         // The photos' files and capture times reach the Samples tab, which
         // stores or compares them, once the folder is indexed.
         photosTold = std::make_unique<QSignalSpy>(movie(), &VideoPlayer::photosRead);

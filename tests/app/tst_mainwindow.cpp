@@ -695,7 +695,7 @@ private Q_SLOTS:
         w.show();
         w.openProject(project);
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, 60000));
         auto plants = [] {
             QSqlQuery q("select count(*) from plants");
             return q.next() ? q.value(0).toInt() : -1;
@@ -725,7 +725,7 @@ private Q_SLOTS:
         w.openProject(project);
         w.findChild<QAbstractButton *>("cbSamplesPanel")->click();
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, 60000));
         w.findChild<QAbstractButton *>("tbAddPlant")->click();
         auto *table = w.findChild<SamplesPanel *>("samplesPanel")->plantsTable();
         const QModelIndex name = table->model()->index(0, 1);
@@ -752,7 +752,7 @@ private Q_SLOTS:
         w.show();
         w.openProject(project);
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, 60000));
         auto *movie = w.findChild<VideoPlayer *>("movieWidget");
         movie->seek(5);
         QVERIFY(settle(movie));

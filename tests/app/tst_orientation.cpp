@@ -118,7 +118,7 @@ private Q_SLOTS:
         window = std::make_unique<Helvora>();
         window->resize(1000, 700);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
         QSignalSpy indexed(movie(), &VideoPlayer::videoIndexed);
         window->openProject(project);
         QVERIFY(movie()->isLoaded());

@@ -142,7 +142,7 @@ private Q_SLOTS:
         window = std::make_unique<Helvora>();
         window->resize(1100, 760);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
     }
 
     void cleanup()

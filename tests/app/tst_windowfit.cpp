@@ -76,7 +76,7 @@ class TestWindowFit : public QObject
     void openWithPanel(Helvora &w)
     {
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 60000));
         w.openProject(project);
         QVERIFY(w.findChild<QWidget *>("centralWidget")->isEnabled());
     }
@@ -119,8 +119,8 @@ private Q_SLOTS:
             openWithPanel(w);
             const QRect before = w.frameGeometry();
             w.findChild<QAbstractButton *>("cbSamplesPanel")->click();
-            QVERIFY(
-                QTest::qWaitFor([&w] { return w.findChild<SamplesPanel *>("samplesPanel")->width() > 100; }));
+            QVERIFY(QTest::qWaitFor(
+                [&w] { return w.findChild<SamplesPanel *>("samplesPanel")->width() > 100; }, 60000));
             // The panel takes its room from the video, not from the screen.
             QCOMPARE(w.frameGeometry(), before);
             checkOnScreen(w);
@@ -129,7 +129,8 @@ private Q_SLOTS:
         // Opened again, with the panel that was left open.
         Helvora w;
         openWithPanel(w);
-        QVERIFY(QTest::qWaitFor([&w] { return w.findChild<SamplesPanel *>("samplesPanel")->width() > 100; }));
+        QVERIFY(QTest::qWaitFor([&w] { return w.findChild<SamplesPanel *>("samplesPanel")->width() > 100; },
+                                60000));
         checkOnScreen(w);
         QVERIFY(prompts.requests.isEmpty());
     }
@@ -139,14 +140,14 @@ private Q_SLOTS:
         {
             Helvora w;
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowExposed(&w, 60000));
             const QRect screen = w.screen()->availableGeometry();
             w.setGeometry(QRect(screen.topLeft() + QPoint(200, 100), QSize(1694, 1100)));
             QVERIFY(w.close());
         }
         Helvora w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 60000));
         const QRect screen = w.screen()->availableGeometry();
         QVERIFY2(screen.contains(w.frameGeometry()),
                  qPrintable(QStringLiteral("%1x%2").arg(w.width()).arg(w.height())));

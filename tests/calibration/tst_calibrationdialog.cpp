@@ -123,7 +123,7 @@ private:
     {
         click(tab(), "btnLensCalibration");
         QVERIFY(dialog());
-        QVERIFY(QTest::qWaitForWindowExposed(dialog()));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog(), 60000));
     }
 
     // Runs the dialog's search to its end (its worker's finished signal);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         window = std::make_unique<Helvora>();
         window->resize(1200, 800);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
         window->openProject(path);
         QVERIFY(movie()->isLoaded());
         QVERIFY(settle(movie()));

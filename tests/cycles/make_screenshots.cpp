@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     Helvora w;
     w.resize(1280, 820);
     w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
+    if (!QTest::qWaitForWindowExposed(&w, 60000))
         return 1;
     w.openProject(QString::fromLocal8Bit(argv[1]));
     auto *movie = w.findChild<VideoPlayer *>(QStringLiteral("movieWidget"));

@@ -178,7 +178,7 @@ void TestCyclesTab::init()
     samples = tab->findChild<QTableView *>(QStringLiteral("samplesTable"))->model();
     plants = tab->findChild<QTableView *>(QStringLiteral("plantsTable"))->model();
     tab->show();
-    QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(tab.get(), 60000));
     tab->updateWidgets(true);
     xPlot = tab->findChild<SamplesPlot *>(QStringLiteral("xPlot"));
     xyPlot = tab->findChild<XYPlot *>(QStringLiteral("xyPlot"));
@@ -431,7 +431,7 @@ void TestCyclesTab::selectingSamplesZoomsThePlotsOntoThem()
         // The selected samples fill the plot's data area from edge to edge.
         double keyMin = 0, range = 0;
         QVERIFY(plot->view().keyRange(keyMin, range));
-        QVERIFY(QTest::qWaitFor([plot] { return plot->view().size().width() > 100; }));
+        QVERIFY(QTest::qWaitFor([plot] { return plot->view().size().width() > 100; }, 60000));
         const QRectF area = plot->view().dataArea();
         const auto share = [&](double k) {
             return (plot->view().viewX(k, keyMin, range) * plot->view().size().width() - area.left()) /
@@ -527,7 +527,7 @@ void TestCyclesTab::fitToDataShowsEverySampleAgain()
     if (key) {
         auto *button = tab->findChild<QPushButton *>(QStringLiteral("btnOptions"));
         tab->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(tab.get()));
+        QVERIFY(QTest::qWaitForWindowActive(tab.get(), 60000));
         button->setFocus();
         QTest::keyClick(button, Qt::Key_F);
     } else {

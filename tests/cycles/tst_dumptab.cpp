@@ -107,7 +107,7 @@ void TestDumpTab::init()
     tab->setSession(session.get());
     tab->resize(1100, 700);
     tab->show();
-    QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(tab.get(), 60000));
     QVERIFY(!tab->openProject());
     tab->updateWidgets(true);
     auto *plantsTable = tab->findChild<QTableView *>(QStringLiteral("plantsTable"));

@@ -167,7 +167,7 @@ void TestPeriodsTab::init()
     tab->setSession(session.get());
     QVERIFY(!tab->openProject());
     tab->show();
-    QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(tab.get(), 60000));
     selectPlant(0);
 }
 

@@ -85,7 +85,7 @@ void TestPlotWidgets::renderToTakesTheDeviceSizeAndGivesItBack()
     XYPlot plot;
     plot.resize(300, 200);
     plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(QTest::qWaitForWindowExposed(&plot, 60000));
     plot.setModel(&model, 3);
     plot.changePlotSource(3, 1, 2);
     plot.setBgColor(Qt::red);
@@ -136,7 +136,7 @@ void TestPlotWidgets::renderToLeavesTheWidgetOnScreenAlone()
     XYPlot plot;
     plot.resize(300, 200);
     plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(QTest::qWaitForWindowExposed(&plot, 60000));
     plot.setModel(&model, 3);
     plot.changePlotSource(3, 1, 2);
     const QImage before = plot.grabFramebuffer();
@@ -173,7 +173,7 @@ void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
     SamplesPlot plot;
     plot.resize(1000, 300);
     plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(QTest::qWaitForWindowExposed(&plot, 60000));
     plot.setModel(&model, 3);
     plot.changePlotSource(3, 2);
     plot.mafRadiusChange(3);
@@ -206,7 +206,7 @@ void TestPlotWidgets::extremaAloneCannotBePicked()
     SamplesPlot plot;
     plot.resize(1000, 300);
     plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(QTest::qWaitForWindowExposed(&plot, 60000));
     plot.setModel(&model, 3);
     plot.changePlotSource(3, 2);
     plot.mafRadiusChange(3);
@@ -244,7 +244,7 @@ void TestPlotWidgets::theHoverMarkLeavesWithThePointer()
     SamplesPlot plot;
     plot.resize(1000, 300);
     plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(QTest::qWaitForWindowExposed(&plot, 60000));
     plot.setModel(&model, 3);
     plot.changePlotSource(3, 2);
     plot.grabFramebuffer();

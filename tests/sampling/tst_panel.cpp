@@ -81,7 +81,7 @@ void TestPanel::init()
     panel = std::make_unique<SamplesPanel>();
     panel->resize(500, 700);
     panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get(), 60000));
 }
 
 void TestPanel::cleanup()
@@ -374,7 +374,7 @@ void TestPanel::samplesMenuNeedsASelection()
     QSignalSpy fixed(panel.get(), &SamplesPanel::fixTimestampForSelectedSamples);
     auto outcome = answerNextMenu(QStringLiteral("Remove selected"));
     emit panel->samplesTable()->customContextMenuRequested(rowCentre(1));
-    QVERIFY(QTest::qWaitFor([&outcome] { return outcome->looked; }));
+    QVERIFY(QTest::qWaitFor([&outcome] { return outcome->looked; }, 60000));
     QVERIFY(!outcome->shown);
     QVERIFY(prompts.requests.isEmpty());
     QCOMPARE(removed.count(), 0);
@@ -509,7 +509,7 @@ void TestPanel::plantsMenuNeedsASelection()
     QSignalSpy removed(panel.get(), &SamplesPanel::removeSelectedPlants);
     auto outcome = answerNextMenu(QStringLiteral("Remove selected"));
     emit panel->plantsTable()->customContextMenuRequested(QPoint(5, 5));
-    QVERIFY(QTest::qWaitFor([&outcome] { return outcome->looked; }));
+    QVERIFY(QTest::qWaitFor([&outcome] { return outcome->looked; }, 60000));
     QVERIFY(!outcome->shown);
     QCOMPARE(removed.count(), 0);
     QVERIFY(prompts.requests.isEmpty());

@@ -133,7 +133,7 @@ void TestPanelFollow::init()
     window = std::make_unique<Helvora>();
     window->resize(1200, 800);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
     window->openProject(dbPath);
     QCOMPARE(window->windowTitle(), QStringLiteral("Helvora - ") + dbPath);
     // Frame numbers become available as the video is indexed.

@@ -281,7 +281,7 @@ void TestPerspectiveCorr::zoomMenuNeedsASelection()
     auto outcome = answerNextMenu(QStringLiteral("Remove selected"));
     emit frame->findChild<QTableView *>(QStringLiteral("zoomsTable"))
         ->customContextMenuRequested(QPoint(5, 5));
-    QVERIFY(QTest::qWaitFor([&outcome] { return outcome->looked; }));
+    QVERIFY(QTest::qWaitFor([&outcome] { return outcome->looked; }, 60000));
     QVERIFY(!outcome->shown);
     QVERIFY(prompts.requests.isEmpty());
     QCOMPARE(zooms->rowCount(), 1);

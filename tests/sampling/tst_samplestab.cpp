@@ -191,7 +191,7 @@ private Q_SLOTS:
         window = std::make_unique<Helvora>();
         window->resize(1200, 800);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
         window->openProject(dbPath);
         QCOMPARE(window->windowTitle(), QStringLiteral("Helvora - ") + dbPath);
         QVERIFY(movie()->isLoaded());

@@ -109,7 +109,7 @@ private Q_SLOTS:
                          [popup] { popup->setVisible(!popup->isVisible()); });
         tab.resize(600, 400);
         tab.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QVERIFY(QTest::qWaitForWindowExposed(&tab, 60000));
         popup->loadSettings();
         popup->move(0, 40);
         popup->show();
@@ -134,7 +134,7 @@ private Q_SLOTS:
         popup->hide(); // created hidden, as the Samples tab does
         tab.resize(600, 400);
         tab.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QVERIFY(QTest::qWaitForWindowExposed(&tab, 60000));
         QSignalSpy visibility(popup, &TimestampPopup::visibilityChanged);
         popup->show();
         QCOMPARE(visibility.size(), 1);

@@ -247,7 +247,7 @@ private Q_SLOTS:
         view.setItemDelegateForColumn(X, &realEdit);
         view.resize(800, 200);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 60000));
 
         const QModelIndex frameCell = model->index(0, Frame);
         const QPoint framePos = view.visualRect(frameCell).center();

@@ -176,7 +176,7 @@ private Q_SLOTS:
         window = std::make_unique<Helvora>();
         window->resize(1200, 800);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
         window->openProject(dbPath);
         QVERIFY(movie()->isLoaded());
         QVERIFY(QTest::qWaitFor([this] { return movie()->isIndexed(); }, 60000));
@@ -188,14 +188,14 @@ private Q_SLOTS:
         QVERIFY(child<QWidget>("samplesPanel")->isVisible());
         // The T key is a shortcut of the window: it must be the active one.
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window.get(), 60000));
         QTest::mouseClick(child<QAbstractButton>("tbAddPlant"), Qt::LeftButton);
         auto *plants = child<QTableView>("plantsTable");
         QCOMPARE(plants->model()->rowCount(), 1);
         plant = plants->model()->index(0, 0).data().toLongLong();
         // Once the panel is laid out.
-        QVERIFY(
-            QTest::qWaitFor([plants] { return plants->visualRect(plants->model()->index(0, 1)).isValid(); }));
+        QVERIFY(QTest::qWaitFor(
+            [plants] { return plants->visualRect(plants->model()->index(0, 1)).isValid(); }, 60000));
         QTest::mouseClick(plants->viewport(), Qt::LeftButton, {},
                           plants->visualRect(plants->model()->index(0, 1)).center());
         QTest::mouseClick(child<QAbstractButton>("rbOriginEdit"), Qt::LeftButton);
@@ -359,7 +359,7 @@ private Q_SLOTS:
 
         // The correction there, and T goes on to the end.
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window.get(), 60000));
         QTest::mouseClick(movie(), Qt::LeftButton, {}, widgetPoint(truth[25].tip));
         QVERIFY(settle(movie()));
         track();

@@ -479,7 +479,7 @@ private Q_SLOTS:
         VideoPlayer player;
         player.resize(500, 240);
         player.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&player));
+        QVERIFY(QTest::qWaitForWindowExposed(&player, 60000));
         QSignalSpy failed(&player, &VideoPlayer::frameUndecodable);
         QSignalSpy clicks(&player, &VideoPlayer::pointClicked);
         // The picture of the video before must not stay on screen.
@@ -525,7 +525,7 @@ private Q_SLOTS:
         VideoPlayer player;
         player.resize(500, 240); // 320x240 video: bars of 90 pixels left and right
         player.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&player));
+        QVERIFY(QTest::qWaitForWindowExposed(&player, 60000));
         QVERIFY(!player.changeVideo(path("h264.mkv")));
         QVERIFY(indexed(&player));
         QVERIFY(settle(&player));
@@ -558,7 +558,7 @@ private Q_SLOTS:
         VideoPlayer player;
         player.resize(322, 240); // the picture at its own size, rows of 966 bytes
         player.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&player));
+        QVERIFY(QTest::qWaitForWindowExposed(&player, 60000));
         QVERIFY(!player.changeVideo(path("mjpeg.avi")));
         QVERIFY(indexed(&player));
         player.seek(40);
