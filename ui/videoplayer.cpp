@@ -361,6 +361,18 @@ void VideoPlayer::setPlaySpeed(double speed)
         play();
 }
 
+PlayStep playStep(int due, int target, bool settled, int last)
+{
+    PlayStep step;
+    if (due > target && (settled || due - target > 1))
+        step.request = due;
+    // Ticking stops only once the last frame is asked for: a tick that
+    // finds the frame before it still decoding must leave the last one to a
+    // later tick.
+    step.done = std::max(step.request, target) >= last;
+    return step;
+}
+
 void VideoPlayer::playTick()
 {
     // The frame due now by the clock: when decoding falls behind, the
@@ -368,9 +380,11 @@ void VideoPlayer::playTick()
     const double rate = (m_info.frameRate > 0 ? m_info.frameRate : 25.0) * m_speed;
     const int due =
         std::min(m_playStart + int(std::floor(m_playClock.elapsed() / 1000.0 * rate)), lastFrameIndex());
-    if (due > targetFrame() && (isSettled() || due - targetFrame() > 1))
-        request(due, due == targetFrame() + 1);
-    if (due >= lastFrameIndex())
+    const int target = targetFrame();
+    const PlayStep step = playStep(due, target, isSettled(), lastFrameIndex());
+    if (step.request >= 0)
+        request(step.request, step.request == target + 1);
+    if (step.done)
         m_playTimer.stop(); // the last frame's arrival ends the play
 }
 

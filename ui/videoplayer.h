@@ -19,6 +19,20 @@ class LensModel;
 }
 class PictureRemap;
 
+// What one tick of playing does, from the frame due by the clock (at most
+// `last`), the frame shown or asked for last (`target`) and whether that one
+// is shown (`settled`): the frame to ask for (-1: none yet; a frame just
+// after the target waits for the target to show, frames further on are
+// asked for at once, skipping the ones between), and whether ticking is over
+// because the last frame has been asked for. The last frame's arrival ends
+// the play.
+struct PlayStep
+{
+    int request = -1;
+    bool done = false;
+};
+PlayStep playStep(int due, int target, bool settled, int last);
+
 // Shows one frame of the project's video at a time, fitted into the widget,
 // with zoom, pan, one marker and clicks reported in image coordinates
 // (x from the left edge, y from the bottom edge, in video pixels).

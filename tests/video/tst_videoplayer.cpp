@@ -402,6 +402,37 @@ private Q_SLOTS:
         QCOMPARE(wrong, QList<int>());
     }
 
+    // One tick of playing, as the clock and the decoding stand.
+    void playTicksAskForTheDueFrame_data()
+    {
+        QTest::addColumn<int>("due");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("settled");
+        QTest::addColumn<int>("request");
+        QTest::addColumn<bool>("done");
+        // last frame: 99
+        QTest::newRow("nothing due yet") << 10 << 10 << true << -1 << false;
+        QTest::newRow("the next frame, the shown one settled") << 11 << 10 << true << 11 << false;
+        QTest::newRow("the next frame waits for the one on its way") << 11 << 10 << false << -1 << false;
+        QTest::newRow("decoding fell behind: frames are skipped") << 15 << 10 << false << 15 << false;
+        QTest::newRow("the last frame asked for ends ticking") << 99 << 97 << false << 99 << true;
+        QTest::newRow("the last frame waits for the one before it") << 99 << 98 << false << -1 << false;
+        QTest::newRow("the last frame after the one before it") << 99 << 98 << true << 99 << true;
+        QTest::newRow("the last frame already on its way") << 99 << 99 << false << -1 << true;
+    }
+
+    void playTicksAskForTheDueFrame()
+    {
+        QFETCH(int, due);
+        QFETCH(int, target);
+        QFETCH(bool, settled);
+        QFETCH(int, request);
+        QFETCH(bool, done);
+        const PlayStep step = playStep(due, target, settled, 99);
+        QCOMPARE(step.request, request);
+        QCOMPARE(step.done, done);
+    }
+
     void playsForwardAndStops()
     {
         const QList<QByteArray> expected = clips::oracle(path("h264.mp4"));
