@@ -69,6 +69,18 @@ int parse(QCommandLineParser &parser, const QString &command, const QString &des
     return -1;
 }
 
+int checkProjectArguments(const QCommandLineParser &parser, const QString &command,
+                          std::initializer_list<Required> required)
+{
+    if (parser.positionalArguments().size() != 1)
+        return fail(QStringLiteral("%1: give exactly one PROJECT").arg(command));
+    for (const Required &r : required) {
+        if (!parser.isSet(r.option))
+            return fail(QStringLiteral("%1: %2 is required").arg(command, r.name));
+    }
+    return -1;
+}
+
 ProjectSession &session()
 {
     static ProjectSession *theSession = new ProjectSession; // lives as long as the process

@@ -49,6 +49,22 @@ void note(const QString &message);
 int parse(QCommandLineParser &parser, const QString &command, const QString &description,
           const QStringList &args);
 
+// An option a command cannot do without, and how its message names it
+// ("-o FILE", "--plant").
+struct Required
+{
+    const QCommandLineOption &option;
+    QString name;
+};
+
+// The usage checks after parse of a command on one project: exactly one
+// PROJECT, then every `required` option, in order. Reports the first that
+// fails as one line ("<command>: give exactly one PROJECT", "<command>:
+// <name> is required") and returns 1; returns -1 when the command should go
+// on.
+int checkProjectArguments(const QCommandLineParser &parser, const QString &command,
+                          std::initializer_list<Required> required = {});
+
 // The open project of the command, as the window has it.
 ProjectSession &session();
 

@@ -19,8 +19,8 @@ int run(const QStringList &args)
                                 args);
     if (done >= 0)
         return done;
-    if (parser.positionalArguments().size() != 1)
-        return cli::fail(QStringLiteral("clear-corrections: give exactly one PROJECT"));
+    if (const int fault = cli::checkProjectArguments(parser, QStringLiteral("clear-corrections")); fault >= 0)
+        return fault;
     const QString path = parser.positionalArguments().first();
 
     if (cli::openProject(path, ProjectSession::Use::Edit))

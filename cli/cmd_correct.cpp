@@ -37,8 +37,8 @@ int run(const QStringList &args)
         args);
     if (done >= 0)
         return done;
-    if (parser.positionalArguments().size() != 1)
-        return cli::fail(QStringLiteral("correct: give exactly one PROJECT"));
+    if (const int fault = cli::checkProjectArguments(parser, QStringLiteral("correct")); fault >= 0)
+        return fault;
     const QString path = parser.positionalArguments().first();
 
     correction::Setup setup;

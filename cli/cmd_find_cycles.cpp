@@ -38,10 +38,10 @@ int run(const QStringList &args)
         args);
     if (done >= 0)
         return done;
-    if (parser.positionalArguments().size() != 1)
-        return cli::fail(QStringLiteral("find-cycles: give exactly one PROJECT"));
-    if (!parser.isSet(plantOpt))
-        return cli::fail(QStringLiteral("find-cycles: --plant is required"));
+    if (const int fault = cli::checkProjectArguments(parser, QStringLiteral("find-cycles"),
+                                                     {{plantOpt, QStringLiteral("--plant")}});
+        fault >= 0)
+        return fault;
     const bool store = parser.isSet(storeOpt);
     const bool replace = parser.isSet(replaceOpt);
     if (replace && !store)

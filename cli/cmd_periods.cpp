@@ -44,10 +44,10 @@ int run(const QStringList &args)
         args);
     if (done >= 0)
         return done;
-    if (parser.positionalArguments().size() != 1)
-        return cli::fail(QStringLiteral("periods: give exactly one PROJECT"));
-    if (!parser.isSet(outOpt))
-        return cli::fail(QStringLiteral("periods: -o OUT.csv is required"));
+    if (const int fault = cli::checkProjectArguments(parser, QStringLiteral("periods"),
+                                                     {{outOpt, QStringLiteral("-o OUT.csv")}});
+        fault >= 0)
+        return fault;
     periods::Options options;
     if (periodOptions.read(parser, options))
         return 1;

@@ -17,8 +17,8 @@ int run(const QStringList &args)
                                 args);
     if (done >= 0)
         return done;
-    if (parser.positionalArguments().size() != 1)
-        return cli::fail(QStringLiteral("plants: give exactly one PROJECT"));
+    if (const int fault = cli::checkProjectArguments(parser, QStringLiteral("plants")); fault >= 0)
+        return fault;
 
     if (cli::openProject(parser.positionalArguments().first()))
         return 1;

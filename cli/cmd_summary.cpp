@@ -42,10 +42,10 @@ int run(const QStringList &args)
         args);
     if (done >= 0)
         return done;
-    if (parser.positionalArguments().size() != 1)
-        return cli::fail(QStringLiteral("summary: give exactly one PROJECT"));
-    if (!parser.isSet(outOpt))
-        return cli::fail(QStringLiteral("summary: -o FILE is required"));
+    if (const int fault = cli::checkProjectArguments(parser, QStringLiteral("summary"),
+                                                     {{outOpt, QStringLiteral("-o FILE")}});
+        fault >= 0)
+        return fault;
     ExportLayout layout;
     QString error;
     if (exportwriter::layoutFromOptions(parser.value(typeOpt), parser.value(sepOpt),

@@ -32,13 +32,8 @@ int ExportCommand::begin(const QStringList &args, const QString &description)
     const int done = cli::parse(parser, m_name, description, args);
     if (done >= 0)
         return done;
-    if (parser.positionalArguments().size() != 1)
-        return cli::fail(QStringLiteral("%1: give exactly one PROJECT").arg(m_name));
-    if (!parser.isSet(m_plant))
-        return cli::fail(QStringLiteral("%1: --plant is required").arg(m_name));
-    if (!parser.isSet(m_output))
-        return cli::fail(QStringLiteral("%1: -o FILE is required").arg(m_name));
-    return -1;
+    return cli::checkProjectArguments(
+        parser, m_name, {{m_plant, QStringLiteral("--plant")}, {m_output, QStringLiteral("-o FILE")}});
 }
 
 int ExportCommand::prepare(const QStringList &headerNames, bool *columns, int columnCount)
