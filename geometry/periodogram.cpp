@@ -14,6 +14,31 @@
 namespace periods {
 namespace {
 
+// Golden-section search for the minimum of f over [lo, hi], narrowing the
+// interval `steps` times; returns the middle of the interval left.
+template <typename F> double goldenSectionMinimum(const F &f, double lo, double hi, int steps)
+{
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+    double f1 = f(x1), f2 = f(x2);
+    for (int i = 0; i < steps; ++i) {
+        if (f1 < f2) {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - g * (hi - lo);
+            f1 = f(x1);
+        } else {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + g * (hi - lo);
+            f2 = f(x2);
+        }
+    }
+    return (lo + hi) / 2;
+}
+
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 // FFTW's planner is not thread-safe; executing a plan is.
@@ -268,27 +293,8 @@ double fitRedNoise(const std::vector<double> &t, const std::vector<double> &y)
         }
         return sum;
     };
-    // Golden-section search over the correlation at one typical step.
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    double lo = 0, hi = 1;
-    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-    double f1 = squares(x1), f2 = squares(x2);
-    for (int i = 0; i < 60; ++i) {
-        if (f1 < f2) {
-            hi = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = hi - g * (hi - lo);
-            f1 = squares(x1);
-        } else {
-            lo = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = lo + g * (hi - lo);
-            f2 = squares(x2);
-        }
-    }
-    const double estimate = (lo + hi) / 2;
+    // The correlation at one typical step.
+    const double estimate = goldenSectionMinimum(squares, 0, 1, 60);
     // The estimate of a short series falls short of the truth by about
     // (1 + 3a) / n (Kendall); the trend removed takes a little more.
     const double a = (estimate * double(n) + 1) / (double(n) - 3);
@@ -555,31 +561,13 @@ Result periodogram(const QVector<double> &minutes, const QVector<double> &values
     };
     const QVector<double> tq(t.cbegin(), t.cend()), yq(y.cbegin(), y.cend());
     const double fmin = 1.0 / options.maxPeriod, fmax = 1.0 / options.minPeriod;
-    double lo = std::max(fmin, double(kmin + int(best) - 1) * df);
-    double hi = std::min(fmax, double(kmin + int(best) + 1) * df);
+    const double lo = std::max(fmin, double(kmin + int(best) - 1) * df);
+    const double hi = std::min(fmax, double(kmin + int(best) + 1) * df);
     double bestF = double(kmin + int(best)) * df;
     double bestScore = power[best] / level[best];
     if (lo < hi) {
         const auto score = [&](double f) { return directPower(tq, yq, f) / levelAt(f); };
-        const double g = (std::sqrt(5.0) - 1) / 2;
-        double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-        double f1 = score(x1), f2 = score(x2);
-        for (int i = 0; i < 18; ++i) {
-            if (f1 > f2) {
-                hi = x2;
-                x2 = x1;
-                f2 = f1;
-                x1 = hi - g * (hi - lo);
-                f1 = score(x1);
-            } else {
-                lo = x1;
-                x1 = x2;
-                f1 = f2;
-                x2 = lo + g * (hi - lo);
-                f2 = score(x2);
-            }
-        }
-        const double f = (lo + hi) / 2;
+        const double f = goldenSectionMinimum([&](double x) { return -score(x); }, lo, hi, 18);
         const double s = score(f);
         if (s > bestScore) {
             bestScore = s;
