@@ -97,10 +97,8 @@ int run(const QStringList &args)
                              .arg(error));
     cli::out(QStringLiteral("start_frame,end_frame,direction"));
     for (const proposals::Cycle &c : proposed.cycles)
-        cli::out(QStringLiteral("%1,%2,%3")
-                     .arg(c.startFrame)
-                     .arg(c.endFrame)
-                     .arg(proposals::directionText(c.direction)));
+        cli::out(
+            QStringLiteral("%1,%2,%3").arg(c.startFrame).arg(c.endFrame).arg(directionText(c.direction)));
     return 0;
 }
 

@@ -129,19 +129,6 @@ bool reportProgress(const ProgressFn &progress, int percent, QString *error)
     return true;
 }
 
-QString directionText(RotationDirection d)
-{
-    switch (d) {
-    case RotationDirection::CW:
-        return QStringLiteral("CW");
-    case RotationDirection::CCW:
-        return QStringLiteral("CCW");
-    case RotationDirection::Unknown:
-        break;
-    }
-    return QStringLiteral("?");
-}
-
 QStringList names(const char *context, const char *const *texts, int count)
 {
     QStringList list;

@@ -192,19 +192,6 @@ int Result::revolutions() const
                              [](const Cycle &c) { return c.direction != RotationDirection::Unknown; }));
 }
 
-QString directionText(RotationDirection direction)
-{
-    switch (direction) {
-    case RotationDirection::CW:
-        return QStringLiteral("CW");
-    case RotationDirection::CCW:
-        return QStringLiteral("CCW");
-    case RotationDirection::Unknown:
-        break;
-    }
-    return QStringLiteral("?");
-}
-
 Result proposeCycles(const Track &track, const Options &options)
 {
     Result result;

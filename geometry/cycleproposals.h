@@ -104,7 +104,4 @@ struct Found
 // thread.
 Found findCycles(const Track &track, const periods::Options &options);
 
-// "CCW", "CW" or "?", as the exports write a direction.
-QString directionText(RotationDirection direction);
-
 } // namespace proposals

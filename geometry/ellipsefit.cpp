@@ -195,3 +195,16 @@ EllipseFit fitEllipseAndSense(const QVector<QPointF> &points)
     f.direction = rotationDirection(f.rotationSum, f.ellipse);
     return f;
 }
+
+QString directionText(RotationDirection direction)
+{
+    switch (direction) {
+    case RotationDirection::CW:
+        return QStringLiteral("CW");
+    case RotationDirection::CCW:
+        return QStringLiteral("CCW");
+    case RotationDirection::Unknown:
+        break;
+    }
+    return QStringLiteral("?");
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QString>
 #include <QVector>
 
 #include <array>
@@ -21,6 +22,9 @@ struct EllipseParams
 };
 
 enum class RotationDirection { CW, CCW, Unknown };
+
+// "CCW", "CW" or "?", as the exports and helvora-cli write a direction.
+QString directionText(RotationDirection direction);
 
 using ConicCoefficients = std::array<std::complex<double>, 6>; // a, b, c, d, e, f
 

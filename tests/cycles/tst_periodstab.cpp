@@ -94,10 +94,8 @@ QStringList shownProposals(const CyclesTab &tab)
 {
     QStringList lines;
     for (const proposals::Cycle &c : tab.proposedCycles())
-        lines.append(QStringLiteral("%1,%2,%3")
-                         .arg(c.startFrame)
-                         .arg(c.endFrame)
-                         .arg(proposals::directionText(c.direction)));
+        lines.append(
+            QStringLiteral("%1,%2,%3").arg(c.startFrame).arg(c.endFrame).arg(directionText(c.direction)));
     return lines;
 }
 

@@ -33,7 +33,7 @@ QString listed(const trajectories::Path &p, const proposals::Result &r)
                          .arg(c.startFrame)
                          .arg(c.endFrame)
                          .arg(duration(p, c))
-                         .arg(proposals::directionText(c.direction)));
+                         .arg(directionText(c.direction)));
     return lines.join(QStringLiteral("; "));
 }
 
