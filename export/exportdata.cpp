@@ -1,8 +1,8 @@
 #include "export/exportdata.h"
 
 #include "session/plantperiods.h"
+#include "store/readerror.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -10,20 +10,6 @@
 #include <limits>
 
 namespace exportdata {
-namespace {
-
-// A failed statement, or a read that stopped early: true, with the driver's
-// message in *error.
-bool queryFailed(const QSqlQuery &query, const QString &what, QString *error)
-{
-    if (!query.lastError().isValid())
-        return false;
-    if (error)
-        *error = QStringLiteral("cannot read %1: %2").arg(what, query.lastError().text());
-    return true;
-}
-
-} // namespace
 
 bool readSamples(int plantId, int firstFrame, int lastFrame, QVector<ExportSampleRow> &rows, QString *error)
 {
@@ -35,12 +21,12 @@ bool readSamples(int plantId, int firstFrame, int lastFrame, QVector<ExportSampl
     // would replace it with a parameter count mismatch.
     if (!query.prepare(QStringLiteral("select x, y, frame, date, xc, yc from samples where plantid = :pid "
                                       "and frame >= :ff and frame <= :lf order by frame, id")))
-        return queryFailed(query, what, error);
+        return store::readFailed(query, what, error);
     query.bindValue(0, plantId);
     query.bindValue(1, firstFrame);
     query.bindValue(2, lastFrame);
     if (!query.exec())
-        return queryFailed(query, what, error);
+        return store::readFailed(query, what, error);
     while (query.next()) {
         ExportSampleRow r;
         r.x = query.value(0).toDouble();
@@ -55,7 +41,7 @@ bool readSamples(int plantId, int firstFrame, int lastFrame, QVector<ExportSampl
         r.yc = r.ycNull ? 0.0 : yc.toDouble();
         rows.append(r);
     }
-    if (queryFailed(query, what, error)) {
+    if (store::readFailed(query, what, error)) {
         rows.clear();
         return true;
     }
@@ -69,13 +55,13 @@ bool readCycleFrames(int plantId, QVector<int> &frames, QString *error)
     QSqlQuery query;
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("select frame from cycles where plantid = :pid order by frame, id")))
-        return queryFailed(query, what, error);
+        return store::readFailed(query, what, error);
     query.bindValue(0, plantId);
     if (!query.exec())
-        return queryFailed(query, what, error);
+        return store::readFailed(query, what, error);
     while (query.next())
         frames.append(query.value(0).toInt());
-    if (queryFailed(query, what, error)) {
+    if (store::readFailed(query, what, error)) {
         frames.clear();
         return true;
     }
@@ -88,10 +74,10 @@ bool lastSampledFrame(int plantId, int &frame, QString *error)
     const QString what = QStringLiteral("the samples of plant %1").arg(plantId);
     QSqlQuery query;
     if (!query.prepare(QStringLiteral("select max(frame) from samples where plantid = :pid")))
-        return queryFailed(query, what, error);
+        return store::readFailed(query, what, error);
     query.bindValue(0, plantId);
     const bool found = query.exec() && query.next();
-    if (queryFailed(query, what, error))
+    if (store::readFailed(query, what, error))
         return true;
     if (found && !query.value(0).isNull())
         frame = query.value(0).toInt();
@@ -161,10 +147,10 @@ bool readPlantList(QVector<QPair<int, QString>> &plants, QString *error)
     QSqlQuery query;
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select id, name from plants order by id")))
-        return queryFailed(query, what, error);
+        return store::readFailed(query, what, error);
     while (query.next())
         plants.append({query.value(0).toInt(), query.value(1).toString()});
-    if (queryFailed(query, what, error)) {
+    if (store::readFailed(query, what, error)) {
         plants.clear();
         return true;
     }

@@ -1,26 +1,12 @@
 #include "session/plantperiods.h"
 
 #include "store/projectstore.h"
+#include "store/readerror.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace plantperiods {
-namespace {
-
-// A failed statement, or a read that stopped early: true, with the driver's
-// message in *error.
-bool queryFailed(const QSqlQuery &query, const QString &what, QString *error)
-{
-    if (!query.lastError().isValid())
-        return false;
-    if (error)
-        *error = QStringLiteral("cannot read %1: %2").arg(what, query.lastError().text());
-    return true;
-}
-
-} // namespace
 
 bool readTrack(int plantId, proposals::Track &track, PositionUnit &unit, QString *error)
 {
@@ -33,10 +19,10 @@ bool readTrack(int plantId, proposals::Track &track, PositionUnit &unit, QString
     // would replace it with a parameter count mismatch.
     if (!query.prepare(QStringLiteral(
             "select frame, date, x, y, xc, yc from samples where plantid = :pid order by frame, id")))
-        return queryFailed(query, what, error);
+        return store::readFailed(query, what, error);
     query.bindValue(0, plantId);
     if (!query.exec())
-        return queryFailed(query, what, error);
+        return store::readFailed(query, what, error);
     QVector<double> xc, yc;
     bool corrected = true;
     while (query.next()) {
@@ -49,7 +35,7 @@ bool readTrack(int plantId, proposals::Track &track, PositionUnit &unit, QString
         xc.append(cx.toDouble());
         yc.append(cy.toDouble());
     }
-    if (queryFailed(query, what, error)) {
+    if (store::readFailed(query, what, error)) {
         track = proposals::Track{};
         return true;
     }
@@ -78,10 +64,10 @@ bool cycleCount(int plantId, int &count, QString *error)
     const QString what = QStringLiteral("the cycles of plant %1").arg(plantId);
     QSqlQuery query;
     if (!query.prepare(QStringLiteral("select count(*) from cycles where plantid = :pid")))
-        return queryFailed(query, what, error);
+        return store::readFailed(query, what, error);
     query.bindValue(0, plantId);
     const bool found = query.exec() && query.next();
-    if (queryFailed(query, what, error))
+    if (store::readFailed(query, what, error))
         return true;
     if (found)
         count = query.value(0).toInt();
