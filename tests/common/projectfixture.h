@@ -38,6 +38,41 @@ struct Cycle
     int frame = 0; // the cycle's first frame
 };
 
+// Inserts the plants, the samples and the cycles, in the order given, on
+// db's connection (in the caller's transaction). Returns true when every row
+// was written.
+inline bool insertRows(const QSqlDatabase &db, const QList<Plant> &plants, const QList<Sample> &samples,
+                       const QList<Cycle> &cycles)
+{
+    QSqlQuery q(db);
+    bool ok =
+        q.prepare(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (?, ?, ?, ?)"));
+    for (qsizetype i = 0; ok && i < plants.size(); ++i) {
+        q.addBindValue(plants[i].id);
+        q.addBindValue(plants[i].name);
+        q.addBindValue(plants[i].xorigin);
+        q.addBindValue(plants[i].yorigin);
+        ok = q.exec();
+    }
+    ok = ok &&
+         q.prepare(QStringLiteral("insert into samples (x, y, frame, date, plantid) values (?, ?, ?, ?, ?)"));
+    for (qsizetype i = 0; ok && i < samples.size(); ++i) {
+        q.addBindValue(samples[i].x);
+        q.addBindValue(samples[i].y);
+        q.addBindValue(samples[i].frame);
+        q.addBindValue(samples[i].date);
+        q.addBindValue(samples[i].plant);
+        ok = q.exec();
+    }
+    ok = ok && q.prepare(QStringLiteral("insert into cycles (plantid, frame) values (?, ?)"));
+    for (qsizetype i = 0; ok && i < cycles.size(); ++i) {
+        q.addBindValue(cycles[i].plant);
+        q.addBindValue(cycles[i].frame);
+        ok = q.exec();
+    }
+    return ok;
+}
+
 // Creates the project at path (in one transaction) through the program's own
 // helper, which leaves it open as the current connection. Returns true when
 // it was written.
@@ -50,33 +85,7 @@ inline bool writeProject(const QString &path, const QList<Plant> &plants, const 
     QSqlDatabase db = QSqlDatabase::database();
     if (!db.transaction())
         return false;
-    QSqlQuery q(db);
-    bool ok =
-        q.prepare(QStringLiteral("insert into plants (id, name, xorigin, yorigin) values (?, ?, ?, ?)"));
-    for (qsizetype i = 0; ok && i < plants.size(); ++i) {
-        q.addBindValue(plants[i].id);
-        q.addBindValue(plants[i].name);
-        q.addBindValue(plants[i].xorigin);
-        q.addBindValue(plants[i].yorigin);
-        ok = q.exec();
-    }
-    ok = ok && q.prepare(QStringLiteral("insert into samples (id, x, y, frame, date, plantid, xc, yc) "
-                                        "values (NULL, ?, ?, ?, ?, ?, NULL, NULL)"));
-    for (qsizetype i = 0; ok && i < samples.size(); ++i) {
-        q.addBindValue(samples[i].x);
-        q.addBindValue(samples[i].y);
-        q.addBindValue(samples[i].frame);
-        q.addBindValue(samples[i].date);
-        q.addBindValue(samples[i].plant);
-        ok = q.exec();
-    }
-    ok = ok && q.prepare(QStringLiteral("insert into cycles (id, plantid, frame) values (NULL, ?, ?)"));
-    for (qsizetype i = 0; ok && i < cycles.size(); ++i) {
-        q.addBindValue(cycles[i].plant);
-        q.addBindValue(cycles[i].frame);
-        ok = q.exec();
-    }
-    if (!ok) {
+    if (!insertRows(db, plants, samples, cycles)) {
         db.rollback();
         return false;
     }
@@ -119,37 +128,13 @@ inline bool writeRawProject(const QString &path, Layout layout, const QList<Plan
               QStringLiteral("create table zooms (id integer primary key, startframe int, width real, starth "
                              "real, endh real)")})
             ok = ok && q.exec(sql);
-        ok = ok && q.prepare(QStringLiteral("insert into plants values (?, ?, ?, ?)"));
-        for (qsizetype i = 0; ok && i < plants.size(); ++i) {
-            q.addBindValue(plants[i].id);
-            q.addBindValue(plants[i].name);
-            q.addBindValue(plants[i].xorigin);
-            q.addBindValue(plants[i].yorigin);
-            ok = q.exec();
-        }
         ok = ok && q.prepare(QStringLiteral("insert into settings (name, val) values (?, ?)"));
         for (qsizetype i = 0; ok && i < settings.size(); ++i) {
             q.addBindValue(settings[i].first);
             q.addBindValue(settings[i].second);
             ok = q.exec();
         }
-        ok = ok && q.prepare(QStringLiteral(
-                       "insert into samples (x, y, frame, date, plantid) values (?, ?, ?, ?, ?)"));
-        for (qsizetype i = 0; ok && i < samples.size(); ++i) {
-            q.addBindValue(samples[i].x);
-            q.addBindValue(samples[i].y);
-            q.addBindValue(samples[i].frame);
-            q.addBindValue(samples[i].date);
-            q.addBindValue(samples[i].plant);
-            ok = q.exec();
-        }
-        ok = ok && q.prepare(QStringLiteral("insert into cycles (plantid, frame) values (?, ?)"));
-        for (qsizetype i = 0; ok && i < cycles.size(); ++i) {
-            q.addBindValue(cycles[i].plant);
-            q.addBindValue(cycles[i].frame);
-            ok = q.exec();
-        }
-        ok = ok && db.commit();
+        ok = ok && insertRows(db, plants, samples, cycles) && db.commit();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

@@ -62,6 +62,18 @@ QVector<GeneratedSamples::Sample> sine(int n)
     return out;
 }
 
+// Shows the plot at 1000 x 300 with the model's y over its frames.
+bool showOnScreen(SamplesPlot &plot, GeneratedSamples &model)
+{
+    plot.resize(1000, 300);
+    plot.show();
+    if (!QTest::qWaitForWindowExposed(&plot, 60000))
+        return false;
+    plot.setModel(&model, 3);
+    plot.changePlotSource(3, 2);
+    return true;
+}
+
 } // namespace
 
 class TestPlotWidgets : public QObject
@@ -171,11 +183,7 @@ void TestPlotWidgets::clickOnAShownMaximumReportsItsKeyAndRow()
 {
     GeneratedSamples model(sine(300));
     SamplesPlot plot;
-    plot.resize(1000, 300);
-    plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot, 60000));
-    plot.setModel(&model, 3);
-    plot.changePlotSource(3, 2);
+    QVERIFY(showOnScreen(plot, model));
     plot.mafRadiusChange(3);
     plot.setDrawExtrema(ShowExtrema | ShowMaxima);
     plot.grabFramebuffer(); // paints: the turning points are found
@@ -204,11 +212,7 @@ void TestPlotWidgets::extremaAloneCannotBePicked()
 {
     GeneratedSamples model(sine(300));
     SamplesPlot plot;
-    plot.resize(1000, 300);
-    plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot, 60000));
-    plot.setModel(&model, 3);
-    plot.changePlotSource(3, 2);
+    QVERIFY(showOnScreen(plot, model));
     plot.mafRadiusChange(3);
     plot.setDrawExtrema(ShowExtrema);
     plot.grabFramebuffer();
@@ -242,11 +246,7 @@ void TestPlotWidgets::theHoverMarkLeavesWithThePointer()
 {
     GeneratedSamples model(sine(300));
     SamplesPlot plot;
-    plot.resize(1000, 300);
-    plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot, 60000));
-    plot.setModel(&model, 3);
-    plot.changePlotSource(3, 2);
+    QVERIFY(showOnScreen(plot, model));
     plot.grabFramebuffer();
     double keyMin = 0, range = 1;
     QVERIFY(plot.view().keyRange(keyMin, range));

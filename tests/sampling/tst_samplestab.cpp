@@ -341,7 +341,7 @@ private Q_SLOTS:
         for (int i = 0; i < presses; ++i) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), i > 0);
             QApplication::sendEvent(movie(), &press);
-            QTest::qWait(1);
+            QCoreApplication::processEvents(); // frames that came meanwhile show between presses
         }
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
         QApplication::sendEvent(movie(), &release);

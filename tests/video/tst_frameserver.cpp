@@ -76,6 +76,14 @@ private:
         return true;
     }
 
+    // The rows of a test on every clip: its file.
+    void addClipRows()
+    {
+        QTest::addColumn<QString>("file");
+        for (const clips::Clip &c : clips::all())
+            QTest::newRow(qPrintable(c.name)) << m_dir.filePath(c.file);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -149,12 +157,7 @@ private Q_SLOTS:
         QVERIFY(server.counters().cachePeak <= budget);
     }
 
-    void decodingAheadFillsTheCacheBehindTheFrame_data()
-    {
-        QTest::addColumn<QString>("file");
-        for (const clips::Clip &c : clips::all())
-            QTest::newRow(qPrintable(c.name)) << m_dir.filePath(c.file);
-    }
+    void decodingAheadFillsTheCacheBehindTheFrame_data() { addClipRows(); }
 
     // Stepping backwards, the worker decodes ahead into the frames before
     // the one shown while nothing is asked for: once it has nothing left to
@@ -210,12 +213,7 @@ private Q_SLOTS:
             QVERIFY2(fetch(server, n, expected, &why), qPrintable(why));
     }
 
-    void openingDoesNotWaitForTheIndex_data()
-    {
-        QTest::addColumn<QString>("file");
-        for (const clips::Clip &c : clips::all())
-            QTest::newRow(qPrintable(c.name)) << m_dir.filePath(c.file);
-    }
+    void openingDoesNotWaitForTheIndex_data() { addClipRows(); }
 
     // Frame 0 comes before the index is complete; frames already indexed
     // are served while the rest is read, one asked for past the index comes
