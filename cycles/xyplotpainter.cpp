@@ -650,7 +650,6 @@ void XYPlotPainter::paintProposals(QPainter &p, int first, int last) const
     m_proposalMarks.clear();
     if (m_proposed.isEmpty())
         return;
-    const Trace &t = traceOf(first, last);
     // The entry of a frame's sample among those drawn, or -1.
     const auto entryOf = [this, first, last](int frame) {
         const int row = findKeyRow(m_samples->model(), frame, SampleCol::Frame);
