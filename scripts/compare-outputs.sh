@@ -60,6 +60,13 @@ write_outputs() {
     "$cli" export-samples "$w/edited.db" --plant "$p" -o "$out/edited-samples-$p.csv"
     "$cli" export-cycles "$w/edited.db" --plant "$p" -o "$out/edited-cycles-$p.csv"
   done
+  # Periods, the plants' summary and the cycles proposed (commands that a
+  # helvora-cli without them leaves out of the set).
+  "$cli" periods "$w/demo.db" -o "$out/periods.csv" --spectrum "$out/spectrum.csv" >"$out/periods.txt" 2>&1 || true
+  "$cli" summary "$w/demo.db" -o "$out/summary.csv" >/dev/null 2>&1 || true
+  for p in $plants; do
+    "$cli" find-cycles "$w/demo.db" --plant "$p" >"$out/find-cycles-$p.txt" 2>&1 || true
+  done
   "$cli" track "$w/demo.avi" --at 160,120 --from 0 --to 5 -o "$out/track.csv" >"$out/track.txt" || true
   rm -rf "$w"
 }
