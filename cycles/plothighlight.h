@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 // The key interval a plot singles out: the selected samples or cycle. The
 // time-series plot dims what lies outside it; the trajectory plot draws only
@@ -23,6 +24,25 @@ struct ProposedCycle
     int endFrame = 0;
     QString label;
 };
+
+// A frame the plots mark for the proposals: the first frame of every
+// proposed cycle, with its label, and the last frame of the last one.
+struct ProposalMark
+{
+    int frame = 0;
+    bool start = true; // false: the end of the last cycle
+    QString label;     // the cycle's, on its first frame
+};
+
+inline QVector<ProposalMark> proposalFrames(const QVector<ProposedCycle> &cycles)
+{
+    QVector<ProposalMark> marks;
+    for (const ProposedCycle &c : cycles)
+        marks.append({c.startFrame, true, c.label});
+    if (!cycles.isEmpty())
+        marks.append({cycles.last().endFrame, false, QString()});
+    return marks;
+}
 
 // The colour of proposed cycles, on the time series and the trajectory.
 inline constexpr unsigned kProposedCycleRgb = 0xff8c00; // orange

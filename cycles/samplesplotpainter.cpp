@@ -1280,30 +1280,25 @@ void SamplesPlotPainter::paintProposals(QPainter &p, const ViewRows &v)
     const QColor colour = QColor::fromRgb(kProposedCycleRgb);
     const double rx = std::max(4.0, 2 * dotRadiusX()), ry = std::max(4.0, 2 * dotRadiusY());
     p.setFont(m_font);
-    for (qsizetype c = 0; c < m_proposed.size(); ++c) {
-        const ProposedCycle &cycle = m_proposed[c];
-        const bool last = c + 1 == m_proposed.size();
-        for (const int frame :
-             last ? QVector<int>{cycle.startFrame, cycle.endFrame} : QVector<int>{cycle.startFrame}) {
-            // The cycle's frame among the samples' frames, so the line sits
-            // on its sample in either key mode.
-            const int row = entryOfFrame(frame);
-            if (row < 0)
-                continue;
-            const double k = key(row);
-            const double x = viewX(k, v.keyMin, v.range) * W;
-            if (x < area.left() - 1 || x > W + 1)
-                continue;
-            m_proposalLines.append(x);
-            p.setPen(QPen(colour, 1.5, Qt::DashLine));
-            p.drawLine(QPointF(x, 0), QPointF(x, area.bottom()));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QPointF(x, (1 - viewY(value(row))) * H), rx, ry);
-            if (frame != cycle.startFrame)
-                continue;
-            p.setPen(colour);
-            p.drawText(QRectF(x + 3, area.top(), 200, 14), Qt::AlignLeft | Qt::AlignVCenter, cycle.label);
-        }
+    for (const ProposalMark &mark : proposalFrames(m_proposed)) {
+        // The cycle's frame among the samples' frames, so the line sits on
+        // its sample in either key mode.
+        const int row = entryOfFrame(mark.frame);
+        if (row < 0)
+            continue;
+        const double k = key(row);
+        const double x = viewX(k, v.keyMin, v.range) * W;
+        if (x < area.left() - 1 || x > W + 1)
+            continue;
+        m_proposalLines.append(x);
+        p.setPen(QPen(colour, 1.5, Qt::DashLine));
+        p.drawLine(QPointF(x, 0), QPointF(x, area.bottom()));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(x, (1 - viewY(value(row))) * H), rx, ry);
+        if (!mark.start)
+            continue;
+        p.setPen(colour);
+        p.drawText(QRectF(x + 3, area.top(), 200, 14), Qt::AlignLeft | Qt::AlignVCenter, mark.label);
     }
 }
 

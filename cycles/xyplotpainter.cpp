@@ -662,27 +662,22 @@ void XYPlotPainter::paintProposals(QPainter &p, int first, int last) const
     const QColor colour = QColor::fromRgb(kProposedCycleRgb);
     p.setFont(m_font);
     const double radius = 6.0 + 2.5 * m_settings.diamondSize;
-    for (qsizetype c = 0; c < m_proposed.size(); ++c) {
-        const ProposedCycle &cycle = m_proposed[c];
-        const bool last = c + 1 == m_proposed.size();
-        for (const int frame :
-             last ? QVector<int>{cycle.startFrame, cycle.endFrame} : QVector<int>{cycle.startFrame}) {
-            const int i = entryOf(frame);
-            if (i < 0)
-                continue;
-            const QPointF centre(viewX(xs[size_t(i)]) * W, (1 - viewY(ys[size_t(i)])) * H);
-            m_proposalMarks.append(centre);
-            if (!QRectF(0, 0, W, H).contains(centre))
-                continue;
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(colour, 2, Qt::DashLine));
-            p.drawEllipse(centre, radius, radius);
-            if (frame != cycle.startFrame)
-                continue;
-            const QRectF box(centre.x() + radius + 2, centre.y() - radius - 14, 160, 14);
-            p.setPen(colour);
-            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, cycle.label);
-        }
+    for (const ProposalMark &mark : proposalFrames(m_proposed)) {
+        const int i = entryOf(mark.frame);
+        if (i < 0)
+            continue;
+        const QPointF centre(viewX(xs[size_t(i)]) * W, (1 - viewY(ys[size_t(i)])) * H);
+        m_proposalMarks.append(centre);
+        if (!QRectF(0, 0, W, H).contains(centre))
+            continue;
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(colour, 2, Qt::DashLine));
+        p.drawEllipse(centre, radius, radius);
+        if (!mark.start)
+            continue;
+        const QRectF box(centre.x() + radius + 2, centre.y() - radius - 14, 160, 14);
+        p.setPen(colour);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, mark.label);
     }
 }
 
