@@ -127,6 +127,25 @@ bool projectTimestamps(const QString &path, QDateTime *first, QTime *step)
     return false;
 }
 
+namespace {
+
+// Keeps *dates when they are the photos' capture times; otherwise dates the
+// frames by the project's stored time stamps. On failure prints why and
+// returns true.
+bool datesByStep(const QString &path, timestamps::FrameDates *dates)
+{
+    if (dates->rule == timestamps::DateRule::CaptureTimes)
+        return false;
+    QDateTime first;
+    QTime step;
+    if (projectTimestamps(path, &first, &step))
+        return true;
+    *dates = timestamps::stepDates(first, step);
+    return false;
+}
+
+} // namespace
+
 bool readFrameDates(const QString &path, timestamps::FrameDates *dates, FolderPhotos *photos)
 {
     *photos = FolderPhotos();
@@ -159,14 +178,7 @@ bool readFrameDates(const QString &path, timestamps::FrameDates *dates, FolderPh
         if (stored.isEmpty())
             *dates = timestamps::withCaptureTimes(*dates, photos->times);
     }
-    if (dates->rule == timestamps::DateRule::CaptureTimes)
-        return false;
-    QDateTime first;
-    QTime step;
-    if (projectTimestamps(path, &first, &step))
-        return true;
-    *dates = timestamps::stepDates(first, step);
-    return false;
+    return datesByStep(path, dates);
 }
 
 bool takePhotos(const QString &path, const FolderPhotos &photos)
@@ -205,14 +217,7 @@ bool projectFrameDates(const QString &path, timestamps::FrameDates *dates)
         fail(QStringLiteral("%1: %2").arg(path, error));
         return true;
     }
-    if (dates->rule == timestamps::DateRule::CaptureTimes)
-        return false;
-    QDateTime first;
-    QTime step;
-    if (projectTimestamps(path, &first, &step))
-        return true;
-    *dates = timestamps::stepDates(first, step);
-    return false;
+    return datesByStep(path, dates);
 }
 
 QStringList projectInputs(const QString &project)
