@@ -5,10 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
+source scripts/programs.sh
 if [ $# -eq 0 ]; then
   if [ ! -f build/demo/demo.db ]; then
-    build/app/cli/helvora-cli demo build/demo
+    "$HELVORA_CLI" demo build/demo
   fi
-  set -- build/demo/demo.db
+  set -- "$PWD/build/demo/demo.db"
 fi
-exec build/app/helvora "$@"
+exec "$HELVORA_APP" "$@"

@@ -1,8 +1,6 @@
 // Renders the README's pictures of the main window: the Samples tab with the
 // trail of the last samples and the Cycles tab fitted to the data. Run under
-// a display (xvfb-run) on a project, e.g. the demo:
-//   build/app/cli/helvora-cli demo /tmp/demo
-//   xvfb-run -a build/tests/cycles/make_screenshots /tmp/demo/demo.db docs
+// a display on a project; scripts/screenshots.sh runs it on a fresh demo.
 #include "app/helvora.h"
 #include "settle.h"
 #include "ui/videoplayer.h"
