@@ -63,8 +63,8 @@ private Q_SLOTS:
                                     .arg(run.exitCode())
                                     .arg(QString::fromLocal8Bit(run.readAll()))));
             QVERIFY2(!deadline.hasExpired(), "no window titled Helvora - .../build/demo/demo.db");
-            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                              title})
+            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--name"), title})
                          .section(QLatin1Char('\n'), 0, 0);
             if (window.isEmpty())
                 run.waitForFinished(500); // returns at once when the script ends
@@ -73,9 +73,10 @@ private Q_SLOTS:
 
         // Quit as a user would: Ctrl+Q in the focused window.
         QVERIFY(!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).isNull());
-        QVERIFY(!xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+q")})
-                     .isNull() ||
-                !xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}).isNull());
+        QVERIFY(
+            !xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+q")})
+                 .isNull() ||
+            !xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}).isNull());
         QVERIFY2(run.waitForFinished(10 * 60 * 1000), "the window did not close on Ctrl+Q");
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QVERIFY2(run.exitCode() == 0, run.readAll().constData());
@@ -87,9 +88,11 @@ private Q_SLOTS:
         QVERIFY(out.isValid());
         QProcess shots;
         shots.setProcessChannelMode(QProcess::MergedChannels);
-        shots.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/screenshots.sh"), out.path()});
+        shots.start(QStringLiteral("bash"),
+                    {sourceDir() + QStringLiteral("/scripts/screenshots.sh"), out.path()});
         QVERIFY2(shots.waitForFinished(20 * 60 * 1000), "scripts/screenshots.sh did not end");
-        QVERIFY2(shots.exitStatus() == QProcess::NormalExit && shots.exitCode() == 0, shots.readAll().constData());
+        QVERIFY2(shots.exitStatus() == QProcess::NormalExit && shots.exitCode() == 0,
+                 shots.readAll().constData());
         for (const char *name : {"samples-tab.png", "cycles-tab.png"}) {
             const QImage picture(out.filePath(QLatin1String(name)));
             QVERIFY2(!picture.isNull() && picture.width() > 400 && picture.height() > 300, name);
