@@ -10,8 +10,8 @@
 //   bench_plots [REPEATS]
 #include "timing.h"
 
-#include "cycles/samplesplotpainter.h"
-#include "cycles/xyplotpainter.h"
+#include "plot/samplesplotpainter.h"
+#include "plot/xyplotpainter.h"
 #include "store/projectschema.h"
 
 #include <QAbstractTableModel>

@@ -4,7 +4,7 @@
 //
 // Usage: bench_recorder [FRAMES] [SAMPLES]  (defaults 250 and 20000)
 
-#include "cycles/xyplotpainter.h"
+#include "plot/xyplotpainter.h"
 #include "store/projectschema.h"
 #include "timing.h"
 #include "video/videorecorder.h"

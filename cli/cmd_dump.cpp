@@ -5,7 +5,7 @@
 #include "cli/clicommand.h"
 
 #include "cli/trajectorycommand.h"
-#include "cycles/framedump.h"
+#include "plot/framedump.h"
 #include "video/videorecorder.h"
 
 #include <QCommandLineParser>

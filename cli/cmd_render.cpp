@@ -5,8 +5,8 @@
 
 #include "cli/periodcommand.h"
 #include "cli/trajectorycommand.h"
-#include "cycles/framedump.h"
-#include "cycles/periodogrampainter.h"
+#include "plot/framedump.h"
+#include "plot/periodogrampainter.h"
 #include "fileio/safefile.h"
 #include "session/plantperiods.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cycles/planttrajectory.h"
+#include "plot/planttrajectory.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 #include "ui_cyclestab.h"
 
 #include "cycles/colorpickeraction.h"
-#include "cycles/cycleselection.h"
+#include "plot/cycleselection.h"
 #include "cycles/periodwork.h"
 #include "cycles/spinboxaction.h"
 #include "session/projectsession.h"

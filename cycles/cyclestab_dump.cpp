@@ -4,7 +4,7 @@
 #include "cycles/cyclestab.h"
 #include "ui_cyclestab.h"
 
-#include "cycles/framedump.h"
+#include "plot/framedump.h"
 #include "store/projectdbhelper.h"
 #include "store/projectschema.h"
 #include "ui/busywork.h"

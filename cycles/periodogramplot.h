@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cycles/periodogrampainter.h"
+#include "plot/periodogrampainter.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "cycles/samplesplot.h"
 
-#include "cycles/plotsamples.h"
+#include "plot/plotsamples.h"
 
 #include <QMouseEvent>
 #include <QPainter>

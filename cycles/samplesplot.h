@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cycles/samplesplotpainter.h"
+#include "plot/samplesplotpainter.h"
 
 #include <QImage>
 #include <QOpenGLWidget>

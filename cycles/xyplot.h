@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cycles/xyplotpainter.h"
+#include "plot/xyplotpainter.h"
 
 #include <QColor>
 #include <QImage>

@@ -3,7 +3,7 @@
 
 #include "clirun.h"
 #include "cycles/cyclestab.h"
-#include "cycles/framedump.h"
+#include "plot/framedump.h"
 #include "cycles/xyplot.h"
 #include "dumpproject.h"
 #include "promptscript.h"

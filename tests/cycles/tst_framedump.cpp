@@ -1,4 +1,4 @@
-#include "cycles/framedump.h"
+#include "plot/framedump.h"
 #include "recorderprobe.h"
 
 #include <QDir>

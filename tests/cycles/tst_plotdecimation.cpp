@@ -5,8 +5,8 @@
 // top and the bottom of the ink lie within a pixel of the full drawing's, on
 // images and in SVG; zoomed in past the point where every sample is drawn,
 // the pictures are the full drawing itself.
-#include "cycles/samplesplotpainter.h"
-#include "cycles/xyplotpainter.h"
+#include "plot/samplesplotpainter.h"
+#include "plot/xyplotpainter.h"
 #include "plotmodels.h"
 
 #include <QBuffer>

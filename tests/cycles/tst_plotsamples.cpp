@@ -5,10 +5,10 @@
 // answers as a full search does, and both painters draw what painters set
 // up afresh draw; the fit and the smoothing are worked out once per change
 // of what they depend on, not per repaint.
-#include "cycles/minmaxpyramid.h"
-#include "cycles/plotsamples.h"
-#include "cycles/samplesplotpainter.h"
-#include "cycles/xyplotpainter.h"
+#include "plot/minmaxpyramid.h"
+#include "plot/plotsamples.h"
+#include "plot/samplesplotpainter.h"
+#include "plot/xyplotpainter.h"
 #include "store/projectdbhelper.h"
 #include "store/projectschema.h"
 #include "store/projectstore.h"

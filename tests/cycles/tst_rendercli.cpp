@@ -1,7 +1,7 @@
 // helvora-cli render, run as a separate program on a generated project: its
 // pictures are those the trajectory plot's renderTo draws.
 #include "clirun.h"
-#include "cycles/cycleselection.h"
+#include "plot/cycleselection.h"
 #include "cycles/xyplot.h"
 #include "dumpproject.h"
 #include "store/samplesmodel.h"

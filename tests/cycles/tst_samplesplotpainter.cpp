@@ -2,7 +2,7 @@
 // smoothed series, picking, repaints that read no model, the scales of
 // degenerate series, the cycle markers in both key modes, fit to data and
 // zoom at the pointer.
-#include "cycles/samplesplotpainter.h"
+#include "plot/samplesplotpainter.h"
 #include "plotmodels.h"
 #include "svgtexts.h"
 

@@ -1,7 +1,7 @@
 // The ticks and labels of the plots' axes: round numbers, and date-times
 // written as a person would (CTest runs the tests in Europe/Warsaw time).
-#include "cycles/axisticker.h"
-#include "cycles/timeaxis.h"
+#include "plot/axisticker.h"
+#include "plot/timeaxis.h"
 
 #include <QDateTime>
 #include <QTest>

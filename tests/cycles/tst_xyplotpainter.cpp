@@ -2,8 +2,8 @@
 // path, zoom at the pointer, the grid anchored at the origin, colours against
 // the background, the saved-picture look, the fit states
 // and the empty states.
-#include "cycles/axistitles.h"
-#include "cycles/xyplotpainter.h"
+#include "plot/axistitles.h"
+#include "plot/xyplotpainter.h"
 #include "plotmodels.h"
 #include "store/projectschema.h"
 #include "svgtexts.h"

@@ -1,4 +1,4 @@
-#include "cycles/minmaxpyramid.h"
+#include "plot/minmaxpyramid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "cycles/planttrajectory.h"
+#include "plot/planttrajectory.h"
 
 #include "store/plants.h"
 #include "store/projectschema.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cycles/cycleselection.h"
-#include "cycles/xyplotpainter.h"
+#include "plot/cycleselection.h"
+#include "plot/xyplotpainter.h"
 #include "store/samplesmodel.h"
 
 #include <QSqlTableModel>

@@ -1,6 +1,6 @@
-#include "cycles/timeaxis.h"
+#include "plot/timeaxis.h"
 
-#include "cycles/axisticker.h"
+#include "plot/axisticker.h"
 
 #include <QDateTime>
 #include <QTimeZone>

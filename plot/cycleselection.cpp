@@ -1,4 +1,4 @@
-#include "cycles/cycleselection.h"
+#include "plot/cycleselection.h"
 
 #include "store/projectschema.h"
 

@@ -1,4 +1,4 @@
-#include "cycles/densetrace.h"
+#include "plot/densetrace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "cycles/plotsamples.h"
+#include "plot/plotsamples.h"
 
 #include <QAbstractItemModel>
 

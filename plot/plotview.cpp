@@ -1,4 +1,4 @@
-#include "cycles/plotview.h"
+#include "plot/plotview.h"
 
 #include <algorithm>
 

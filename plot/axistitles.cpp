@@ -1,4 +1,4 @@
-#include "cycles/axistitles.h"
+#include "plot/axistitles.h"
 
 #include "store/projectschema.h"
 

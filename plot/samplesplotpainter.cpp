@@ -1,10 +1,10 @@
-#include "cycles/samplesplotpainter.h"
+#include "plot/samplesplotpainter.h"
 
-#include "cycles/axisticker.h"
-#include "cycles/axistitles.h"
-#include "cycles/plotsamples.h"
-#include "cycles/plotview.h"
-#include "cycles/timeaxis.h"
+#include "plot/axisticker.h"
+#include "plot/axistitles.h"
+#include "plot/plotsamples.h"
+#include "plot/plotview.h"
+#include "plot/timeaxis.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "cycles/xyplotpainter.h"
+#include "plot/xyplotpainter.h"
 
-#include "cycles/axisticker.h"
-#include "cycles/axistitles.h"
-#include "cycles/plotsamples.h"
-#include "cycles/plotview.h"
+#include "plot/axisticker.h"
+#include "plot/axistitles.h"
+#include "plot/plotsamples.h"
+#include "plot/plotview.h"
 #include "store/keysearch.h"
 #include "store/projectschema.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cycles/densetrace.h"
-#include "cycles/plothighlight.h"
+#include "plot/densetrace.h"
+#include "plot/plothighlight.h"
 #include "geometry/ellipsefit.h"
 
 #include <QColor>

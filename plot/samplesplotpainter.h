@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cycles/minmaxpyramid.h"
-#include "cycles/plothighlight.h"
+#include "plot/minmaxpyramid.h"
+#include "plot/plothighlight.h"
 #include "geometry/turningpoints.h"
 #include "store/projectschema.h"
 

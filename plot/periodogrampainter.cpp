@@ -1,6 +1,6 @@
-#include "cycles/periodogrampainter.h"
+#include "plot/periodogrampainter.h"
 
-#include "cycles/axisticker.h"
+#include "plot/axisticker.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

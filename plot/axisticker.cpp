@@ -1,4 +1,4 @@
-#include "cycles/axisticker.h"
+#include "plot/axisticker.h"
 
 #include <algorithm>
 #include <cmath>
