@@ -5,9 +5,9 @@
 
 #include "cli/periodcommand.h"
 #include "cli/trajectorycommand.h"
+#include "fileio/safefile.h"
 #include "plot/framedump.h"
 #include "plot/periodogrampainter.h"
-#include "fileio/safefile.h"
 #include "session/plantperiods.h"
 
 #include <QBuffer>

@@ -2,9 +2,9 @@
 #include "ui_cyclestab.h"
 
 #include "cycles/colorpickeraction.h"
-#include "plot/cycleselection.h"
 #include "cycles/periodwork.h"
 #include "cycles/spinboxaction.h"
+#include "plot/cycleselection.h"
 #include "session/projectsession.h"
 #include "store/keysearch.h"
 #include "store/projectdbhelper.h"

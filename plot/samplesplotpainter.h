@@ -1,8 +1,8 @@
 #pragma once
 
+#include "geometry/turningpoints.h"
 #include "plot/minmaxpyramid.h"
 #include "plot/plothighlight.h"
-#include "geometry/turningpoints.h"
 #include "store/projectschema.h"
 
 #include <QColor>

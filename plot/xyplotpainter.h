@@ -1,8 +1,8 @@
 #pragma once
 
+#include "geometry/ellipsefit.h"
 #include "plot/densetrace.h"
 #include "plot/plothighlight.h"
-#include "geometry/ellipsefit.h"
 
 #include <QColor>
 #include <QFont>

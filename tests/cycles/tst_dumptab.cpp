@@ -3,9 +3,9 @@
 
 #include "clirun.h"
 #include "cycles/cyclestab.h"
-#include "plot/framedump.h"
 #include "cycles/xyplot.h"
 #include "dumpproject.h"
+#include "plot/framedump.h"
 #include "promptscript.h"
 #include "recorderprobe.h"
 #include "session/projectsession.h"

@@ -1,8 +1,8 @@
 // A plant's trajectory read from a project as helvora-cli draws it: the plant
 // found by id or name, samples and cycles in frame order, the columns the
 // Cycles tab would plot, and a cycle highlighted as on selection.
-#include "plot/planttrajectory.h"
 #include "dumpproject.h"
+#include "plot/planttrajectory.h"
 #include "store/projectschema.h"
 
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 // helvora-cli render, run as a separate program on a generated project: its
 // pictures are those the trajectory plot's renderTo draws.
 #include "clirun.h"
-#include "plot/cycleselection.h"
 #include "cycles/xyplot.h"
 #include "dumpproject.h"
+#include "plot/cycleselection.h"
 #include "store/samplesmodel.h"
 
 #include <QApplication>
