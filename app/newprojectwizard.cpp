@@ -1,6 +1,6 @@
 #include "app/newprojectwizard.h"
 
-#include "app/newprojectfile.h"
+#include "session/newprojectfile.h"
 #include "store/projectdbhelper.h"
 #include "ui/busywork.h"
 #include "ui/prompt.h"

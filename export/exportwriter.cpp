@@ -368,6 +368,28 @@ void writeSummary(QIODevice &out, const ExportLayout &layout, const QVector<Summ
         out.write("</table>");
 }
 
+void writeTable(QIODevice &out, const ExportLayout &layout, const QStringList &headers,
+                const QList<QStringList> &rows)
+{
+    const bool excel = layout.type == ExportFileType::Excel;
+    if (excel)
+        out.write("<table>");
+    if (layout.headers) {
+        Record header(layout);
+        for (const QString &name : headers)
+            header.value(name);
+        out.write(header.bytes());
+    }
+    for (const QStringList &row : rows) {
+        Record r(layout);
+        for (const QString &cell : row)
+            r.value(cell);
+        out.write(r.bytes());
+    }
+    if (excel)
+        out.write("</table>");
+}
+
 bool writeSamples(QIODevice &out, const ExportLayout &layout, const SampleColumns &columns, int plantId,
                   int firstFrame, int lastFrame, const QLocale &locale, const ProgressFn &progress,
                   QString *error)

@@ -133,6 +133,11 @@ QStringList summaryCells(const SummaryRow &row, const QLocale &locale);
 void writeSummary(QIODevice &out, const ExportLayout &layout, const QVector<SummaryRow> &rows,
                   const QLocale &locale);
 
+// Writes a table of text cells as the exports write theirs (the summary over
+// several recordings, with columns of its own around the summary's cells).
+void writeTable(QIODevice &out, const ExportLayout &layout, const QStringList &headers,
+                const QList<QStringList> &rows);
+
 // One cycle's cells and record bytes, as writeCycles writes them.
 QByteArray cycleRecord(const ExportLayout &layout, const CycleColumns &columns, const CycleMetrics &metrics,
                        const QLocale &locale);

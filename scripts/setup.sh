@@ -10,6 +10,7 @@ packages=(
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libarmadillo-dev libfftw3-dev libopencv-dev libexiv2-dev
   xvfb xauth xdotool libgl1-mesa-dri libglu1-mesa-dev
+  snakemake
 )
 
 missing=()

@@ -1351,6 +1351,65 @@ błąd %2 px</translation>
     </message>
 </context>
 <context>
+    <name>SampleCapture</name>
+    <message>
+        <source>column %1, row %2 lies outside the picture, which has columns 0 to %3 and rows 0 to %4</source>
+        <translation>kolumna %1, wiersz %2 leży poza obrazem, który ma kolumny od 0 do %3 i wiersze od 0 do %4</translation>
+    </message>
+    <message>
+        <source>frame %1 is past the end: the video has frames 0 to %2</source>
+        <translation>klatka %1 leży za końcem: wideo ma klatki od 0 do %2</translation>
+    </message>
+    <message>
+        <source>This project has no time stamps yet: set the first frame&apos;s date and time and the time between frames, press Ok, and the sample on frame %1 is stored.</source>
+        <translation>Ten projekt nie ma jeszcze znaczników czasu: ustaw datę i godzinę pierwszej klatki oraz czas między klatkami, naciśnij Ok, a próbka na klatce %1 zostanie zapisana.</translation>
+    </message>
+    <message>
+        <source>Frame %1 has no date the project can hold (it lies past the last photo the project recorded, or outside the years 1 to 9999): the sample was not stored.</source>
+        <translation>Klatka %1 nie ma daty, którą projekt może przechować (leży za ostatnim zdjęciem zapisanym w projekcie albo poza latami 1–9999): próbka nie została zapisana.</translation>
+    </message>
+    <message>
+        <source>frame %1 has no date</source>
+        <translation>klatka %1 nie ma daty</translation>
+    </message>
+    <message>
+        <source>there is no plant %1 in the project</source>
+        <translation>w projekcie nie ma rośliny %1</translation>
+    </message>
+    <message>
+        <source>The sample on frame %1 was not stored: the project has no time stamps.</source>
+        <translation>Próbka na klatce %1 nie została zapisana: projekt nie ma znaczników czasu.</translation>
+    </message>
+    <message>
+        <source>a plant needs a name</source>
+        <translation>roślina musi mieć nazwę</translation>
+    </message>
+    <message>
+        <source>the name %1 is taken by plant %2</source>
+        <translation>nazwę %1 nosi już roślina %2</translation>
+    </message>
+    <message>
+        <source>the name %1 is the id of plant %2 (%3)</source>
+        <translation>nazwa %1 jest identyfikatorem rośliny %2 (%3)</translation>
+    </message>
+    <message>
+        <source>the origin: %1</source>
+        <translation>początek układu: %1</translation>
+    </message>
+    <message>
+        <source>the project has no time stamps: frame %1 cannot be dated</source>
+        <translation>projekt nie ma znaczników czasu: klatce %1 nie można nadać daty</translation>
+    </message>
+    <message>
+        <source>the tip: %1</source>
+        <translation>wierzchołek: %1</translation>
+    </message>
+    <message>
+        <source>add plant %1</source>
+        <translation>dodanie rośliny %1</translation>
+    </message>
+</context>
+<context>
     <name>SamplesExportDialog</name>
     <message>
         <source>Samples export</source>

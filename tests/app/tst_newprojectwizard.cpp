@@ -1,7 +1,7 @@
-#include "app/newprojectfile.h"
 #include "app/newprojectwizard.h"
 #include "ffmpegrun.h"
 #include "promptscript.h"
+#include "session/newprojectfile.h"
 #include "store/projectdbhelper.h"
 
 #include <QAbstractButton>

@@ -5,10 +5,10 @@
 // pictures were turned; a click measures on the picture shown.
 
 #include "app/helvora.h"
-#include "app/newprojectfile.h"
 #include "photofolder.h"
 #include "promptscript.h"
 #include "sampling/samplestab.h"
+#include "session/newprojectfile.h"
 #include "settle.h"
 #include "store/projectdbhelper.h"
 

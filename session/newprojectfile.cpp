@@ -1,4 +1,4 @@
-#include "app/newprojectfile.h"
+#include "session/newprojectfile.h"
 
 #include "session/projectsession.h"
 #include "session/timestamps.h"
