@@ -426,10 +426,19 @@ double TipTracker::changedNear(cv::Point2d centre, double contrast)
         if (gx * gx + gy * gy <= gone)
             continue;
         ++count;
-        const double change = (m_roi.at<float>(y - m_area.y, x - m_area.x) - now) * scaleNow -
-                              (m_last.at<float>(y - m_lastArea.y, x - m_lastArea.x) - before) * scaleBefore;
-        if (std::abs(change) > level)
-            ++changed;
+        const double value = (m_roi.at<float>(y - m_area.y, x - m_area.x) - now) * scaleNow;
+        const double change =
+            value - (m_last.at<float>(y - m_lastArea.y, x - m_lastArea.x) - before) * scaleBefore;
+        if (std::abs(change) <= level)
+            continue;
+        // What moves along with the tip (its own stem, the leaves it carries)
+        // is where it was beside the tip before.
+        const int ox = int(std::lround(m_lastAt.x)) + d.x, oy = int(std::lround(m_lastAt.y)) + d.y;
+        if (m_lastArea.contains(cv::Point(ox, oy)) &&
+            std::abs(value - (m_last.at<float>(oy - m_lastArea.y, ox - m_lastArea.x) - before) *
+                                 scaleBefore) <= level)
+            continue;
+        ++changed;
     }
     return count ? double(changed) / count : 0;
 }

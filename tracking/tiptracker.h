@@ -48,7 +48,8 @@ struct TrackResult
 //
 // A frame is confident when the best match is good, not much worse than the
 // matches so far, the tip still stands out, nothing has come close to it (a
-// leaf, anything that was not there at the start) and no rival is within
+// leaf, anything that was not there at the start; what moves along with the
+// tip, its own stem, does not count) and no rival is within
 // reach: another tip-like blob that matches nearly as well, or another known
 // tip (track()'s `others`). Texture that merely raises a second correlation
 // peak is no rival. track() never moves the tracker on a frame that is not

@@ -470,6 +470,55 @@ private Q_SLOTS:
         QCOMPARE(tracked, 18);
     }
 
+    // The demo's video is tracked as a user's recording is: from the demo's
+    // first sample to its last sampled frame without a stop, on the demo's
+    // own samples. Its tip is the end of a dark stem that bends as the tip
+    // circles, lighter than the stem and darker than the sky.
+    void followsTheDemo()
+    {
+        const QString folder = m_dir.filePath("demo");
+        const Run made = runCli(QStringList{"demo", folder});
+        QVERIFY2(made.exitCode == 0, made.err.constData());
+        std::vector<cv::Point2d> samples;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(QDir(folder).filePath("demo.db"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("select s.frame, s.x + p.xorigin, s.y + p.yorigin from samples s join plants p on "
+                           "p.id = s.plantid order by s.frame"));
+            while (q.next()) {
+                QCOMPARE(q.value(0).toInt(), int(samples.size()));
+                // The view's coordinates (y upwards from the bottom edge of
+                // the 240 pixels high picture) as tracker pixels.
+                samples.push_back({q.value(1).toDouble() - 0.5, 240 - q.value(2).toDouble() - 0.5});
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        QVERIFY(samples.size() > 100);
+        const int last = int(samples.size()) - 1;
+        const QString out = m_dir.filePath("demo.csv");
+        const Run r = cli({QDir(folder).filePath("demo.avi"), "--at", at(samples.front()), "--from", "0",
+                           "--to", QString::number(last), "-o", out});
+        QVERIFY2(r.exitCode == 0, r.out.constData());
+        QVERIFY2(r.outText().contains(QStringLiteral("reached frame %1").arg(last)), r.out.constData());
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QCOMPARE(int(lines.size()) - 2, last + 1);
+        std::vector<double> errors;
+        for (int i = 1; i <= last + 1; ++i) {
+            const QList<QByteArray> cells = lines[i].split(',');
+            QCOMPARE(cells.size(), 4);
+            const int frame = cells[0].toInt();
+            QCOMPARE(frame, i - 1);
+            errors.push_back(
+                cv::norm(cv::Point2d(cells[1].toDouble(), cells[2].toDouble()) - samples[size_t(frame)]));
+        }
+        std::nth_element(errors.begin(), errors.begin() + errors.size() / 2, errors.end());
+        QVERIFY2(errors[errors.size() / 2] <= 1.5, qPrintable(QString::number(errors[errors.size() / 2])));
+    }
+
     void refuses_data()
     {
         QTest::addColumn<QStringList>("args"); // VIDEO and OUT are filled in
