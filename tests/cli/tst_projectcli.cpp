@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -213,6 +214,17 @@ private Q_SLOTS:
         r = runCli(QStringList{"new", project, path(QStringLiteral("missing.mkv")), "--replace"} + dates);
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(projectfixture::fileHash(project), before);
+
+        // Open in another program: kept.
+        {
+            QLockFile lock(project + QStringLiteral(".lock"));
+            QVERIFY(lock.tryLock(0));
+            r = runCli(QStringList{"new", project, timed, "--replace"});
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.errText().contains(QLatin1String("the project is open in another program")),
+                     qPrintable(r.errText()));
+            QCOMPARE(projectfixture::fileHash(project), before);
+        }
 
         r = runCli(QStringList{"new", project, timed, "--replace"});
         QCOMPARE(r.exitCode, 0);
