@@ -1,4 +1,5 @@
 #include "cli/clicommand.h"
+#include "cli/progress.h"
 
 #include "fileio/filecheck.h"
 #include "session/timestamps.h"
@@ -28,6 +29,7 @@ namespace cli {
 int fail(const QString &message)
 {
     QString line = message.simplified();
+    Progress::clearLine();
     std::fprintf(stderr, "helvora-cli: %s\n", line.toUtf8().constData());
     std::fflush(stderr);
     return 1;
@@ -35,12 +37,14 @@ int fail(const QString &message)
 
 void note(const QString &message)
 {
+    Progress::clearLine();
     std::fprintf(stderr, "helvora-cli: note: %s\n", message.simplified().toUtf8().constData());
     std::fflush(stderr);
 }
 
 void out(const QString &line)
 {
+    Progress::clearLine();
     std::fprintf(stdout, "%s\n", line.toUtf8().constData());
 }
 

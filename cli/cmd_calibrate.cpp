@@ -4,6 +4,7 @@
 // new lens); --clear removes it.
 
 #include "cli/clicommand.h"
+#include "cli/progress.h"
 
 #include "calibration/lenscalibrator.h"
 #include "session/correction.h"
@@ -165,8 +166,15 @@ int run(const QStringList &args)
         return cli::fail(error);
 
     calibration::Result result;
-    const bool failed = calibration::calibrateSource(
-        *source, target, range, cv::Size(setup.videoWidth, setup.videoHeight), &result, &error);
+    cli::Progress progress(QStringLiteral("calibrate"), 0);
+    const bool failed =
+        calibration::calibrateSource(*source, target, range, cv::Size(setup.videoWidth, setup.videoHeight),
+                                     &result, &error, [&](int done, int total) {
+                                         progress.setTotal(total);
+                                         progress.update(done);
+                                         return false;
+                                     });
+    progress.done();
     if (failed)
         return cli::fail(QStringLiteral("%1: %2").arg(sourcePath, error));
     const LensCalibration &lens = result.lens;

@@ -2,6 +2,7 @@
 // Lomb-Scargle periodogram with a false-alarm probability against red noise.
 #include "cli/clicommand.h"
 #include "cli/periodcommand.h"
+#include "cli/progress.h"
 
 #include "export/exportdata.h"
 #include "fileio/filecheck.h"
@@ -79,6 +80,7 @@ int run(const QStringList &args)
     QByteArray table("plant,series,period_min,power,false_alarm_probability\n");
     QByteArray curves("plant,series,period_min,power\n");
     QStringList notes;
+    cli::Progress progress(QStringLiteral("periods"), plants.size(), QStringLiteral("plant"));
     for (const auto &plant : plants) {
         PlantPeriods found;
         if (plantperiods::read(plant.first, options, found, &error))
@@ -107,7 +109,9 @@ int run(const QStringList &args)
             if (!note.isEmpty())
                 notes.append(note);
         }
+        progress.update(&plant - plants.data() + 1);
     }
+    progress.done();
 
     // Both files are complete before either replaces its target.
     fileio::SafeFile tableFile(out);

@@ -1,4 +1,5 @@
 #include "cli/clicommand.h"
+#include "cli/progress.h"
 #include "fileio/filecheck.h"
 #include "fileio/safefile.h"
 #include "session/timestamps.h"
@@ -148,7 +149,11 @@ int trackProject(const QString &path, const QString &plant, bool all, const QStr
     }
     if (cli::takePhotos(path, photos))
         return 1;
+    cli::Progress progress(QStringLiteral("track"), request.lastFrame + 1);
+    QObject::connect(tracking, &TrackingController::progress,
+                     [&](int frame, int) { progress.update(frame + 1); });
     const bool nothing = tracking->run(source, request, &error);
+    progress.done();
     if (nothing && !all)
         return cli::fail(QStringLiteral("%1: %2").arg(path, error));
     if (!all && !tracking->plants().empty()) {
@@ -274,11 +279,15 @@ int runTrack(const QStringList &args)
         return cli::fail(error);
     file.write("frame,x,y,confidence\n");
     TrackOutcome outcome;
+    cli::Progress progress(QStringLiteral("track"), source.frameCount());
     const auto write = [&](const TrackPoint &p) {
+        progress.update(p.frame + 1);
         file.write(QByteArray::number(p.frame) + ',' + number(p.x) + ',' + number(p.y) + ',' +
                    number(p.confidence) + '\n');
     };
-    if (trackVideo(source, request, write, &outcome, nullptr, &error))
+    const bool failed = trackVideo(source, request, write, &outcome, nullptr, &error);
+    progress.done();
+    if (failed)
         return cli::fail(QStringLiteral("%1: %2").arg(video, error));
     if (file.commit(&error))
         return cli::fail(error);

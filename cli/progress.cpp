@@ -9,6 +9,9 @@ namespace cli {
 
 namespace {
 
+// A progress line is on the terminal now.
+bool lineDrawn = false;
+
 // "0:42", "12:05", "3:02:10".
 QString duration(double seconds)
 {
@@ -72,6 +75,7 @@ void Progress::update(qint64 done)
     std::fprintf(stderr, "\r%s\033[K", text.constData());
     std::fflush(stderr);
     m_drawn = true;
+    lineDrawn = true;
 }
 
 void Progress::done()
@@ -79,6 +83,14 @@ void Progress::done()
     if (!m_drawn)
         return;
     m_drawn = false;
+    clearLine();
+}
+
+void Progress::clearLine()
+{
+    if (!lineDrawn)
+        return;
+    lineDrawn = false;
     std::fprintf(stderr, "\r\033[K");
     std::fflush(stderr);
 }

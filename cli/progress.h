@@ -27,6 +27,10 @@ public:
     // Clears the line.
     void done();
 
+    // Clears a line drawn by any Progress, before a command prints a line of
+    // its own (cli::out, note and fail do).
+    static void clearLine();
+
     // Whether a line is drawn at all.
     static bool shown();
     // The line for `done` of `total` after `seconds`, without the terminal's

@@ -2,6 +2,7 @@
 // separate program: projects made from a video and from folders of photos
 // with and without capture times, positions checked against a picture that
 // `frame` writes, and the summary's recording and group columns.
+#include "cli/progress.h"
 #include "clirun.h"
 #include "ffmpegrun.h"
 #include "photofolder.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -213,6 +215,17 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(projectfixture::fileHash(project), before);
 
+        // Open in another program: kept.
+        {
+            QLockFile lock(project + QStringLiteral(".lock"));
+            QVERIFY(lock.tryLock(0));
+            r = runCli(QStringList{"new", project, timed, "--replace"});
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.errText().contains(QLatin1String("the project is open in another program")),
+                     qPrintable(r.errText()));
+            QCOMPARE(projectfixture::fileHash(project), before);
+        }
+
         r = runCli(QStringList{"new", project, timed, "--replace"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(setting(project, QStringLiteral("videoPath")), QFileInfo(timed).absoluteFilePath());
@@ -406,6 +419,52 @@ private Q_SLOTS:
         QCOMPARE(bad.exitCode, 1);
         QVERIFY2(bad.errText().contains(QLatin1String("are both recording tray-a")),
                  qPrintable(bad.errText()));
+    }
+
+    // On a terminal (HELVORA_PROGRESS=always stands for one) long commands
+    // draw a progress line on standard error and clear it; in a log or a
+    // pipe they print nothing extra.
+    void progressLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("summary") << QStringList{"summary", "tray-a.db", "tray-b.db", "-o", "progress.csv"}
+                                 << "summary: project 1 of 2";
+        QTest::newRow("periods") << QStringList{"periods", "tray-a.db", "-o", "progress.csv"}
+                                 << "periods: plant 1 of 2";
+        QTest::newRow("track") << QStringList{"track",  "dot.mkv", "--at", "37,21",
+                                              "--from", "0",       "-o",   "progress.csv"}
+                               << "track: frame ";
+    }
+
+    void progressLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, line);
+        QStringList paths;
+        for (const QString &arg : args)
+            paths.append(arg.contains(QLatin1Char('.')) ? path(arg) : arg);
+        const CliRun quiet = runCli(paths);
+        QVERIFY2(quiet.exitCode == 0 || quiet.exitCode == 3, qPrintable(quiet.errText()));
+        QCOMPARE(quiet.errText(), QString());
+        const CliRun shown = runCli(paths, CliOptions::withVariable("HELVORA_PROGRESS", "always"));
+        QCOMPARE(shown.exitCode, quiet.exitCode);
+        QCOMPARE(shown.out, quiet.out);
+        QVERIFY2(shown.errText().startsWith(QLatin1String("\r") + line), qPrintable(shown.errText()));
+        // Cleared at the end: the last thing on the terminal is an empty line.
+        QVERIFY2(shown.errText().endsWith(QLatin1String("\r\033[K")), qPrintable(shown.errText()));
+        QVERIFY(!shown.errText().contains(QLatin1Char('\n')));
+    }
+
+    void progressText()
+    {
+        QCOMPARE(cli::Progress::line("track", "frame", 120, 480, 4.0),
+                 QStringLiteral("track: frame 120 of 480, 30.0 frames/s, 0:12 left"));
+        QCOMPARE(cli::Progress::line("summary", "project", 3, 4, 1.5),
+                 QStringLiteral("summary: project 3 of 4, 2.00 projects/s, 0:01 left"));
+        QCOMPARE(cli::Progress::line("calibrate", "frame", 0, 0, 0), QStringLiteral("calibrate: frame 0"));
+        QCOMPARE(cli::Progress::line("track", "frame", 10, 100000, 1.0),
+                 QStringLiteral("track: frame 10 of 100000, 10.0 frames/s, 2:46:39 left"));
     }
 };
 

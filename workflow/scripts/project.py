@@ -82,8 +82,11 @@ def main():
         if found.returncode == 0:
             cycles = sum(1 for line in found.stdout.splitlines() if re.match(r"^\d+,\d+,", line))
             lines[name].append(f"find-cycles: {cycles} cycles stored")
-        else:
+        elif "no cycles proposed" in found.stdout:
+            # A plant without a period (lost early, too few samples) has none.
             lines[name].append("find-cycles: " + found.stdout.strip().replace("\n", " / "))
+        else:
+            sys.exit(f"find-cycles failed on plant {name} with exit code {found.returncode}")
 
     for _, name, _ in plants:
         with open(os.path.join(args.logs, log_name(name)), "w", encoding="utf-8") as f:
