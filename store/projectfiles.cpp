@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace projectfiles {
@@ -189,6 +190,34 @@ bool journalFits(int journalFd, qint64 size, int dbFd, qint64 dbSize, const unsi
     return true;
 }
 
+ProjectLock::Holder readHolder(int fd)
+{
+    ProjectLock::Holder holder;
+    char text[1024];
+    const ssize_t n = ::pread(fd, text, sizeof text, 0);
+    const QList<QByteArray> lines = QByteArray(text, int(qMax<ssize_t>(n, 0))).split('\n');
+    bool ok = false;
+    holder.pid = lines.at(0).trimmed().toLongLong(&ok);
+    if (!ok || holder.pid <= 0)
+        return {};
+    if (lines.size() > 1)
+        holder.program = QString::fromUtf8(lines.at(1));
+    if (lines.size() > 2)
+        holder.host = QString::fromUtf8(lines.at(2));
+    return holder;
+}
+
+bool isRunning(const ProjectLock::Holder &holder)
+{
+    if (holder.pid <= 0 || holder.pid == qint64(::getpid()) || holder.host != QSysInfo::machineHostName())
+        return false;
+    if (::kill(pid_t(holder.pid), 0) != 0 && errno != EPERM)
+        return false;
+    // A process id taken again by another program is not the holder.
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(holder.pid));
+    return holder.program.isEmpty() || exe.isEmpty() || QFileInfo(exe).fileName() == holder.program;
+}
+
 } // namespace
 
 QString sqliteName(const QString &projectPath)
@@ -299,9 +328,9 @@ ProjectLock::ProjectLock(const QString &projectPath)
         const int fd =
             ::open(lock.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
         if (fd < 0) {
-            if (errno == ELOOP) {
+            if (errno == ELOOP || errno == EISDIR) {
                 m_result = Result::NotRegular;
-                m_reason = QStringLiteral("a symbolic link");
+                m_reason = errno == ELOOP ? QStringLiteral("a symbolic link") : QStringLiteral("a folder");
             } else {
                 m_result = Result::CannotMake;
                 m_reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -322,20 +351,20 @@ ProjectLock::ProjectLock(const QString &projectPath)
                 return;
             }
             m_result = Result::Held;
-            char text[1024];
-            const ssize_t n = ::pread(fd, text, sizeof text, 0);
-            const QList<QByteArray> lines = QByteArray(text, int(qMax<ssize_t>(n, 0))).split('\n');
-            if (!lines.isEmpty())
-                m_holder.pid = lines.at(0).trimmed().toLongLong();
-            if (lines.size() > 1)
-                m_holder.program = QString::fromUtf8(lines.at(1));
-            if (lines.size() > 2)
-                m_holder.host = QString::fromUtf8(lines.at(2));
+            m_holder = readHolder(fd);
             return;
         }
         struct stat now;
         if (::stat(lock.constData(), &now) != 0 || now.st_ino != opened.st_ino || now.st_dev != opened.st_dev)
             continue;
+        // A file without the system's lock is left behind, unless it names
+        // a program that runs here now under that name (a lock file written
+        // as QLockFile writes one, by a program that keeps no system lock).
+        if (const Holder named = readHolder(fd); isRunning(named)) {
+            m_result = Result::Held;
+            m_holder = named;
+            return;
+        }
         // Who holds it, in the lines QLockFile writes.
         const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n' +
                                   QCoreApplication::applicationName().toUtf8() + '\n' +

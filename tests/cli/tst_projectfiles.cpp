@@ -209,7 +209,10 @@ private:
 
     static void killHolder(QProcess &holder)
     {
-        ::kill(pid_t(holder.processId()), SIGKILL);
+        const qint64 pid = holder.processId();
+        if (holder.state() == QProcess::NotRunning || pid <= 0)
+            return;
+        ::kill(pid_t(pid), SIGKILL);
         holder.waitForFinished();
     }
 
@@ -233,10 +236,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("reading");
         QTest::newRow("plants") << QStringList{QStringLiteral("plants"), QStringLiteral("@DB")};
-        QTest::newRow("export-samples")
-            << QStringList{QStringLiteral("export-samples"), QStringLiteral("@DB"), QStringLiteral("-o"),
-                           QStringLiteral("@OUT")};
-        QTest::newRow("summary") << QStringList{QStringLiteral("summary"), QStringLiteral("@DB")};
+        QTest::newRow("export-samples") << QStringList{QStringLiteral("export-samples"),
+                                                       QStringLiteral("@DB"),
+                                                       QStringLiteral("--plant"),
+                                                       QStringLiteral("1"),
+                                                       QStringLiteral("-o"),
+                                                       QStringLiteral("@OUT")};
+        QTest::newRow("summary") << QStringList{QStringLiteral("summary"), QStringLiteral("@DB"),
+                                                QStringLiteral("-o"), QStringLiteral("@OUT")};
     }
 
     void windowEditsSurviveAReadingCommand()
@@ -336,10 +343,12 @@ private Q_SLOTS:
             QProcess window;
             QVERIFY(startHolder(window, path, "window", &why));
             QVERIFY2(why.contains(reason), qPrintable(why));
+            QVERIFY(window.waitForFinished());
+            QCOMPARE(hashOf(path), before);
             QVERIFY(QFile::remove(name));
         }
         // Reading goes on meanwhile.
-        QCOMPARE(plantNames(name).size(), 3);
+        QCOMPARE(plantNames(path).size(), 3);
     }
 
     // The lock file itself: one that would block is refused by name at
