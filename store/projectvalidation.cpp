@@ -123,9 +123,7 @@ QString faultText(Rule rule, const QString &type, bool infinite)
         return type == QLatin1String("integer") ? QStringLiteral("not between 1 and 2147483647")
                                                 : QStringLiteral("not a whole number");
     case Rule::Positive:
-        return type == QLatin1String("real") ? QStringLiteral("not a finite number above 0")
-               : numeric                     ? QStringLiteral("not above 0")
-                                             : QStringLiteral("not a number");
+        return numeric ? QStringLiteral("not above 0") : QStringLiteral("not a number");
     case Rule::Date:
         return numeric ? QStringLiteral("not a date between the years 1 and 9999")
                        : QStringLiteral("not a number");
@@ -133,9 +131,7 @@ QString faultText(Rule rule, const QString &type, bool infinite)
     case Rule::OptionalNumber:
         break;
     }
-    // A real that breaks a number's rule is infinite.
-    return type == QLatin1String("real") ? QStringLiteral("not a finite number")
-                                         : QStringLiteral("not a number");
+    return QStringLiteral("not a number");
 }
 
 QString quoted(const QString &name)
