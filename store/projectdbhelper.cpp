@@ -33,8 +33,8 @@ bool isBusy(const QSqlError &error)
 }
 
 // The file as an SQLite URI that opens it for reading only, without writing
-// the write-ahead log's index either: every byte of the path that is not
-// plain is written as %XX, so that any name reaches the file it names.
+// the write-ahead log's index when there is one: every byte of the path that
+// is not plain is written as %XX, so that any name reaches the file it names.
 QString readOnlyUri(const QString &path)
 {
     const QByteArray bytes = QFile::encodeName(QFileInfo(path).absoluteFilePath());
@@ -51,7 +51,11 @@ QString readOnlyUri(const QString &path)
             uri.append(hex[c & 15]);
         }
     }
-    uri.append("?readonly_shm=1");
+    // A log in use has its index beside it (NAME-shm): the index is then
+    // only read. Without one no program uses the log, and SQLite may make
+    // the index for itself.
+    if (QFileInfo::exists(projectfiles::sqliteName(path) + QStringLiteral("-shm")))
+        uri.append("?readonly_shm=1");
     return QString::fromLatin1(uri);
 }
 

@@ -529,6 +529,30 @@ private Q_SLOTS:
         QCOMPARE(plantNames(path).size(), 3);
     }
 
+    // A project that another program left kept with a write-ahead log,
+    // closed (no log, no index beside it), reads and writes as any.
+    void aProjectKeptWithALogReadsWithoutItsSideFiles()
+    {
+        const QString path = freshProject(QStringLiteral("logged.db"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("logged"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("pragma journal_mode=wal")));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("logged"));
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+        const QByteArray before = hashOf(path);
+        QCOMPARE(plantNames(path).size(), 3);
+        QCOMPARE(hashOf(path), before);
+        const CliRun r = runCli({QStringLiteral("clear-corrections"), path});
+        QVERIFY2(r.finished && r.exitCode == 0, r.err.constData());
+        QCOMPARE(plantNames(path).size(), 3);
+    }
+
     // The project's own tables are plain tables: a view in a table's place
     // (a recursive one would be read forever) is no Helvora project.
     void tablesThatAreNotTablesAreRefused_data()
