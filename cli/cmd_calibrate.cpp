@@ -50,7 +50,7 @@ bool projectSetup(const QString &path, correction::Setup *setup)
 
 int clear(const QString &path)
 {
-    if (cli::openProject(path))
+    if (cli::openProject(path, ProjectSession::Use::Edit))
         return 1;
     ProjectDBHelper *db = ProjectDBHelper::instance();
     std::optional<LensCalibration> stored;
@@ -154,7 +154,7 @@ int run(const QStringList &args)
     if (parser.isSet(to) && range.to < 0)
         return cli::fail(QStringLiteral("--to must not be negative: %1").arg(range.to));
 
-    if (cli::openProject(path))
+    if (cli::openProject(path, ProjectSession::Use::Edit))
         return 1;
     av_log_set_level(AV_LOG_QUIET);
     correction::Setup setup;

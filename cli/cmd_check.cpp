@@ -40,8 +40,10 @@ int runCheck(const QStringList &args)
     if (!cli::toInt(parser.value(visitsOption), QStringLiteral("--visits"), visits) ||
         !cli::toInt(parser.value(seedOption), QStringLiteral("--seed"), seed))
         return 1;
-    if (visits < 0)
-        return cli::fail(QStringLiteral("--visits must not be negative: %1").arg(visits));
+    // Each visit is a seek and a decode: more than this would run for days.
+    constexpr int kMostVisits = 100000;
+    if (visits < 0 || visits > kMostVisits)
+        return cli::fail(QStringLiteral("--visits must be from 0 to %1: %2").arg(kMostVisits).arg(visits));
 
     av_log_set_level(AV_LOG_QUIET);
     QString error;
@@ -68,10 +70,10 @@ int runCheck(const QStringList &args)
 
     QRandomGenerator random(static_cast<quint32>(seed));
     std::vector<int> order;
-    for (int i = 0; i < visits; ++i)
+    for (int i = 0; frames > 0 && i < visits; ++i)
         order.push_back(int(random.bounded(frames)));
     // The last frame and frame 0 are the usual trouble spots.
-    if (visits > 1) {
+    if (order.size() > 1) {
         order[0] = frames - 1;
         order[1] = 0;
         std::shuffle(order.begin(), order.end(), random);

@@ -55,6 +55,15 @@ int run(const QStringList &args)
     if (parser.isSet(camera) &&
         !cli::toInt(parser.value(camera), QStringLiteral("--camera-height"), cameraHeight))
         return 1;
+    // A picture has pixels and frames from 0 on; a camera is above the plants.
+    if (parser.isSet(width) && setup.videoWidth < 1)
+        return cli::fail(QStringLiteral("--width must be at least 1 pixel: %1").arg(setup.videoWidth));
+    if (parser.isSet(height) && setup.videoHeight < 1)
+        return cli::fail(QStringLiteral("--height must be at least 1 pixel: %1").arg(setup.videoHeight));
+    if (parser.isSet(lastFrame) && setup.lastFrame < 0)
+        return cli::fail(QStringLiteral("--last-frame must not be negative: %1").arg(setup.lastFrame));
+    if (parser.isSet(camera) && cameraHeight < 1)
+        return cli::fail(QStringLiteral("--camera-height must be at least 1 mm: %1").arg(cameraHeight));
 
     if (cli::openProject(path, ProjectSession::Use::Edit))
         return 1;

@@ -74,7 +74,7 @@ int run(const QStringList &args)
 
     int cycle = 0;
     if (parser.isSet(cycleOpt) && !cli::toInt(parser.value(cycleOpt), QStringLiteral("--cycle"), cycle))
-        return 2;
+        return 1;
 
     const int loaded = command.load();
     if (loaded >= 0)

@@ -142,9 +142,42 @@ int trackProject(const QString &path, const QString &plant, bool all, const QStr
         return 1;
     TrackingController *tracking = cli::session().tracking();
     if (tracking->check(request, dates, &error)) {
-        if (all)
-            for (const TrackingController::PlantRun &run : tracking->plants())
+        if (all) {
+            QStringList reasons;
+            for (const TrackingController::PlantRun &run : tracking->plants()) {
                 cli::out(plantLine(run));
+                reasons.append(run.reason);
+            }
+            reasons.removeDuplicates();
+            // Plants that have a sample to start from, each on a frame at or
+            // past --to: the cause is --to.
+            int earliest = -1;
+            bool allBeforeTo = !to.isEmpty();
+            if (allBeforeTo) {
+                QSqlQuery starts(db->store()->database());
+                starts.exec(fromFrame >= 0 ? QStringLiteral("select plantid, %1 from samples where frame=%1 "
+                                                            "group by plantid")
+                                                 .arg(fromFrame)
+                                           : QStringLiteral("select plantid, max(frame) from samples group "
+                                                            "by plantid"));
+                while (starts.next()) {
+                    if (!request.plants.contains(starts.value(0).toLongLong()))
+                        continue;
+                    const int start = starts.value(1).toInt();
+                    allBeforeTo = allBeforeTo && start >= request.to;
+                    if (earliest < 0 || start < earliest)
+                        earliest = start;
+                }
+                allBeforeTo = allBeforeTo && earliest >= 0;
+            }
+            if (allBeforeTo)
+                error = QStringLiteral("--to %1 is not after any plant's sample to start from (the earliest "
+                                       "is on frame %2)")
+                            .arg(request.to)
+                            .arg(earliest);
+            else if (reasons.size() == 1 && !reasons.first().isEmpty())
+                error = reasons.first();
+        }
         return cli::fail(QStringLiteral("%1: %2").arg(path, error));
     }
     if (cli::takePhotos(path, photos))
@@ -161,8 +194,20 @@ int trackProject(const QString &path, const QString &plant, bool all, const QStr
         if (run.end == TrackingController::PlantRun::End::Refused)
             return cli::fail(QStringLiteral("%1: %2").arg(video, run.reason));
     }
-    if (!tracking->storeError().isEmpty())
-        return cli::fail(QStringLiteral("%1: %2").arg(path, tracking->storeError()));
+    if (!tracking->storeError().isEmpty()) {
+        // Say what each plant has stored; 1 is kept for a run that could
+        // not start, 4 says samples were stored before a write failed.
+        int stored = 0;
+        for (const TrackingController::PlantRun &run : tracking->plants()) {
+            if (all)
+                cli::out(plantLine(run));
+            stored += run.stored;
+        }
+        cli::fail(QStringLiteral("%1: %2 (%3 samples were stored before)")
+                      .arg(path, tracking->storeError())
+                      .arg(stored));
+        return stored > 0 ? 4 : 1;
+    }
     if (all) {
         bool early = false;
         for (const TrackingController::PlantRun &run : tracking->plants()) {
@@ -226,7 +271,9 @@ int runTrack(const QStringList &args)
                              QStringLiteral("Follows a shoot tip from a confirmed position through the "
                                             "following frames and writes frame,x,y,confidence per "
                                             "tracked frame. Stops before the first frame where the tip "
-                                            "is not found with confidence, and says why (exit code 3)."),
+                                            "is not found with confidence, and says why (exit code 3). "
+                                            "Exit code 4: writing to the project failed after samples "
+                                            "were stored."),
                              args);
     if (r >= 0)
         return r;

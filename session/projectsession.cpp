@@ -2,6 +2,7 @@
 
 #include "session/trackingcontroller.h"
 #include "store/projectdbhelper.h"
+#include "store/projectfiles.h"
 #include "store/projectstore.h"
 #include "store/samplesmodel.h"
 #include "store/storetablemodel.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 
 ProjectSession::ProjectSession(QObject *parent)
     : QObject(parent), m_tracking(std::make_unique<TrackingController>(this))
@@ -31,27 +31,45 @@ bool ProjectSession::open(const QString &path, Use use)
     ProjectDBHelper *db = ProjectDBHelper::instance();
     m_tablesFailed = false;
     if (use != Use::Read) {
-        // One writer per project: a second program is told who holds it.
-        auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) {
-            qint64 pid = 0;
-            QString host;
-            QString program;
-            if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &program))
-                m_error =
-                    tr("the project is open in another program (%1, process %2 on %3); close it there first")
-                        .arg(program.isEmpty() ? tr("unknown program") : program)
-                        .arg(pid)
-                        .arg(host);
-            else
-                m_error = tr("the project's lock file %1 cannot be made beside it")
-                              .arg(QDir::toNativeSeparators(path + QStringLiteral(".lock")));
+        // One writer per project, whatever name it is reached by: a second
+        // program is told who holds it.
+        auto lock = std::make_unique<projectfiles::ProjectLock>(path);
+        using Result = projectfiles::ProjectLock::Result;
+        const QString lockFile = QDir::toNativeSeparators(lock->lockPath());
+        switch (lock->result()) {
+        case Result::Taken:
+            break;
+        case Result::Held: {
+            const auto holder = lock->holder();
+            m_error =
+                holder.pid > 0
+                    ? tr("the project is open in another program (%1, process %2 on %3); close it there "
+                         "first")
+                          .arg(holder.program.isEmpty() ? tr("unknown program") : holder.program)
+                          .arg(holder.pid)
+                          .arg(holder.host)
+                    : tr("the project is in use by another program (it holds %1); close it there first")
+                          .arg(lockFile);
+            return true;
+        }
+        case Result::HardLinks:
+            m_error = tr("the project file has %1 names (hard links), and a program writing it by another "
+                         "name would not see this one's lock; copy it to a file of its own")
+                          .arg(lock->reason());
+            return true;
+        case Result::NotRegular:
+            m_error = tr("the project's lock file %1 is %2, not a regular file; move it away")
+                          .arg(lockFile, lock->reason());
+            return true;
+        case Result::CannotMake:
+            m_error =
+                tr("the project's lock file %1 cannot be made beside it (%2)").arg(lockFile, lock->reason());
             return true;
         }
         m_lock = std::move(lock);
     }
-    if (db->open(path, false)) {
+    if (db->open(path, false,
+                 use == Use::Read ? ProjectDBHelper::Access::ReadOnly : ProjectDBHelper::Access::ReadWrite)) {
         m_error = db->errorString();
         m_lock.reset();
         return true;

@@ -13,10 +13,12 @@
 
 class FrameServer;
 class ProjectStore;
-class QLockFile;
 class SamplesModel;
 class StoreTableModel;
 class TrackingController;
+namespace projectfiles {
+class ProjectLock;
+}
 
 // The open project, and its one owner below the widgets. It opens and closes
 // the project file, holds the store that writes every edit with its undo
@@ -42,9 +44,11 @@ public:
     // the window (each commit a flush of a write-ahead log).
     enum class Use { Read, Edit, Window };
     // Opens the project at path, closing the one open before. A damaged
-    // file is refused before anything reads it. Edit and Window hold the
-    // project's lock file beside it ("NAME.lock", stale when its program is
-    // gone), so that one program at a time writes a project; Window adds
+    // file is refused before anything reads it; Read opens it read-only.
+    // Edit and Window hold the project's lock (projectfiles::ProjectLock:
+    // "NAME.lock" beside the file's resolved path, released when its
+    // program ends), so that one program at a time writes a project,
+    // whatever name it is given; Window adds
     // the tables and columns of later versions. Returns true on failure, with
     // the reason in errorString(); a refused file is left unwritten.
     bool open(const QString &path, Use use);
@@ -118,5 +122,5 @@ private:
     Orientation m_orientation = Orientation::Stored;
     timestamps::FrameDates m_dates;
     std::unique_ptr<TrackingController> m_tracking;
-    std::unique_ptr<QLockFile> m_lock; // held while the project is open for writing
+    std::unique_ptr<projectfiles::ProjectLock> m_lock; // held while the project is open for writing
 };

@@ -24,14 +24,38 @@ bool read(const QSqlDatabase &db, QStringList *files, QList<QVariant> *times, QS
     }
     if (query.value(0).toInt() == 0)
         return false;
-    if (!query.exec(QStringLiteral("select file, time from frametimes order by frame"))) {
+    if (!query.exec(QStringLiteral("select count(*), max(frame) from frametimes")) || !query.next()) {
+        if (error)
+            *error = query.lastError().text();
+        return true;
+    }
+    const qint64 rows = query.value(0).toLongLong();
+    const qint64 last = query.value(1).toLongLong();
+    // Frames are numbered from 0 as the photos come; a gap is a frame
+    // without a photo's row, but not one far past the rows there are.
+    if (rows > 0 && last >= 2 * rows + 1024) {
+        if (error)
+            *error = QStringLiteral("Table \"frametimes\" numbers a frame %1 but holds %2 rows")
+                         .arg(last)
+                         .arg(rows);
+        return true;
+    }
+    if (!query.exec(QStringLiteral("select frame, file, time from frametimes order by frame"))) {
         if (error)
             *error = query.lastError().text();
         return true;
     }
     while (query.next()) {
-        files->append(query.value(0).toString());
-        times->append(query.value(1).isNull() ? QVariant() : QVariant(query.value(1).toLongLong()));
+        const qint64 frame = query.value(0).toLongLong();
+        // Each row at its frame, whatever rows are missing before it.
+        if (frame < files->size())
+            continue;
+        while (files->size() < frame) {
+            files->append(QString());
+            times->append(QVariant());
+        }
+        files->append(query.value(1).toString());
+        times->append(query.value(2).isNull() ? QVariant() : QVariant(query.value(2).toLongLong()));
     }
     if (query.lastError().isValid()) {
         if (error)

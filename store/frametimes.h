@@ -10,9 +10,11 @@
 // table): per frame the photo's file name and its capture time.
 namespace frametimes {
 
-// The stored rows in frame order: file names and times (milliseconds since
-// 1970 UTC, or null). A project without the table has none. Returns true
-// when the table cannot be read, with the driver's message in *error.
+// The stored rows by frame: entry n holds frame n's file name and time
+// (milliseconds since 1970 UTC, or null); a frame without a row gets an
+// empty name and a null time.
+// A project without the table has none. Returns true when the table cannot
+// be read, or numbers frames far past its rows, with the reason in *error.
 bool read(const QSqlDatabase &db, QStringList *files, QList<QVariant> *times, QString *error = nullptr);
 
 // One file that is no longer where the project saw it.

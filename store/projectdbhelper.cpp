@@ -1,16 +1,63 @@
 #include "store/projectdbhelper.h"
 
+#include "store/projectfiles.h"
 #include "store/projectschema.h"
 #include "store/projectstore.h"
 #include "store/projectvalidation.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 
+#include <sqlite3.h>
+
 namespace {
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// SQLITE_BUSY or SQLITE_LOCKED: another program holds the file.
+bool isBusy(const QSqlError &error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// The file as an SQLite URI that opens it for reading only, without writing
+// the write-ahead log's index when there is one: every byte of the path that
+// is not plain is written as %XX, so that any name reaches the file it names.
+QString readOnlyUri(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    QByteArray uri("file:");
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+            c == '.' || c == '-' || c == '_' || c == '~') {
+            uri.append(char(c));
+        } else {
+            uri.append('%');
+            uri.append(hex[c >> 4]);
+            uri.append(hex[c & 15]);
+        }
+    }
+    // A log in use has its index beside it (NAME-shm): the index is then
+    // only read. Without one no program uses the log, and SQLite may make
+    // the index for itself.
+    if (QFileInfo::exists(projectfiles::sqliteName(path) + QStringLiteral("-shm")))
+        uri.append("?readonly_shm=1");
+    return QString::fromLatin1(uri);
+}
 
 template <std::size_t N> QString createStatement(const char *table, const std::array<ColumnDecl, N> &columns)
 {
@@ -56,13 +103,27 @@ bool ProjectDBHelper::useWriteAheadLog()
     QSqlQuery query(*m_db);
     m_wal = query.exec(QStringLiteral("pragma journal_mode=wal")) && query.next() &&
             query.value(0).toString() == QLatin1String("wal");
+    // Should anything else in this process open and close the project file,
+    // its locks go with it (they belong to the process), and another
+    // program could take itself for the file's last user: the log stays.
+    if (m_wal)
+        keepLog(true);
     return !m_wal;
+}
+
+void ProjectDBHelper::keepLog(bool keep)
+{
+    sqlite3 *handle = m_db ? sqliteHandle(*m_db) : nullptr;
+    int value = keep ? 1 : 0;
+    if (handle)
+        sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &value);
 }
 
 void ProjectDBHelper::foldLog()
 {
     if (!m_wal)
         return;
+    keepLog(false);
     // Back to the rollback journal: the log is copied into the file and
     // removed, and a closed project is one file again.
     QSqlQuery query(*m_db);
@@ -104,7 +165,7 @@ void ProjectDBHelper::closeConnection()
 {
     m_store->clearHistory();
     if (m_db && m_db->isOpen()) {
-        if (m_accepted) {
+        if (m_accepted && !m_readOnly) {
             QSqlQuery vacuum(*m_db);
             vacuum.exec(QStringLiteral("vacuum"));
         }
@@ -113,9 +174,11 @@ void ProjectDBHelper::closeConnection()
     }
     m_db.reset();
     m_accepted = false;
+    m_readOnly = false;
+    m_path.clear();
 }
 
-bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
+bool ProjectDBHelper::open(const QString &dbPath, bool newProject, Access access)
 {
     closeConnection();
     m_error.clear();
@@ -135,6 +198,8 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
         if (m_db)
             m_db->close();
         m_db.reset();
+        m_path.clear();
+        m_readOnly = false;
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
         return true;
     };
@@ -147,58 +212,98 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
                                    : QStringLiteral("not a regular file"));
     if (!newProject && !info.exists())
         return refuse(QStringLiteral("no such project file"));
+    const bool readOnly = access == Access::ReadOnly && !newProject;
+    // What SQLite would take in with the file, or wait on, is refused
+    // before it sees it, leaving every file as it is.
+    QString sideFault;
+    if (info.exists() && projectfiles::checkSideFiles(dbPath, readOnly, &sideFault))
+        return refuse(sideFault);
 
     m_db = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE")));
-    m_db->setDatabaseName(dbPath);
     // Another program's lock is reported after a short wait.
-    m_db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+    if (readOnly) {
+        m_db->setDatabaseName(readOnlyUri(dbPath));
+        m_db->setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    } else {
+        m_db->setDatabaseName(dbPath);
+        m_db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+    }
     if (!m_db->open())
         return refuse(m_db->lastError().databaseText());
+    m_path = dbPath;
+    m_readOnly = readOnly;
+    if (sqlite3 *handle = sqliteHandle(*m_db)) {
+        // Closing never copies the log into the file: the window does
+        // that when it closes the project.
+        if (readOnly)
+            sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // Nothing the file holds runs code of its own.
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    }
 
+    const QString inUse = QStringLiteral("the project file is in use by another program (%1)");
     // SQLite opens any file lazily; a file that is not a database, or one that
     // another connection holds locked, only shows up on the first statement.
+    // The checks below read one state of the file, in one read transaction.
     QSqlError first;
     {
         QSqlQuery probe(*m_db);
-        if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
+        if (!probe.exec(QStringLiteral("begin")) ||
+            !probe.exec(QStringLiteral("select count(*) from sqlite_master")))
             first = probe.lastError();
     }
     if (first.isValid()) {
         const int code = first.nativeErrorCode().toInt() & 0xff;
-        if (code == 5 || code == 6) // SQLITE_BUSY, SQLITE_LOCKED
-            return refuse(
-                QStringLiteral("The project is locked by another program (%1)").arg(first.databaseText()));
-        if (code == 11) // SQLITE_CORRUPT: a damaged or truncated file
+        if (isBusy(first))
+            return refuse(inUse.arg(first.databaseText()));
+        if (code == SQLITE_CORRUPT) // a damaged or truncated file
             return refuse(QStringLiteral("the project file is damaged (%1)").arg(first.databaseText()));
         return refuse(QStringLiteral("not a Helvora project file (%1)").arg(first.databaseText()));
     }
+    const auto endRead = [this] {
+        QSqlQuery end(*m_db);
+        end.exec(QStringLiteral("commit"));
+    };
     if (newProject) {
+        endRead();
         m_accepted = true;
         makeDurable();
         return false;
     }
+    // A view or a virtual table in a table's place would run what the file
+    // says (a recursive view reads forever).
+    QString notPlain;
+    if (checkPlainTables(*m_db, &notPlain))
+        return refuse(QStringLiteral("not a Helvora project file (%1)").arg(notPlain));
     // Damaged pages, and an index whose entries do not match its table
     // (which a quick check passes and which would hide rows from every
     // query that uses it), are found before anything reads or writes.
     QString damage;
-    if (checkIntegrity(*m_db, &damage))
-        return refuse(QStringLiteral("the project file is damaged (%1)").arg(damage));
+    bool busy = false;
+    if (checkIntegrity(*m_db, &damage, &busy))
+        return refuse(busy ? inUse.arg(damage)
+                           : QStringLiteral("the project file is damaged (%1)").arg(damage));
     if (getSetting(QStringLiteral("populated")) != QLatin1String("true"))
         return refuse(QStringLiteral("not a Helvora project file (no \"populated\" setting)"));
     QString invalid;
     if (validateProject(*m_db, &invalid))
         return refuse(invalid);
+    endRead();
     m_accepted = true;
-    makeDurable();
+    if (!readOnly)
+        makeDurable();
     return false;
 }
 
-bool checkIntegrity(const QSqlDatabase &db, QString *error)
+bool checkIntegrity(const QSqlDatabase &db, QString *error, bool *busy)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("pragma integrity_check(5)"))) {
         *error = query.lastError().databaseText();
+        if (busy)
+            *busy = isBusy(query.lastError());
         return true;
     }
     QStringList problems;
@@ -291,6 +396,8 @@ void ProjectDBHelper::close()
     }
     m_db.reset();
     m_accepted = false;
+    m_readOnly = false;
+    m_path.clear();
     const QStringList names = QSqlDatabase::connectionNames();
     for (const QString &name : names)
         QSqlDatabase::removeDatabase(name);
@@ -298,5 +405,5 @@ void ProjectDBHelper::close()
 
 QString ProjectDBHelper::databasePath() const
 {
-    return m_db ? m_db->databaseName() : QString();
+    return m_db ? m_path : QString();
 }

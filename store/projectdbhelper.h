@@ -11,7 +11,8 @@ class ProjectStore;
 // Runs SQLite's integrity check over the whole file: damaged pages, and
 // indexes whose entries differ from their tables. Returns true when the file
 // is damaged, with SQLite's words in *error.
-bool checkIntegrity(const QSqlDatabase &db, QString *error);
+// *busy tells when another program kept the file from being read.
+bool checkIntegrity(const QSqlDatabase &db, QString *error, bool *busy = nullptr);
 
 // Owns the one connection to the open project file. Every other part of the
 // program reaches the project through Qt's default connection, which this
@@ -28,13 +29,20 @@ public:
 
     ~ProjectDBHelper() override;
 
+    // How the connection may use the file. A reading one opens it read-only
+    // and never writes any of its files: not the project, not its
+    // write-ahead log or the log's index, which it neither copies into the
+    // file nor removes, so that it may read while the window writes.
+    enum class Access { ReadWrite, ReadOnly };
     // Makes dbPath the project connection. An existing project must carry the
     // "populated" mark and pass validateProject (projectvalidation.h); a new
     // one (newProject) may be any SQLite file, even a missing or empty one.
-    // Returns true on failure, with the reason in errorString(); a refused
-    // file is closed without a write.
-    bool open(const QString &dbPath, bool newProject);
-    // Why the last open() failed, e.g. "The project is locked by another
+    // The side files SQLite would use are checked first
+    // (projectfiles::checkSideFiles), and the project's tables must be plain
+    // tables. Returns true on failure, with the reason in errorString(); a
+    // refused file is closed without a write.
+    bool open(const QString &dbPath, bool newProject, Access access = Access::ReadWrite);
+    // Why the last open() failed, e.g. "the project file is in use by another
     // program (database is locked)" or a cell validateProject refused.
     QString errorString() const { return m_error; }
 
@@ -59,7 +67,9 @@ public:
 
     // For the window, where edits come one after another: commits go to a
     // write-ahead log beside the file, one flush each, which close() and
-    // opening another project fold back into the file. Returns true when the
+    // opening another project fold back into the file. While the project is
+    // open the log is kept even when SQLite believes no other program uses
+    // the file. Returns true when the
     // folder does not allow it (the rollback journal stays, as safe).
     bool useWriteAheadLog();
     // Copies the log into the project file, so that the file alone holds
@@ -81,12 +91,16 @@ private:
     void makeDurable();
     // Folds a write-ahead log back into the file.
     void foldLog();
+    // SQLITE_FCNTL_PERSIST_WAL on the connection's file.
+    void keepLog(bool keep);
     // Adds the index and the columns of later versions; silent on failure.
     void upgradeLayout();
 
     std::unique_ptr<QSqlDatabase> m_db;
     bool m_accepted = false;
     bool m_wal = false;
+    bool m_readOnly = false;
+    QString m_path;
     QString m_error;                 // why open() failed
     QString m_lastError;             // why createTables() or setSetting() failed
     ProjectStore *m_store = nullptr; // child

@@ -88,7 +88,8 @@ QString columnName(const CellRule &r)
 QString faultSql(const CellRule &r)
 {
     const QString c = QLatin1Char('"') + columnName(r) + QLatin1Char('"');
-    const QString numbers = QStringLiteral("-9e999 and 9e999");
+    // The largest finite doubles: infinities are no positions.
+    const QString numbers = QStringLiteral("-1.7976931348623157e308 and 1.7976931348623157e308");
     switch (r.rule) {
     case Rule::Frame:
         return QStringLiteral("typeof(%1) <> 'integer' or (+%1 between 0 and 2147483647) is not 1").arg(c);
@@ -99,7 +100,7 @@ QString faultSql(const CellRule &r)
     case Rule::Date:
         return QStringLiteral("(+%1 between %2 and %3) is not 1").arg(c).arg(kFirstDate).arg(kLastDate);
     case Rule::Positive:
-        return QStringLiteral("(+%1 between 0 and 9e999 and +%1 <> 0) is not 1").arg(c);
+        return QStringLiteral("(+%1 between 0 and 1.7976931348623157e308 and +%1 <> 0) is not 1").arg(c);
     case Rule::Count:
         return QStringLiteral("typeof(%1) <> 'integer' or (+%1 between 1 and 2147483647) is not 1").arg(c);
     }
@@ -107,8 +108,10 @@ QString faultSql(const CellRule &r)
 }
 
 // What is wrong with a cell that breaks the rule, given SQLite's type of it.
-QString faultText(Rule rule, const QString &type)
+QString faultText(Rule rule, const QString &type, bool infinite)
 {
+    if (infinite)
+        return QStringLiteral("not a finite number");
     const bool numeric = type == QLatin1String("integer") || type == QLatin1String("real");
     if (type == QLatin1String("null"))
         return QStringLiteral("empty");
@@ -219,7 +222,8 @@ bool checkCells(const QSqlDatabase &db, const char *table, QString *error)
     for (const CellRule &r : rules) {
         const QString fault = faultSql(r);
         selected << QStringLiteral("(%1)").arg(fault)
-                 << QStringLiteral("typeof(%1)").arg(quoted(columnName(r)));
+                 << QStringLiteral("typeof(%1)").arg(quoted(columnName(r)))
+                 << QStringLiteral("(+%1 in (9e999, -9e999))").arg(quoted(columnName(r)));
         faults << QStringLiteral("(%1)").arg(fault);
     }
     QSqlQuery query(db);
@@ -231,19 +235,46 @@ bool checkCells(const QSqlDatabase &db, const char *table, QString *error)
     if (!query.next())
         return query.lastError().isValid() ? readFailed(error, table, query) : false;
     for (std::size_t i = 0; i < rules.size(); ++i) {
-        if (query.value(int(1 + 2 * i)).toInt() == 0)
+        if (query.value(int(1 + 3 * i)).toInt() == 0)
             continue;
         const QVariant id = query.value(0);
         return fail(error, QStringLiteral("Table %1, row %2, column %3: %4")
                                .arg(quoted(QLatin1String(table)),
                                     id.isNull() ? QStringLiteral("without id") : id.toString(),
                                     quoted(columnName(rules[i])),
-                                    faultText(rules[i].rule, query.value(int(2 + 2 * i)).toString())));
+                                    faultText(rules[i].rule, query.value(int(2 + 3 * i)).toString(),
+                                              query.value(int(3 + 3 * i)).toInt() == 1)));
     }
     return false;
 }
 
 } // namespace
+
+bool checkPlainTables(const QSqlDatabase &db, QString *error)
+{
+    QStringList names;
+    for (const TableDecl &t : kProjectTables)
+        names.append(QStringLiteral("'%1'").arg(QLatin1String(t.name)));
+    for (const TableDecl &t : kOptionalTables)
+        names.append(QStringLiteral("'%1'").arg(QLatin1String(t.name)));
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select type, name, sql from sqlite_master where lower(name) in (%1)")
+                        .arg(names.join(QLatin1Char(',')))))
+        return fail(
+            error,
+            QStringLiteral("its list of tables cannot be read: %1").arg(query.lastError().databaseText()));
+    while (query.next()) {
+        const QString type = query.value(0).toString();
+        const QString name = quoted(query.value(1).toString());
+        if (type != QLatin1String("table"))
+            return fail(error, QStringLiteral("%1 is a %2, not a table").arg(name, type));
+        if (query.value(2).toString().simplified().startsWith(QLatin1String("create virtual"),
+                                                              Qt::CaseInsensitive))
+            return fail(error, QStringLiteral("%1 is a virtual table, not a plain table").arg(name));
+    }
+    return false;
+}
 
 bool validateProject(const QSqlDatabase &db, QString *error)
 {

@@ -50,6 +50,14 @@ QDateTime parseExifTime(const QString &dateTime, const QString &subSeconds, cons
             t = QDateTime(t.date(), t.time(), Qt::OffsetFromUTC, seconds);
         }
     }
+    // A time that its offset (or the rounding to a second) takes out of the
+    // years 1 to 9999 in UTC cannot be stored: it is no capture time.
+    constexpr qint64 kFirstSecond = -62135596800; // 0001-01-01 00:00:00 UTC
+    constexpr qint64 kLastSecond = 253402300799;  // 9999-12-31 23:59:59 UTC
+    const qint64 ms = t.toMSecsSinceEpoch();
+    const qint64 second = (ms >= 0 ? ms + 500 : ms + 500 - 999) / 1000;
+    if (second < kFirstSecond || second > kLastSecond)
+        return QDateTime();
     return t;
 }
 

@@ -32,7 +32,8 @@ bool readHeader(const QString &path, ImageHeader *header, QString *error = nullp
 // An EXIF date-time ("YYYY:MM:DD HH:MM:SS") with its sub-second digits
 // ("5" is 500 ms, "123456" is 123 ms) and offset ("+02:00", "-05:30");
 // without a valid offset the time is local time. Invalid when the date-time
-// is not one.
+// is not one, or when its offset or the rounding to the second puts it
+// outside the years 1 to 9999 in UTC (a project cannot store it).
 QDateTime parseExifTime(const QString &dateTime, const QString &subSeconds, const QString &offset);
 
 // A capture time as milliseconds since 1970-01-01 UTC (what projects store).

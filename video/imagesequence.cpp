@@ -73,8 +73,9 @@ QString photoFileProblem(const QByteArray &path)
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("is not a regular file (%1)").arg(kindOf(info.st_mode));
     if (qint64(info.st_size) > ImageSequence::MaxPhotoBytes)
+        // Rounded up, so that a file just past the limit does not read as the limit.
         return QStringLiteral("is %1 MiB, more than a photo can be (%2 MiB)")
-            .arg(qint64(info.st_size) >> 20)
+            .arg((qint64(info.st_size) + (1 << 20) - 1) >> 20)
             .arg(ImageSequence::MaxPhotoBytes >> 20);
     return QString();
 }
@@ -410,6 +411,18 @@ bool ImageSequence::decode(int n)
         return fail(QStringLiteral("the file ") + why);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
+    // The decoder's work is bounded before the file is read: its kind from
+    // its first bytes, and no more bytes than a picture of the folder's
+    // size holds uncompressed (16-bit RGBA) with room for its metadata.
+    if (kindOf(file.peek(16)) == Unknown)
+        return fail(QStringLiteral("not a JPEG, PNG or TIFF image"));
+    const qint64 most = qint64(m_width) * m_height * 8 + (qint64(64) << 20);
+    if (file.size() > most)
+        return fail(QStringLiteral("the file is %1 MiB, more than a %2x%3 picture can take (%4 MiB)")
+                        .arg((file.size() + (1 << 20) - 1) >> 20)
+                        .arg(m_width)
+                        .arg(m_height)
+                        .arg(most >> 20));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());

@@ -1117,8 +1117,20 @@ błąd %2 px</translation>
         <translation>nieznany program</translation>
     </message>
     <message>
-        <source>the project&apos;s lock file %1 cannot be made beside it</source>
-        <translation>nie można utworzyć pliku blokady projektu %1 obok niego</translation>
+        <source>the project&apos;s lock file %1 cannot be made beside it (%2)</source>
+        <translation>nie można utworzyć pliku blokady projektu %1 obok niego (%2)</translation>
+    </message>
+    <message>
+        <source>the project is in use by another program (it holds %1); close it there first</source>
+        <translation>projekt jest używany przez inny program (trzyma on %1); najpierw zamknij go tam</translation>
+    </message>
+    <message>
+        <source>the project file has %1 names (hard links), and a program writing it by another name would not see this one&apos;s lock; copy it to a file of its own</source>
+        <translation>plik projektu ma %1 nazwy (dowiązania twarde), a program zapisujący go pod inną nazwą nie zobaczyłby tej blokady; skopiuj go do osobnego pliku</translation>
+    </message>
+    <message>
+        <source>the project&apos;s lock file %1 is %2, not a regular file; move it away</source>
+        <translation>plik blokady projektu %1 to %2, a nie zwykły plik; przenieś go w inne miejsce</translation>
     </message>
     <message>
         <source>the project names no video (no &quot;videoPath&quot;)</source>

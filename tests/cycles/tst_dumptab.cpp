@@ -101,7 +101,7 @@ void TestDumpTab::init()
     QVERIFY(!dumpproject::write(project));
 
     session = std::make_unique<ProjectSession>();
-    QVERIFY2(!session->open(project, ProjectSession::Use::Read), qPrintable(session->errorString()));
+    QVERIFY2(!session->open(project, ProjectSession::Use::Edit), qPrintable(session->errorString()));
 
     tab = std::make_unique<CyclesTab>();
     tab->setSession(session.get());

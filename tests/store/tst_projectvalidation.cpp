@@ -141,6 +141,14 @@ private Q_SLOTS:
             << "update plants set yorigin=NULL where id=1" << cell("plants", 1, "yorigin", "empty");
         QTest::newRow("a plant origin as a blob") << "insert into plants values (2, 'Plant 2', 3, x'01')"
                                                   << cell("plants", 2, "yorigin", "not a number");
+        QTest::newRow("an infinite plant origin") << "update plants set xorigin=9e999 where id=1"
+                                                  << cell("plants", 1, "xorigin", "not a finite number");
+        QTest::newRow("x minus infinity")
+            << "update samples set x=-9e999 where id=2" << cell("samples", 2, "x", "not a finite number");
+        QTest::newRow("an infinite corrected position")
+            << "update samples set yc=9e999 where id=3" << cell("samples", 3, "yc", "not a finite number");
+        QTest::newRow("an infinite capture time") << "insert into frametimes values (0, 'a.jpg', 9e999)"
+                                                  << cell("frametimes", 0, "time", "not a finite number");
         QTest::newRow("the lowest faulty row is named")
             << "update samples set y='b' where id=3; update samples set date='a' where id=2"
             << cell("samples", 2, "date", "not a number");
@@ -176,6 +184,8 @@ private Q_SLOTS:
             << "Table \"calibration\" has no column \"k3\"";
         QTest::newRow("a focal length of 0") << calibration + lens + ";update calibration set fy=0"
                                              << cell("calibration", 1, "fy", "not above 0");
+        QTest::newRow("an infinite focal length") << calibration + lens + ";update calibration set fx=9e999"
+                                                  << cell("calibration", 1, "fx", "not a finite number");
         QTest::newRow("a distortion coefficient as text")
             << calibration + lens + ";update calibration set k2='strong'"
             << cell("calibration", 1, "k2", "not a number");
@@ -309,7 +319,7 @@ private Q_SLOTS:
         QVERIFY(!path.isEmpty());
         const QByteArray before = fileHash(path);
         const QString reason =
-            QStringLiteral("The project is locked by another program (database is locked)");
+            QStringLiteral("the project file is in use by another program (database is locked)");
         {
             ForeignLock lock(path);
             QVERIFY(lock.locked());
