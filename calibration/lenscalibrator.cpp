@@ -215,6 +215,8 @@ bool implausibleLens(const LensCalibration &lens, Refusal *refusal, QString *err
     const double bottom = lens.height - 0.5;
     if (!(lens.cx >= -0.5 && lens.cx <= right && lens.cy >= -0.5 && lens.cy <= bottom)) {
         r.kind = Refusal::Kind::CentreOutside;
+        r.cx = lens.cx;
+        r.cy = lens.cy;
         return fail(error, QStringLiteral("the lens's centre (cx %1, cy %2 px) lies outside the picture of "
                                           "%3x%4: film more views with the board tilted towards different "
                                           "sides and near the picture's edges")

@@ -60,6 +60,8 @@ struct Refusal
     double fx = 0;          // UnsupportedFocalLength: the focal length, pixels,
     double fxDeviation = 0; // and its standard deviation
     double radius = 0;      // FoldingDistortion: where it folds, as a share of the way to the corner
+    double cx = 0;          // CentreOutside: the centre found, pixels
+    double cy = 0;
 };
 
 struct Scan
