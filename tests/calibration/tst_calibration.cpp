@@ -296,6 +296,50 @@ private Q_SLOTS:
         QCOMPARE(result.refusal.pictures, 5);
     }
 
+    // A board far off in a full-HD picture (its squares about 40 pixels) is
+    // too small for a search on a copy 640 pixels wide; it is found on a
+    // larger copy and its corners refined on the full picture.
+    void farBoardIsFoundAtTheScaleItShows()
+    {
+        const boardscene::Camera hd = boardscene::barrelCamera(1920, 1080);
+        const boardscene::Rays hdRays = boardscene::rays(hd, 2);
+        const std::vector<boardscene::Pose> far = boardscene::poses(hd, board, 5, 7, 1.8);
+        QCOMPARE(int(far.size()), 5);
+        const calibration::Board target{9, 6, 25.0};
+        std::vector<cv::Point3d> corners;
+        for (const cv::Point3f &p : target.corners())
+            corners.emplace_back(p.x, p.y, p.z);
+        calibration::BoardSearch search;
+        int missedSmall = 0;
+        for (std::size_t i = 0; i < far.size(); ++i) {
+            const cv::Mat picture = boardscene::render(hd, hdRays, board, &far[i], 2.0, 400 + int(i));
+            const auto found = calibration::findBoard(picture, target, &search);
+            QVERIFY2(found, qPrintable(QStringLiteral("picture %1").arg(i)));
+            // Where the lens put the corners, found to a fraction of a pixel.
+            std::vector<cv::Point2d> truth;
+            cv::projectPoints(corners, far[i].rotation, far[i].translation, hd.matrix, hd.distortion, truth);
+            double forward = 0;
+            double backward = 0;
+            for (std::size_t c = 0; c < truth.size(); ++c) {
+                forward += cv::norm(cv::Point2d((*found)[c]) - truth[c]);
+                backward += cv::norm(cv::Point2d((*found)[c]) - truth[truth.size() - 1 - c]);
+            }
+            const double off = std::min(forward, backward) / double(truth.size());
+            QVERIFY2(off < 0.2, qPrintable(QString::number(off)));
+            // A copy 640 pixels wide, searched as it is.
+            cv::Mat small;
+            cv::resize(picture, small, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
+            missedSmall += calibration::findBoard(small, target) ? 0 : 1;
+        }
+        qInfo("a search on the 640-pixel copy alone misses %d of 5", missedSmall);
+        QVERIFY(missedSmall >= 2);
+        QCOMPARE(search.width, 960);
+        QCOMPARE(calibration::searchWidths(1920), (std::vector<int>{640, 960}));
+        QCOMPARE(calibration::searchWidths(1280), (std::vector<int>{640, 960}));
+        QCOMPARE(calibration::searchWidths(1024), (std::vector<int>{640, 1024}));
+        QCOMPARE(calibration::searchWidths(640), (std::vector<int>{640}));
+    }
+
     // Boards held parallel to the sensor leave the focal length and the
     // distortion free: whatever calibrateCamera makes of them is refused.
     void flatViewsAreRefused()
