@@ -143,9 +143,13 @@ std::optional<std::vector<cv::Point2f>> findBoard(const cv::Mat &grey, const Boa
                     search->width = width;
                 break;
             }
+            // A checkerboard seen at this scale is large enough to be found
+            // at it: a larger copy would only repeat the slow failure.
+            if (seen)
+                break;
         }
         if (search && seen && !corners)
-            search->patternSeen = true;
+            ++search->patternOnly;
         if (!corners)
             return std::nullopt;
         // A window that reaches a third of the way to the next corner: wide

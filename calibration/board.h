@@ -37,13 +37,13 @@ bool parseBoardSize(const QString &text, int *columns, int *rows, QString *error
 
 // What a search over the pictures of one source learns from picture to
 // picture: the search width at which the board was last found (tried first on
-// the next picture), and whether any picture showed a checkerboard of the
-// given size to OpenCV's quick check without the whole board being found (a
+// the next picture), and in how many pictures OpenCV's quick check saw a
+// checkerboard of the given size without the whole board being found (a
 // board of another size, or one partly outside the picture).
 struct BoardSearch
 {
-    int width = 0; // the search copy's width where the board was last found; 0: none yet
-    bool patternSeen = false;
+    int width = 0;       // the search copy's width where the board was last found; 0: none yet
+    int patternOnly = 0; // pictures with a checkerboard seen but not found
 };
 
 // The widths of the copies a picture `pictureWidth` wide is searched in,
@@ -54,7 +54,9 @@ std::vector<int> searchWidths(int pictureWidth);
 // Finds the board's inner corners in a grey 8-bit picture: the search runs
 // on copies of the widths searchWidths() gives, the smallest (or the one at
 // which `search` last found the board) first, each with OpenCV's quick check
-// first (a picture without the board costs a few milliseconds); then every
+// first (a picture without the board costs a few milliseconds); a copy on
+// which the check sees a checkerboard but the search does not find the
+// board ends the search (a larger copy finds no more). Then every
 // corner is refined with cv::cornerSubPix on the full picture. Returns the
 // corners in picture pixels ((0, 0) the centre of the top-left pixel), row
 // by row, or nothing when the whole board is not in the picture. `search`,

@@ -172,7 +172,7 @@ bool scanSource(FrameSource &source, const Board &board, const ScanRange &range,
             return fail(error, QStringLiteral("stopped"));
         // A board of another size is seen but never found: a search for it
         // costs up to a second a picture, for nothing.
-        if (scan->views.empty() && search.patternSeen &&
+        if (scan->views.empty() && search.patternOnly > kFirstPictures / 2 &&
             scan->scanned - scan->undecodable == kFirstPictures) {
             scan->refusal.kind = Refusal::Kind::NoBoardInFirstPictures;
             scan->refusal.pictures = kFirstPictures;

@@ -40,7 +40,8 @@ struct Refusal
     enum class Kind {
         None,
         // No board of the size in the first kFirstPictures pictures, though
-        // a checkerboard was seen: most likely the corners are miscounted.
+        // a checkerboard was seen in most: most likely the corners are
+        // miscounted.
         NoBoardInFirstPictures,
         // Every view holds the board nearly parallel to the sensor: the
         // focal length and the distortion cannot be told apart.
@@ -74,8 +75,9 @@ struct Scan
 };
 
 // When the first this many pictures that decode show no board of the size
-// but a checkerboard is seen in them, the scan stops: the board's size is
-// wrong (a search for a wrong size costs up to a second a picture).
+// but a checkerboard is seen in most of them, the scan stops: the board's
+// size is wrong (a search for a wrong size costs up to a second a picture).
+// Pictures without a checkerboard (before the board is held up) do not count.
 inline constexpr int kFirstPictures = 5;
 
 // Called after each frame looked at with how many are done of how many;
@@ -88,7 +90,7 @@ cv::Mat greyPicture(const QImage &image);
 // Looks for the board in the frames of the range. Frames that do not decode
 // are passed over and counted. Returns true on failure (a range outside the
 // source, stopped, or no board in the first kFirstPictures pictures while a
-// checkerboard is seen: "no 10x6 board found in the first 5 pictures: count
+// checkerboard is seen in most of them: "no 10x6 board found in the first 5 pictures: count
 // the inner corners (squares minus one each way)"), with the reason in *error.
 bool scanSource(FrameSource &source, const Board &board, const ScanRange &range, Scan *scan, QString *error,
                 const Progress &progress = {});
