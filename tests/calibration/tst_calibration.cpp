@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -361,6 +363,42 @@ private Q_SLOTS:
         // The fifteen poses tilt far more.
         QVERIFY(generated);
         QVERIFY2(generated->largestTilt > 25, qPrintable(QString::number(generated->largestTilt)));
+    }
+
+    // Squares OpenCV cannot compute with (it holds the board in single
+    // precision) are refused with the reason; no exception leaves.
+    void squaresOutOfReachAreRefused_data()
+    {
+        QTest::addColumn<double>("square");
+        QTest::newRow("1e300 mm") << 1e300;
+        QTest::newRow("1e308 mm") << 1e308;
+        QTest::newRow("1e-300 mm") << 1e-300;
+        QTest::newRow("the smallest double") << 4.9e-324;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("negative") << -25.0;
+    }
+
+    void squaresOutOfReachAreRefused()
+    {
+        QFETCH(double, square);
+        const std::unique_ptr<FrameSource> frames = openFrameSource(folder("set"));
+        QVERIFY(frames);
+        calibration::Scan scan;
+        QString reason;
+        QVERIFY(!calibration::scanSource(*frames, {9, 6, 25.0}, {0, 3, 1}, &scan, &reason));
+        QCOMPARE(int(scan.views.size()), 4);
+        calibration::Result result;
+        bool failed = false;
+        try {
+            failed = calibration::calibrateViews(scan, {9, 6, square}, camera.size, &result, &reason);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(failed);
+        QVERIFY2(reason.startsWith(QStringLiteral("a square of ")) &&
+                     reason.endsWith(QStringLiteral(" mm is not a board's (0.001 to 10000 mm)")),
+                 qPrintable(reason));
     }
 
     // Lenses no camera has are refused, whatever views gave them.
