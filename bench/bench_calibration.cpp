@@ -9,6 +9,10 @@
 //   the undistorted view: making the remap maps (once per lens, in the video
 //   worker), remapping one full-HD picture (each frame shown, in the worker)
 //   and mapping a trail of 1000 samples through the lens (each paint)
+//   a wrong board size (10x6 for the 9x6 filmed): the time until the
+//   calibration stops with the reason, target a few seconds
+//   a board 1.8 times farther off in 20 full-HD photos: found in how many,
+//   against a search on the copy 640 pixels wide alone (target >= 18 of 20)
 //
 // Usage: bench_calibration [ROUNDS]   (3 by default)
 
@@ -26,6 +30,8 @@ extern "C" {
 #include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -133,6 +139,55 @@ int main(int argc, char **argv)
         std::printf("calibrateCamera and the choice of views: %.2f s\n", bench::secondsSince(start));
     });
     (void)calibrate;
+
+    // A wrong board size: the calibration stops after the first pictures.
+    {
+        std::vector<double> stops;
+        std::vector<double> stopCpus;
+        calibration::Result refused;
+        QString reason;
+        for (int round = 0; round < rounds; ++round) {
+            const std::clock_t cpuStart = std::clock();
+            const auto start = bench::Clock::now();
+            const std::unique_ptr<FrameSource> source = openFrameSource(photos);
+            if (!source ||
+                !calibration::calibrateSource(*source, {10, 6, 25.0}, {}, camera.size, &refused, &reason)) {
+                std::fprintf(stderr, "a 10x6 board was not refused\n");
+                return 1;
+            }
+            stops.push_back(bench::secondsSince(start));
+            stopCpus.push_back(cpuSince(cpuStart));
+        }
+        std::printf("wrong board size 10x6 on the 40 photos: refused after %d pictures in median %.2f s, max "
+                    "%.2f s, processor %.2f s (target: a few seconds): %s\n",
+                    refused.scanned, bench::percentile(stops, 0.5), bench::percentile(stops, 1.0),
+                    bench::percentile(stopCpus, 0.5), qPrintable(reason));
+    }
+
+    // A board 1.8 times farther off: squares of about 40 pixels.
+    {
+        const std::vector<boardscene::Pose> far = boardscene::poses(camera, board, 20, 7, 1.8);
+        int found = 0;
+        int foundSmall = 0;
+        std::vector<double> searches;
+        calibration::BoardSearch search;
+        for (std::size_t i = 0; i < far.size(); ++i) {
+            const cv::Mat picture = boardscene::render(camera, rays, board, &far[i], 2.0, 500 + int(i));
+            bool hit = false;
+            searches.push_back(1000 * bench::timeIt([&] {
+                                   hit = calibration::findBoard(picture, {9, 6, 25.0}, &search).has_value();
+                               }));
+            found += hit ? 1 : 0;
+            cv::Mat small;
+            cv::resize(picture, small, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
+            foundSmall += calibration::findBoard(small, {9, 6, 25.0}) ? 1 : 0;
+        }
+        std::printf(
+            "a board 1.8x farther off in %zu photos of 1920x1080: found in %d (target >= 18 of 20), a "
+            "search on the 640-pixel copy alone finds %d; finding it median %.1f ms, max %.1f ms\n",
+            far.size(), found, foundSmall, bench::percentile(searches, 0.5),
+            bench::percentile(searches, 1.0));
+    }
 
     // The lens recovered.
     const LensCalibration &lens = result.lens;

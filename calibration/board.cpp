@@ -13,8 +13,8 @@ namespace calibration {
 
 namespace {
 
-// The board is searched for in a copy about this wide.
-constexpr int kSearchWidth = 640;
+// The board is searched for in copies about these widths, smallest first.
+constexpr int kSearchWidths[] = {640, 960};
 
 // The smallest distance between neighbouring corners.
 double cornerSpacing(const std::vector<cv::Point2f> &corners, const cv::Size &pattern)
@@ -75,34 +75,94 @@ bool parseBoardSize(const QString &text, int *columns, int *rows, QString *error
     return false;
 }
 
-std::optional<std::vector<cv::Point2f>> findBoard(const cv::Mat &grey, const Board &board)
+std::vector<int> searchWidths(int pictureWidth)
 {
-    if (grey.empty() || grey.type() != CV_8UC1 || board.columns < 3 || board.rows < 3)
-        return std::nullopt;
-    const cv::Size pattern = board.patternSize();
-    const double scale = grey.cols > kSearchWidth * 5 / 4 ? double(kSearchWidth) / grey.cols : 1.0;
+    std::vector<int> widths;
+    for (const int width : kSearchWidths) {
+        if (pictureWidth > width * 5 / 4) {
+            widths.push_back(width);
+        } else {
+            widths.push_back(pictureWidth);
+            break;
+        }
+    }
+    return widths;
+}
+
+namespace {
+
+// The board in a copy `width` pixels wide, its corners in the full picture's
+// pixels; nothing when it is not there.
+std::optional<std::vector<cv::Point2f>> findAtWidth(const cv::Mat &grey, const cv::Size &pattern, int width,
+                                                    bool *patternSeen)
+{
+    const double scale = width < grey.cols ? double(width) / grey.cols : 1.0;
     cv::Mat small;
     if (scale < 1.0)
         cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_AREA);
     else
         small = grey;
+    // OpenCV's quick check, on its own so that a pattern seen is known.
+    if (cv::checkChessboard(small, pattern) == 0)
+        return std::nullopt;
+    *patternSeen = true;
     std::vector<cv::Point2f> corners;
     if (!cv::findChessboardCorners(small, pattern, corners,
-                                   cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE |
-                                       cv::CALIB_CB_FAST_CHECK))
+                                   cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE))
         return std::nullopt;
     if (scale < 1.0) {
         // Pixel centres: (x + 0.5) / scale - 0.5 on the full picture.
         for (cv::Point2f &p : corners)
             p = cv::Point2f(float((p.x + 0.5) / scale - 0.5), float((p.y + 0.5) / scale - 0.5));
     }
-    // A window that reaches a third of the way to the next corner: wide
-    // enough for the search's error on the small copy, never reaching a
-    // neighbour.
-    const int half = std::clamp(int(std::lround(cornerSpacing(corners, pattern) * 0.35)), 3, 20);
-    cv::cornerSubPix(grey, corners, cv::Size(half, half), cv::Size(-1, -1),
-                     cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 40, 0.001));
-    for (const cv::Point2f &p : corners) {
+    return corners;
+}
+
+} // namespace
+
+std::optional<std::vector<cv::Point2f>> findBoard(const cv::Mat &grey, const Board &board,
+                                                  BoardSearch *search)
+{
+    if (grey.empty() || grey.type() != CV_8UC1 || board.columns < 3 || board.rows < 3)
+        return std::nullopt;
+    const cv::Size pattern = board.patternSize();
+    std::vector<int> widths = searchWidths(grey.cols);
+    // The width that found the board last goes first.
+    if (search && search->width > 0) {
+        const auto last = std::find(widths.begin(), widths.end(), search->width);
+        if (last != widths.end())
+            std::rotate(widths.begin(), last, last + 1);
+    }
+    bool seen = false;
+    std::optional<std::vector<cv::Point2f>> corners;
+    try {
+        for (const int width : widths) {
+            corners = findAtWidth(grey, pattern, width, &seen);
+            if (corners) {
+                if (search)
+                    search->width = width;
+                break;
+            }
+            // A checkerboard seen at this scale is large enough to be found
+            // at it: a larger copy would only repeat the slow failure.
+            if (seen)
+                break;
+        }
+        if (search && seen && !corners)
+            ++search->patternOnly;
+        if (!corners)
+            return std::nullopt;
+        // A window that reaches a third of the way to the next corner: wide
+        // enough for the search's error on the small copy, never reaching a
+        // neighbour.
+        const int half = std::clamp(int(std::lround(cornerSpacing(*corners, pattern) * 0.35)), 3, 20);
+        cv::cornerSubPix(grey, *corners, cv::Size(half, half), cv::Size(-1, -1),
+                         cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 40, 0.001));
+    } catch (const cv::Exception &) {
+        // A picture OpenCV cannot search holds no board to use.
+        return std::nullopt;
+    }
+    for (const cv::Point2f &p : *corners) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return std::nullopt;
     }

@@ -65,9 +65,14 @@ struct Solution
     cv::Matx33d camera;
     cv::Mat distortion;
     std::vector<double> viewErrors;
+    std::vector<cv::Vec3d> rotations; // of each view's board
+    double fxDeviation = 0;           // standard deviations of fx and fy
+    double fyDeviation = 0;
 };
 
-Solution solve(const std::vector<const View *> &views, const Board &board, cv::Size size)
+// Returns true when OpenCV refuses the views, with its message in *error.
+bool solve(const std::vector<const View *> &views, const Board &board, cv::Size size, Solution *s,
+           QString *error)
 {
     const std::vector<cv::Point3f> corners = board.corners();
     std::vector<std::vector<cv::Point3f>> objectPoints(views.size(), corners);
@@ -75,16 +80,28 @@ Solution solve(const std::vector<const View *> &views, const Board &board, cv::S
     imagePoints.reserve(views.size());
     for (const View *v : views)
         imagePoints.push_back(v->corners);
-    Solution s;
-    cv::Mat camera;
-    cv::Mat rvecs, tvecs, deviationsIntrinsic, deviationsExtrinsic, perView;
-    s.rms =
-        cv::calibrateCamera(objectPoints, imagePoints, size, camera, s.distortion, rvecs, tvecs,
-                            deviationsIntrinsic, deviationsExtrinsic, perView, 0,
-                            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 100, 1e-12));
-    s.camera = cv::Matx33d(camera);
-    perView.reshape(1, 1).copyTo(s.viewErrors);
-    return s;
+    *s = Solution();
+    try {
+        cv::Mat camera;
+        std::vector<cv::Mat> rvecs;
+        cv::Mat tvecs, deviationsIntrinsic, deviationsExtrinsic, perView;
+        s->rms = cv::calibrateCamera(
+            objectPoints, imagePoints, size, camera, s->distortion, rvecs, tvecs, deviationsIntrinsic,
+            deviationsExtrinsic, perView, 0,
+            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 100, 1e-12));
+        s->camera = cv::Matx33d(camera);
+        perView.reshape(1, 1).copyTo(s->viewErrors);
+        for (const cv::Mat &r : rvecs)
+            s->rotations.emplace_back(r.reshape(1, 3));
+        const cv::Mat deviations = deviationsIntrinsic.reshape(1, 1);
+        if (deviations.cols >= 2) {
+            s->fxDeviation = deviations.at<double>(0, 0);
+            s->fyDeviation = deviations.at<double>(0, 1);
+        }
+    } catch (const cv::Exception &e) {
+        return fail(error, QStringLiteral("the calibration failed: %1").arg(QString::fromStdString(e.msg)));
+    }
+    return false;
 }
 
 double median(std::vector<double> values)
@@ -139,6 +156,7 @@ bool scanSource(FrameSource &source, const Board &board, const ScanRange &range,
         return fail(error,
                     QStringLiteral("the last frame %1 comes before the first %2").arg(to).arg(range.from));
     const int total = (to - range.from) / range.step + 1;
+    BoardSearch search;
     for (int n = range.from; n <= to; n += range.step) {
         bool held = source.currentFrame() == n && source.pictureFrame() == n;
         if (!held)
@@ -147,11 +165,98 @@ bool scanSource(FrameSource &source, const Board &board, const ScanRange &range,
         ++scan->scanned;
         if (!held || source.convert()) {
             ++scan->undecodable;
-        } else if (const auto corners = findBoard(greyPicture(source.image()), board)) {
+        } else if (const auto corners = findBoard(greyPicture(source.image()), board, &search)) {
             scan->views.push_back({n, *corners});
         }
         if (progress && progress(scan->scanned, total))
             return fail(error, QStringLiteral("stopped"));
+        // A board of another size is seen but never found: a search for it
+        // costs up to a second a picture, for nothing.
+        if (scan->views.empty() && search.patternOnly > kFirstPictures / 2 &&
+            scan->scanned - scan->undecodable == kFirstPictures) {
+            scan->refusal.kind = Refusal::Kind::NoBoardInFirstPictures;
+            scan->refusal.pictures = kFirstPictures;
+            return fail(error, QStringLiteral("no %1 board found in the first %2 pictures: count the inner "
+                                              "corners (squares minus one each way)")
+                                   .arg(board.sizeText())
+                                   .arg(kFirstPictures));
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The largest tilt of a view's board from the sensor's plane, in degrees.
+double largestTilt(const std::vector<cv::Vec3d> &rotations)
+{
+    double tilt = 0;
+    for (const cv::Vec3d &rotation : rotations) {
+        cv::Matx33d r;
+        cv::Rodrigues(rotation, r);
+        // The board's normal is r's third column; the sensor's is (0, 0, 1).
+        tilt = std::max(tilt, std::acos(std::min(1.0, std::abs(r(2, 2)))) * 180 / CV_PI);
+    }
+    return tilt;
+}
+
+QString degrees(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+} // namespace
+
+bool implausibleLens(const LensCalibration &lens, Refusal *refusal, QString *error)
+{
+    Refusal own;
+    Refusal &r = refusal ? *refusal : own;
+    const double right = lens.width - 0.5;
+    const double bottom = lens.height - 0.5;
+    if (!(lens.cx >= -0.5 && lens.cx <= right && lens.cy >= -0.5 && lens.cy <= bottom)) {
+        r.kind = Refusal::Kind::CentreOutside;
+        r.cx = lens.cx;
+        r.cy = lens.cy;
+        return fail(error, QStringLiteral("the lens's centre (cx %1, cy %2 px) lies outside the picture of "
+                                          "%3x%4: film more views with the board tilted towards different "
+                                          "sides and near the picture's edges")
+                               .arg(QString::number(lens.cx, 'f', 1), QString::number(lens.cy, 'f', 1))
+                               .arg(lens.width)
+                               .arg(lens.height));
+    }
+    // The radius of the farthest corner of the picture, in focal lengths.
+    double corner = 0;
+    for (const double x : {-0.5, right})
+        for (const double y : {-0.5, bottom})
+            corner = std::max(corner, std::hypot((x - lens.cx) / lens.fx, (y - lens.cy) / lens.fy));
+    // The radial distortion takes the ideal radius r to r (1 + k1 r^2 + k2 r^4
+    // + k3 r^6); from the centre out to the radius that reaches the corner it
+    // must grow all the way, or two places of the scene meet in one pixel.
+    const auto radial = [&](double u) {
+        const double u2 = u * u;
+        return u * (1 + u2 * (lens.k1 + u2 * (lens.k2 + u2 * lens.k3)));
+    };
+    const auto slope = [&](double u) {
+        const double u2 = u * u;
+        return 1 + u2 * (3 * lens.k1 + u2 * (5 * lens.k2 + u2 * 7 * lens.k3));
+    };
+    constexpr int kSteps = 2000;
+    const double step = corner / kSteps;
+    bool reached = false;
+    double u = 0;
+    for (int i = 0; i <= 4 * kSteps && !reached; ++i, u += step) {
+        if (!(slope(u) > 0))
+            break;
+        reached = radial(u) >= corner;
+    }
+    if (!reached) {
+        r.kind = Refusal::Kind::FoldingDistortion;
+        r.radius = std::clamp(radial(u) / corner, 0.0, 1.0);
+        return fail(error, QStringLiteral("the distortion found folds the picture back on itself %1% of the "
+                                          "way from its centre to a corner, as no lens does: film more "
+                                          "views with the board near the picture's edges and corners, "
+                                          "tilted towards different sides")
+                               .arg(std::lround(100 * r.radius)));
     }
     return false;
 }
@@ -179,7 +284,14 @@ bool calibrateViews(const Scan &scan, const Board &board, cv::Size pictureSize, 
                                .arg(scan.scanned)
                                .arg(views.size())
                                .arg(kMinViews));
-    Solution s = solve(views, board, pictureSize);
+    if (!(board.squareMm >= kMinSquareMm && board.squareMm <= kMaxSquareMm))
+        return fail(error, QStringLiteral("a square of %1 mm is not a board's (%2 to %3 mm)")
+                               .arg(board.squareMm)
+                               .arg(kMinSquareMm)
+                               .arg(kMaxSquareMm));
+    Solution s;
+    if (solve(views, board, pictureSize, &s, error))
+        return true;
     // A view far worse than the others holds a misplaced corner; it would
     // bend the lens for all of them.
     const double limit = std::max(3.0 * median(s.viewErrors), 1.0);
@@ -190,10 +302,36 @@ bool calibrateViews(const Scan &scan, const Board &board, cv::Size pictureSize, 
     }
     if (good.size() < views.size() && int(good.size()) >= kMinViews) {
         views = good;
-        s = solve(views, board, pictureSize);
+        if (solve(views, board, pictureSize, &s, error))
+            return true;
     }
-    if (!std::isfinite(s.rms) || !(s.camera(0, 0) > 0) || !(s.camera(1, 1) > 0))
+    if (!std::isfinite(s.rms) || !(s.camera(0, 0) > 0) || !(s.camera(1, 1) > 0) ||
+        int(s.viewErrors.size()) != int(views.size()) || s.rotations.size() != views.size())
         return fail(error, QStringLiteral("the calibration did not converge"));
+    // A focal length is seen only in the perspective of a board tilted from
+    // the sensor's plane.
+    Refusal &refusal = result->refusal;
+    result->largestTilt = largestTilt(s.rotations);
+    if (result->largestTilt < kMinTilt) {
+        refusal.kind = Refusal::Kind::FlatViews;
+        refusal.tilt = result->largestTilt;
+        return fail(error, QStringLiteral("the board is nearly parallel to the sensor in every view (tilted "
+                                          "%1 degrees at most; at least %2 are needed): film it tilted by "
+                                          "20 to 45 degrees towards different sides")
+                               .arg(degrees(result->largestTilt), degrees(kMinTilt)));
+    }
+    const double fx = s.camera(0, 0);
+    const double fy = s.camera(1, 1);
+    if (!(s.fxDeviation <= kMaxFocalDeviation * fx) || !(s.fyDeviation <= kMaxFocalDeviation * fy)) {
+        refusal.kind = Refusal::Kind::UnsupportedFocalLength;
+        refusal.fx = fx;
+        refusal.fxDeviation = std::max(s.fxDeviation, s.fyDeviation * fx / fy);
+        return fail(error, QStringLiteral("the views leave the focal length uncertain (fx %1 px, give or "
+                                          "take %2): film more views with the board tilted by 20 to 45 "
+                                          "degrees towards different sides")
+                               .arg(std::lround(fx))
+                               .arg(std::lround(refusal.fxDeviation)));
+    }
 
     LensCalibration &lens = result->lens;
     lens.fx = s.camera(0, 0);
@@ -213,6 +351,8 @@ bool calibrateViews(const Scan &scan, const Board &board, cv::Size pictureSize, 
     lens.views = int(views.size());
     lens.board = board.text();
     lens.made = QDateTime::currentSecsSinceEpoch();
+    if (implausibleLens(lens, &refusal, error))
+        return true;
 
     constexpr int kCells = 10;
     bool reached[kCells][kCells] = {};
@@ -249,8 +389,13 @@ bool calibrateSource(FrameSource &source, const Board &board, const ScanRange &r
                                .arg(expected.height));
     Scan own;
     Scan &scan = scanned ? *scanned : own;
-    if (scanSource(source, board, range, &scan, error, progress))
+    if (scanSource(source, board, range, &scan, error, progress)) {
+        *result = Result();
+        result->scanned = scan.scanned;
+        result->undecodable = scan.undecodable;
+        result->refusal = scan.refusal;
         return true;
+    }
     return calibrateViews(scan, board, size, result, error);
 }
 

@@ -32,12 +32,53 @@ struct ScanRange
     int step = 1;
 };
 
+// Why a calibration was refused, with the figures its message names, so that
+// the window can say it in the user's language (the error text says it in
+// English).
+struct Refusal
+{
+    enum class Kind {
+        None,
+        // No board of the size in the first kFirstPictures pictures, though
+        // a checkerboard was seen in most: most likely the corners are
+        // miscounted.
+        NoBoardInFirstPictures,
+        // Every view holds the board nearly parallel to the sensor: the
+        // focal length and the distortion cannot be told apart.
+        FlatViews,
+        // The views leave the focal length uncertain by more than
+        // kMaxFocalDeviation of itself.
+        UnsupportedFocalLength,
+        // The distortion is not monotonic across the picture: it folds the
+        // picture's edge back on itself, as no lens does.
+        FoldingDistortion,
+        // The picture's centre of distortion lies outside the picture.
+        CentreOutside,
+    };
+    Kind kind = Kind::None;
+    int pictures = 0;       // NoBoardInFirstPictures: the pictures looked at
+    double tilt = 0;        // FlatViews: the largest tilt of a view, degrees
+    double fx = 0;          // UnsupportedFocalLength: the focal length, pixels,
+    double fxDeviation = 0; // and its standard deviation
+    double radius = 0;      // FoldingDistortion: where it folds, as a share of the way to the corner
+    double cx = 0;          // CentreOutside: the centre found, pixels
+    double cy = 0;
+};
+
 struct Scan
 {
     int scanned = 0;     // frames looked at
     int undecodable = 0; // of those, frames that gave no picture
     std::vector<View> views;
+    // Set when the scan stopped early (NoBoardInFirstPictures).
+    Refusal refusal;
 };
+
+// When the first this many pictures that decode show no board of the size
+// but a checkerboard is seen in most of them, the scan stops: the board's
+// size is wrong (a search for a wrong size costs up to a second a picture).
+// Pictures without a checkerboard (before the board is held up) do not count.
+inline constexpr int kFirstPictures = 5;
 
 // Called after each frame looked at with how many are done of how many;
 // returning true stops the scan (which then fails with "stopped").
@@ -48,7 +89,9 @@ cv::Mat greyPicture(const QImage &image);
 
 // Looks for the board in the frames of the range. Frames that do not decode
 // are passed over and counted. Returns true on failure (a range outside the
-// source, or stopped), with the reason in *error.
+// source, stopped, or no board in the first kFirstPictures pictures while a
+// checkerboard is seen in most of them: "no 10x6 board found in the first 5 pictures: count
+// the inner corners (squares minus one each way)"), with the reason in *error.
 bool scanSource(FrameSource &source, const Board &board, const ScanRange &range, Scan *scan, QString *error,
                 const Progress &progress = {});
 
@@ -67,6 +110,10 @@ struct Result
     // The share of the picture (cells of a 10 x 10 grid) that the used
     // views' corners reach, 0 to 1: a lens is known only where the board was.
     double coverage = 0;
+    // The largest tilt of a used view's board from the sensor's plane, degrees.
+    double largestTilt = 0;
+    // Why it was refused, when it was.
+    Refusal refusal;
 };
 
 // Views closer than this share of the picture's diagonal to a view kept
@@ -76,13 +123,26 @@ inline constexpr double kSameViewShare = 0.01;
 inline constexpr int kMaxViews = 50;
 // The fewest views a calibration is computed from.
 inline constexpr int kMinViews = 3;
+// At least one view must hold the board tilted this much (degrees) from the
+// sensor's plane; boards all held parallel to it leave the focal length free.
+inline constexpr double kMinTilt = 10;
+// The focal length's standard deviation may be at most this share of it.
+inline constexpr double kMaxFocalDeviation = 0.05;
+
+// Whether a lens can be one for its picture: the distortion monotonic from
+// the centre to the picture's farthest corner and the centre of distortion
+// inside the picture. Returns true when it cannot, with the refusal and its
+// reason in *error.
+bool implausibleLens(const LensCalibration &lens, Refusal *refusal, QString *error);
 
 // Calibrates from the views (cv::calibrateCamera, model k1, k2, p1, p2, k3):
 // near repeats are left out, at most kMaxViews are used, and views whose
 // error is far above the others' (a corner found in the wrong place) are
 // dropped before the final computation. Returns true on failure (fewer than
 // kMinViews views: "board 9x6 found in 2 of 40 frames; at least 3 are
-// needed"), with the reason in *error.
+// needed"; or a lens that cannot be right: every view nearly parallel to the
+// sensor, a focal length the views leave uncertain, implausibleLens), with
+// the reason in *error and the refusal in result->refusal.
 bool calibrateViews(const Scan &scan, const Board &board, cv::Size pictureSize, Result *result,
                     QString *error);
 

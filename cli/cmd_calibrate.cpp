@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <exception>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -141,6 +142,12 @@ int run(const QStringList &args)
     target.squareMm = parser.value(square).toDouble(&ok);
     if (!ok || !std::isfinite(target.squareMm) || !(target.squareMm > 0))
         return cli::fail(QStringLiteral("--square is not a length above 0: %1").arg(parser.value(square)));
+    // OpenCV computes in single precision: a square it cannot hold is refused.
+    if (target.squareMm < calibration::kMinSquareMm || target.squareMm > calibration::kMaxSquareMm)
+        return cli::fail(QStringLiteral("--square must be from %1 to %2 mm, not %3")
+                             .arg(calibration::kMinSquareMm)
+                             .arg(calibration::kMaxSquareMm)
+                             .arg(parser.value(square)));
     calibration::ScanRange range;
     if (!cli::toInt(parser.value(from), QStringLiteral("--from"), range.from) ||
         !cli::toInt(parser.value(step), QStringLiteral("--step"), range.step))
@@ -167,13 +174,20 @@ int run(const QStringList &args)
 
     calibration::Result result;
     cli::Progress progress(QStringLiteral("calibrate"), 0);
-    const bool failed =
-        calibration::calibrateSource(*source, target, range, cv::Size(setup.videoWidth, setup.videoHeight),
-                                     &result, &error, [&](int done, int total) {
-                                         progress.setTotal(total);
-                                         progress.update(done);
-                                         return false;
-                                     });
+    bool failed = true;
+    try {
+        failed = calibration::calibrateSource(*source, target, range,
+                                              cv::Size(setup.videoWidth, setup.videoHeight), &result, &error,
+                                              [&](int done, int total) {
+                                                  progress.setTotal(total);
+                                                  progress.update(done);
+                                                  return false;
+                                              });
+    } catch (const std::exception &e) {
+        // OpenCV's exceptions among them: one line, never an abort.
+        error =
+            QStringLiteral("the calibration failed: %1").arg(QString::fromLocal8Bit(e.what()).simplified());
+    }
     progress.done();
     if (failed)
         return cli::fail(QStringLiteral("%1: %2").arg(sourcePath, error));

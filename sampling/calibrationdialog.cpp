@@ -104,6 +104,7 @@ void CalibrationDialog::startSearch()
     request.board.columns = ui->boardColumns->value();
     request.board.rows = ui->boardRows->value();
     request.board.squareMm = ui->squareMm->value();
+    m_board = request.board;
     request.range.from = ui->boardFrom->value();
     request.range.to = ui->boardTo->value();
     request.range.step = ui->boardStep->value();
@@ -148,7 +149,9 @@ void CalibrationDialog::runFinished(const calibration::RunOutcome &outcome)
     if (outcome.error == QLatin1String("stopped")) {
         ui->searchStatus->setText(tr("Stopped: nothing was calibrated."));
     } else if (!calibrated) {
-        ui->searchStatus->setText(tr("No calibration: %1").arg(outcome.error));
+        const bool refused = result.refusal.kind != calibration::Refusal::Kind::None;
+        ui->searchStatus->setText(
+            tr("No calibration: %1").arg(refused ? refusalText(result.refusal) : outcome.error));
     } else {
         QString found = tr("The board was found in %1 of %2 frames: %3.")
                             .arg(result.foundFrames.size())
@@ -188,6 +191,40 @@ void CalibrationDialog::runFinished(const calibration::RunOutcome &outcome)
     }
     updateButtons();
     Q_EMIT searchFinished(calibrated);
+}
+
+QString CalibrationDialog::refusalText(const calibration::Refusal &refusal) const
+{
+    using Kind = calibration::Refusal::Kind;
+    switch (refusal.kind) {
+    case Kind::NoBoardInFirstPictures:
+        return tr("no %1 board found in the first %2 pictures: count the inner corners (squares minus one "
+                  "each way)")
+            .arg(m_board.sizeText())
+            .arg(refusal.pictures);
+    case Kind::FlatViews:
+        return tr("the board is nearly parallel to the sensor in every view (tilted %1 degrees at most; at "
+                  "least %2 are needed): film it tilted by 20 to 45 degrees towards different sides")
+            .arg(pixels(refusal.tilt, 1), pixels(calibration::kMinTilt, 1));
+    case Kind::UnsupportedFocalLength:
+        return tr("the views leave the focal length uncertain (fx %1 px, give or take %2): film more views "
+                  "with the board tilted by 20 to 45 degrees towards different sides")
+            .arg(pixels(refusal.fx, 0), pixels(refusal.fxDeviation, 0));
+    case Kind::FoldingDistortion:
+        return tr("the distortion found folds the picture back on itself %1% of the way from its centre to "
+                  "a corner, as no lens does: film more views with the board near the picture's edges and "
+                  "corners, tilted towards different sides")
+            .arg(std::lround(100 * refusal.radius));
+    case Kind::CentreOutside:
+        return tr("the lens's centre (cx %1, cy %2 px) lies outside the picture of %3 x %4 pixels: film "
+                  "more views with the board tilted towards different sides and near the picture's edges")
+            .arg(pixels(refusal.cx, 1), pixels(refusal.cy, 1))
+            .arg(m_setup.videoWidth)
+            .arg(m_setup.videoHeight);
+    case Kind::None:
+        break;
+    }
+    return QString();
 }
 
 void CalibrationDialog::save()

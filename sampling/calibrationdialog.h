@@ -68,6 +68,8 @@ private:
     void showStored();
     void updateButtons();
     void setSource(const QString &path);
+    // Why the search's lens was refused, in the user's language.
+    QString refusalText(const calibration::Refusal &refusal) const;
 
     std::unique_ptr<Ui::CalibrationDialog> ui;
     calibration::CalibrationRun *m_run = nullptr; // child
@@ -76,4 +78,5 @@ private:
     Orientation m_orientation = Orientation::Stored;
     std::optional<LensCalibration> m_stored;
     std::optional<calibration::RunOutcome> m_outcome;
+    calibration::Board m_board; // the board of the last search
 };

@@ -151,6 +151,26 @@
         <translation>Brak kalibracji: %1</translation>
     </message>
     <message>
+        <source>no %1 board found in the first %2 pictures: count the inner corners (squares minus one each way)</source>
+        <translation>nie znaleziono szachownicy %1 na pierwszych %2 zdjęciach: policz narożniki wewnętrzne (w każdą stronę o jeden mniej niż pól)</translation>
+    </message>
+    <message>
+        <source>the board is nearly parallel to the sensor in every view (tilted %1 degrees at most; at least %2 are needed): film it tilted by 20 to 45 degrees towards different sides</source>
+        <translation>na każdym ujęciu szachownica jest prawie równoległa do matrycy (nachylona najwyżej o %1 stopnia; potrzeba co najmniej %2): sfilmuj ją nachyloną o 20 do 45 stopni w różne strony</translation>
+    </message>
+    <message>
+        <source>the views leave the focal length uncertain (fx %1 px, give or take %2): film more views with the board tilted by 20 to 45 degrees towards different sides</source>
+        <translation>ujęcia nie wyznaczają ogniskowej (fx %1 px, plus minus %2): sfilmuj więcej ujęć z szachownicą nachyloną o 20 do 45 stopni w różne strony</translation>
+    </message>
+    <message>
+        <source>the distortion found folds the picture back on itself %1% of the way from its centre to a corner, as no lens does: film more views with the board near the picture&apos;s edges and corners, tilted towards different sides</source>
+        <translation>znalezione zniekształcenie zawija obraz na siebie w %1% drogi od środka do narożnika, czego nie robi żaden obiektyw: sfilmuj więcej ujęć z szachownicą przy krawędziach i w narożnikach obrazu, nachyloną w różne strony</translation>
+    </message>
+    <message>
+        <source>the lens&apos;s centre (cx %1, cy %2 px) lies outside the picture of %3 x %4 pixels: film more views with the board tilted towards different sides and near the picture&apos;s edges</source>
+        <translation>środek obiektywu (cx %1, cy %2 px) leży poza obrazem %3 x %4 pikseli: sfilmuj więcej ujęć z szachownicą nachyloną w różne strony i przy krawędziach obrazu</translation>
+    </message>
+    <message>
         <source>The board was found in %1 of %2 frames: %3.</source>
         <translation>Szachownicę znaleziono na %1 z %2 klatek: %3.</translation>
     </message>

@@ -99,8 +99,11 @@ inline std::vector<cv::Point3d> outline(const Board &b)
 }
 
 // `count` poses spread over the picture, tilted up to 40 degrees, each with the whole board and its margin
-// inside the picture.
-inline std::vector<Pose> poses(const Camera &camera, const Board &board, int count, int seed = 7)
+// inside the picture; `farther` moves every board that many times farther from the camera (a smaller
+// board in the picture), and `tilt` bounds the turns about the picture's x and y axes (radians; 0.02 holds
+// every board nearly parallel to the sensor).
+inline std::vector<Pose> poses(const Camera &camera, const Board &board, int count, int seed = 7,
+                               double farther = 1.0, double tilt = 0.7)
 {
     cv::RNG rng{uint64_t(seed)};
     std::vector<Pose> result;
@@ -122,11 +125,11 @@ inline std::vector<Pose> poses(const Camera &camera, const Board &board, int cou
         const double u = (cell % across + 0.5) / across * camera.size.width;
         const double v = (cell / across + 0.5) / down * camera.size.height;
         // Farther off in a wide picture, whose height is the narrow side.
-        const double z =
-            rng.uniform(380.0, 560.0) * std::max(1.0, 0.75 * camera.size.width / camera.size.height);
+        const double z = farther * rng.uniform(380.0, 560.0) *
+                         std::max(1.0, 0.75 * camera.size.width / camera.size.height);
         const double x = (u - camera.matrix(0, 2)) / camera.matrix(0, 0) * z * 0.7;
         const double y = (v - camera.matrix(1, 2)) / camera.matrix(1, 1) * z * 0.7;
-        const cv::Vec3d rotation(rng.uniform(-0.7, 0.7), rng.uniform(-0.7, 0.7), rng.uniform(-0.5, 0.5));
+        const cv::Vec3d rotation(rng.uniform(-tilt, tilt), rng.uniform(-tilt, tilt), rng.uniform(-0.5, 0.5));
         cv::Matx33d r;
         cv::Rodrigues(rotation, r);
         const cv::Vec3d centre = r * cv::Vec3d(middle.x, middle.y, middle.z);

@@ -105,7 +105,7 @@ private Q_SLOTS:
         const boardscene::Rays rays = boardscene::rays(camera);
         const std::vector<boardscene::Pose> poses = boardscene::poses(camera, board, 15);
         QCOMPARE(int(poses.size()), 15);
-        for (const char *name : {"set", "few", "video", "small"})
+        for (const char *name : {"set", "few", "video", "small", "flat"})
             QVERIFY(QDir().mkpath(folder(QLatin1String(name))));
         for (int i = 0; i < 15; ++i) {
             const cv::Mat picture =
@@ -119,6 +119,12 @@ private Q_SLOTS:
             QVERIFY(boardscene::save(scene, folder("video") + QStringLiteral("/shot%1.jpg").arg(i + 1)));
             QVERIFY(boardscene::save(scene, folder("few") + QStringLiteral("/b%1.jpg").arg(i + 1)));
         }
+        // Four views of a board held parallel to the sensor.
+        const std::vector<boardscene::Pose> flat = boardscene::poses(camera, board, 4, 11, 1.0, 0.02);
+        QCOMPARE(int(flat.size()), 4);
+        for (std::size_t i = 0; i < flat.size(); ++i)
+            QVERIFY(boardscene::save(boardscene::render(camera, rays, board, &flat[i], 2.0, 300 + int(i)),
+                                     folder("flat") + QStringLiteral("/flat%1.jpg").arg(i + 1)));
         const boardscene::Camera small = boardscene::barrelCamera(320, 240);
         const boardscene::Rays smallRays = boardscene::rays(small);
         const std::vector<boardscene::Pose> smallPoses = boardscene::poses(small, board, 3);
@@ -132,7 +138,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out"); // a regular expression for the whole of standard output
-        QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>(
+            "err"); // the whole of standard error; a regular expression when it starts with ^
 
         const QString stored =
             QStringLiteral("RMS reprojection error: 0\\.[0-2]\\d\\d px\n"
@@ -180,6 +187,45 @@ private Q_SLOTS:
         QTest::newRow("squares of no size")
             << QStringList{"calibrate", "@DB", "@DIR/set", "--board", "9x6", "--square", "0"} << 1
             << QString() << "helvora-cli: --square is not a length above 0: 0\n";
+        QTest::newRow("a board of one column more than the one filmed stops after five pictures")
+            << QStringList{"calibrate", "@DB", "@DIR/set", "--board", "10x6", "--square", "25"} << 1
+            << QString()
+            << "helvora-cli: @DIR/set: no 10x6 board found in the first 5 pictures: count the inner corners "
+               "(squares minus one each way)\n";
+        QTest::newRow("the squares counted in place of the inner corners")
+            << QStringList{"calibrate", "@DB", "@DIR/set", "--board", "10x7", "--square", "25"} << 1
+            << QString()
+            << "helvora-cli: @DIR/set: no 10x7 board found in the first 5 pictures: count the inner corners "
+               "(squares minus one each way)\n";
+        QTest::newRow("boards held parallel to the sensor are refused, nothing stored")
+            << QStringList{"calibrate", "@DB", "@DIR/flat", "--board", "9x6", "--square", "25"} << 1
+            << QString()
+            << "^helvora-cli: @DIR/flat: the board is nearly parallel to the sensor in every view \\(tilted "
+               "\\d\\.\\d degrees at most; at least 10\\.0 are needed\\): film it tilted by 20 to 45 "
+               "degrees towards different sides\n$";
+        for (const char *huge : {"1e300", "1e308", "10000.5"})
+            QTest::newRow(qPrintable(QStringLiteral("squares of %1 mm").arg(QLatin1String(huge))))
+                << QStringList{"calibrate", "@DB", "@DIR/set", "--board", "9x6", "--square", huge} << 1
+                << QString()
+                << QStringLiteral("helvora-cli: --square must be from 0.001 to 10000 mm, not %1\n")
+                       .arg(QLatin1String(huge));
+        for (const char *tiny : {"1e-300", "4.9e-324", "0.0009"})
+            QTest::newRow(qPrintable(QStringLiteral("squares of %1 mm").arg(QLatin1String(tiny))))
+                << QStringList{"calibrate", "@DB", "@DIR/set", "--board", "9x6", "--square", tiny} << 1
+                << QString()
+                << QStringLiteral("helvora-cli: --square must be from 0.001 to 10000 mm, not %1\n")
+                       .arg(QLatin1String(tiny));
+        QTest::newRow("squares too large for a number")
+            << QStringList{"calibrate", "@DB", "@DIR/set", "--board", "9x6", "--square", "1e309"} << 1
+            << QString() << "helvora-cli: --square is not a length above 0: 1e309\n";
+        QTest::newRow("squares of 10 m are a board still")
+            << QStringList{"calibrate", "@DB",   "@DIR/set", "--board", "9x6",
+                           "--square",  "10000", "--step",   "2"}
+            << 0
+            << "board 9x6 found in 8 of 8 frames: 0, 2, 4, 6, 8, 10, 12, 14\nviews used: 8: 0, 2, 4, 6, 8, "
+               "10, 12, 14\n" +
+                   stored
+            << QString();
         QTest::newRow("no board given")
             << QStringList{"calibrate", "@DB", "@DIR/set", "--square", "25"} << 1 << QString()
             << "helvora-cli: calibrate needs --board COLSxROWS and --square MM\n";
@@ -214,8 +260,13 @@ private Q_SLOTS:
         if (exitCode != 0) {
             QVERIFY(stdOut.isEmpty());
             QCOMPARE(stdErr.count(QLatin1Char('\n')), 1);
-            if (!err.isEmpty())
+            if (err.startsWith(QLatin1Char('^'))) {
+                QString pattern = err;
+                pattern.replace(QStringLiteral("@DIR"), QRegularExpression::escape(dir.path()));
+                QVERIFY2(QRegularExpression(pattern).match(stdErr).hasMatch(), qPrintable(stdErr));
+            } else if (!err.isEmpty()) {
                 QCOMPARE(stdErr, replaced({err}, path).first());
+            }
         } else {
             QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
         }
@@ -237,7 +288,8 @@ private Q_SLOTS:
         QCOMPARE(q.value(1).toInt(), 480);
         QCOMPARE(q.value(2).toInt(),
                  int(stdOut.section(QStringLiteral("views used: "), 1).section(u':', 0, 0).toInt()));
-        QCOMPARE(q.value(3).toString(), QStringLiteral("9x6@25"));
+        QCOMPARE(q.value(3).toString(),
+                 QStringLiteral("9x6@") + args.at(args.indexOf(QStringLiteral("--square")) + 1));
         QVERIFY(q.value(4).toDouble() <= 0.3);
         q.finish();
         db->close();

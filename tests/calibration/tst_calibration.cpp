@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -146,6 +148,8 @@ private Q_SLOTS:
         QDir().mkpath(folder("few"));
         QDir().mkpath(folder("none"));
         QDir().mkpath(folder("small"));
+        QDir().mkpath(folder("late"));
+        QDir().mkpath(folder("flat"));
         for (int i = 0; i < 15; ++i) {
             const cv::Mat picture =
                 boardscene::render(camera, *rays, board, &poses[std::size_t(i)], 2.0, i + 1);
@@ -159,6 +163,20 @@ private Q_SLOTS:
             if (i < 3)
                 QVERIFY(boardscene::save(scene, folder("few") + QStringLiteral("/b%1.png").arg(i + 1)));
         }
+        // Six pictures of the scene alone, then the board in the fifteen
+        // poses: the first pictures of a video before the board is held up.
+        for (int i = 0; i < 21; ++i) {
+            const cv::Mat picture = boardscene::render(
+                camera, *rays, board, i < 6 ? nullptr : &poses[std::size_t(i - 6)], 2.0, 200 + i);
+            QVERIFY(boardscene::save(picture, folder("late") + QStringLiteral("/late%1.png").arg(i + 10)));
+        }
+        // Four pictures of a board held parallel to the sensor (tilted 1.2
+        // degrees at most), spread over the picture.
+        const std::vector<boardscene::Pose> flat = boardscene::poses(camera, board, 4, 11, 1.0, 0.02);
+        QCOMPARE(int(flat.size()), 4);
+        for (std::size_t i = 0; i < flat.size(); ++i)
+            QVERIFY(boardscene::save(boardscene::render(camera, *rays, board, &flat[i], 2.0, 300 + int(i)),
+                                     folder("flat") + QStringLiteral("/flat%1.png").arg(i + 1)));
         const boardscene::Camera small = boardscene::barrelCamera(320, 240);
         const boardscene::Rays smallRays = boardscene::rays(small);
         const std::vector<boardscene::Pose> smallPoses = boardscene::poses(small, board, 4);
@@ -180,8 +198,12 @@ private Q_SLOTS:
             << "few" << 9 << 6 << "board 9x6 found in 2 of 5 frames; at least 3 are needed";
         QTest::newRow("a folder without the board finds it nowhere")
             << "none" << 9 << 6 << "board 9x6 found in 0 of 4 frames; at least 3 are needed";
-        QTest::newRow("a board of more corners than the one filmed is not found")
-            << "set" << 10 << 7 << "board 10x7 found in 0 of 15 frames; at least 3 are needed";
+        QTest::newRow("a board of more corners than the one filmed stops after five pictures")
+            << "set" << 10 << 7
+            << "no 10x7 board found in the first 5 pictures: count the inner corners (squares minus one "
+               "each way)";
+        QTest::newRow("five pictures without any board, then the board: not stopped early")
+            << "late" << 9 << 6 << QString();
         QTest::newRow("pictures of another size than the project's video are refused")
             << "small" << 9 << 6 << "the pictures are 320x240 pixels, but the project's video is 640x480";
     }
@@ -204,6 +226,11 @@ private Q_SLOTS:
         QCOMPARE(failed, !error.isEmpty());
         if (failed)
             return;
+        if (source == QLatin1String("late")) {
+            QCOMPARE(result.foundFrames.size(), 15);
+            QCOMPARE(result.foundFrames.first(), 6);
+            return;
+        }
 
         const LensCalibration &lens = result.lens;
         qInfo("RMS %.4f px; fx %.2f fy %.2f cx %.2f cy %.2f; k1 %.5f k2 %.5f p1 %.6f p2 %.6f k3 %.5f; "
@@ -235,6 +262,202 @@ private Q_SLOTS:
         };
         QVERIFY(std::abs(radial(lens.k1, lens.k2, lens.k3, 0.7) - radial(-0.30, 0.10, 0, 0.7)) < 0.002);
         generated = result;
+    }
+
+    // A board size other than the one filmed: the scan stops after the
+    // first five pictures with the reason, not after every picture's slow
+    // search for a board that is not there.
+    void wrongBoardSizeStopsEarly_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one column more") << 10 << 6;
+        QTest::newRow("one row more") << 9 << 7;
+        QTest::newRow("one more each way (the squares counted)") << 10 << 7;
+        QTest::newRow("one column fewer") << 8 << 6;
+        QTest::newRow("one row fewer") << 9 << 5;
+    }
+
+    void wrongBoardSizeStopsEarly()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        const std::unique_ptr<FrameSource> frames = openFrameSource(folder("set"));
+        QVERIFY(frames);
+        calibration::Result result;
+        QString reason;
+        QVERIFY(
+            calibration::calibrateSource(*frames, {columns, rows, 25.0}, {}, camera.size, &result, &reason));
+        QCOMPARE(reason,
+                 QStringLiteral("no %1x%2 board found in the first 5 pictures: count the inner corners "
+                                "(squares minus one each way)")
+                     .arg(columns)
+                     .arg(rows));
+        QCOMPARE(result.scanned, calibration::kFirstPictures);
+        QCOMPARE(result.refusal.kind, calibration::Refusal::Kind::NoBoardInFirstPictures);
+        QCOMPARE(result.refusal.pictures, 5);
+    }
+
+    // A board far off in a full-HD picture (its squares about 40 pixels) is
+    // too small for a search on a copy 640 pixels wide; it is found on a
+    // larger copy and its corners refined on the full picture.
+    void farBoardIsFoundAtTheScaleItShows()
+    {
+        const boardscene::Camera hd = boardscene::barrelCamera(1920, 1080);
+        const boardscene::Rays hdRays = boardscene::rays(hd, 2);
+        const std::vector<boardscene::Pose> far = boardscene::poses(hd, board, 5, 7, 1.8);
+        QCOMPARE(int(far.size()), 5);
+        const calibration::Board target{9, 6, 25.0};
+        std::vector<cv::Point3d> corners;
+        for (const cv::Point3f &p : target.corners())
+            corners.emplace_back(p.x, p.y, p.z);
+        calibration::BoardSearch search;
+        int missedSmall = 0;
+        for (std::size_t i = 0; i < far.size(); ++i) {
+            const cv::Mat picture = boardscene::render(hd, hdRays, board, &far[i], 2.0, 400 + int(i));
+            const auto found = calibration::findBoard(picture, target, &search);
+            QVERIFY2(found, qPrintable(QStringLiteral("picture %1").arg(i)));
+            // Where the lens put the corners, found to a fraction of a pixel.
+            std::vector<cv::Point2d> truth;
+            cv::projectPoints(corners, far[i].rotation, far[i].translation, hd.matrix, hd.distortion, truth);
+            double forward = 0;
+            double backward = 0;
+            for (std::size_t c = 0; c < truth.size(); ++c) {
+                forward += cv::norm(cv::Point2d((*found)[c]) - truth[c]);
+                backward += cv::norm(cv::Point2d((*found)[c]) - truth[truth.size() - 1 - c]);
+            }
+            const double off = std::min(forward, backward) / double(truth.size());
+            QVERIFY2(off < 0.2, qPrintable(QString::number(off)));
+            // A copy 640 pixels wide, searched as it is.
+            cv::Mat small;
+            cv::resize(picture, small, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
+            missedSmall += calibration::findBoard(small, target) ? 0 : 1;
+        }
+        qInfo("a search on the 640-pixel copy alone misses %d of 5", missedSmall);
+        QVERIFY(missedSmall >= 2);
+        QCOMPARE(search.width, 960);
+        QCOMPARE(calibration::searchWidths(1920), (std::vector<int>{640, 960}));
+        QCOMPARE(calibration::searchWidths(1280), (std::vector<int>{640, 960}));
+        QCOMPARE(calibration::searchWidths(1024), (std::vector<int>{640, 1024}));
+        QCOMPARE(calibration::searchWidths(640), (std::vector<int>{640}));
+    }
+
+    // Boards held parallel to the sensor leave the focal length and the
+    // distortion free: whatever calibrateCamera makes of them is refused.
+    void flatViewsAreRefused()
+    {
+        const std::unique_ptr<FrameSource> frames = openFrameSource(folder("flat"));
+        QVERIFY(frames);
+        calibration::Result result;
+        QString reason;
+        QVERIFY(calibration::calibrateSource(*frames, {9, 6, 25.0}, {}, camera.size, &result, &reason));
+        qInfo("%s", qPrintable(reason));
+        QCOMPARE(result.foundFrames.size(), 4);
+        QCOMPARE(result.refusal.kind, calibration::Refusal::Kind::FlatViews);
+        QVERIFY2(result.refusal.tilt < 3, qPrintable(QString::number(result.refusal.tilt)));
+        QVERIFY2(reason.startsWith(QStringLiteral("the board is nearly parallel to the sensor in every view "
+                                                  "(tilted %1 degrees at most; at least 10.0 are needed): "
+                                                  "film it tilted by 20 to 45 degrees")
+                                       .arg(result.refusal.tilt, 0, 'f', 1)),
+                 qPrintable(reason));
+        // The fifteen poses tilt far more.
+        QVERIFY(generated);
+        QVERIFY2(generated->largestTilt > 25, qPrintable(QString::number(generated->largestTilt)));
+    }
+
+    // Squares OpenCV cannot compute with (it holds the board in single
+    // precision) are refused with the reason; no exception leaves.
+    void squaresOutOfReachAreRefused_data()
+    {
+        QTest::addColumn<double>("square");
+        QTest::newRow("1e300 mm") << 1e300;
+        QTest::newRow("1e308 mm") << 1e308;
+        QTest::newRow("1e-300 mm") << 1e-300;
+        QTest::newRow("the smallest double") << 4.9e-324;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("negative") << -25.0;
+    }
+
+    void squaresOutOfReachAreRefused()
+    {
+        QFETCH(double, square);
+        const std::unique_ptr<FrameSource> frames = openFrameSource(folder("set"));
+        QVERIFY(frames);
+        calibration::Scan scan;
+        QString reason;
+        QVERIFY(!calibration::scanSource(*frames, {9, 6, 25.0}, {0, 3, 1}, &scan, &reason));
+        QCOMPARE(int(scan.views.size()), 4);
+        calibration::Result result;
+        bool failed = false;
+        try {
+            failed = calibration::calibrateViews(scan, {9, 6, square}, camera.size, &result, &reason);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(failed);
+        QVERIFY2(reason.startsWith(QStringLiteral("a square of ")) &&
+                     reason.endsWith(QStringLiteral(" mm is not a board's (0.001 to 10000 mm)")),
+                 qPrintable(reason));
+    }
+
+    // Lenses no camera has are refused, whatever views gave them.
+    void implausibleLensesAreRefused_data()
+    {
+        QTest::addColumn<double>("fx");
+        QTest::addColumn<double>("cx");
+        QTest::addColumn<double>("k1");
+        QTest::addColumn<double>("k2");
+        QTest::addColumn<double>("k3");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("error");
+        const int none = int(calibration::Refusal::Kind::None);
+        const int folds = int(calibration::Refusal::Kind::FoldingDistortion);
+        const int outside = int(calibration::Refusal::Kind::CentreOutside);
+        QTest::newRow("the generated barrel lens")
+            << 560.0 << 322.5 << -0.30 << 0.10 << 0.0 << none << QString();
+        QTest::newRow("strong pincushion") << 560.0 << 322.5 << 0.50 << 0.20 << 0.0 << none << QString();
+        QTest::newRow("an ideal lens") << 560.0 << 322.5 << 0.0 << 0.0 << 0.0 << none << QString();
+        QTest::newRow("k1 -21 at a normal focal length folds near the centre")
+            << 560.0 << 322.5 << -21.1 << 0.0 << 0.0 << folds
+            << "the distortion found folds the picture back on itself 12% of the way from its centre to a "
+               "corner, as no lens does: film more views with the board near the picture's edges and "
+               "corners, tilted towards different sides";
+        QTest::newRow("a barrel that turns back before the corner")
+            << 560.0 << 322.5 << -0.9 << 0.0 << 0.0 << folds << QString();
+        QTest::newRow("k3 that bends the edge back inwards")
+            << 560.0 << 322.5 << -0.3 << 0.1 << -2.0 << folds << QString();
+        QTest::newRow("a centre beyond the picture's right edge")
+            << 560.0 << 700.0 << -0.3 << 0.1 << 0.0 << outside
+            << "the lens's centre (cx 700.0, cy 237.0 px) lies outside the picture of 640x480: film more "
+               "views with the board tilted towards different sides and near the picture's edges";
+        QTest::newRow("a centre left of the picture")
+            << 560.0 << -3.0 << -0.3 << 0.1 << 0.0 << outside << QString();
+    }
+
+    void implausibleLensesAreRefused()
+    {
+        QFETCH(double, fx);
+        QFETCH(double, cx);
+        QFETCH(double, k1);
+        QFETCH(double, k2);
+        QFETCH(double, k3);
+        QFETCH(int, kind);
+        QFETCH(QString, error);
+        LensCalibration lens = camera.calibration();
+        lens.fx = fx;
+        lens.fy = fx;
+        lens.cx = cx;
+        lens.k1 = k1;
+        lens.k2 = k2;
+        lens.k3 = k3;
+        calibration::Refusal refusal;
+        QString reason;
+        QCOMPARE(calibration::implausibleLens(lens, &refusal, &reason),
+                 kind != int(calibration::Refusal::Kind::None));
+        QCOMPARE(int(refusal.kind), kind);
+        if (!error.isEmpty())
+            QCOMPARE(reason, error);
     }
 
     // The figures of the task: a tip on a circle of 200 px radius is 6 to 9

@@ -93,6 +93,7 @@ private:
     boardscene::Camera camera = boardscene::barrelCamera();
     boardscene::Board board;
     QString photos;
+    QString flatPhotos;
     QString boardVideo;
     QString video;
     int projectNo = 0;
@@ -161,6 +162,14 @@ private Q_SLOTS:
             QVERIFY(
                 boardscene::save(boardscene::render(camera, rays, board, &poses[std::size_t(i)], 2.0, i + 1),
                                  photos + QStringLiteral("/board%1.png").arg(i + 10)));
+        // Four photos of a board held parallel to the sensor.
+        flatPhotos = dir.filePath(QStringLiteral("flat"));
+        QVERIFY(QDir().mkpath(flatPhotos));
+        const std::vector<boardscene::Pose> flat = boardscene::poses(camera, board, 4, 11, 1.0, 0.02);
+        QCOMPARE(int(flat.size()), 4);
+        for (std::size_t i = 0; i < flat.size(); ++i)
+            QVERIFY(boardscene::save(boardscene::render(camera, rays, board, &flat[i], 2.0, 300 + int(i)),
+                                     flatPhotos + QStringLiteral("/flat%1.png").arg(i + 1)));
         // A long video of one view of the board, to be stopped.
         boardVideo = dir.filePath(QStringLiteral("board.avi"));
         QVERIFY(ffmpegrun::run({"-loop", "1", "-i", photos + QStringLiteral("/board10.png"), "-frames:v",
@@ -291,6 +300,81 @@ private Q_SLOTS:
         undo->trigger();
         QCOMPARE(storedLens(), std::optional<LensCalibration>(lens));
         QCOMPARE(correctedValues(), through);
+    }
+
+    // A board size other than the one filmed: the search ends after the
+    // first five pictures and says what to count; nothing can be saved.
+    void wrongBoardSizeSaysSoAfterFivePictures_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("status");
+        const QString hint = QStringLiteral(
+            "No calibration: no %1 board found in the first 5 pictures: count the inner corners (squares "
+            "minus one each way)");
+        QTest::newRow("one column more") << 10 << 6 << hint.arg(QStringLiteral("10x6"));
+        QTest::newRow("one row more") << 9 << 7 << hint.arg(QStringLiteral("9x7"));
+        QTest::newRow("the squares counted") << 10 << 7 << hint.arg(QStringLiteral("10x7"));
+        QTest::newRow("one column fewer") << 8 << 6 << hint.arg(QStringLiteral("8x6"));
+    }
+
+    void wrongBoardSizeSaysSoAfterFivePictures()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(QString, status);
+        openDialog();
+        CalibrationDialog *d = dialog();
+        auto *run = d->findChild<calibration::CalibrationRun *>();
+        QVERIFY(run);
+        QSignalSpy progress(run, &calibration::CalibrationRun::progress);
+        QSignalSpy finished(d, &CalibrationDialog::searchFinished);
+        prompts->answerPath(photos);
+        click(d, "btnBoardFolder");
+        child<QSpinBox>(d, "boardColumns")->setValue(columns);
+        child<QSpinBox>(d, "boardRows")->setValue(rows);
+        click(d, "btnFindBoard");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 600000);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(child<QLabel>(d, "searchStatus")->text(), status);
+        // The photos after the fifth were not looked at.
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toInt(), 5);
+        QCOMPARE(progress.last().at(1).toInt(), kPhotos);
+        QVERIFY(!d->outcome());
+        QVERIFY(!child<QAbstractButton>(d, "btnSaveLens")->isEnabled());
+        QVERIFY(child<QAbstractButton>(d, "btnFindBoard")->isEnabled());
+        QVERIFY(!storedLens());
+    }
+
+    // Views that leave the lens free: the dialog says why and what to film,
+    // and Save stays off.
+    void flatViewsAreRefusedBeforeSave()
+    {
+        const QList<QVariant> before = correctedValues();
+        openDialog();
+        CalibrationDialog *d = dialog();
+        QSignalSpy finished(d, &CalibrationDialog::searchFinished);
+        prompts->answerPath(flatPhotos);
+        click(d, "btnBoardFolder");
+        click(d, "btnFindBoard");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 600000);
+        QCOMPARE(finished.first().first().toBool(), false);
+        const QString status = child<QLabel>(d, "searchStatus")->text();
+        QVERIFY2(
+            status.startsWith(QStringLiteral("No calibration: the board is nearly parallel to the sensor "
+                                             "in every view (tilted ")),
+            qPrintable(status));
+        QVERIFY2(
+            status.endsWith(QStringLiteral(" degrees at most; at least %1 are needed): film it tilted by "
+                                           "20 to 45 degrees towards different sides")
+                                .arg(QLocale().toString(10.0, 'f', 1))),
+            qPrintable(status));
+        QVERIFY(!d->outcome());
+        QVERIFY(child<QListWidget>(d, "viewsList")->count() == 0);
+        QVERIFY(!child<QAbstractButton>(d, "btnSaveLens")->isEnabled());
+        QVERIFY(!storedLens());
+        QCOMPARE(correctedValues(), before);
     }
 
     // Stop ends a search part way through its frames; nothing is stored.
