@@ -30,6 +30,7 @@ bool ProjectSession::open(const QString &path, Use use)
     close();
     ProjectDBHelper *db = ProjectDBHelper::instance();
     m_tablesFailed = false;
+    m_lockRefused = false;
     if (use != Use::Read) {
         // One writer per project: a second program is told who holds it.
         auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
@@ -38,6 +39,7 @@ bool ProjectSession::open(const QString &path, Use use)
             qint64 pid = 0;
             QString host;
             QString program;
+            m_lockRefused = lock->error() == QLockFile::LockFailedError;
             if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &program))
                 m_error =
                     tr("the project is open in another program (%1, process %2 on %3); close it there first")

@@ -172,10 +172,14 @@ private Q_SLOTS:
 
         // The project's video is missing: a photo of the folder is chosen.
         prompts = std::make_unique<PromptScript>();
-        prompts->answerButton(QMessageBox::Ok); // "File could not be opened."
+        // One question says why and asks; no message before it.
         prompts->answerButton(QMessageBox::Yes);
         prompts->answerPath(QDir(folder).filePath("t2.jpg"));
         openWindow(project);
+        QCOMPARE(prompts->requests.at(0).kind, Prompt::Kind::Question);
+        QVERIFY2(prompts->requests.at(0).text.contains(dir.filePath("gone.mp4")),
+                 qPrintable(prompts->requests.at(0).text));
+        QCOMPARE(prompts->requests.at(1).kind, Prompt::Kind::OpenFile);
         QCOMPARE(ProjectDBHelper::instance()->getSetting("videoPath"), folder);
         QCOMPARE(movie()->lastFrameIndex(), 3);
 
