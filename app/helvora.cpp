@@ -680,7 +680,10 @@ void Helvora::openProjectFileDialog()
     if (refusedWhileBusy())
         return;
     ProjectDBHelper *db = ProjectDBHelper::instance();
-    const QString lastPath = db->getSetting(QStringLiteral("lastPath"));
+    // Where the open project is, or else the newest recent one.
+    QString lastPath = db->isProjectOpen() ? db->getSetting(QStringLiteral("lastPath")) : QString();
+    if (lastPath.isEmpty())
+        lastPath = recentProjects().value(0);
     const QString path =
         Prompt::openFileName(this, tr("Open a project"), lastPath, QStringLiteral("Project file (*.db)"));
     if (path.isEmpty())

@@ -44,6 +44,7 @@ StartPage::StartPage(QWidget *parent) : QWidget(parent)
 
     // The ways in stand in a column in the middle of the window.
     auto *column = new QWidget(this);
+    column->setMinimumWidth(std::min(440, fontMetrics().averageCharWidth() * 60));
     column->setMaximumWidth(560);
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(8);

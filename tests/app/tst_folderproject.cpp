@@ -258,8 +258,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("odd");  // the size of t2.jpg, when another
         QTest::addColumn<int>("kind");     // Prompt::Kind told, -1: none
         QTest::addColumn<QString>("told"); // in the box or on the status bar
+        // The folder does not open: one question says why and offers another.
         QTest::newRow("a photo of another size")
-            << QStringList{"2024:05:01 10:00:00", "", ""} << "160x120" << int(Prompt::Kind::Critical)
+            << QStringList{"2024:05:01 10:00:00", "", ""} << "160x120" << int(Prompt::Kind::Question)
             << "t2.jpg (frame 1) is 160x120 pixels, but t1.jpg is 320x240";
         QTest::newRow("names out of time order")
             << QStringList{"2024:05:01 10:00:00", "2024:05:01 11:00:00", "2024:05:01 10:30:00"} << ""

@@ -253,8 +253,13 @@ private Q_SLOTS:
         QCOMPARE(ProjectDBHelper::instance()->databasePath(), project);
         w.findChild<QAction *>("actionCloseProject")->trigger();
         QVERIFY(onStartPage(w));
-        // The project opened is now the newest.
+        // The project opened is now the newest, and Open starts beside it.
         QCOMPARE(recent->item(0)->text(), QFileInfo(project).fileName());
+        prompts.requests.clear();
+        QTest::mouseClick(w.findChild<QPushButton *>("btnOpenProject"), Qt::LeftButton);
+        QCOMPARE(prompts.requests.size(), 1);
+        QCOMPARE(prompts.requests.at(0).text, project);
+        QVERIFY(onStartPage(w));
     }
 
     void aProjectThatDoesNotOpenLeavesTheStartPage()
