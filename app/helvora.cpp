@@ -1,6 +1,7 @@
 #include "app/helvora.h"
 
 #include "app/newprojectwizard.h"
+#include "app/startpage.h"
 #include "app/startup.h"
 #include "app/usersettings.h"
 #include "cycles/cyclestab.h"
@@ -9,6 +10,7 @@
 #include "export/summarydialog.h"
 #include "sampling/samplespanel.h"
 #include "sampling/samplestab.h"
+#include "session/demoproject.h"
 #include "session/projectsession.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
@@ -30,11 +32,15 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -121,6 +127,24 @@ Helvora::Helvora(QWidget *parent)
     ui->centralWidget->setEnabled(false);
     currentTab = ui->tabsWidget->currentIndex();
 
+    // Without a project the middle of the window offers the ways in.
+    startPage = new StartPage(this);
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    QWidget *tabs = takeCentralWidget();
+    pages->addWidget(startPage);
+    pages->addWidget(tabs);
+    setCentralWidget(pages);
+    connect(startPage, &StartPage::demoRequested, this, &Helvora::openDemo);
+    connect(startPage, &StartPage::newProjectRequested, this, &Helvora::newProject);
+    connect(startPage, &StartPage::openProjectRequested, this, &Helvora::openProjectFileDialog);
+    connect(startPage, &StartPage::recentRequested, this, &Helvora::openChosenProject);
+    connect(startPage, &StartPage::missingRecentChosen, this, [this](const QString &path) {
+        setStatusMessage(
+            tr("%1 no longer exists: it was moved, renamed or deleted.").arg(QDir::toNativeSeparators(path)),
+            8000);
+    });
+
     SamplesTab *samplesTab = ui->samplesTab;
     CyclesTab *cyclesTab = ui->cyclesTab;
     SamplesPanel *panel = ui->samplesPanel;
@@ -155,6 +179,9 @@ Helvora::Helvora(QWidget *parent)
     connect(languages, &QActionGroup::triggered, this, &Helvora::chooseLanguage);
     connect(ui->actionNewProject, &QAction::triggered, this, &Helvora::newProject);
     connect(ui->actionOpenProject, &QAction::triggered, this, &Helvora::openProjectFileDialog);
+    ui->actionCloseProject->setShortcut(QKeySequence::Close);
+    connect(ui->actionCloseProject, &QAction::triggered, this, &Helvora::closeProject);
+    connect(ui->actionOpenDemo, &QAction::triggered, this, &Helvora::openDemo);
 
     ProjectStore *store = ProjectDBHelper::instance()->store();
     connect(ui->actionUndo, &QAction::triggered, this, &Helvora::undo);
@@ -209,7 +236,95 @@ Helvora::Helvora(QWidget *parent)
     });
 
     updateLastOpenMenu();
+    showPage();
     placeWindow();
+}
+
+void Helvora::showPage()
+{
+    const bool open = ui->centralWidget->isEnabled();
+    if (!open)
+        ui->samplesPanel->hide();
+    pages->setCurrentWidget(open ? ui->centralWidget : static_cast<QWidget *>(startPage));
+}
+
+QString Helvora::demoFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("demo"));
+}
+
+void Helvora::openDemo()
+{
+    if (refusedWhileBusy())
+        return;
+    const QString folder = demoFolder();
+    const QString project = QDir(folder).filePath(QLatin1String(demoproject::kProjectName));
+    if (QFileInfo(project).isFile()) {
+        openChosenProject(project);
+        return;
+    }
+    // The demo is written by the same code as helvora-cli demo, on a thread
+    // of its own; the project connection is free meanwhile (no project is
+    // open and the window opens none until it is done).
+    closeOpenProject();
+    const QString note = tr("Writing the demo project into %1...").arg(QDir::toNativeSeparators(folder));
+    startPage->setBusy(true, note);
+    setStatusMessage(note, 0);
+    demoWriter = QThread::create([this, folder] {
+        demoproject::Written written;
+        const QString error = demoproject::write(folder, &written);
+        const QString path = written.projectPath;
+        QMetaObject::invokeMethod(
+            this, [this, path, error] { demoWritten(path, error); }, Qt::QueuedConnection);
+    });
+    demoWriter->setObjectName(QStringLiteral("demoWriter"));
+    demoWriter->start();
+}
+
+void Helvora::demoWritten(const QString &projectPath, const QString &error)
+{
+    if (demoWriter) {
+        demoWriter->wait();
+        delete demoWriter;
+        demoWriter = nullptr;
+    }
+    startPage->setBusy(false);
+    ui->statusBar->clearMessage();
+    if (!error.isEmpty()) {
+        Prompt::critical(this, tr("Demo project"),
+                         tr("The demo project could not be written: %1").arg(error));
+        return;
+    }
+    openChosenProject(projectPath);
+}
+
+void Helvora::closeProject()
+{
+    if (refusedWhileBusy())
+        return;
+    if (!ProjectDBHelper::instance()->isProjectOpen()) {
+        setStatusMessage(tr("No project is open."), 4000);
+        return;
+    }
+    closeOpenProject();
+}
+
+void Helvora::closeOpenProject()
+{
+    saveProjectState();
+    ui->centralWidget->setEnabled(false);
+    ui->tabsWidget->setCurrentIndex(0);
+    ui->samplesTab->closeProject();
+    ui->cyclesTab->closeProject();
+    if (ProjectDBHelper::instance()->isProjectOpen()) {
+        // Closing compacts the file first.
+        BusyWork busy(this, tr("Closing the project..."), 0, BusyWork::Stop::NotPossible);
+        session->close();
+    }
+    setWindowTitle(QStringLiteral("Helvora"));
+    updateLastOpenMenu();
+    showPage();
 }
 
 void Helvora::placeWindow()
@@ -272,6 +387,10 @@ void Helvora::showSamplesPanel(bool shown)
 
 Helvora::~Helvora()
 {
+    // The demo being written finishes first: it holds the project connection.
+    if (demoWriter)
+        demoWriter->wait();
+    delete demoWriter;
     // The store outlives the window; what the tabs write while they are torn
     // down must not reach the menus that are already gone.
     disconnect(ProjectDBHelper::instance()->store(), nullptr, this, nullptr);
@@ -281,6 +400,10 @@ Helvora::~Helvora()
 
 bool Helvora::refusedWhileBusy()
 {
+    if (demoWriter) {
+        setStatusMessage(tr("The demo project is being written: wait until it opens."), 5000);
+        return true;
+    }
     if (ui->samplesTab->isTracking()) {
         setStatusMessage(tr("Tracking is running: stop it (T or the Stop button) first."), 5000);
         return true;
@@ -418,7 +541,8 @@ void Helvora::showAbout()
                            "%2</li>"
                            "<li>SQLite: public domain</li>"
                            "<li>Armadillo: Apache 2.0</li>"
-                           "<li>OpenCV (core, imgproc): Apache 2.0</li>"
+                           "<li>OpenCV (core, imgproc; calib3d for the lens calibration): Apache 2.0</li>"
+                           "<li>FFTW 3 (the periodograms): GPL 2.0 or later</li>"
                            "<li>Exiv2 (photo metadata): GPL 2.0 or later</li>"
                            "</ul>")
                 .arg(QString::fromLatin1(qVersion()),
@@ -500,6 +624,8 @@ void Helvora::openProject(QString dbPath)
     // line means nothing later.
     if (!dbPath.isEmpty())
         dbPath = QDir::cleanPath(QFileInfo(dbPath).absoluteFilePath());
+    // Whatever happens, the start page shows when no project is open.
+    const auto page = qScopeGuard([this] { showPage(); });
     saveProjectState();
     ui->centralWidget->setEnabled(false);
     ui->tabsWidget->setCurrentIndex(0);
@@ -521,12 +647,18 @@ void Helvora::openProject(QString dbPath)
         tablesFailed = refused && session->tablesFailed();
     }
     if (refused) {
-        Prompt::critical(this, tr("Error"),
-                         (tablesFailed
-                              ? tr("The project's tables could not be created.")
-                              : tr("An error occurred during opening of projects database. Make sure "
-                                   "you are opening right file.")) +
-                             QLatin1Char('\n') + session->errorString());
+        // Another program holding the project is the whole story.
+        QString reason = session->errorString();
+        if (session->lockRefused() && !reason.isEmpty())
+            reason[0] = reason[0].toUpper();
+        Prompt::critical(
+            this, tr("Error"),
+            session->lockRefused()
+                ? reason
+                : (tablesFailed
+                       ? tr("The project's tables could not be created.")
+                       : tr("The project %1 cannot be opened.").arg(QDir::toNativeSeparators(dbPath))) +
+                      QLatin1Char('\n') + reason);
         return;
     }
 
@@ -548,9 +680,12 @@ void Helvora::openProjectFileDialog()
     if (refusedWhileBusy())
         return;
     ProjectDBHelper *db = ProjectDBHelper::instance();
-    const QString lastPath = db->getSetting(QStringLiteral("lastPath"));
-    const QString path = Prompt::openFileName(this, tr("Select projects database file"), lastPath,
-                                              QStringLiteral("Project file (*.db)"));
+    // Where the open project is, or else the newest recent one.
+    QString lastPath = db->isProjectOpen() ? db->getSetting(QStringLiteral("lastPath")) : QString();
+    if (lastPath.isEmpty())
+        lastPath = recentProjects().value(0);
+    const QString path =
+        Prompt::openFileName(this, tr("Open a project"), lastPath, QStringLiteral("Project file (*.db)"));
     if (path.isEmpty())
         return;
     openChosenProject(path);
@@ -577,14 +712,26 @@ void Helvora::openProjectMenuAction()
     openProject(action->property("filePath").toString());
 }
 
-void Helvora::updateLastOpenMenu()
+QStringList Helvora::recentProjects()
 {
-    ui->menuRecentlyOpened->clear();
+    QStringList paths;
     const int n = settings.beginReadArray(QStringLiteral("lastOpen"));
     for (int i = 0; i < n; ++i) {
         settings.setArrayIndex(i);
         const QString path = settings.value(QStringLiteral("path")).toString();
-        if (path.isEmpty() || !QFile::exists(path))
+        if (!path.isEmpty())
+            paths << path;
+    }
+    settings.endArray();
+    return paths;
+}
+
+void Helvora::updateLastOpenMenu()
+{
+    ui->menuRecentlyOpened->clear();
+    const QStringList paths = recentProjects();
+    for (const QString &path : paths) {
+        if (!QFile::exists(path))
             continue;
         const QString generic = QDir::fromNativeSeparators(path);
         // Windows paths keep their backslashes on other systems too.
@@ -594,7 +741,8 @@ void Helvora::updateLastOpenMenu()
         action->setProperty("filePath", path);
         connect(action, &QAction::triggered, this, &Helvora::openProjectMenuAction);
     }
-    settings.endArray();
+    // The start page shows the missing ones too, as missing.
+    startPage->setRecent(paths);
 }
 
 void Helvora::addToLastOpenMenu(QString dbPath)

@@ -30,14 +30,15 @@ const char *const kCycleBoxes[CycleColumnCount] = {
 };
 // The contents of exported files are English in every language of the
 // window: headers, "fit failed" and the direction words are never translated.
+// They are Latin-1: "\xB0" is the degree sign.
 const char *const kCycleHeaders[CycleColumnCount] = {
     "Number",      "Start of cycle",  "End of cycle", "Middle of cycle", "Period (min)",
-    "Length (mm)", "Rate (mm min-1)", "Shape",        "Angle (o)",       "Direction",
+    "Length (mm)", "Rate (mm min-1)", "Shape",        "Angle (\xB0)",    "Direction",
 };
 // In delimited text the quotes belong to the header texts.
 const char *const kCycleCsvHeaders[CycleColumnCount] = {
     "\"Number\"",      "\"Start of cycle\"",  "\"End of cycle\"", "\"Middle of cycle\"", "\"Period (min)\"",
-    "\"Length (mm)\"", "\"Rate (mm min-1)\"", "\"Shape\"",        "\"Angle (o)\"",       "\"Direction\"",
+    "\"Length (mm)\"", "\"Rate (mm min-1)\"", "\"Shape\"",        "\"Angle (\xB0)\"",    "\"Direction\"",
 };
 // Length and rate of an export written in pixels (nothing was corrected, or
 // not every sample of the exported cycles).

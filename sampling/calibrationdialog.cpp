@@ -35,6 +35,12 @@ CalibrationDialog::CalibrationDialog(QWidget *parent)
       m_run(new calibration::CalibrationRun(this))
 {
     ui->setupUi(this);
+    // "every 1 frame", "every 5 frames": the word after the number agrees with it.
+    const auto frameWord = [this](int n) {
+        ui->boardStep->setSuffix(tr(" frames", "after a count of frames", n));
+    };
+    connect(ui->boardStep, qOverload<int>(&QSpinBox::valueChanged), this, frameWord);
+    frameWord(ui->boardStep->value());
     connect(ui->btnBoardFolder, &QAbstractButton::clicked, this, &CalibrationDialog::chooseFolder);
     connect(ui->btnBoardVideo, &QAbstractButton::clicked, this, &CalibrationDialog::chooseVideo);
     connect(ui->btnFindBoard, &QAbstractButton::clicked, this, &CalibrationDialog::startSearch);

@@ -12,6 +12,7 @@
 #include "store/projectschema.h"
 #include "store/projectstore.h"
 #include "store/storetablemodel.h"
+#include "tracking/tiptracker.h"
 #include "ui/busywork.h"
 #include "ui/flowlayout.h"
 #include "ui/prompt.h"
@@ -25,6 +26,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -37,6 +39,8 @@
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
@@ -260,12 +264,20 @@ bool SamplesTab::isTracking() const
 // The video did not open (at once, or later when none of its frames decodes):
 // another file may be chosen for the project. Returns true when the project
 // stays without a video.
+bool SamplesTab::askForOtherVideo()
+{
+    const QString why = ui->movieWidget->failureText();
+    return Prompt::question(nullptr, tr("Video error"),
+                            tr("The project's video cannot be opened.\n%1\nDo you want to choose another "
+                               "file?")
+                                .arg(why.isEmpty() ? QDir::toNativeSeparators(videoPath) : why),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
 void SamplesTab::offerOtherVideo()
 {
     // The project is open already: only the video is missing.
-    if (Prompt::question(nullptr, tr("Video error"),
-                         tr("Opening of this video file failed. Do you want to change video file?"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes) {
+    if (askForOtherVideo()) {
         chooseMissingVideo();
         return;
     }
@@ -286,11 +298,9 @@ bool SamplesTab::openProject(const QString &videoPath)
     orientationNote->hide();
     // Without its video the project still opens: the bar over the video
     // says so and offers to choose the file.
-    bool haveVideo = !ui->movieWidget->changeVideo(videoPath);
-    if (!haveVideo &&
-        Prompt::question(nullptr, tr("Video error"),
-                         tr("Opening of this video file failed. Do you want to change video file?"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
+    // One message says why and asks (the player's own is not shown).
+    bool haveVideo = !ui->movieWidget->changeVideo(videoPath, true);
+    if (!haveVideo && askForOtherVideo())
         haveVideo = chooseVideo();
     showMissingVideo(haveVideo ? QString() : videoPath);
 
@@ -393,10 +403,13 @@ bool SamplesTab::chooseVideo()
     // A photo stands for its folder.
     const QString name = frameSourcePath(
         Prompt::openFileName(this, tr("Select a file"), QStringLiteral("."), Prompt::videoFilter()));
-    // The player says why a file does not open.
     orientationNote->hide();
-    if (name.isEmpty() || ui->movieWidget->changeVideo(name))
+    if (name.isEmpty())
         return false;
+    if (ui->movieWidget->changeVideo(name, true)) {
+        Prompt::critical(this, tr("Video error"), ui->movieWidget->failureText());
+        return false;
+    }
     videoPath = name;
     ProjectDBHelper *db = ProjectDBHelper::instance();
     if (db->setSetting(QStringLiteral("videoPath"), name))
@@ -482,6 +495,9 @@ void SamplesTab::closeProject()
     endTracking();
     trackingRun = false;
     pendingClick = {};
+    stoppedPlants.clear();
+    if (trackStops)
+        trackStops->hide();
     if (projectOpen)
         Q_EMIT changeModels(nullptr, nullptr);
     if (frameDating)
@@ -854,12 +870,18 @@ void SamplesTab::submitSampleModel()
     // Every edit is in the file already; this copies the log into the
     // project file and shows the current plant's samples as the file holds
     // them.
-    if (!samplesModel)
+    if (!samplesModel) {
+        Q_EMIT statusMessage(tr("No project is open: there is nothing to synchronize."));
         return;
+    }
     ProjectDBHelper *db = ProjectDBHelper::instance();
-    if (db->checkpoint())
+    if (db->checkpoint()) {
         Prompt::critical(this, tr("Database error"), db->lastError());
+        return;
+    }
     showPlantSamples();
+    Q_EMIT statusMessage(tr("Every edit is now in the project file %1 itself: it can be copied.")
+                             .arg(QDir::toNativeSeparators(db->databasePath())));
 }
 
 void SamplesTab::showPlantSamples()
@@ -939,8 +961,15 @@ void SamplesTab::stopTracking()
 void SamplesTab::startTracking(bool allPlants)
 {
     VideoPlayer *movie = ui->movieWidget;
-    if (!projectOpen || !samplesModel || !movie->isLoaded())
+    if (!projectOpen || !samplesModel) {
+        Q_EMIT statusMessage(tr("Open a project first: tracking follows the tips of its plants."));
         return;
+    }
+    if (!movie->isLoaded()) {
+        Q_EMIT statusMessage(
+            tr("There is no video to track: choose the project's video with \"Choose video...\" first."));
+        return;
+    }
     if (!allPlants && (currentPlant == -1 || !readOrigin())) {
         Q_EMIT statusMessage(tr("Select a plant to track."));
         return;
@@ -1045,11 +1074,12 @@ void SamplesTab::trackFinished(const QString &error)
                                   nullptr, tracking()->storedTotal())
                                    .arg(tracking()->plants().size())
                                    .arg(early));
-        if (early > 0)
-            showTrackStops();
+        // Every plant's row as this run left it; none when all went on.
+        showTrackStops();
         return;
     }
     const TrackingController::PlantRun &run = tracking()->plants().front();
+    updateTrackStop(run);
     VideoPlayer *movie = ui->movieWidget;
     const QString stored = tr("%n samples stored", nullptr, run.stored);
     using End = TrackingController::PlantRun::End;
@@ -1070,10 +1100,9 @@ void SamplesTab::trackFinished(const QString &error)
         // The frame where it stopped is shown: a click there corrects the
         // tip, and Track goes on from it.
         movie->seek(run.frame);
-        Q_EMIT trackingMessage(
-            tr("Tracking stopped at frame %1: %2 (%3). Click the tip there and press T to go on.")
-                .arg(run.frame)
-                .arg(run.reason, stored));
+        Q_EMIT trackingMessage(tr("Tracking stopped at frame %1: %2 (%3); %4.")
+                                   .arg(run.frame)
+                                   .arg(run.reason, stored, trackStopAdvice(run)));
         break;
     case End::Cancelled:
     case End::Running:
@@ -1086,17 +1115,70 @@ void SamplesTab::trackFinished(const QString &error)
     }
 }
 
+QString SamplesTab::trackStopAdvice(const TrackingController::PlantRun &run) const
+{
+    using End = TrackingController::PlantRun::End;
+    if (run.end == End::Cancelled)
+        return tr("press T there to go on");
+    // Nothing to click on where the picture is blank or missing.
+    if (run.reason.contains(describe(TrackStatus::Blank)) ||
+        run.reason.contains(describe(TrackStatus::NotDecoded)))
+        return tr("no picture here: click the tip on a later frame, then press T");
+    return tr("click the tip there, then press T");
+}
+
 void SamplesTab::showTrackStops()
 {
+    using End = TrackingController::PlantRun::End;
+    stoppedPlants.clear();
+    for (const TrackingController::PlantRun &plant : tracking()->plants()) {
+        if (plant.end != End::Reached && plant.end != End::BeforeNext)
+            stoppedPlants.append(plant);
+    }
+    fillTrackStops();
+}
+
+void SamplesTab::updateTrackStop(const TrackingController::PlantRun &run)
+{
+    using End = TrackingController::PlantRun::End;
+    const auto row =
+        std::find_if(stoppedPlants.begin(), stoppedPlants.end(),
+                     [&run](const TrackingController::PlantRun &p) { return p.plant == run.plant; });
+    if (!trackStops || trackStops->isHidden() || row == stoppedPlants.end())
+        return;
+    if (run.end == End::Reached || run.end == End::BeforeNext)
+        stoppedPlants.erase(row);
+    else
+        *row = run;
+    fillTrackStops();
+}
+
+void SamplesTab::fillTrackStops()
+{
     if (!trackStops) {
-        trackStops = new QDialog(this);
+        // Beside the video, never over it.
+        trackStops = new QFrame(this);
         trackStops->setObjectName(QStringLiteral("trackStops"));
-        trackStops->setWindowTitle(tr("Plants that stopped"));
+        trackStops->setFrameShape(QFrame::StyledPanel);
+        const int width = std::max(340, fontMetrics().averageCharWidth() * 50);
+        trackStops->setFixedWidth(width);
         auto *layout = new QVBoxLayout(trackStops);
-        auto *note =
-            new QLabel(tr("A click on a plant shows the frame where it stopped, with the plant selected: "
-                          "click the tip there and press T to go on."),
-                       trackStops);
+        auto *top = new QHBoxLayout;
+        auto *title = new QLabel(tr("Plants that stopped"), trackStops);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        top->addWidget(title, 1);
+        auto *close = new QToolButton(trackStops);
+        close->setObjectName(QStringLiteral("btnCloseTrackStops"));
+        close->setText(QStringLiteral("\u00d7"));
+        close->setToolTip(tr("Close the list"));
+        close->setAutoRaise(true);
+        top->addWidget(close);
+        layout->addLayout(top);
+        auto *note = new QLabel(tr("A click on a plant shows the frame where it stopped, with the plant "
+                                   "selected."),
+                                trackStops);
         note->setWordWrap(true);
         layout->addWidget(note);
         trackStopsTable = new QTableWidget(0, 3, trackStops);
@@ -1104,8 +1186,15 @@ void SamplesTab::showTrackStops()
         trackStopsTable->setHorizontalHeaderLabels({tr("Plant"), tr("Frame"), tr("Reason")});
         trackStopsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
         trackStopsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+        trackStopsTable->setWordWrap(true);
+        trackStopsTable->verticalHeader()->hide();
+        trackStopsTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         trackStopsTable->horizontalHeader()->setStretchLastSection(true);
+        trackStopsTable->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         layout->addWidget(trackStopsTable);
+        layout->addStretch(1);
+        ui->horizontalLayout->addWidget(trackStops);
+        connect(close, &QToolButton::clicked, trackStops, &QWidget::hide);
         connect(trackStopsTable, &QTableWidget::cellClicked, this, [this](int row, int) {
             const QTableWidgetItem *item = trackStopsTable->item(row, 0);
             if (!item)
@@ -1118,11 +1207,9 @@ void SamplesTab::showTrackStops()
             updateWidgets();
         });
     }
+    using End = TrackingController::PlantRun::End;
     trackStopsTable->setRowCount(0);
-    for (const TrackingController::PlantRun &plant : tracking()->plants()) {
-        using End = TrackingController::PlantRun::End;
-        if (plant.end == End::Reached || plant.end == End::BeforeNext)
-            continue;
+    for (const TrackingController::PlantRun &plant : std::as_const(stoppedPlants)) {
         const int row = trackStopsTable->rowCount();
         trackStopsTable->insertRow(row);
         auto *name = new QTableWidgetItem(plant.name);
@@ -1131,13 +1218,34 @@ void SamplesTab::showTrackStops()
         auto *at = new QTableWidgetItem(frame >= 0 ? QString::number(frame) : QString());
         at->setData(Qt::UserRole, frame);
         const QString why = plant.end == End::Cancelled ? tr("stopped by the user") : plant.reason;
+        auto *reason = new QTableWidgetItem(why + QLatin1Char('\n') + trackStopAdvice(plant));
         trackStopsTable->setItem(row, 0, name);
         trackStopsTable->setItem(row, 1, at);
-        trackStopsTable->setItem(row, 2, new QTableWidgetItem(why));
+        trackStopsTable->setItem(row, 2, reason);
     }
-    trackStops->resize(std::max(trackStops->width(), 520), trackStops->height());
+    if (stoppedPlants.isEmpty()) {
+        trackStops->hide();
+        return;
+    }
+    // The reasons wrap in the width left by the plant and the frame; the
+    // table is as high as its rows, as far as the tab allows.
+    const int inner = trackStops->width() - trackStops->layout()->contentsMargins().left() -
+                      trackStops->layout()->contentsMargins().right();
+    trackStopsTable->setFixedWidth(inner);
+    trackStopsTable->resizeColumnToContents(0);
+    trackStopsTable->resizeColumnToContents(1);
+    const int viewport = inner - 2 * trackStopsTable->frameWidth();
+    trackStopsTable->setColumnWidth(
+        2, std::max(80, viewport - trackStopsTable->columnWidth(0) - trackStopsTable->columnWidth(1)));
+    trackStopsTable->resizeRowsToContents();
+    int rows = 0;
+    for (int r = 0; r < trackStopsTable->rowCount(); ++r)
+        rows += trackStopsTable->rowHeight(r);
+    const int chrome =
+        trackStopsTable->horizontalHeader()->sizeHint().height() + 2 * trackStopsTable->frameWidth();
+    const int room = height() > 0 ? std::max(120, height() - 140) : rows + chrome;
+    trackStopsTable->setFixedHeight(std::min(rows + chrome, room));
     trackStops->show();
-    trackStops->raise();
 }
 
 void SamplesTab::lockEdits(bool locked)

@@ -3,6 +3,7 @@
 #include <QModelIndex>
 #include <QWidget>
 
+#include "session/trackingcontroller.h"
 #include "store/samplesmodel.h"
 
 #include <QSqlTableModel>
@@ -19,6 +20,7 @@ class PerspectiveCorr;
 class ProjectSession;
 class ProjectStore;
 class QDialog;
+class QFrame;
 class QLabel;
 class QTableWidget;
 class QTimer;
@@ -127,6 +129,9 @@ private Q_SLOTS:
 
 private:
     // The video did not open after the project did: another may be chosen.
+    // Asks, with the reason the video did not open, whether to choose
+    // another file. True for Yes.
+    bool askForOtherVideo();
     void offerOtherVideo();
     // Reads the current plant's origin; false when the plant is gone.
     bool readOrigin();
@@ -150,9 +155,16 @@ private:
     // Puts a pop-up's top-left corner at the bottom-left corner of its button.
     void placeBelow(QWidget *popup, QWidget *button);
     void startTracking(bool allPlants);
-    // Lists the plants a run of several left early; a row shows its frame
-    // and plant.
+    // Lists the plants a run of several left early ("trackStops", beside the
+    // video, its table "trackStopsTable" as high as its rows); a row shows
+    // its frame and plant. A run of one of them (T) updates its row: gone
+    // when it reached its end, otherwise where and why it stopped again.
     void showTrackStops();
+    void updateTrackStop(const TrackingController::PlantRun &run);
+    void fillTrackStops();
+    // What to do at a plant's stop: click the tip there and press T, or,
+    // where there is no picture to click on, step on to one that shows it.
+    QString trackStopAdvice(const TrackingController::PlantRun &run) const;
     void trackProgress(int frame, int stored);
     void trackFinished(const QString &error);
     void lockEdits(bool locked);
@@ -190,10 +202,11 @@ private:
     bool frameTyped = false;
     QTimer *frameTyping = nullptr; // child, single shot
     static constexpr int kTypingPauseMs = 700;
-    bool trackingRun = false;                // the tab started the run going on
-    bool trackingAll = false;                // of every plant with a start
-    QDialog *trackStops = nullptr;           // child: plants a run left early
-    QTableWidget *trackStopsTable = nullptr; // child of trackStops
+    bool trackingRun = false;                          // the tab started the run going on
+    bool trackingAll = false;                          // of every plant with a start
+    QFrame *trackStops = nullptr;                      // child: plants a run left early
+    QTableWidget *trackStopsTable = nullptr;           // child of trackStops
+    QList<TrackingController::PlantRun> stoppedPlants; // the rows of trackStopsTable
 
     // A click on a project without time stamps, stored once they are set.
     struct PendingClick

@@ -30,6 +30,7 @@ bool ProjectSession::open(const QString &path, Use use)
     close();
     ProjectDBHelper *db = ProjectDBHelper::instance();
     m_tablesFailed = false;
+    m_lockRefused = false;
     if (use != Use::Read) {
         // One writer per project, whatever name it is reached by: a second
         // program is told who holds it.
@@ -40,6 +41,7 @@ bool ProjectSession::open(const QString &path, Use use)
         case Result::Taken:
             break;
         case Result::Held: {
+            m_lockRefused = true;
             const auto holder = lock->holder();
             m_error =
                 holder.pid > 0

@@ -59,6 +59,9 @@ public:
     // Whether the last failed open() refused the file, or accepted it but
     // could not add the tables of later versions.
     bool tablesFailed() const { return m_tablesFailed; }
+    // Whether the last failed open() was refused because another program
+    // holds the project's lock (errorString() names it).
+    bool lockRefused() const { return m_lockRefused; }
 
     ProjectStore *store() const;
     QSqlDatabase database() const;
@@ -118,6 +121,7 @@ private:
 
     QString m_error;
     bool m_tablesFailed = false;
+    bool m_lockRefused = false;
     QString m_path;
     Orientation m_orientation = Orientation::Stored;
     timestamps::FrameDates m_dates;

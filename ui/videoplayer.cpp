@@ -121,10 +121,12 @@ void VideoPlayer::clearVideo()
     applyUndistortion();
 }
 
-bool VideoPlayer::changeVideo(const QString &filePath)
+bool VideoPlayer::changeVideo(const QString &filePath, bool quiet)
 {
     clearVideo();
     m_path = filePath;
+    m_quiet = quiet;
+    m_failure.clear();
     QString error;
     VideoInfo info;
     const VideoSource::OpenResult result = m_server->open(filePath, &error, &info);
@@ -144,35 +146,42 @@ bool VideoPlayer::changeVideo(const QString &filePath)
 
 bool VideoPlayer::reportOpenFailure(int result, const QString &error)
 {
+    QString title;
+    QString text;
     switch (VideoSource::OpenResult(result)) {
     case VideoSource::OpenResult::Ok:
         return false;
-    case VideoSource::OpenResult::CannotOpen: {
-        QString text = tr("File does not exist or type of this file is invalid.");
+    case VideoSource::OpenResult::CannotOpen:
+        title = tr("File could not be opened.");
+        text = tr("File does not exist or type of this file is invalid.");
         if (!error.isEmpty())
             text += QLatin1Char('\n') + error;
-        Prompt::critical(nullptr, tr("File could not be opened."), text);
         break;
-    } break;
     case VideoSource::OpenResult::UnsupportedCodec:
-        Prompt::critical(nullptr, tr("Unsupported video codec."),
-                         tr("File could not be opened because it is encodec with unsupported codec."));
+        title = tr("Unsupported video codec.");
+        text = tr("File could not be opened because it is encodec with unsupported codec.");
         break;
     case VideoSource::OpenResult::NoVideoStream:
-        Prompt::critical(nullptr, tr("No video stream"), tr("This file does not contain any video stream."));
+        title = tr("No video stream");
+        text = tr("This file does not contain any video stream.");
         break;
     case VideoSource::OpenResult::NotAFile:
-        Prompt::critical(nullptr, tr("File could not be opened."), error);
+        title = tr("File could not be opened.");
+        text = error;
         break;
     case VideoSource::OpenResult::NothingDecodes:
-        Prompt::critical(nullptr, tr("Video cannot be decoded"),
-                         tr("No frame of this video can be decoded; the file is damaged."));
+        title = tr("Video cannot be decoded");
+        text = tr("No frame of this video can be decoded; the file is damaged.");
         break;
     case VideoSource::OpenResult::DecoderFailed:
-        Prompt::critical(nullptr, tr("Video decoder failed"),
-                         tr("The decoder for this video could not be started."));
+        title = tr("Video decoder failed");
+        text = tr("The decoder for this video could not be started.");
         break;
     }
+    if (m_quiet)
+        m_failure = text;
+    else
+        Prompt::critical(nullptr, title, text);
     return true;
 }
 

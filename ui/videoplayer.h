@@ -57,6 +57,8 @@ public:
     int videoHeight() const;
 
     bool isLoaded() const { return m_loaded; }
+    // Why the last quiet opening (changeVideo) failed, at once or later.
+    QString failureText() const { return m_failure; }
     // Index of the frame shown; -1 while nothing is shown.
     int currentFrame() const;
     // The frame asked for last: on its way, or the one shown.
@@ -104,8 +106,10 @@ public Q_SLOTS:
     // here. Frame 0 shows when it has decoded, and the frame count grows
     // while the worker indexes the file (indexProgress()); a file where no
     // frame decodes is reported afterwards (videoFailed()). Returns false on
-    // success and true on failure.
-    bool changeVideo(const QString &filePath);
+    // success and true on failure. A failure is shown in a message box, or,
+    // with quiet, only kept in failureText() for the caller to tell (one
+    // message, not two); a later failure of a quiet opening likewise.
+    bool changeVideo(const QString &filePath, bool quiet = false);
     void seek(int nframe);
     void nextFrame(bool update);
     void nextFrame();
@@ -182,7 +186,8 @@ private:
     void frameDidNotDecode(int n, const QString &why);
     void indexAdvanced(int framesKnown, int percent, bool done);
     void openDidFail(int result, const QString &error);
-    // Shows the message box for a failed open; returns true.
+    // Shows the message box for a failed open, or keeps its text in
+    // failureText() for a quiet opening; returns true.
     bool reportOpenFailure(int result, const QString &error);
     void playTick();
     // Whether the frame shown has its own picture.
@@ -196,6 +201,8 @@ private:
 
     std::unique_ptr<FrameServer> m_server;
     QString m_path;
+    bool m_quiet = false; // the opening's failures are the caller's to tell
+    QString m_failure;    // the last failure of a quiet opening
     bool m_loaded = false;
     bool m_indexed = false;
     VideoInfo m_info;

@@ -38,6 +38,14 @@
             <numerusform>The project&apos;s lens calibration: %n views of the board %1 (inner corners, square in mm), RMS reprojection error %2 px, for pictures of %3 x %4 pixels, made %5.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source> frames</source>
+        <comment>after a count of frames</comment>
+        <translation>
+            <numerusform> frame</numerusform>
+            <numerusform> frames</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>CyclesExportDialog</name>

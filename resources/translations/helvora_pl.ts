@@ -91,10 +91,6 @@
         <translation>co</translation>
     </message>
     <message>
-        <source> frames</source>
-        <translation> klatek</translation>
-    </message>
-    <message>
         <source>Find the board and calibrate</source>
         <translation>Znajdź szachownicę i skalibruj</translation>
     </message>
@@ -258,6 +254,15 @@ błąd %2 px</translation>
             <numerusform>Kalibracja obiektywu projektu: %n widok szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
             <numerusform>Kalibracja obiektywu projektu: %n widoki szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
             <numerusform>Kalibracja obiektywu projektu: %n widoków szachownicy %1 (narożniki wewnętrzne, pole w mm), błąd reprojekcji RMS %2 px, dla obrazów %3 x %4 pikseli, wykonana %5.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> frames</source>
+        <comment>after a count of frames</comment>
+        <translation>
+            <numerusform> klatkę</numerusform>
+            <numerusform> klatki</numerusform>
+            <numerusform> klatek</numerusform>
         </translation>
     </message>
 </context>
@@ -887,16 +892,8 @@ błąd %2 px</translation>
         <translation>Błąd</translation>
     </message>
     <message>
-        <source>An error occurred during opening of projects database. Make sure you are opening right file.</source>
-        <translation>Podczas otwierania bazy danych projektu wystąpił błąd. Upewnij się, że otwierasz właściwy plik.</translation>
-    </message>
-    <message>
         <source>The project&apos;s tables could not be created.</source>
         <translation>Nie udało się utworzyć tabel projektu.</translation>
-    </message>
-    <message>
-        <source>Select projects database file</source>
-        <translation>Wybierz plik bazy danych projektu</translation>
     </message>
     <message>
         <source>Tracking is running: stop it (T or the Stop button) first.</source>
@@ -913,6 +910,46 @@ błąd %2 px</translation>
     <message>
         <source>A tracking run is going. Stop it and quit? The samples it stored are kept (one step of Undo).</source>
         <translation>Trwa śledzenie. Zatrzymać je i zakończyć program? Zapisane dotąd próbki zostaną zachowane (jako jeden krok cofania).</translation>
+    </message>
+    <message>
+        <source>Open the demo project</source>
+        <translation>Otwórz projekt demonstracyjny</translation>
+    </message>
+    <message>
+        <source>Close project</source>
+        <translation>Zamknij projekt</translation>
+    </message>
+    <message>
+        <source>%1 no longer exists: it was moved, renamed or deleted.</source>
+        <translation>%1 już nie istnieje: przeniesiono go, zmieniono jego nazwę lub go usunięto.</translation>
+    </message>
+    <message>
+        <source>Writing the demo project into %1...</source>
+        <translation>Zapisywanie projektu demonstracyjnego w %1...</translation>
+    </message>
+    <message>
+        <source>Demo project</source>
+        <translation>Projekt demonstracyjny</translation>
+    </message>
+    <message>
+        <source>The demo project could not be written: %1</source>
+        <translation>Nie udało się zapisać projektu demonstracyjnego: %1</translation>
+    </message>
+    <message>
+        <source>No project is open.</source>
+        <translation>Żaden projekt nie jest otwarty.</translation>
+    </message>
+    <message>
+        <source>The demo project is being written: wait until it opens.</source>
+        <translation>Trwa zapisywanie projektu demonstracyjnego: poczekaj, aż się otworzy.</translation>
+    </message>
+    <message>
+        <source>The project %1 cannot be opened.</source>
+        <translation>Nie można otworzyć projektu %1.</translation>
+    </message>
+    <message>
+        <source>Open a project</source>
+        <translation>Otwórz projekt</translation>
     </message>
 </context>
 <context>
@@ -1736,10 +1773,6 @@ błąd %2 px</translation>
         <translation>Błąd filmu</translation>
     </message>
     <message>
-        <source>Opening of this video file failed. Do you want to change video file?</source>
-        <translation>Nie udało się otworzyć pliku filmu. Czy chcesz wybrać inny plik filmu?</translation>
-    </message>
-    <message>
         <source>Name</source>
         <translation>Nazwa</translation>
     </message>
@@ -1936,10 +1969,6 @@ błąd %2 px</translation>
         <translation>Śledzenie doszło do klatki %1: %2.</translation>
     </message>
     <message>
-        <source>Tracking stopped at frame %1: %2 (%3). Click the tip there and press T to go on.</source>
-        <translation>Śledzenie zatrzymane na klatce %1: %2 (%3). Kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
-    </message>
-    <message>
         <source>Tracking stopped after frame %1: %2.</source>
         <translation>Śledzenie zatrzymane po klatce %1: %2.</translation>
     </message>
@@ -1994,10 +2023,6 @@ błąd %2 px</translation>
     <message>
         <source>Plants that stopped</source>
         <translation>Rośliny, które się zatrzymały</translation>
-    </message>
-    <message>
-        <source>A click on a plant shows the frame where it stopped, with the plant selected: click the tip there and press T to go on.</source>
-        <translation>Kliknięcie rośliny pokazuje klatkę, na której się zatrzymała, z zaznaczoną rośliną: kliknij tam wierzchołek i naciśnij T, aby kontynuować.</translation>
     </message>
     <message>
         <source>Plant</source>
@@ -2071,6 +2096,54 @@ błąd %2 px</translation>
         <source>This project measures the video as the file stores it, though players turn its pictures %1 degrees clockwise. The project was made before Helvora turned videos as players show them, so its samples keep their meaning.</source>
         <translation>Ten projekt mierzy film tak, jak zapisano go w pliku, choć odtwarzacze obracają jego obraz o %1 stopni w prawo. Projekt powstał, zanim Helvora obracała filmy tak, jak pokazują je odtwarzacze, więc jego próbki zachowują swoje znaczenie.</translation>
     </message>
+    <message>
+        <source>The project&apos;s video cannot be opened.
+%1
+Do you want to choose another file?</source>
+        <translation>Nie można otworzyć filmu projektu.
+%1
+Czy chcesz wybrać inny plik?</translation>
+    </message>
+    <message>
+        <source>No project is open: there is nothing to synchronize.</source>
+        <translation>Żaden projekt nie jest otwarty: nie ma czego synchronizować.</translation>
+    </message>
+    <message>
+        <source>Every edit is now in the project file %1 itself: it can be copied.</source>
+        <translation>Każda zmiana jest teraz w samym pliku projektu %1: można go skopiować.</translation>
+    </message>
+    <message>
+        <source>Open a project first: tracking follows the tips of its plants.</source>
+        <translation>Najpierw otwórz projekt: śledzenie podąża za wierzchołkami jego roślin.</translation>
+    </message>
+    <message>
+        <source>There is no video to track: choose the project&apos;s video with &quot;Choose video...&quot; first.</source>
+        <translation>Nie ma filmu do śledzenia: najpierw wybierz film projektu przyciskiem „Wybierz film...”.</translation>
+    </message>
+    <message>
+        <source>Tracking stopped at frame %1: %2 (%3); %4.</source>
+        <translation>Śledzenie zatrzymane na klatce %1: %2 (%3); %4.</translation>
+    </message>
+    <message>
+        <source>press T there to go on</source>
+        <translation>naciśnij tam T, aby kontynuować</translation>
+    </message>
+    <message>
+        <source>no picture here: click the tip on a later frame, then press T</source>
+        <translation>tu nie ma obrazu: kliknij wierzchołek na późniejszej klatce, potem naciśnij T</translation>
+    </message>
+    <message>
+        <source>click the tip there, then press T</source>
+        <translation>kliknij tam wierzchołek, potem naciśnij T</translation>
+    </message>
+    <message>
+        <source>Close the list</source>
+        <translation>Zamknij listę</translation>
+    </message>
+    <message>
+        <source>A click on a plant shows the frame where it stopped, with the plant selected.</source>
+        <translation>Kliknięcie rośliny pokazuje klatkę, na której się zatrzymała, z zaznaczoną rośliną.</translation>
+    </message>
 </context>
 <context>
     <name>SelectDbPage</name>
@@ -2132,6 +2205,49 @@ błąd %2 px</translation>
     <message>
         <source>Select a folder of photos</source>
         <translation>Wybierz folder ze zdjęciami</translation>
+    </message>
+</context>
+<context>
+    <name>StartPage</name>
+    <message>
+        <source>Measures the periodic growth movements of plant shoot tips from time-lapse video.</source>
+        <translation>Mierzy okresowe ruchy wzrostowe wierzchołków pędów roślin na podstawie filmów poklatkowych.</translation>
+    </message>
+    <message>
+        <source>Open the demo project</source>
+        <translation>Otwórz projekt demonstracyjny</translation>
+    </message>
+    <message>
+        <source>A made-up time-lapse of one plant with its samples, cycles and time stamps, to look around in. It is written once into your data folder.</source>
+        <translation>Wymyślony film poklatkowy jednej rośliny z próbkami, cyklami i znacznikami czasu, do obejrzenia programu. Zapisuje się raz w Twoim folderze danych.</translation>
+    </message>
+    <message>
+        <source>New project...</source>
+        <translation>Nowy projekt...</translation>
+    </message>
+    <message>
+        <source>Starts a project on a video or a folder of photos.</source>
+        <translation>Zaczyna projekt na filmie lub folderze zdjęć.</translation>
+    </message>
+    <message>
+        <source>Open project...</source>
+        <translation>Otwórz projekt...</translation>
+    </message>
+    <message>
+        <source>Recently opened</source>
+        <translation>Ostatnio otwierane</translation>
+    </message>
+    <message>
+        <source>No project opened yet.</source>
+        <translation>Nie otwarto jeszcze żadnego projektu.</translation>
+    </message>
+    <message>
+        <source>%1 (missing)</source>
+        <translation>%1 (brak pliku)</translation>
+    </message>
+    <message>
+        <source>%1 no longer exists</source>
+        <translation>%1 już nie istnieje</translation>
     </message>
 </context>
 <context>

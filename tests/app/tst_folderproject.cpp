@@ -172,10 +172,14 @@ private Q_SLOTS:
 
         // The project's video is missing: a photo of the folder is chosen.
         prompts = std::make_unique<PromptScript>();
-        prompts->answerButton(QMessageBox::Ok); // "File could not be opened."
+        // One question says why and asks; no message before it.
         prompts->answerButton(QMessageBox::Yes);
         prompts->answerPath(QDir(folder).filePath("t2.jpg"));
         openWindow(project);
+        QCOMPARE(prompts->requests.at(0).kind, Prompt::Kind::Question);
+        QVERIFY2(prompts->requests.at(0).text.contains(dir.filePath("gone.mp4")),
+                 qPrintable(prompts->requests.at(0).text));
+        QCOMPARE(prompts->requests.at(1).kind, Prompt::Kind::OpenFile);
         QCOMPARE(ProjectDBHelper::instance()->getSetting("videoPath"), folder);
         QCOMPARE(movie()->lastFrameIndex(), 3);
 
@@ -254,8 +258,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("odd");  // the size of t2.jpg, when another
         QTest::addColumn<int>("kind");     // Prompt::Kind told, -1: none
         QTest::addColumn<QString>("told"); // in the box or on the status bar
+        // The folder does not open: one question says why and offers another.
         QTest::newRow("a photo of another size")
-            << QStringList{"2024:05:01 10:00:00", "", ""} << "160x120" << int(Prompt::Kind::Critical)
+            << QStringList{"2024:05:01 10:00:00", "", ""} << "160x120" << int(Prompt::Kind::Question)
             << "t2.jpg (frame 1) is 160x120 pixels, but t1.jpg is 320x240";
         QTest::newRow("names out of time order")
             << QStringList{"2024:05:01 10:00:00", "2024:05:01 11:00:00", "2024:05:01 10:30:00"} << ""

@@ -197,7 +197,7 @@ private Q_SLOTS:
             QVERIFY2(first.contains(excel ? "<td>" + header + "</td>" : '"' + header + '"'),
                      qPrintable(first));
             QVERIFY(QCoreApplication::translate(cycles ? "CyclesExportDialog" : "SamplesExportDialog",
-                                                header.toLatin1()) == header);
+                                                header.toUtf8()) == header);
         }
         if (cycles)
             QVERIFY2(text.contains("fit failed"), qPrintable(text));

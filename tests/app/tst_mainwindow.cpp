@@ -113,6 +113,9 @@ private Q_SLOTS:
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("Helvora"));
         QVERIFY(!w.findChild<QWidget *>("centralWidget")->isEnabled());
+        // The start page in the middle, not the greyed-out tabs.
+        QVERIFY(w.findChild<QWidget *>("startPage")->isVisible());
+        QVERIFY(!w.findChild<QWidget *>("centralWidget")->isVisible());
         QVERIFY(!w.findChild<SamplesPanel *>("samplesPanel")->isVisible());
         QVERIFY(menuTexts(w).isEmpty());
 
@@ -130,7 +133,7 @@ private Q_SLOTS:
         prompts.answerPath(a);
         w.findChild<QAction *>("actionOpenProject")->trigger();
         QCOMPARE(prompts.requests.at(0).kind, Prompt::Kind::OpenFile);
-        QCOMPARE(prompts.requests.at(0).title, QStringLiteral("Select projects database file"));
+        QCOMPARE(prompts.requests.at(0).title, QStringLiteral("Open a project"));
         QCOMPARE(prompts.requests.at(0).filter, QStringLiteral("Project file (*.db)"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Helvora - ") + a);
         QVERIFY(w.findChild<QWidget *>("centralWidget")->isEnabled());
@@ -174,9 +177,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.requests.at(1).kind, Prompt::Kind::Critical);
         QCOMPARE(prompts.requests.at(1).title, QStringLiteral("Error"));
         QCOMPARE(prompts.requests.at(1).text,
-                 QStringLiteral("An error occurred during opening of projects database. Make sure you "
-                                "are opening right file.\n") +
-                     reason);
+                 QStringLiteral("The project %1 cannot be opened.\n").arg(bad) + reason);
         QCOMPARE(w.windowTitle(), QStringLiteral("Helvora"));
         QVERIFY(!w.findChild<QWidget *>("centralWidget")->isEnabled());
         QVERIFY(storedRecent().isEmpty());
@@ -407,7 +408,6 @@ private Q_SLOTS:
         w.show();
         PromptScript prompts;
         if (change) {
-            prompts.answerButton(QMessageBox::Ok); // the player's message
             prompts.answerButton(QMessageBox::Yes);
             prompts.answerPath(QString());
         }
@@ -415,9 +415,12 @@ private Q_SLOTS:
 
         QCOMPARE(w.windowTitle(), QStringLiteral("Helvora - ") + project);
         QVERIFY(w.findChild<QWidget *>("centralWidget")->isEnabled());
-        QCOMPARE(prompts.requests.at(0).kind, Prompt::Kind::Critical); // why the video did not open
-        QCOMPARE(prompts.requests.at(1).kind, Prompt::Kind::Question);
-        QCOMPARE(prompts.requests.size(), change ? 3 : 2); // nothing more: no error
+        // One question says why the video did not open and asks.
+        QCOMPARE(prompts.requests.at(0).kind, Prompt::Kind::Question);
+        QVERIFY2(prompts.requests.at(0).text.startsWith("The project's video cannot be opened.\n"),
+                 qPrintable(prompts.requests.at(0).text));
+        QVERIFY2(prompts.requests.at(0).text.contains(gone), qPrintable(prompts.requests.at(0).text));
+        QCOMPARE(prompts.requests.size(), change ? 2 : 1); // nothing more: no error
         auto *bar = w.findChild<QWidget *>("missingVideoBar");
         QVERIFY(bar->isVisible());
         QVERIFY(w.findChild<QLabel *>("missingVideoLabel")->text().contains(gone));
@@ -432,6 +435,37 @@ private Q_SLOTS:
         QVERIFY(!bar->isVisible());
         QVERIFY(w.findChild<VideoPlayer *>("movieWidget")->isLoaded());
         QCOMPARE(ProjectDBHelper::instance()->getSetting("videoPath"), video);
+    }
+
+    // A command that cannot do anything says why on the status bar.
+    void commandsThatCannotRunSayWhy_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("withVideo");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("Track without a video") << "tbTrack" << false << "There is no video to track";
+        QTest::newRow("Track all without a video") << "tbTrackAll" << false << "There is no video to track";
+        QTest::newRow("Synchronize database") << "dbSync" << true << "Every edit is now in the project file";
+    }
+
+    void commandsThatCannotRunSayWhy()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, withVideo);
+        QFETCH(QString, says);
+        const QString project = makeProject(QStringLiteral("answers%1.db").arg(QTest::currentDataTag()));
+        if (!withVideo)
+            QVERIFY(!ProjectDBHelper::instance()->setSetting("videoPath", dir.filePath("absent.avi")));
+        Helvora w;
+        w.show();
+        PromptScript prompts; // no other video
+        w.openProject(project);
+        QVERIFY(w.findChild<QWidget *>("centralWidget")->isEnabled());
+        w.statusBar()->clearMessage();
+        auto *b = w.findChild<QAbstractButton *>(button);
+        QVERIFY(b && b->isEnabled());
+        b->click();
+        QVERIFY2(w.statusBar()->currentMessage().contains(says), qPrintable(w.statusBar()->currentMessage()));
     }
 
     void theVideoFilterListsEveryKindRead()
@@ -789,7 +823,8 @@ private Q_SLOTS:
         auto *about = w.findChild<QLabel *>("aboutText");
         QVERIFY(about && about->isVisible());
         QVERIFY(about->text().contains(QStringLiteral(HELVORA_VERSION)));
-        for (const char *library : {"Qt", "FFmpeg", "SQLite", "Armadillo", "OpenCV", "Exiv2"})
+        for (const char *library :
+             {"Qt", "FFmpeg", "SQLite", "Armadillo", "OpenCV", "calib3d", "FFTW", "Exiv2"})
             QVERIFY2(about->text().contains(QLatin1String(library)), library);
     }
 

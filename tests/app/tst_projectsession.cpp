@@ -335,6 +335,13 @@ private Q_SLOTS:
         QVERIFY2(told.contains(reason), qPrintable(told));
         if (damage < 0)
             QVERIFY2(told.contains(QString::number(holder.processId())), qPrintable(told));
+        // The lock's refusal comes alone; other refusals name the file first.
+        const QString opening = QStringLiteral("The project %1 cannot be opened.\n").arg(path);
+        if (damage < 0)
+            QVERIFY2(told.startsWith(QStringLiteral("The project is open in another program (")),
+                     qPrintable(told));
+        else
+            QVERIFY2(told.startsWith(opening), qPrintable(told));
         QCOMPARE(window->windowTitle(), QStringLiteral("Helvora"));
         QVERIFY(!ProjectDBHelper::instance()->isProjectOpen());
         QCOMPARE(projectfixture::fileHash(path), before);

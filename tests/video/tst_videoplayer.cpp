@@ -189,6 +189,22 @@ private Q_SLOTS:
         QCOMPARE(player.targetFrame(), -1); // nothing asked for
         QVERIFY(drained(&player));
         QVERIFY(frames.isEmpty());
+
+        // Opened quietly, the same reason is kept for the caller to tell,
+        // and no message box shows.
+        VideoPlayer quiet;
+        QSignalSpy quietFailed(&quiet, &VideoPlayer::videoFailed);
+        QCOMPARE(quiet.changeVideo(file, true), !later);
+        if (later)
+            QVERIFY(QTest::qWaitFor([&] { return !quietFailed.isEmpty(); }, 60000));
+        QCOMPARE(prompts.requests.size(), 1);
+        QCOMPARE(quiet.failureText(), text);
+        QVERIFY(!quiet.isLoaded());
+        // A later opening that works forgets it.
+        QVERIFY(!quiet.changeVideo(path("h264.mp4"), true));
+        QVERIFY(quiet.failureText().isEmpty());
+        QVERIFY(indexed(&quiet));
+        QVERIFY(settle(&quiet));
     }
 
     void successfulOpenReturnsFalseAndAnnouncesTheFrames()
