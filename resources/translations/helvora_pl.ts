@@ -677,6 +677,10 @@ błąd %2 px</translation>
         <source>The export was stopped.</source>
         <translation>Eksport został zatrzymany.</translation>
     </message>
+    <message>
+        <source>CSV (*.csv);;Excel (*.xls)</source>
+        <translation>CSV (*.csv);;Arkusz Excel (*.xls)</translation>
+    </message>
 </context>
 <context>
     <name>FilePathPage</name>
@@ -894,6 +898,10 @@ błąd %2 px</translation>
         <source>A tracking run is going. Stop it and quit? The samples it stored are kept (one step of Undo).</source>
         <translation>Trwa śledzenie. Zatrzymać je i zakończyć program? Zapisane dotąd próbki zostaną zachowane (jako jeden krok cofania).</translation>
     </message>
+    <message>
+        <source>Project file (*.db)</source>
+        <translation>Plik projektu (*.db)</translation>
+    </message>
 </context>
 <context>
     <name>NewProjectFile</name>
@@ -1081,6 +1089,10 @@ błąd %2 px</translation>
     <message>
         <source>The camera height stored in the project, &quot;%1&quot;, is not a number: enter the camera height.</source>
         <translation>Wysokość kamery zapisana w projekcie, &quot;%1&quot;, nie jest liczbą: wpisz wysokość kamery.</translation>
+    </message>
+    <message>
+        <source>set camera height</source>
+        <translation>ustawienie wysokości kamery</translation>
     </message>
 </context>
 <context>
@@ -2367,6 +2379,127 @@ błąd %2 px</translation>
     <message>
         <source>Not enough samples</source>
         <translation>Za mało próbek</translation>
+    </message>
+</context>
+<context>
+    <name>fileio</name>
+    <message>
+        <source>a directory</source>
+        <translation>katalog</translation>
+    </message>
+    <message>
+        <source>a FIFO</source>
+        <translation>kolejka FIFO</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>urządzenie</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>gniazdo</translation>
+    </message>
+    <message>
+        <source>a special file</source>
+        <translation>plik specjalny</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>nie można zapisać %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot write %1: not a regular file (%2)</source>
+        <translation>nie można zapisać %1: to nie jest zwykły plik (%2)</translation>
+    </message>
+    <message>
+        <source>cannot write %1: it is the input file %2</source>
+        <translation>nie można zapisać %1: to plik wejściowy %2</translation>
+    </message>
+    <message>
+        <source>cannot write %1: it is a project or another SQLite database</source>
+        <translation>nie można zapisać %1: to projekt lub inna baza danych SQLite</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>nie można odczytać %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot read %1: not a regular file (%2)</source>
+        <translation>nie można odczytać %1: to nie jest zwykły plik (%2)</translation>
+    </message>
+    <message>
+        <source>already closed</source>
+        <translation>plik jest już zamknięty</translation>
+    </message>
+    <message>
+        <source>not open</source>
+        <translation>plik nie jest otwarty</translation>
+    </message>
+    <message>
+        <source>no temporary file</source>
+        <translation>brak pliku tymczasowego</translation>
+    </message>
+</context>
+<context>
+    <name>VideoSource</name>
+    <message>
+        <source>opened</source>
+        <translation>otwarty</translation>
+    </message>
+    <message>
+        <source>cannot be opened (missing, unreadable or not a known file type)</source>
+        <translation>nie można otworzyć (brak pliku, nie da się go odczytać lub to nieznany typ pliku)</translation>
+    </message>
+    <message>
+        <source>is not a regular file</source>
+        <translation>nie jest zwykłym plikiem</translation>
+    </message>
+    <message>
+        <source>is encoded with an unsupported codec</source>
+        <translation>jest zakodowany nieobsługiwanym kodekiem</translation>
+    </message>
+    <message>
+        <source>contains no video stream</source>
+        <translation>nie zawiera strumienia wideo</translation>
+    </message>
+    <message>
+        <source>its video decoder could not be started</source>
+        <translation>nie udało się uruchomić jego dekodera wideo</translation>
+    </message>
+    <message>
+        <source>has no video frame that can be decoded</source>
+        <translation>nie ma żadnej klatki wideo, którą da się zdekodować</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectDBHelper</name>
+    <message>
+        <source>a directory, not a project file</source>
+        <translation>katalog, nie plik projektu</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>to nie jest zwykły plik</translation>
+    </message>
+    <message>
+        <source>no such project file</source>
+        <translation>nie ma takiego pliku projektu</translation>
+    </message>
+    <message>
+        <source>The project is locked by another program (%1)</source>
+        <translation>Projekt jest zablokowany przez inny program (%1)</translation>
+    </message>
+    <message>
+        <source>the project file is damaged (%1)</source>
+        <translation>plik projektu jest uszkodzony (%1)</translation>
+    </message>
+    <message>
+        <source>not a Helvora project file (%1)</source>
+        <translation>to nie jest plik projektu Helvora (%1)</translation>
+    </message>
+    <message>
+        <source>not a Helvora project file (no &quot;populated&quot; setting)</source>
+        <translation>to nie jest plik projektu Helvora (brak ustawienia „populated”)</translation>
     </message>
 </context>
 </TS>
