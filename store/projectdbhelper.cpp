@@ -143,10 +143,9 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
     // SQLite would create a missing file.
     const QFileInfo info(dbPath);
     if (info.exists() && !info.isFile())
-        return refuse(info.isDir() ? QStringLiteral("a directory, not a project file")
-                                   : QStringLiteral("not a regular file"));
+        return refuse(info.isDir() ? tr("a directory, not a project file") : tr("not a regular file"));
     if (!newProject && !info.exists())
-        return refuse(QStringLiteral("no such project file"));
+        return refuse(tr("no such project file"));
 
     m_db = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE")));
     m_db->setDatabaseName(dbPath);
@@ -166,11 +165,10 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
     if (first.isValid()) {
         const int code = first.nativeErrorCode().toInt() & 0xff;
         if (code == 5 || code == 6) // SQLITE_BUSY, SQLITE_LOCKED
-            return refuse(
-                QStringLiteral("The project is locked by another program (%1)").arg(first.databaseText()));
+            return refuse(tr("The project is locked by another program (%1)").arg(first.databaseText()));
         if (code == 11) // SQLITE_CORRUPT: a damaged or truncated file
-            return refuse(QStringLiteral("the project file is damaged (%1)").arg(first.databaseText()));
-        return refuse(QStringLiteral("not a Helvora project file (%1)").arg(first.databaseText()));
+            return refuse(tr("the project file is damaged (%1)").arg(first.databaseText()));
+        return refuse(tr("not a Helvora project file (%1)").arg(first.databaseText()));
     }
     if (newProject) {
         m_accepted = true;
@@ -182,9 +180,9 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject)
     // query that uses it), are found before anything reads or writes.
     QString damage;
     if (checkIntegrity(*m_db, &damage))
-        return refuse(QStringLiteral("the project file is damaged (%1)").arg(damage));
+        return refuse(tr("the project file is damaged (%1)").arg(damage));
     if (getSetting(QStringLiteral("populated")) != QLatin1String("true"))
-        return refuse(QStringLiteral("not a Helvora project file (no \"populated\" setting)"));
+        return refuse(tr("not a Helvora project file (no \"populated\" setting)"));
     QString invalid;
     if (validateProject(*m_db, &invalid))
         return refuse(invalid);
