@@ -3,6 +3,7 @@
 #include "session/newprojectfile.h"
 #include "store/projectdbhelper.h"
 #include "ui/busywork.h"
+#include "ui/datetimetyping.h"
 #include "ui/prompt.h"
 #include "video/videosource.h"
 
@@ -168,6 +169,9 @@ SelectDbPage::SelectDbPage(QWidget *parent)
     auto *step = new QTimeEdit(QTime(0, 1, 0), this);
     step->setObjectName(QStringLiteral("frameStep"));
     step->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    // What is typed over a selected field is taken as typed.
+    DateTimeTyping::install(first);
+    DateTimeTyping::install(step);
     auto *note =
         new QLabel(tr("Samples are dated from their frames: the first frame's date and time plus the "
                       "frame number times the time between frames. On a folder of photos that all "

@@ -21,6 +21,10 @@ QString uiLanguage()
 void installTranslators(QApplication &app)
 {
     const QString locale = uiLanguage();
+    // Numbers and dates in the window read as its language writes them
+    // (a language chosen in the Language menu, not only the system's).
+    if (QLocale().name() != locale)
+        QLocale::setDefault(QLocale(locale));
 
     // Qt's own texts (file dialogs, standard buttons) from its catalogues,
     // which Debian's qt6-translations-l10n installs.

@@ -57,6 +57,16 @@ CyclesTab::CyclesTab(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
                                           {ui->rbFrameKey, ui->rbTimeKey},
                                           {ui->cbCyclesMarker},
                                           {ui->cbExtrema, ui->cbMinima, ui->cbMaxima, ui->mafRadius}});
+    // The proposal's buttons likewise in the narrow column beside the
+    // plots: each keeps its whole text, in any language.
+    auto *proposalButtons = new QWidget(ui->proposalBox);
+    proposalButtons->setObjectName(QStringLiteral("proposalButtons"));
+    FlowLayout::ofGroups(
+        proposalButtons,
+        {{ui->btnProposeCycles}, {ui->btnAcceptProposal, ui->btnDiscardProposal}, {ui->btnSummary}});
+    ui->proposalLayout->addWidget(proposalButtons, 0, 0, 1, 5);
+    // The proposal's message is as high as its wrapped lines need.
+    ui->proposalLabel->installEventFilter(this);
 
     for (QCheckBox *cb : {ui->cbShowX, ui->cbShowY, ui->cbShowXY, ui->cbShowPeriodogram})
         connect(cb, &QCheckBox::toggled, this, &CyclesTab::plotWidgetsVisibilityUpdate);
@@ -144,6 +154,14 @@ bool CyclesTab::openProject()
     ui->cyclesTable->sortByColumn(CycleCol::Frame, Qt::AscendingOrder);
     connect(ui->cyclesTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &CyclesTab::cyclesSelectionChanged);
+    // "5 cycles stored." holds only until the cycles change again (an Undo
+    // of the Accept, an edit).
+    connect(cyclesModel, &QAbstractItemModel::modelReset, this, [this] {
+        if (!storedMessageShown)
+            return;
+        storedMessageShown = false;
+        ui->proposalLabel->clear();
+    });
     ui->xPlot->setCyclesModel(cyclesModel, CycleCol::Frame);
     ui->yPlot->setCyclesModel(cyclesModel, CycleCol::Frame);
     return false;
@@ -477,6 +495,12 @@ void CyclesTab::removeSelectedCyclesAsked()
 
 bool CyclesTab::eventFilter(QObject *watched, QEvent *event)
 {
+    // On a new width, or a new text (which is painted next).
+    if (watched == ui->proposalLabel && (event->type() == QEvent::Resize || event->type() == QEvent::Paint)) {
+        const int height = ui->proposalLabel->heightForWidth(ui->proposalLabel->width());
+        if (height > 0 && height != ui->proposalLabel->minimumHeight())
+            ui->proposalLabel->setMinimumHeight(height);
+    }
     if (watched == ui->samplesTable->viewport() &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
          event->type() == QEvent::MouseButtonRelease) &&

@@ -128,7 +128,8 @@ private:
 
     PeriodWork *periodWork = nullptr; // child
     QVector<proposals::Cycle> proposal;
-    bool proposalWanted = false; // "Propose cycles" waits for the periods
-    bool periodsDirty = true;    // the samples changed since the last periods
+    bool proposalWanted = false;     // "Propose cycles" waits for the periods
+    bool storedMessageShown = false; // the label tells of cycles just accepted
+    bool periodsDirty = true;        // the samples changed since the last periods
     bool refreshQueued = false;
 };

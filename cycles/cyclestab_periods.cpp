@@ -7,6 +7,7 @@
 #include "cycles/periodogramplot.h"
 #include "cycles/periodwork.h"
 #include "fileio/filecheck.h"
+#include "fileio/outputname.h"
 #include "fileio/safefile.h"
 #include "session/plantperiods.h"
 #include "session/projectsession.h"
@@ -14,6 +15,7 @@
 #include "ui/prompt.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 
 bool CyclesTab::periodogramShown() const
@@ -99,7 +101,8 @@ QString CyclesTab::proposalFailure(const proposals::Found &found) const
     if (found.basis == proposals::Found::Basis::None) {
         const auto why = [](const periods::Result &r) {
             if (r.ok())
-                return CyclesTab::tr("false-alarm probability %1").arg(r.falseAlarm, 0, 'g', 2);
+                return CyclesTab::tr("false-alarm probability %1")
+                    .arg(QLocale().toString(r.falseAlarm, 'g', 2));
             return PeriodogramPlot::statusText(r);
         };
         return tr("The plant shows no period (X: %1; Y: %2), so no cycles are proposed.")
@@ -109,7 +112,7 @@ QString CyclesTab::proposalFailure(const proposals::Found &found) const
     case Failure::None:
         break;
     case Failure::TooFewSamples:
-        return tr("The plant has fewer than %1 samples.").arg(periods::minimumSamples());
+        return tr("The plant has fewer than %1 samples.").arg(QLocale().toString(periods::minimumSamples()));
     case Failure::DatesOutOfOrder:
         return tr("A later frame of the plant is dated before an earlier one: set the time stamps and "
                   "re-date the samples.");
@@ -119,7 +122,7 @@ QString CyclesTab::proposalFailure(const proposals::Found &found) const
         return tr("The samples span less than one period.");
     case Failure::NoRevolution:
         return tr("The tip does not turn a whole revolution around its centre at the period of %1 min.")
-            .arg(found.period(), 0, 'f', 1);
+            .arg(QLocale().toString(found.period(), 'f', 1));
     case Failure::BadTrack:
     case Failure::NoPeriod:
     case Failure::NoTrend:
@@ -160,12 +163,13 @@ void CyclesTab::showProposal(const proposals::Found &found)
            "probability %3). Accept stores them as the plant's cycles.",
            nullptr, int(proposal.size()))
             .arg(found.basis == proposals::Found::Basis::X ? tr("X") : tr("Y"))
-            .arg(basis->peakPeriod, 0, 'f', 1)
-            .arg(basis->falseAlarm, 0, 'g', 2));
+            .arg(QLocale().toString(basis->peakPeriod, 'f', 1))
+            .arg(QLocale().toString(basis->falseAlarm, 'g', 2)));
 }
 
 void CyclesTab::clearProposal()
 {
+    storedMessageShown = false;
     proposal.clear();
     ui->xPlot->setProposedCycles({});
     ui->yPlot->setProposedCycles({});
@@ -202,6 +206,7 @@ void CyclesTab::acceptProposal()
     const int count = int(proposal.size());
     clearProposal();
     ui->proposalLabel->setText(tr("%n cycles stored.", nullptr, count));
+    storedMessageShown = true;
 }
 
 void CyclesTab::discardProposal()
@@ -215,8 +220,10 @@ void CyclesTab::savePeriodogram()
     if (!ui->periodogramPlot->hasPeriodograms())
         return;
     ProjectDBHelper *project = ProjectDBHelper::instance();
+    // Offered under the project's name, in its folder.
     QString name =
-        Prompt::saveFileName(this, tr("Save periodogram"), project->getSetting(QStringLiteral("lastPath")),
+        Prompt::saveFileName(this, tr("Save periodogram"),
+                             fileio::defaultOutputName(project->databasePath(), QStringLiteral("svg")),
                              tr("Vector image (*.svg);;PNG image (*.png)"));
     if (name.isEmpty())
         return;

@@ -1,6 +1,7 @@
 #include "cycles/periodogramplot.h"
 
 #include <QEvent>
+#include <QLocale>
 #include <QPainter>
 
 PeriodogramPlot::PeriodogramPlot(QWidget *parent) : QWidget(parent)
@@ -24,6 +25,7 @@ void PeriodogramPlot::applyLabels()
     labels.peakFalseAlarm = tr(", FAP %1");
     labels.noPeriodogram = tr("%1: no periodogram: %2");
     labels.statusText = &PeriodogramPlot::statusText;
+    labels.locale = QLocale();
     core.setLabels(labels);
 }
 
@@ -34,12 +36,13 @@ QString PeriodogramPlot::statusText(const periods::Result &r)
         return QString();
     case periods::Status::TooFewSamples:
         return tr("%1 samples, fewer than the %2 a period needs")
-            .arg(r.samples)
-            .arg(periods::minimumSamples());
+            .arg(QLocale().toString(r.samples))
+            .arg(QLocale().toString(periods::minimumSamples()));
     case periods::Status::NoSpan:
         return tr("every sample has the same date (are the time stamps set?)");
     case periods::Status::TooShort:
-        return tr("the samples span %1 min, too short for the periods asked for").arg(r.span);
+        return tr("the samples span %1 min, too short for the periods asked for")
+            .arg(QLocale().toString(r.span, 'g', 6));
     case periods::Status::NoVariation:
         return tr("the position does not change once the trend is removed");
     case periods::Status::BadOptions:

@@ -1,6 +1,7 @@
 #include "export/exportdialog.h"
 
 #include "fileio/filecheck.h"
+#include "fileio/outputname.h"
 #include "fileio/safefile.h"
 #include "store/projectdbhelper.h"
 #include "ui/busywork.h"
@@ -36,9 +37,15 @@ void ExportDialog::useControls(const Controls &controls)
 void ExportDialog::selectOutputFile()
 {
     ProjectDBHelper *db = ProjectDBHelper::instance();
+    // The file chosen before, or the project's name with the type's
+    // extension: never the project file itself.
+    const QString offered =
+        form.exportButton->isEnabled()
+            ? form.filePath->text()
+            : fileio::defaultOutputName(db->databasePath(), form.csv->isChecked() ? QStringLiteral("csv")
+                                                                                  : QStringLiteral("xls"));
     const QString path =
-        Prompt::saveFileName(this, tr("Select output file"), db->getSetting(QStringLiteral("lastPath")),
-                             QStringLiteral("CSV (*.csv);;Excel (*.xls)"));
+        Prompt::saveFileName(this, tr("Select output file"), offered, tr("CSV (*.csv);;Excel (*.xls)"));
     if (path.isEmpty())
         return;
     form.exportButton->setEnabled(true);

@@ -82,7 +82,8 @@ void SummaryDialog::rowsFound()
 
 void SummaryDialog::fillTable()
 {
-    const QLocale locale = QLocale::system();
+    // The window's language's numbers (files take the system's).
+    const QLocale locale;
     ui->summaryTable->setRowCount(int(summary.size()));
     for (int r = 0; r < int(summary.size()); ++r) {
         const QStringList cells = exportwriter::summaryCells(summary[r], locale);

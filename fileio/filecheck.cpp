@@ -1,5 +1,6 @@
 #include "fileio/filecheck.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -13,14 +14,14 @@ namespace {
 QString kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("a directory");
+        return QCoreApplication::translate("fileio", "a directory");
     if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
+        return QCoreApplication::translate("fileio", "a FIFO");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
+        return QCoreApplication::translate("fileio", "a device");
     if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("a special file");
+        return QCoreApplication::translate("fileio", "a socket");
+    return QCoreApplication::translate("fileio", "a special file");
 }
 
 // stat() of the file a path names, links followed; errno on failure.
@@ -51,25 +52,28 @@ bool checkOutputPath(const QString &path, const QStringList &inputs, QString *er
     if (rc == ENOENT)
         return false; // a new file (or a dangling link): nothing to protect
     if (rc != 0) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(path, systemErrorText(rc)));
+        setError(error,
+                 QCoreApplication::translate("fileio", "cannot write %1: %2").arg(path, systemErrorText(rc)));
         return true;
     }
     if (!S_ISREG(out.st_mode)) {
-        setError(error,
-                 QStringLiteral("cannot write %1: not a regular file (%2)").arg(path, kindOf(out.st_mode)));
+        setError(error, QCoreApplication::translate("fileio", "cannot write %1: not a regular file (%2)")
+                            .arg(path, kindOf(out.st_mode)));
         return true;
     }
     for (const QString &input : inputs) {
         struct stat in;
         if (statOf(input, in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-            setError(error, QStringLiteral("cannot write %1: it is the input file %2").arg(path, input));
+            setError(error, QCoreApplication::translate("fileio", "cannot write %1: it is the input file %2")
+                                .arg(path, input));
             return true;
         }
     }
     // A project (or any SQLite database) is never replaced by an output.
     if (!projectMayGo && isSqliteDatabase(path)) {
-        setError(error,
-                 QStringLiteral("cannot write %1: it is a project or another SQLite database").arg(path));
+        setError(error, QCoreApplication::translate(
+                            "fileio", "cannot write %1: it is a project or another SQLite database")
+                            .arg(path));
         return true;
     }
     return false;
@@ -90,12 +94,13 @@ bool checkInputFile(const QString &path, QString *error)
     struct stat info;
     const int rc = statOf(path, info);
     if (rc != 0) {
-        setError(error, QStringLiteral("cannot read %1: %2").arg(path, systemErrorText(rc)));
+        setError(error,
+                 QCoreApplication::translate("fileio", "cannot read %1: %2").arg(path, systemErrorText(rc)));
         return true;
     }
     if (!S_ISREG(info.st_mode)) {
-        setError(error,
-                 QStringLiteral("cannot read %1: not a regular file (%2)").arg(path, kindOf(info.st_mode)));
+        setError(error, QCoreApplication::translate("fileio", "cannot read %1: not a regular file (%2)")
+                            .arg(path, kindOf(info.st_mode)));
         return true;
     }
     return false;

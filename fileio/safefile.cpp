@@ -2,6 +2,7 @@
 
 #include "fileio/filecheck.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryFile>
 
@@ -17,7 +18,7 @@ namespace {
 
 QString cannotWrite(const QString &path, const QString &reason)
 {
-    return QStringLiteral("cannot write %1: %2").arg(path, reason);
+    return QCoreApplication::translate("fileio", "cannot write %1: %2").arg(path, reason);
 }
 
 void setError(QString *error, const QString &text)
@@ -127,11 +128,13 @@ qint64 SafeFile::size() const
 bool SafeFile::commit(QString *error)
 {
     if (m_done) {
-        setError(error, m_failed ? m_failure : cannotWrite(m_path, QStringLiteral("already closed")));
+        setError(error, m_failed
+                            ? m_failure
+                            : cannotWrite(m_path, QCoreApplication::translate("fileio", "already closed")));
         return true;
     }
     if (!m_failed && !m_file.isOpen())
-        fail(QStringLiteral("not open"));
+        fail(QCoreApplication::translate("fileio", "not open"));
     // Some file systems report a full disk only when the data reaches it:
     // sync before the temporary may replace the target.
     if (!m_failed) {
@@ -196,7 +199,7 @@ bool TempPath::create(QString *error)
 bool TempPath::commit(QString *error)
 {
     if (m_temp.isEmpty()) {
-        setError(error, cannotWrite(m_target, QStringLiteral("no temporary file")));
+        setError(error, cannotWrite(m_target, QCoreApplication::translate("fileio", "no temporary file")));
         return true;
     }
     const QByteArray temp = QFile::encodeName(m_temp);

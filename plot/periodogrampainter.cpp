@@ -28,9 +28,9 @@ const QColor kRedNoise(120, 120, 120);
 const QColor kGrid(225, 225, 225);
 
 // A number with the decimals its step needs.
-QString powerLabel(double value, double step)
+QString powerLabel(const QLocale &locale, double value, double step)
 {
-    return QString::number(value, 'f', AxisTicker::decimals(step));
+    return locale.toString(value, 'f', AxisTicker::decimals(step));
 }
 
 } // namespace
@@ -68,6 +68,38 @@ double PeriodogramPainter::periodAt(double x, double width) const
 {
     const double span = std::log(m_maxPeriod / m_minPeriod);
     return m_minPeriod * std::exp((x - kLeft) / (width - kLeft - kRight) * span);
+}
+
+QRectF PeriodogramPainter::peakLabelRect(const QRectF &plot, const QPointF &peak, const QSizeF &size,
+                                         const QList<QRectF> &taken)
+{
+    const double w = size.width();
+    const double h = size.height();
+    const QRectF mark(peak.x() - 6, peak.y() - 6, 12, 12);
+    const QPointF corners[] = {{peak.x() + 8, peak.y() - h - 4}, {peak.x() - 8 - w, peak.y() - h - 4},
+                               {peak.x() + 8, peak.y() + 4},     {peak.x() - 8 - w, peak.y() + 4},
+                               {peak.x() + 8, peak.y() - h / 2}, {peak.x() - 8 - w, peak.y() - h / 2}};
+    QRectF first;
+    for (const QPointF &corner : corners) {
+        // Inside the plot, shifted as little as needed.
+        QRectF rect(corner, size);
+        if (rect.right() > plot.right())
+            rect.moveRight(plot.right());
+        if (rect.left() < plot.left())
+            rect.moveLeft(plot.left());
+        if (rect.bottom() > plot.bottom())
+            rect.moveBottom(plot.bottom());
+        if (rect.top() < plot.top())
+            rect.moveTop(plot.top());
+        if (first.isNull())
+            first = rect;
+        bool free = !rect.intersects(mark);
+        for (const QRectF &other : taken)
+            free = free && !rect.intersects(other);
+        if (free)
+            return rect;
+    }
+    return first;
 }
 
 void PeriodogramPainter::paint(QPainter &p, const QSize &size) const
@@ -131,7 +163,9 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
     }
     // "20 min", "1 h", "1.5 h".
     const auto periodLabel = [this](double minutes) {
-        return minutes < 60 ? m_labels.minutes.arg(minutes) : m_labels.hours.arg(minutes / 60);
+        const QLocale &l = m_labels.locale;
+        return minutes < 60 ? m_labels.minutes.arg(l.toString(minutes, 'g', 6))
+                            : m_labels.hours.arg(l.toString(minutes / 60, 'g', 6));
     };
 
     double top = 0;
@@ -168,7 +202,7 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(Qt::black);
         p.drawText(QRectF(area.left(), y - metrics.height() / 2, kLeft - 6, metrics.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, powerLabel(v, step));
+                   Qt::AlignRight | Qt::AlignVCenter, powerLabel(m_labels.locale, v, step));
     }
     p.drawText(QRectF(plot.left(), plot.bottom() + 4 + metrics.height(), plot.width(), metrics.height()),
                Qt::AlignCenter, m_labels.period);
@@ -200,19 +234,9 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
     p.drawEllipse(peak, 4, 4);
     p.restore();
 
-    QString text = m_labels.minutes.arg(r.peakPeriod, 0, 'f', 1);
-    if (std::isfinite(r.falseAlarm))
-        text += m_labels.peakFalseAlarm.arg(r.falseAlarm, 0, 'g', 2);
-    const double w = metrics.horizontalAdvance(text) + 8;
-    double tx = peak.x() + 8;
-    if (tx + w > plot.right())
-        tx = peak.x() - 8 - w;
-    const double ty = std::max(plot.top(), peak.y() - metrics.height() - 4);
-    p.setPen(Qt::black);
-    p.drawText(QRectF(tx, ty, w, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-
     // Title and key.
-    p.drawText(QRectF(plot.left() + 6, plot.top() + 2, 40, metrics.height()), Qt::AlignLeft, title);
+    const QRectF titleRect(plot.left() + 6, plot.top() + 2, 40, metrics.height());
+    p.drawText(titleRect, Qt::AlignLeft, title);
     const QString keys[] = {m_labels.power, m_labels.falseAlarm, m_labels.redNoise};
     const QPen pens[] = {QPen(kPower, 1.4), QPen(kLevel, 1.2, Qt::DashLine), QPen(kRedNoise, 1, Qt::DotLine)};
     double ky = plot.top() + 4;
@@ -220,8 +244,8 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
     for (const QString &key : keys)
         kw = std::max(kw, 28 + metrics.horizontalAdvance(key));
     const int rows = r.redNoise.isEmpty() ? 1 : 3;
-    p.fillRect(QRectF(plot.right() - kw - 10, ky - 2, kw + 8, rows * metrics.height() + 4),
-               QColor(255, 255, 255, 220));
+    const QRectF keyRect(plot.right() - kw - 10, ky - 2, kw + 8, rows * metrics.height() + 4);
+    p.fillRect(keyRect, QColor(255, 255, 255, 220));
     for (int k = 0; k < 3; ++k) {
         if (k > 0 && r.redNoise.isEmpty())
             break;
@@ -232,6 +256,17 @@ void PeriodogramPainter::paintPanel(QPainter &p, const QRectF &area, const perio
         p.drawText(QRectF(kx + 26, ky, kw, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, keys[k]);
         ky += metrics.height();
     }
+
+    // The peak's period beside it, where it covers neither the key, the
+    // title nor the peak's mark: above or below it, to its right or left.
+    QString text = m_labels.minutes.arg(m_labels.locale.toString(r.peakPeriod, 'f', 1));
+    if (std::isfinite(r.falseAlarm))
+        text += m_labels.peakFalseAlarm.arg(m_labels.locale.toString(r.falseAlarm, 'g', 2));
+    const QRectF label = peakLabelRect(
+        plot, peak, QSizeF(metrics.horizontalAdvance(text) + 8, metrics.height()), {keyRect, titleRect});
+    p.setPen(Qt::black);
+    p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, text);
+
     p.setPen(Qt::black);
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QList>
+#include <QLocale>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
@@ -37,6 +40,9 @@ public:
         QString peakFalseAlarm = QStringLiteral(", FAP %1");
         // %1 the panel's title (x or y), %2 why (statusText).
         QString noPeriodogram = QStringLiteral("%1: no periodogram: %2");
+        // The numbers' format: the C locale's for helvora-cli, the window's
+        // language's in the window.
+        QLocale locale = QLocale::c();
         // Why a series has no periodogram; periods::statusText by default.
         std::function<QString(const periods::Result &)> statusText = periods::statusText;
     };
@@ -62,6 +68,12 @@ public:
     // and the reverse, for the axis both panels share.
     double periodAt(double x, double width) const;
     double xOf(double period, double width) const;
+
+    // Where the label of a peak at `peak` goes: beside it inside `plot`,
+    // covering neither the peak's mark nor any of `taken` (the key, the
+    // title) when one of its places allows.
+    static QRectF peakLabelRect(const QRectF &plot, const QPointF &peak, const QSizeF &size,
+                                const QList<QRectF> &taken);
 
 private:
     void paintPanel(QPainter &p, const QRectF &area, const periods::Result &r, const QString &title) const;

@@ -8,10 +8,16 @@
 #include "ui/prompt.h"
 #include "ui_perspectivecorr.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSqlRecord>
 #include <QSqlTableModel>
+#include <QStyle>
+#include <QTableView>
 
 #include <algorithm>
 #include <cmath>
@@ -24,10 +30,16 @@ PerspectiveCorr::PerspectiveCorr(QWidget *parent)
     connect(ui->zoomsTable, &QWidget::customContextMenuRequested, this, &PerspectiveCorr::zoomsTableCtxMenu);
     connect(ui->btnCorrectAll, &QAbstractButton::released, this, &PerspectiveCorr::correctAll);
     connect(ui->btnClearAll, &QAbstractButton::released, this, &PerspectiveCorr::clearAll);
-    // A height entered replaces a stored text that is not a number.
+    // A height entered replaces a stored text that is not a number, and is
+    // stored at once: typed digits count once Enter is pressed or the field
+    // is left, every step of the arrows counts.
+    ui->camHeight->setKeyboardTracking(false);
     connect(ui->camHeight, &QSpinBox::valueChanged, this, [this] {
+        if (m_showingStored)
+            return;
         m_cameraText.clear();
         m_cameraFault.clear();
+        storeCameraHeight();
     });
 }
 
@@ -45,9 +57,35 @@ void PerspectiveCorr::setZoomsModel(StoreTableModel *model)
             return tr("Incomplete: set the real width");
         return QString();
     });
-    ui->zoomsTable->setColumnWidth(ZoomCol::StartHeight, 120);
-    ui->zoomsTable->setColumnWidth(ZoomCol::EndHeight, 120);
     ui->zoomsTable->setColumnHidden(ZoomCol::Id, true);
+    // Every header whole, in any language; the heights at least 120 px.
+    QHeaderView *header = ui->zoomsTable->horizontalHeader();
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    for (int c = ZoomCol::StartFrame; c < model->columnCount(); ++c) {
+        const int text =
+            header->fontMetrics().horizontalAdvance(model->headerData(c, Qt::Horizontal).toString());
+        const int least =
+            c == ZoomCol::StartHeight || c == ZoomCol::EndHeight ? 120 : header->defaultSectionSize();
+        ui->zoomsTable->setColumnWidth(c, std::max(least, text + padding));
+    }
+    fitToContents();
+}
+
+void PerspectiveCorr::fitToContents()
+{
+    // As wide as the table's columns (within the parent), as high as its
+    // rows of controls need.
+    QTableView *table = ui->zoomsTable;
+    int columns = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth() +
+                  table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    for (int c = 0; table->model() && c < table->model()->columnCount(); ++c)
+        if (!table->isColumnHidden(c))
+            columns += table->columnWidth(c);
+    const QMargins margins = layout()->contentsMargins();
+    int w = std::max({width(), columns + margins.left() + margins.right(), layout()->minimumSize().width()});
+    if (parentWidget())
+        w = std::min(w, std::max(parentWidget()->width(), layout()->minimumSize().width()));
+    resize(w, std::max(height(), layout()->minimumSize().height()));
 }
 
 void PerspectiveCorr::setVideoSize(int width, int height)
@@ -73,7 +111,9 @@ void PerspectiveCorr::showStoredCameraHeight(const QString &stored)
     double height = 0;
     QString fault;
     const bool unread = correction::parseCameraHeight(stored, &height, &fault);
+    m_showingStored = true;
     setCameraHeight(int(std::lround(std::clamp(height, 0.0, double(ui->camHeight->maximum())))));
+    m_showingStored = false;
     if (unread) {
         m_cameraText = stored;
         m_cameraFault = fault;
@@ -95,16 +135,120 @@ void PerspectiveCorr::maxFrameChanged(int frame)
     maxFrame = frame;
 }
 
+void PerspectiveCorr::storeCameraHeight()
+{
+    ProjectStore *store = ProjectDBHelper::instance()->store();
+    if (!store->database().isOpen() || storedHeightUnread())
+        return;
+    const QString height = QString::number(cameraHeight());
+    if (ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")) == height)
+        return;
+    store->setSettings(tr("set camera height"), {{QStringLiteral("camHeight"), height}});
+}
+
+void PerspectiveCorr::storeEdits()
+{
+    // A zoom cell being edited is written through its delegate, as leaving
+    // it would.
+    if (QWidget *editor = openEditor()) {
+        QAbstractItemDelegate *delegate = ui->zoomsTable->itemDelegate();
+        Q_EMIT delegate->commitData(editor);
+        // The stored edit reads the table again, which closes its editors.
+        if (openEditor() == editor)
+            Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    // Digits typed but not yet taken (no Enter, the field not left).
+    ui->camHeight->interpretText();
+    storeCameraHeight();
+}
+
+QWidget *PerspectiveCorr::openEditor() const
+{
+    QTableView *table = ui->zoomsTable;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w->parentWidget() == table->viewport()) {
+            const QModelIndex at = table->indexAt(w->geometry().center());
+            return at.isValid() && table->indexWidget(at) == w ? w : nullptr;
+        }
+    return table->indexWidget(table->currentIndex());
+}
+
+bool PerspectiveCorr::holds(QObject *object) const
+{
+    // Pop-ups of the pop-up (a cell's editor, a menu) are its descendants
+    // all the same.
+    for (auto *w = qobject_cast<QWidget *>(object); w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
+void PerspectiveCorr::setVisible(bool visible)
+{
+    // Shown by a button's toggled signal: that button is the opener.
+    if (visible && !m_opener)
+        if (auto *button = qobject_cast<QAbstractButton *>(sender()))
+            m_opener = button;
+    QFrame::setVisible(visible);
+}
+
 void PerspectiveCorr::showEvent(QShowEvent *event)
 {
+    fitToContents();
     QFrame::showEvent(event);
+    qApp->installEventFilter(this);
     emit visibilityChanged(true);
 }
 
 void PerspectiveCorr::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
+    qApp->removeEventFilter(this);
+    storeEdits();
     emit visibilityChanged(false);
+}
+
+void PerspectiveCorr::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        hide();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+bool PerspectiveCorr::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isVisible() || !watched->isWidgetType())
+        return QFrame::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        // A press no child takes goes on to the parents: where it is
+        // decides, not who gets it.
+        const auto at = [event](const QWidget *w) {
+            return w && w->isVisible() &&
+                   w->rect().contains(
+                       w->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint()));
+        };
+        const auto *receiver = static_cast<QWidget *>(watched);
+        if (holds(watched) || (receiver->window() == window() && (at(this) || at(m_opener))))
+            return QFrame::eventFilter(watched, event);
+        for (auto *w = receiver; w; w = w->parentWidget())
+            if (w == m_opener)
+                return QFrame::eventFilter(watched, event);
+        // A menu or a question shown by the pop-up is not outside it.
+        if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+            return QFrame::eventFilter(watched, event);
+        hide();
+    } else if (event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && holds(watched)) {
+        // A cell editor takes its own Escape (the edit is dropped) first.
+        if (openEditor() || QApplication::activePopupWidget())
+            return QFrame::eventFilter(watched, event);
+        hide();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void PerspectiveCorr::addNewZoom()
@@ -145,6 +289,8 @@ void PerspectiveCorr::correctAll()
 {
     if (!zooms)
         return;
+    // The correction uses only what the project holds.
+    storeEdits();
     while (zooms->canFetchMore())
         zooms->fetchMore();
     const QList<correction::ZoomRow> rows = correction::zoomRowsFromModel(*zooms);

@@ -17,6 +17,12 @@ class PerspectiveCorr;
 
 // Pop-up frame of the Samples tab: camera height, zoom changes, and the
 // bulk correction of sample positions into millimetres.
+//
+// The camera height is stored when it changes (on Enter, leaving the field
+// or a step of its arrows), and so is a zoom cell being edited when the
+// pop-up closes or "Correct all samples" runs: a correction never uses a
+// value the project does not hold. Escape or a click outside closes the
+// pop-up, as its button does.
 class PerspectiveCorr : public QFrame
 {
     Q_OBJECT
@@ -43,8 +49,18 @@ public:
 
     // What a correction started now would use besides the zoom rows.
     correction::Setup setup() const;
+    // Clicks on this button (the one that opens the pop-up) are not clicks
+    // outside. A button whose toggled signal shows the pop-up is taken as
+    // its opener by itself.
+    void setOpener(QWidget *button) { m_opener = button; }
+
+    // Writes what the pop-up holds and the project does not yet: a zoom
+    // cell being edited, and the camera height when it differs from the
+    // stored one (not while a stored text that is not a number is shown).
+    void storeEdits();
 
 public Q_SLOTS:
+    void setVisible(bool visible) override;
     void currentFrameChanged(int frame);
     void maxFrameChanged(int frame);
 
@@ -55,6 +71,8 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
     void addNewZoom();
@@ -63,7 +81,16 @@ private Q_SLOTS:
     void clearAll();
 
 private:
+    void storeCameraHeight();
+    // Makes room for every column of the zooms table.
+    void fitToContents();
+    bool holds(QObject *object) const;
+    // The editor of a zoom cell being edited, or null.
+    QWidget *openEditor() const;
+
     std::unique_ptr<Ui::PerspectiveCorr> ui;
+    QPointer<QWidget> m_opener;
+    bool m_showingStored = false;    // the height shown is the project's
     QPointer<StoreTableModel> zooms; // owned by the Samples tab
     int currentFrame = 0;
     int maxFrame = 0;

@@ -3,16 +3,21 @@
 #include "session/timestamps.h"
 #include "store/projectdbhelper.h"
 #include "store/projectstore.h"
+#include "ui/datetimetyping.h"
 #include "ui_timestamppopup.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 
 TimestampPopup::TimestampPopup(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::TimestampPopup>())
 {
     ui->setupUi(this);
+    // What is typed over a selected field is taken as typed.
+    DateTimeTyping::install(ui->firstFrame);
+    DateTimeTyping::install(ui->frameStep);
     connect(ui->submit, &QPushButton::released, this, [this] {
         m_accepted = true;
         hide();
@@ -77,6 +82,7 @@ void TimestampPopup::showStepRule(int photos, int withoutTime)
                "between frames, then press Ok.") +
             QLatin1Char(' ') + rule;
     ui->ruleLabel->setText(rule);
+    fitToContents();
 }
 
 void TimestampPopup::showCaptureRule(const QDateTime &first)
@@ -88,6 +94,7 @@ void TimestampPopup::showCaptureRule(const QDateTime &first)
     ui->label->setText(tr("True time of the first photo"));
     ui->label_2->hide();
     ui->frameStep->hide();
+    fitToContents();
     // The editor shows whole seconds.
     m_loading = true;
     ui->firstFrame->setDateTime(
@@ -118,8 +125,22 @@ bool TimestampPopup::differsFromSettings() const
            db->getSetting(QStringLiteral("stepts")) != frameStep().toString(timestamps::StepFormat);
 }
 
+void TimestampPopup::fitToContents()
+{
+    // The rule's wrapped lines and every editor whole: as high as the
+    // layout needs at the width the pop-up has (or its parent allows).
+    QLayout *box = layout();
+    box->activate();
+    int w = std::max(width(), box->minimumSize().width());
+    if (parentWidget())
+        w = std::min(w, std::max(parentWidget()->width(), box->minimumSize().width()));
+    const int h = box->hasHeightForWidth() ? box->totalHeightForWidth(w) : box->totalSizeHint().height();
+    resize(w, std::max(h, box->totalMinimumSize().height()));
+}
+
 void TimestampPopup::showEvent(QShowEvent *event)
 {
+    fitToContents();
     QFrame::showEvent(event);
     m_accepted = false;
     m_dropped = false;

@@ -73,6 +73,8 @@ protected:
 
 private:
     void drop();
+    // Resizes the pop-up to what its texts and editors need.
+    void fitToContents();
 
     std::unique_ptr<Ui::TimestampPopup> ui;
     QDateTime m_captureFirst;

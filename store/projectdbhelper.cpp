@@ -208,10 +208,9 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject, Access access
     // SQLite would create a missing file.
     const QFileInfo info(dbPath);
     if (info.exists() && !info.isFile())
-        return refuse(info.isDir() ? QStringLiteral("a directory, not a project file")
-                                   : QStringLiteral("not a regular file"));
+        return refuse(info.isDir() ? tr("a directory, not a project file") : tr("not a regular file"));
     if (!newProject && !info.exists())
-        return refuse(QStringLiteral("no such project file"));
+        return refuse(tr("no such project file"));
     const bool readOnly = access == Access::ReadOnly && !newProject;
     // What SQLite would take in with the file, or wait on, is refused
     // before it sees it, leaving every file as it is.
@@ -242,7 +241,7 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject, Access access
         sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     }
 
-    const QString inUse = QStringLiteral("the project file is in use by another program (%1)");
+    const QString inUse = tr("the project file is in use by another program (%1)");
     // SQLite opens any file lazily; a file that is not a database, or one that
     // another connection holds locked, only shows up on the first statement.
     // The checks below read one state of the file, in one read transaction.
@@ -258,8 +257,8 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject, Access access
         if (isBusy(first))
             return refuse(inUse.arg(first.databaseText()));
         if (code == SQLITE_CORRUPT) // a damaged or truncated file
-            return refuse(QStringLiteral("the project file is damaged (%1)").arg(first.databaseText()));
-        return refuse(QStringLiteral("not a Helvora project file (%1)").arg(first.databaseText()));
+            return refuse(tr("the project file is damaged (%1)").arg(first.databaseText()));
+        return refuse(tr("not a Helvora project file (%1)").arg(first.databaseText()));
     }
     const auto endRead = [this] {
         QSqlQuery end(*m_db);
@@ -275,17 +274,16 @@ bool ProjectDBHelper::open(const QString &dbPath, bool newProject, Access access
     // says (a recursive view reads forever).
     QString notPlain;
     if (checkPlainTables(*m_db, &notPlain))
-        return refuse(QStringLiteral("not a Helvora project file (%1)").arg(notPlain));
+        return refuse(tr("not a Helvora project file (%1)").arg(notPlain));
     // Damaged pages, and an index whose entries do not match its table
     // (which a quick check passes and which would hide rows from every
     // query that uses it), are found before anything reads or writes.
     QString damage;
     bool busy = false;
     if (checkIntegrity(*m_db, &damage, &busy))
-        return refuse(busy ? inUse.arg(damage)
-                           : QStringLiteral("the project file is damaged (%1)").arg(damage));
+        return refuse(busy ? inUse.arg(damage) : tr("the project file is damaged (%1)").arg(damage));
     if (getSetting(QStringLiteral("populated")) != QLatin1String("true"))
-        return refuse(QStringLiteral("not a Helvora project file (no \"populated\" setting)"));
+        return refuse(tr("not a Helvora project file (no \"populated\" setting)"));
     QString invalid;
     if (validateProject(*m_db, &invalid))
         return refuse(invalid);

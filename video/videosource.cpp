@@ -3,6 +3,8 @@
 #include "fileio/filecheck.h"
 #include "video/demuxer.h"
 
+#include <QCoreApplication>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -99,19 +101,20 @@ QString VideoSource::describe(OpenResult r)
 {
     switch (r) {
     case OpenResult::Ok:
-        return QStringLiteral("opened");
+        return QCoreApplication::translate("VideoSource", "opened");
     case OpenResult::CannotOpen:
-        return QStringLiteral("cannot be opened (missing, unreadable or not a known file type)");
+        return QCoreApplication::translate("VideoSource",
+                                           "cannot be opened (missing, unreadable or not a known file type)");
     case OpenResult::NotAFile:
-        return QStringLiteral("is not a regular file");
+        return QCoreApplication::translate("VideoSource", "is not a regular file");
     case OpenResult::UnsupportedCodec:
-        return QStringLiteral("is encoded with an unsupported codec");
+        return QCoreApplication::translate("VideoSource", "is encoded with an unsupported codec");
     case OpenResult::NoVideoStream:
-        return QStringLiteral("contains no video stream");
+        return QCoreApplication::translate("VideoSource", "contains no video stream");
     case OpenResult::DecoderFailed:
-        return QStringLiteral("its video decoder could not be started");
+        return QCoreApplication::translate("VideoSource", "its video decoder could not be started");
     case OpenResult::NothingDecodes:
-        return QStringLiteral("has no video frame that can be decoded");
+        return QCoreApplication::translate("VideoSource", "has no video frame that can be decoded");
     }
     return {};
 }

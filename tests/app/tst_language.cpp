@@ -1,7 +1,10 @@
 #include "app/helvora.h"
 #include "app/startup.h"
 #include "export/exportwriter.h"
+#include "fileio/filecheck.h"
+#include "promptscript.h"
 #include "store/projectdbhelper.h"
+#include "video/videosource.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -140,6 +143,36 @@ private Q_SLOTS:
             QVERIFY2(it.value() != english.value(it.key()),
                      qPrintable(it.key() + QStringLiteral(": ") + it.value()));
         }
+    }
+
+    // The reasons the layers below the window give (a project or a video
+    // that cannot be opened, an output that cannot be written) and the file
+    // dialogs' filters read in Polish in a Polish window.
+    void reasonsAndFiltersArePolish()
+    {
+        installFor(QLocale(QLocale::Polish, QLocale::Poland));
+        QCOMPARE(VideoSource::describe(VideoSource::OpenResult::CannotOpen),
+                 QStringLiteral("nie można otworzyć (brak pliku, nie da się go odczytać lub to nieznany typ "
+                                "pliku)"));
+        QString error;
+        QVERIFY(fileio::checkOutputPath(dir.path(), {}, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("nie można zapisać")) &&
+                     error.endsWith(QStringLiteral("(katalog)")),
+                 qPrintable(error));
+
+        PromptScript prompts;
+        Helvora w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 60000));
+        w.openChosenProject(dir.filePath(QStringLiteral("missing.db")));
+        QVERIFY(!prompts.requests.isEmpty());
+        QVERIFY2(prompts.requests.last().text.contains(QStringLiteral("nie ma takiego pliku projektu")),
+                 qPrintable(prompts.requests.last().text));
+        // File > Open project: the filter of the file dialog.
+        prompts.requests.clear();
+        w.findChild<QAction *>("actionOpenProject")->trigger();
+        QCOMPARE(prompts.requests.size(), 1);
+        QCOMPARE(prompts.requests[0].filter, QStringLiteral("Plik projektu (*.db)"));
     }
 
     void exportedFilesStayEnglish_data()

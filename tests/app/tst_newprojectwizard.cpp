@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCryptographicHash>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -344,6 +345,53 @@ private Q_SLOTS:
         QCOMPARE(snapshot(folder.path()), before);
         QCOMPARE(snapshot(folder.filePath("in")), inBefore);
         QVERIFY(!ProjectDBHelper::instance()->isProjectOpen());
+    }
+
+    // Typed over the whole field (Ctrl+A first), a date-time is taken as
+    // typed, with or without separators; the field then holds it exactly.
+    void theDateTimeTakesWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime morning(QDate(2025, 3, 10), QTime(6, 30));
+        QTest::newRow("with separators") << "firstFrame"
+                                         << "2025-03-10 06:30:00" << morning;
+        QTest::newRow("digits only") << "firstFrame"
+                                     << "20250310063000" << morning;
+        QTest::newRow("short fields") << "firstFrame"
+                                      << "2025-3-9 6:5:7" << QDateTime(QDate(2025, 3, 9), QTime(6, 5, 7));
+        QTest::newRow("last second of a year")
+            << "firstFrame"
+            << "1999-12-31 23:59:59" << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59));
+        QTest::newRow("time between frames") << "frameStep"
+                                             << "00:00:30" << QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30));
+        QTest::newRow("time between frames, short")
+            << "frameStep"
+            << "1:2:3" << QDateTime(QDate(2000, 1, 1), QTime(1, 2, 3));
+    }
+
+    void theDateTimeTakesWhatIsTyped()
+    {
+        QFETCH(QString, fieldName);
+        QFETCH(QString, typed);
+        QFETCH(QDateTime, expected);
+        NewProjectWizard wizard;
+        PromptScript prompts;
+        chooseFiles(wizard, prompts, dir.filePath("typed.db"));
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        auto *editor = dbPage(wizard)->findChild<QDateTimeEdit *>(fieldName);
+        QVERIFY(editor);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        if (fieldName == "frameStep") {
+            QCOMPARE(wizard.field(fieldName).toTime(), expected.time());
+            return;
+        }
+        QCOMPARE(wizard.field(fieldName).toDateTime(), expected);
     }
 
     // The project is written in a child process whose files may not grow

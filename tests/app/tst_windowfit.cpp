@@ -2,6 +2,7 @@
 // Xvfb screens): with the samples panel open it stays inside the screen,
 // and a size kept from a larger screen is brought inside it.
 #include "app/helvora.h"
+#include "app/startup.h"
 #include "app/usersettings.h"
 #include "ffmpegrun.h"
 #include "promptscript.h"
@@ -9,13 +10,18 @@
 #include "store/projectdbhelper.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QSurfaceFormat>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 class TestWindowFit : public QObject
@@ -71,6 +77,49 @@ class TestWindowFit : public QObject
                                 .arg(at)
                                 .arg(table->columnWidth(source))
                                 .arg(table->viewport()->width())));
+    }
+
+    // How far a button's text (with its icon or box) is wider than the
+    // button; 0 when it fits.
+    static int cutBy(const QAbstractButton *b)
+    {
+        const QString text = QString(b->text()).remove(QLatin1Char('&'));
+        if (text.isEmpty())
+            return 0;
+        // Check boxes, radio buttons and tool buttons ask for their box or
+        // icon and their text, nothing more.
+        if (!qobject_cast<const QPushButton *>(b))
+            return std::max(0, b->sizeHint().width() - b->width());
+        // A push button's text and icon inside its frame.
+        int needed = b->fontMetrics().horizontalAdvance(text) +
+                     2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+        if (!b->icon().isNull())
+            needed += b->iconSize().width() + 4;
+        return std::max(0, needed - b->width());
+    }
+
+    // The buttons of `within` shown now whose text does not fit them.
+    static QStringList cutButtons(const QWidget *within)
+    {
+        QStringList cut;
+        for (const QAbstractButton *b : within->findChildren<QAbstractButton *>())
+            if (b->isVisible() && cutBy(b) > 0)
+                cut << QStringLiteral("%1 \"%2\": %3 px wide, %4 px too narrow")
+                           .arg(b->objectName(), b->text())
+                           .arg(b->width())
+                           .arg(cutBy(b));
+        return cut;
+    }
+
+    static void installLanguage(const QLocale &locale)
+    {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        for (QTranslator *old : app->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(old);
+            delete old;
+        }
+        QLocale::setDefault(locale);
+        installTranslators(*app);
     }
 
     void openWithPanel(Helvora &w)
@@ -133,6 +182,55 @@ private Q_SLOTS:
                                 60000));
         checkOnScreen(w);
         QVERIFY(prompts.requests.isEmpty());
+    }
+
+    void everyButtonShowsItsWholeText_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom);
+        QTest::newRow("Polish") << QLocale(QLocale::Polish, QLocale::Poland);
+    }
+
+    // On the screen the test runs on (1280x800 the smallest), the window
+    // fitted to it: every button of both tabs, the pop-ups of the Samples
+    // tab included, shows its whole text, in either language.
+    void everyButtonShowsItsWholeText()
+    {
+        QFETCH(QLocale, locale);
+        installLanguage(locale);
+        PromptScript prompts;
+        QStringList cut;
+        {
+            Helvora w;
+            openWithPanel(w);
+            // As wide as the screen allows.
+            w.setGeometry(w.screen()->availableGeometry());
+            QCoreApplication::processEvents();
+            auto *tabs = w.findChild<QTabWidget *>("tabsWidget");
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                const QStringList here = cutButtons(tabs->widget(i));
+                for (const QString &c : here)
+                    cut << tabs->tabText(i) + QStringLiteral(": ") + c;
+            }
+            tabs->setCurrentIndex(0);
+            QCoreApplication::processEvents();
+            for (const char *opener : {"btnPerspectiveCorr", "btnSetTimeStamp"}) {
+                auto *button = w.findChild<QAbstractButton *>(opener);
+                QVERIFY(button);
+                button->click();
+                QCoreApplication::processEvents();
+                for (const QString &c : cutButtons(&w))
+                    cut << QString::fromLatin1(opener) + QStringLiteral(" open: ") + c;
+                if (button->isChecked())
+                    button->click();
+            }
+            QVERIFY(w.close());
+        }
+        installLanguage(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        cut.removeDuplicates();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     void aSizeKeptFromALargerScreenIsBroughtInside()

@@ -18,6 +18,7 @@
 #include "trajectories.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -227,11 +228,16 @@ void TestPeriodsTab::proposalsAreShownApartAndAcceptedAsOneStep()
     const QAbstractItemModel *cycles = tab->findChild<QTableView *>(QStringLiteral("cyclesTable"))->model();
     QCOMPARE(cycles->rowCount(), expected.size());
 
+    auto *label = tab->findChild<QLabel *>(QStringLiteral("proposalLabel"));
+    QCOMPARE(label->text(), QStringLiteral("%1 cycles stored.").arg(expected.size()));
+
     // One step: one Undo takes them all back, one Redo brings them again.
     QVERIFY(store->undoText().startsWith(QStringLiteral("replace the cycles of Turning")));
     QVERIFY(!store->undo());
     QCOMPARE(storedCycleFrames(1), QList<int>());
     QCOMPARE(cycles->rowCount(), 0);
+    // The label no longer tells of cycles that are gone.
+    QVERIFY2(!label->text().contains(QStringLiteral("stored")), qPrintable(label->text()));
     QVERIFY(!store->canUndo());
     QVERIFY(!store->redo());
     QCOMPARE(storedCycleFrames(1), startsOf(expected));
@@ -358,6 +364,8 @@ void TestPeriodsTab::periodogramPictureIsTheCliPicture()
     button("btnSavePeriodogram")->click();
     QCOMPARE(prompts.requests.size(), 1);
     QCOMPARE(prompts.requests[0].kind, Prompt::Kind::SaveFile);
+    // Offered under the project's name, never as the project file.
+    QCOMPARE(prompts.requests[0].text, dir->filePath(QStringLiteral("periods.svg")));
 
     const QSize size = view->size();
     const QString rendered = dir->filePath(QStringLiteral("cli.") + suffix);

@@ -1,6 +1,7 @@
 #include "dialogdriver.h"
 #include "export/cyclesexportdialog.h"
 #include "export/samplesexportdialog.h"
+#include "export/summarydialog.h"
 #include "exportfixture.h"
 
 #include "store/projectdbhelper.h"
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void fileNameRules_data();
     void fileNameRules();
     void typeSwitchBeforeChoosingKeepsPlaceholder();
+    void theProjectIsNeverOffered_data();
+    void theProjectIsNeverOffered();
     void cancelWritesNothing();
     void projectVideoAndSpecialFilesAreRefused_data();
     void projectVideoAndSpecialFilesAreRefused();
@@ -420,7 +423,8 @@ void TestExportDialogs::fileNameRules()
     QCOMPARE(prompts.requests.size(), 1);
     QCOMPARE(prompts.requests[0].kind, Prompt::Kind::SaveFile);
     QCOMPARE(prompts.requests[0].title, QStringLiteral("Select output file"));
-    QCOMPARE(prompts.requests[0].text, QStringLiteral("/start/here.csv"));
+    // The project's name with the type's extension, whatever was remembered.
+    QCOMPARE(prompts.requests[0].text, out(QStringLiteral("project.csv")));
     QCOMPARE(prompts.requests[0].filter, QStringLiteral("CSV (*.csv);;Excel (*.xls)"));
 
     QCOMPARE(filePath(*d), afterChoice);
@@ -452,6 +456,81 @@ void TestExportDialogs::typeSwitchBeforeChoosingKeepsPlaceholder()
     button(s, QStringLiteral("rbCSV"))->click();
     QCOMPARE(filePath(s), QStringLiteral("(no file)"));
     QVERIFY(!button(s, QStringLiteral("btnExport"))->isEnabled());
+}
+
+void TestExportDialogs::theProjectIsNeverOffered_data()
+{
+    QTest::addColumn<QString>("dialog"); // cycles, samples, summary
+    QTest::addColumn<bool>("excel");     // the type chosen before the file
+    QTest::addColumn<QString>("offered");
+    for (const char *dialog : {"cycles", "samples", "summary"}) {
+        QTest::newRow(QByteArray(dialog) + ", CSV") << dialog << false << "project.csv";
+        QTest::newRow(QByteArray(dialog) + ", Excel") << dialog << true << "project.xls";
+    }
+}
+
+// The file dialog opens on the project's name with the output's extension,
+// in the project's folder: taking the offer writes that file, never the
+// project (which the file dialog would offer to replace). Offered again, the
+// file chosen is what it shows.
+void TestExportDialogs::theProjectIsNeverOffered()
+{
+    QFETCH(QString, dialog);
+    QFETCH(bool, excel);
+    QFETCH(QString, offered);
+    ProjectDBHelper *db = ProjectDBHelper::instance();
+    // What the window remembers after opening the project.
+    QVERIFY(!db->setSetting(QStringLiteral("lastPath"), db->databasePath()));
+    QFile::remove(out(offered));
+    const QStringList filesBefore = entries(m_dir.path());
+    std::unique_ptr<QDialog> d;
+    QString select = QStringLiteral("btFileSelect");
+    QString exportButton = QStringLiteral("btExport");
+    QString excelButton = QStringLiteral("cbFTExcel");
+    if (dialog == "cycles") {
+        d = std::make_unique<CyclesExportDialog>(1, fixture::plantCycles());
+    } else if (dialog == "samples") {
+        d = std::make_unique<SamplesExportDialog>(1, 0, 83);
+        select = QStringLiteral("btnSelectFile");
+        exportButton = QStringLiteral("btnExport");
+        excelButton = QStringLiteral("rbExcel");
+    } else {
+        auto summary = std::make_unique<SummaryDialog>();
+        QSignalSpy ready(summary.get(), &SummaryDialog::summaryReady);
+        QVERIFY(ready.wait(120000));
+        d = std::move(summary);
+    }
+    d->show();
+    if (excel)
+        button(*d, excelButton)->click();
+    PromptScript prompts;
+    // The person takes what the file dialog offers.
+    Prompt::setResponder([&prompts](const Prompt::Request &r) {
+        prompts.requests.append(r);
+        Prompt::Answer a;
+        a.path = r.text;
+        return a;
+    });
+    button(*d, select)->click();
+    QCOMPARE(prompts.requests.size(), 1);
+    QCOMPARE(prompts.requests[0].kind, Prompt::Kind::SaveFile);
+    QCOMPARE(prompts.requests[0].text, out(offered));
+    QCOMPARE(filePath(*d), out(offered));
+    // Offered again: the file chosen.
+    button(*d, select)->click();
+    QCOMPARE(prompts.requests.size(), 2);
+    QCOMPARE(prompts.requests[1].text, out(offered));
+
+    button(*d, exportButton)->click();
+    QCOMPARE(prompts.requests.size(), 2);
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+    // One new file, the export; the project is still a database.
+    QStringList expected = filesBefore;
+    expected.append(offered);
+    expected.sort();
+    QCOMPARE(entries(m_dir.path()), expected);
+    QVERIFY(readAll(db->databasePath()).startsWith(QByteArray("SQLite format 3\0", 16)));
+    QFile::remove(out(offered));
 }
 
 void TestExportDialogs::cancelWritesNothing()

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -64,6 +65,11 @@ private Q_SLOTS:
     void formHasTheNamedChildren();
     void zoomsTableLayout();
     void showAndHideAreAnnounced();
+    void howThePopupCloses_data();
+    void howThePopupCloses();
+    void cameraHeightIsStored_data();
+    void cameraHeightIsStored();
+    void aZoomCellBeingEditedIsStoredBeforeCorrecting();
     void addZoomAtCurrentFrame();
     void withoutProjectButtonsDoNothing();
     void removeZoomRows_data();
@@ -89,6 +95,22 @@ private:
         return frame->findChild<QPushButton *>(QLatin1String(name));
     }
     QString makeVideo(const QString &name);
+    // The frame in a tab beside its checkable opener and another button, as
+    // the Samples tab holds it; shown by its opener.
+    struct Tab
+    {
+        // The frame goes back to the test, which deletes it.
+        ~Tab()
+        {
+            if (frame)
+                frame->setParent(nullptr);
+        }
+        PerspectiveCorr *frame = nullptr;
+        QWidget widget;
+        QPushButton *opener = nullptr;
+        QPushButton *outside = nullptr;
+    };
+    std::unique_ptr<Tab> showInTab();
 
     std::unique_ptr<ScratchProject> project;
     std::unique_ptr<PerspectiveCorr> frame;
@@ -111,8 +133,12 @@ void TestPerspectiveCorr::cleanup()
 
 void TestPerspectiveCorr::openZooms()
 {
-    // As the Samples tab sets the zooms model up.
+    // As the Samples tab sets the zooms model up, with its long headers.
     zooms = std::make_unique<StoreTableModel>(nullptr, ProjectDBHelper::instance()->store(), Table::Zooms);
+    const QStringList headers{"Id", "Start frame", "Real width", "Plant start height of the zoom",
+                              "Plant end height of the zoom"};
+    for (int c = 0; c < headers.size(); ++c)
+        zooms->setHeaderData(c, Qt::Horizontal, headers.at(c));
     zooms->setSort(1, Qt::AscendingOrder);
     QVERIFY(zooms->select());
     frame->setZoomsModel(zooms.get());
@@ -153,8 +179,23 @@ void TestPerspectiveCorr::zoomsTableLayout()
     auto *t = frame->findChild<QTableView *>(QStringLiteral("zoomsTable"));
     QCOMPARE(t->model(), zooms.get());
     QVERIFY(t->isColumnHidden(0));
-    QCOMPARE(t->columnWidth(3), 120);
-    QCOMPARE(t->columnWidth(4), 120);
+    // Every header text fits its column; the heights get 120 px at least.
+    QVERIFY(t->columnWidth(3) >= 120);
+    QVERIFY(t->columnWidth(4) >= 120);
+    for (int c = 1; c < zooms->columnCount(); ++c)
+        QVERIFY2(t->columnWidth(c) >= t->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                          zooms->headerData(c, Qt::Horizontal).toString()),
+                 qPrintable(zooms->headerData(c, Qt::Horizontal).toString()));
+    // Shown, the pop-up makes room for every column.
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get(), 60000));
+    const int last = zooms->columnCount() - 1;
+    QVERIFY2(t->horizontalHeader()->sectionViewportPosition(last) + t->columnWidth(last) <=
+                 t->viewport()->width(),
+             qPrintable(QStringLiteral("%1 + %2 in %3")
+                            .arg(t->horizontalHeader()->sectionViewportPosition(last))
+                            .arg(t->columnWidth(last))
+                            .arg(t->viewport()->width())));
     QCOMPARE(t->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(t->selectionMode(), QAbstractItemView::ContiguousSelection);
     frame->setZoomsModel(nullptr);
@@ -169,6 +210,212 @@ void TestPerspectiveCorr::showAndHideAreAnnounced()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(0).at(0).toBool(), true);
     QCOMPARE(spy.at(1).at(0).toBool(), false);
+}
+
+std::unique_ptr<TestPerspectiveCorr::Tab> TestPerspectiveCorr::showInTab()
+{
+    auto tab = std::make_unique<Tab>();
+    tab->opener = new QPushButton(QStringLiteral("Perspective correction"), &tab->widget);
+    tab->opener->setCheckable(true);
+    tab->outside = new QPushButton(QStringLiteral("elsewhere"), &tab->widget);
+    tab->outside->move(0, 560);
+    frame->setParent(&tab->widget);
+    tab->frame = frame.get();
+    frame->hide();
+    frame->move(0, 40);
+    frame->resize(500, 400);
+    QPushButton *opener = tab->opener;
+    connect(opener, &QAbstractButton::toggled, frame.get(), &QWidget::setVisible);
+    connect(frame.get(), &PerspectiveCorr::visibilityChanged, opener, [opener](bool visible) {
+        if (!visible)
+            opener->setChecked(false);
+    });
+    tab->widget.resize(600, 600);
+    tab->widget.show();
+    // Active, so that focus moves as a person's clicks move it.
+    QApplication::setActiveWindow(&tab->widget);
+    if (!QTest::qWaitForWindowActive(&tab->widget, 60000))
+        return nullptr;
+    QTest::mouseClick(opener, Qt::LeftButton);
+    return tab;
+}
+
+void TestPerspectiveCorr::howThePopupCloses_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Escape in the camera height") << "escape height" << true;
+    QTest::newRow("Escape in the zooms table") << "escape table" << true;
+    QTest::newRow("Escape in a cell being edited drops the edit only") << "escape editor" << false;
+    QTest::newRow("a click outside") << "outside" << true;
+    QTest::newRow("a click on its own button") << "opener" << true;
+    QTest::newRow("a click inside") << "inside" << false;
+}
+
+void TestPerspectiveCorr::howThePopupCloses()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, closes);
+    addZoom(0, 200, 0, 0);
+    openZooms();
+    const std::unique_ptr<Tab> tab = showInTab();
+    QVERIFY(tab);
+    QVERIFY(frame->isVisible());
+    QVERIFY(tab->opener->isChecked());
+    auto *height = frame->findChild<QSpinBox *>(QStringLiteral("camHeight"));
+    auto *table = frame->findChild<QTableView *>(QStringLiteral("zoomsTable"));
+    if (how == "escape height") {
+        QTest::keyClick(height, Qt::Key_Escape);
+    } else if (how == "escape table") {
+        QTest::keyClick(table, Qt::Key_Escape);
+    } else if (how == "escape editor") {
+        table->setCurrentIndex(zooms->index(0, ZoomCol::Width));
+        table->edit(table->currentIndex());
+        QWidget *editor = table->indexWidget(table->currentIndex());
+        QVERIFY(editor);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(!table->indexWidget(table->currentIndex()));
+    } else if (how == "outside") {
+        QTest::mouseClick(tab->outside, Qt::LeftButton);
+    } else if (how == "opener") {
+        QTest::mouseClick(tab->opener, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(height, Qt::LeftButton);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    QCOMPARE(frame->isVisible(), !closes);
+    QCOMPARE(tab->opener->isChecked(), !closes);
+    // Open again by its button, it closes again the same way.
+    if (closes) {
+        QTest::mouseClick(tab->opener, Qt::LeftButton);
+        QVERIFY(frame->isVisible());
+        QTest::keyClick(height, Qt::Key_Escape);
+        QVERIFY(!frame->isVisible());
+    }
+}
+
+void TestPerspectiveCorr::cameraHeightIsStored_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("stored"); // "camHeight" afterwards
+    QTest::addColumn<int>("steps");      // new steps of Undo
+    QTest::newRow("typed, then Enter") << "enter"
+                                       << "1750" << 1;
+    QTest::newRow("typed, then the field left") << "tab"
+                                                << "1750" << 1;
+    QTest::newRow("a step of the arrows") << "arrow"
+                                          << "1001" << 1;
+    QTest::newRow("typed, then Escape") << "escape"
+                                        << "1750" << 1;
+    QTest::newRow("typed, then a click outside") << "outside"
+                                                 << "1750" << 1;
+    QTest::newRow("typed, then Correct all samples") << "correct"
+                                                     << "1750" << 2;
+    QTest::newRow("typed as it was") << "same"
+                                     << "1000" << 0;
+}
+
+// The camera height is the project's as soon as it changes: nothing is
+// left only in the field, whichever way the pop-up closes, and a correction
+// uses the stored one.
+void TestPerspectiveCorr::cameraHeightIsStored()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, stored);
+    QFETCH(int, steps);
+    ProjectDBHelper::instance()->setSetting(QStringLiteral("camHeight"), QStringLiteral("1000"));
+    const qlonglong plant = addPlant(QStringLiteral("Plant 1"), 100, 0);
+    addSample(plant, 420, 0, 0);
+    addZoom(0, 200, 0, 0);
+    openZooms();
+    frame->setVideoSize(640, 480);
+    frame->maxFrameChanged(100);
+    const std::unique_ptr<Tab> tab = showInTab();
+    QVERIFY(tab);
+    frame->showStoredCameraHeight(QStringLiteral("1000"));
+    ProjectStore *store = ProjectDBHelper::instance()->store();
+    store->clearHistory();
+    // How many steps of Undo were made since.
+    const auto newSteps = [store] {
+        int n = 0;
+        for (; store->canUndo() && n < 100; ++n)
+            if (store->undo())
+                break;
+        return n;
+    };
+    auto *height = frame->findChild<QSpinBox *>(QStringLiteral("camHeight"));
+    height->setFocus();
+    if (how == "arrow") {
+        QTest::keyClick(height, Qt::Key_Up);
+    } else {
+        QTest::keyClick(height, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(height, how == "same" ? QStringLiteral("1000") : QStringLiteral("1750"));
+        // Nothing is stored while digits are typed.
+        QCOMPARE(ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")),
+                 QStringLiteral("1000"));
+    }
+    if (how == "enter" || how == "same")
+        QTest::keyClick(height, Qt::Key_Return);
+    else if (how == "tab")
+        frame->findChild<QTableView *>(QStringLiteral("zoomsTable"))->setFocus();
+    else if (how == "escape")
+        QTest::keyClick(height, Qt::Key_Escape);
+    else if (how == "outside")
+        QTest::mouseClick(tab->outside, Qt::LeftButton);
+    else if (how == "correct")
+        QTest::mouseClick(button("btnCorrectAll"), Qt::LeftButton);
+    QCOMPARE(ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")), stored);
+    if (steps > 0 && how != "correct")
+        QCOMPARE(store->undoText(), QStringLiteral("set camera height"));
+    if (how == "correct") {
+        // The height was stored as a step of its own before the correction,
+        // which comes back alone.
+        QCOMPARE(store->undoText(), QStringLiteral("correct all samples"));
+        QCOMPARE(countNull(QStringLiteral("xc")), 0);
+        QVERIFY(!store->undo());
+        QCOMPARE(countNull(QStringLiteral("xc")), 1);
+        QCOMPARE(ProjectDBHelper::instance()->getSetting(QStringLiteral("camHeight")),
+                 QStringLiteral("1750"));
+        QCOMPARE(store->undoText(), QStringLiteral("set camera height"));
+    }
+    QCOMPARE(newSteps() + (how == "correct" ? 1 : 0), steps);
+}
+
+// A zoom cell left open in its editor is written before the correction runs
+// and used by it.
+void TestPerspectiveCorr::aZoomCellBeingEditedIsStoredBeforeCorrecting()
+{
+    ProjectDBHelper::instance()->setSetting(QStringLiteral("camHeight"), QStringLiteral("1000"));
+    const qlonglong plant = addPlant(QStringLiteral("Plant 1"), 100, 0);
+    addSample(plant, 420, 0, 0);
+    addZoom(0, 0, 0, 0); // incomplete: no width yet
+    openZooms();
+    frame->setVideoSize(640, 480);
+    frame->maxFrameChanged(100);
+    const std::unique_ptr<Tab> tab = showInTab();
+    QVERIFY(tab);
+    frame->showStoredCameraHeight(QStringLiteral("1000"));
+    auto *table = frame->findChild<QTableView *>(QStringLiteral("zoomsTable"));
+    table->setCurrentIndex(zooms->index(0, ZoomCol::Width));
+    table->edit(table->currentIndex());
+    QWidget *editor = table->indexWidget(table->currentIndex());
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("200"));
+    PromptScript prompts;
+    // Pressed from the keyboard shortcut of the button: the editor keeps
+    // the focus.
+    QMetaObject::invokeMethod(button("btnCorrectAll"), "released");
+    QVERIFY2(prompts.requests.isEmpty(),
+             prompts.requests.isEmpty() ? "" : qPrintable(prompts.requests[0].text));
+    QSqlQuery width(QStringLiteral("select width from zooms"));
+    QVERIFY(width.next());
+    QCOMPARE(width.value(0).toDouble(), 200.0);
+    // The worked example: 131.25 mm.
+    QSqlQuery q(QStringLiteral("select xc from samples"));
+    QVERIFY(q.next());
+    QVERIFY(std::abs(q.value(0).toDouble() - 131.25) < 1e-9);
 }
 
 void TestPerspectiveCorr::addZoomAtCurrentFrame()

@@ -127,6 +127,61 @@ private Q_SLOTS:
         QCOMPARE(popup->takeValues(), taken);
     }
 
+    // Typed over the whole field (Ctrl+A first), a date-time or a step is
+    // taken as typed, with or without separators.
+    void typedValuesAreTakenAsTyped_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("date-time") << "firstFrame"
+                                   << "2025-03-10 06:30:00"
+                                   << "2025-03-10 06:30:00";
+        QTest::newRow("date-time, digits only") << "firstFrame"
+                                                << "20250310063000"
+                                                << "2025-03-10 06:30:00";
+        QTest::newRow("date-time, short fields") << "firstFrame"
+                                                 << "2025-3-9 6:5:7"
+                                                 << "2025-03-09 06:05:07";
+        QTest::newRow("step") << "frameStep"
+                              << "00:00:30"
+                              << "00:00:30";
+        QTest::newRow("step, short fields") << "frameStep"
+                                            << "0:2:5"
+                                            << "00:02:05";
+    }
+
+    void typedValuesAreTakenAsTyped()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        ProjectDBHelper *db = ProjectDBHelper::instance();
+        db->setSetting(QStringLiteral("begints"), QStringLiteral("2026-12-17 00:00:00"));
+        db->setSetting(QStringLiteral("stepts"), QStringLiteral("00:01:00"));
+        QWidget tab;
+        auto *popup = new TimestampPopup(&tab);
+        tab.resize(600, 400);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab, 60000));
+        popup->loadSettings();
+        popup->show();
+        auto *field = popup->findChild<QDateTimeEdit *>(editor);
+        QVERIFY(field);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, typed);
+        // A last field of one digit is taken on Enter (it may go on).
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(field->text(), shown);
+        QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("submit")), Qt::LeftButton);
+        QVERIFY(popup->takeValues());
+        popup->storeSettings();
+        QCOMPARE(
+            db->getSetting(editor == "firstFrame" ? QStringLiteral("begints") : QStringLiteral("stepts")),
+            shown);
+    }
+
     void okHidesAndTheValuesAreStored()
     {
         QWidget tab;
