@@ -92,6 +92,67 @@ void reversals()
                 cycles, wrongSense, turns, runs, worst);
 }
 
+// The minutes each cycle starts and ends at.
+QVector<QPair<double, double>> cycleMinutes(const trajectories::Path &p, const proposals::Result &r)
+{
+    QVector<QPair<double, double>> cycles;
+    for (const proposals::Cycle &c : r.cycles)
+        cycles.append({p.minutes[c.startSample], p.minutes[c.endSample]});
+    return cycles;
+}
+
+void wanderingPace()
+{
+    int revolutions = 0, matched = 0, wrongSense = 0, proposed = 0;
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        trajectories::Ellipse e;
+        e.seed = seed;
+        e.wander = 0.25;
+        e.hours = 36;
+        e.clockwise = seed % 2 == 0;
+        e.firstGap = 600 + 7.0 * double(seed); // a gap of a third of a period
+        e.gapEnd = e.firstGap + 40;
+        const trajectories::Path p = trajectories::ellipse(e);
+        const QVector<double> starts = trajectories::revolutionStarts(e);
+        const proposals::Result r = proposals::proposeCycles({p.frames, p.minutes, p.x, p.y}, {e.period, 1});
+        revolutions += int(starts.size()) - 1;
+        matched += trajectories::matchedRevolutions(starts, cycleMinutes(p, r), 0.1);
+        for (const proposals::Cycle &c : r.cycles) {
+            proposed += c.direction != RotationDirection::Unknown;
+            wrongSense += c.direction != RotationDirection::Unknown &&
+                          c.direction != (e.clockwise ? RotationDirection::CW : RotationDirection::CCW);
+        }
+    }
+    std::printf("pace wandering by 25%%, period 118 min, 36 h of 2-min samples, 20%% missing, a 40-min gap, "
+                "noise 3%% (40 seeds): %d of %d true revolutions matched within 10%% at both ends (%.1f%%); "
+                "%d revolutions proposed, %d in the wrong sense\n",
+                matched, revolutions, 100.0 * matched / revolutions, proposed, wrongSense);
+}
+
+void steadyDrift()
+{
+    double worst = 0;
+    int cycles = 0;
+    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+        trajectories::Ellipse e;
+        e.seed = seed;
+        e.hours = 60 * e.period / 60; // 60 revolutions
+        const trajectories::Path p = trajectories::ellipse(e);
+        const proposals::Result r = proposals::proposeCycles({p.frames, p.minutes, p.x, p.y}, {e.period, 1});
+        // Every boundary against the nearest true one (multiples of the period).
+        for (const proposals::Cycle &c : r.cycles) {
+            const double start = p.minutes[c.startSample];
+            const double off = start - e.period * std::round(start / e.period);
+            worst = std::max(worst, std::abs(off) / e.period * 100);
+            ++cycles;
+        }
+    }
+    std::printf(
+        "steady pace, 60 revolutions of 118 min (10 seeds, %d cycles): every boundary within %.1f%% of "
+        "a period of the truth\n",
+        cycles, worst);
+}
+
 void speed()
 {
     trajectories::Ellipse e;
@@ -136,6 +197,8 @@ int main()
     randomWalks(0);
     randomWalks(0.03);
     reversals();
+    wanderingPace();
+    steadyDrift();
     speed();
     return 0;
 }

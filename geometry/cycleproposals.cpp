@@ -13,16 +13,39 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 2 * kPi;
-// How far the tip must turn one way before coming back to where its cycle
-// began counts as a reversal: a twelfth of a revolution, well above the
-// jitter of clicked positions.
-constexpr double kTurnBack = kTwoPi / 12;
+// How far the tip must turn back from the furthest it went one way for a
+// reversal: a quarter of a revolution, well above the jitter of clicked
+// positions.
+constexpr double kReverse = kTwoPi / 4;
+// The share of a revolution by which a revolution cut short by a reversal
+// or by the end of the recording may lack and still count as whole.
+constexpr double kNearlyWhole = 0.02;
+// The share of a revolution past a boundary within which a reversal is the
+// boundary itself (the angle near a reversal is measured less well).
+constexpr double kJustBegun = 0.06;
+// Where the centres of two samples in a row lie further apart than this
+// share of the size of their ellipses, the centre moved at once.
+constexpr double kJump = 0.7;
+// The angle is smoothed over this share of the period either side.
+constexpr double kSmooth = 0.125;
 // A gap between samples longer than this share of the period loses count of
 // the revolutions.
 constexpr double kGap = 0.5;
 // A window of the centre fit may lack samples over at most this share of
 // the period, inside or at either end.
 constexpr double kWindowHole = 0.25;
+// The windows of the centre fit around a sample start this many times per
+// period apart.
+constexpr int kWindowSteps = 8;
+// The periods of the centre fits, as shares of the period given: the pace
+// of a real tip wanders.
+constexpr double kPeriodScales[] = {0.8, 0.9, 1.0, 1.1, 1.25};
+constexpr size_t kBaseScale = 2;
+// A fit at another period wins only when it leaves this many times less.
+constexpr double kOtherScale = 1.3;
+// The neighbourhood of a sample, in periods either side, that the fit giving
+// its centre must explain.
+constexpr double kNear = 0.125;
 
 // The least-squares fit of centre + drift + sinusoid of the period,
 //   u = c + d (tau - m) + a cos(2 pi tau) + b sin(2 pi tau)   (tau = t / period)
@@ -39,17 +62,29 @@ public:
         double uc = 0, us = 0, vc = 0, vs = 0;
         double residual = 0; // the mean square the fits leave
         int samples = 0;
+        double period = 1; // minutes: the period of the sinusoid
 
-        double centreU(double tau) const { return cu + du * (tau - m); }
-        double centreV(double tau) const { return cv + dv * (tau - m); }
+        // The size of the ellipse: the geometric mean of its semi-axes.
+        double radius() const
+        {
+            const double p = uc * uc + us * us, q = uc * vc + us * vs, r = vc * vc + vs * vs;
+            return std::sqrt(std::sqrt(std::max(0.0, p * r - q * q)));
+        }
+
+        // The centre at a time in minutes.
+        double centreU(double minutes) const { return cu + du * (minutes / period - m); }
+        double centreV(double minutes) const { return cv + dv * (minutes / period - m); }
     };
 
-    LocalFits(const std::vector<double> &tau, const QVector<double> &u, const QVector<double> &v)
-        : m_prefix(tau.size() + 1)
+    // Fits with a sinusoid of the given period in minutes, to the positions
+    // (u, v) at the times t in minutes.
+    LocalFits(const std::vector<double> &minutes, double period, const QVector<double> &u,
+              const QVector<double> &v)
+        : m_period(period), m_prefix(minutes.size() + 1)
     {
         m_prefix[0].fill(0);
-        for (size_t i = 0; i < tau.size(); ++i) {
-            const double t = tau[i];
+        for (size_t i = 0; i < minutes.size(); ++i) {
+            const double t = minutes[i] / period;
             const double c = std::cos(kTwoPi * t), s = std::sin(kTwoPi * t);
             const double ui = u[qsizetype(i)], vi = v[qsizetype(i)];
             const Row row{1,
@@ -86,6 +121,7 @@ public:
             w[k] = m_prefix[to][k] - m_prefix[from][k];
         enum { N, T, TT, C, S, CC, CS, SS, TC, TS, U, UT, UC, US, V, VT, VC, VS, QQ };
         f = Fit{};
+        f.period = m_period;
         const double n = w[N];
         f.samples = int(std::lround(n));
         f.m = w[T] / n;
@@ -113,6 +149,37 @@ public:
             explained += b[r][0] * rhs[r][0] + b[r][1] * rhs[r][1];
         f.residual = std::max(0.0, (w[QQ] - explained) / n);
         return true;
+    }
+
+    double period() const { return m_period; }
+
+    // The mean square the fit f leaves over samples [from, to) (any run,
+    // not only the one it was fitted to); 0 without samples.
+    double residualOver(size_t from, size_t to, const Fit &f) const
+    {
+        if (to <= from)
+            return 0;
+        Row w;
+        for (size_t k = 0; k < w.size(); ++k)
+            w[k] = m_prefix[to][k] - m_prefix[from][k];
+        enum { N, T, TT, C, S, CC, CS, SS, TC, TS, U, UT, UC, US, V, VT, VC, VS, QQ };
+        const double m = f.m;
+        // The basis (1, tau - m, cos, sin): its sums of products, and its
+        // sums with u and with v.
+        const double x1 = w[T] - m * w[N], x11 = w[TT] - 2 * m * w[T] + m * m * w[N];
+        const double xc = w[TC] - m * w[C], xs = w[TS] - m * w[S];
+        const double g[4][4] = {
+            {w[N], x1, w[C], w[S]}, {x1, x11, xc, xs}, {w[C], xc, w[CC], w[CS]}, {w[S], xs, w[CS], w[SS]}};
+        const double bu[4] = {f.cu, f.du, f.uc, f.us}, bv[4] = {f.cv, f.dv, f.vc, f.vs};
+        const double su[4] = {w[U], w[UT] - m * w[U], w[UC], w[US]};
+        const double sv[4] = {w[V], w[VT] - m * w[V], w[VC], w[VS]};
+        double total = w[QQ];
+        for (int r = 0; r < 4; ++r) {
+            total -= 2 * (bu[r] * su[r] + bv[r] * sv[r]);
+            for (int c = 0; c < 4; ++c)
+                total += g[r][c] * (bu[r] * bu[c] + bv[r] * bv[c]);
+        }
+        return std::max(0.0, total / w[N]);
     }
 
 private:
@@ -150,6 +217,7 @@ private:
     }
 
     using Row = std::array<double, 19>;
+    double m_period;
     std::vector<Row> m_prefix;
 };
 
@@ -174,14 +242,217 @@ size_t firstAfter(const std::vector<double> &t, double at)
     return size_t(std::upper_bound(t.begin(), t.end(), at) - t.begin());
 }
 
-// The unwrapped angle at time `at`, between the samples around it.
-double angleAt(const std::vector<double> &t, const std::vector<double> &turned, double at)
+// The unwrapped angle over samples [first, last] of one run of one sense,
+// each the value at its time of the straight line fitted to the angles of
+// the run within kSmooth periods either side: the jitter of single
+// positions averaged out, so that a boundary does not move with the noise
+// of the one sample it falls on, and a reversal's peak not flattened.
+// Writes smooth[first..last].
+void smoothRun(const std::vector<double> &t, const std::vector<double> &raw, size_t first, size_t last,
+               double period, std::vector<double> &smooth)
 {
-    const size_t j = std::min(firstAtOrAfter(t, at), t.size() - 1);
-    if (j == 0 || t[j] <= at)
-        return turned[j];
-    const double w = (at - t[j - 1]) / (t[j] - t[j - 1]);
-    return turned[j - 1] * (1 - w) + turned[j] * w;
+    // Running sums of 1, t, t^2, a and t a from the stretch's first sample.
+    const size_t count = last - first + 1;
+    std::vector<std::array<double, 5>> sums(count + 1);
+    sums[0].fill(0);
+    for (size_t k = 0; k < count; ++k) {
+        const double x = t[first + k] - t[first], a = raw[first + k];
+        sums[k + 1] = {sums[k][0] + 1, sums[k][1] + x, sums[k][2] + x * x, sums[k][3] + a,
+                       sums[k][4] + x * a};
+    }
+    size_t lo = first, hi = first;
+    for (size_t i = first; i <= last; ++i) {
+        while (t[lo] < t[i] - kSmooth * period)
+            ++lo;
+        while (hi + 1 <= last && t[hi + 1] <= t[i] + kSmooth * period)
+            ++hi;
+        const auto &a = sums[lo - first], &b = sums[hi + 1 - first];
+        const double m = b[0] - a[0];
+        const double x = t[i] - t[first];
+        // Sums about the sample's own time.
+        const double sx = (b[1] - a[1]) - m * x;
+        const double sxx = (b[2] - a[2]) - 2 * x * (b[1] - a[1]) + m * x * x;
+        const double sa = b[3] - a[3];
+        const double sxa = (b[4] - a[4]) - x * sa;
+        const double det = m * sxx - sx * sx;
+        smooth[i] = m >= 3 && det > 1e-12 * m * sxx ? (sxx * sa - sx * sxa) / det : raw[i];
+    }
+}
+
+// One cycle cut from the angle: the sample it ends on and its sense.
+struct Turn
+{
+    size_t end = 0;
+    RotationDirection direction = RotationDirection::Unknown;
+};
+
+// A stretch of samples over which the angle keeps one sense: +1
+// counter-clockwise, -1 clockwise, 0 when it never turns far enough to tell.
+struct Run
+{
+    size_t from = 0, to = 0; // first and last sample
+    int sense = 0;
+};
+
+// The runs of one sense in the unwrapped angle over samples [first, last]:
+// the sense reverses at a sample where the angle reached its furthest one
+// way and then went back by at least kReverse (a zigzag with hysteresis,
+// so that the jitter of clicked positions makes no reversal).
+std::vector<Run> runsOfSense(const std::vector<double> &theta, size_t first, size_t last)
+{
+    std::vector<Run> runs;
+    Run run{first, first, 0};
+    size_t extreme = first; // the furthest sample in the run's sense so far
+    for (size_t i = first + 1; i <= last; ++i) {
+        if (run.sense == 0) {
+            if (std::abs(theta[i] - theta[run.from]) >= kReverse) {
+                run.sense = theta[i] > theta[run.from] ? 1 : -1;
+                extreme = i;
+            }
+            continue;
+        }
+        if (run.sense * (theta[i] - theta[extreme]) > 0)
+            extreme = i;
+        else if (run.sense * (theta[extreme] - theta[i]) >= kReverse) {
+            run.to = extreme;
+            runs.push_back(run);
+            run = Run{extreme, extreme, -run.sense};
+            // The sample furthest in the new sense since the reversal.
+            extreme = extreme + 1;
+            for (size_t j = extreme; j <= i; ++j)
+                if (run.sense * (theta[j] - theta[extreme]) > 0)
+                    extreme = j;
+        }
+    }
+    run.to = last;
+    runs.push_back(run);
+    return runs;
+}
+
+// The cycles of the samples from the turns of the tip around its moving
+// centre from each sample to the next (step[i] from sample i - 1 to i),
+// contiguous from sample 0 to the last.
+//
+// Every boundary lies at one angle, that of the first sample, plus whole
+// revolutions: a cycle ends where the tip has come round to the angle its
+// cycle began at, counted from where the stretch began, not from the
+// sample that ended the cycle before, so that the boundaries follow the
+// tip's own pace and do not drift. At a reversal the revolution under way
+// and the turn back to the boundary angle are one cycle without a sense;
+// a reversal within kNearlyWhole of a revolution before the boundary angle
+// or kJustBegun after it is the boundary itself (the angle from there on is
+// counted from it). A gap
+// longer than kGap periods ends the count: the stretch over it is a cycle
+// without a sense, and the count starts again after it. The part of a
+// revolution the recording ends in has no sense, unless it lacks less than
+// kNearlyWhole of a revolution; less than kJustBegun of one joins the last
+// revolution.
+std::vector<Turn> cutRevolutions(const std::vector<double> &t, const std::vector<double> &step, double period)
+{
+    const size_t n = t.size();
+    std::vector<Turn> turns;
+    size_t last = 0; // the sample the current cycle began on
+    const auto cut = [&](size_t at, RotationDirection direction) {
+        if (at > last) {
+            turns.push_back({at, direction});
+            last = at;
+        }
+    };
+    const auto senseOf = [](int s) { return s > 0 ? RotationDirection::CCW : RotationDirection::CW; };
+    size_t chainStart = 0;
+    while (chainStart < n) {
+        // The stretch up to the next gap.
+        size_t chainEnd = chainStart;
+        while (chainEnd + 1 < n && t[chainEnd + 1] - t[chainEnd] <= kGap * period)
+            ++chainEnd;
+        // The cycle under way before the gap ends after it, without a sense.
+        if (chainStart > 0)
+            cut(chainStart, RotationDirection::Unknown);
+        std::vector<double> raw(n, 0.0);
+        for (size_t i = chainStart + 1; i <= chainEnd; ++i)
+            raw[i] = raw[i - 1] + step[i];
+        std::vector<double> theta(n, 0.0);
+
+        double anchor = 0; // the angle of the boundary the count is from
+        bool anchored = false;
+        bool turning = false; // a reversal since the boundary: the turn's cycle
+        int sense = 0;        // of the last run
+        const std::vector<Run> runs = runsOfSense(raw, chainStart, chainEnd);
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const Run &run = runs[r];
+            // The run's own smoothing (a shared end sample takes the value
+            // of the run being counted).
+            smoothRun(t, raw, run.from, run.to, period, theta);
+            if (!anchored) {
+                anchor = theta[chainStart];
+                anchored = true;
+            }
+            if (run.sense == 0)
+                continue;
+            sense = run.sense;
+            const double s = run.sense;
+            // Of samples i - 1 and i around where the angle passes
+            // `target`, the nearer, but never the sample the cycle began on.
+            const auto nearer = [&](size_t i, double target) {
+                return i - 1 > last && std::abs(theta[i - 1] - target) < std::abs(theta[i] - target) ? i - 1
+                                                                                                     : i;
+            };
+            size_t i = run.from + 1;
+            if (turning) {
+                // The turn ends where the tip comes to a boundary angle in
+                // this run's sense.
+                for (; i <= run.to; ++i) {
+                    const double before = std::floor(s * (theta[i - 1] - anchor) / kTwoPi);
+                    const double now = std::floor(s * (theta[i] - anchor) / kTwoPi);
+                    if (now > before) {
+                        anchor += s * kTwoPi * now;
+                        cut(nearer(i, anchor), RotationDirection::Unknown);
+                        turning = false;
+                        ++i;
+                        break;
+                    }
+                }
+                if (turning)
+                    continue;
+            }
+            // Whole revolutions in this run's sense.
+            for (; i <= run.to; ++i)
+                if (s * (theta[i] - anchor) >= kTwoPi) {
+                    anchor += s * kTwoPi;
+                    cut(nearer(i, anchor), senseOf(run.sense));
+                }
+            if (r + 1 == runs.size())
+                break;
+            // A reversal follows.
+            const double remainder = s * (theta[run.to] - anchor) / kTwoPi;
+            if (remainder >= 1 - kNearlyWhole) {
+                cut(run.to, senseOf(run.sense));
+                anchor = theta[run.to];
+            } else if (remainder <= kJustBegun && !turns.empty() && turns.back().end > chainStart &&
+                       turns.back().direction == senseOf(run.sense)) {
+                // The revolution just counted ends at the reversal.
+                turns.back().end = run.to;
+                last = run.to;
+                anchor = theta[run.to];
+            } else {
+                turning = true;
+            }
+        }
+        // The part of a revolution the stretch ends in: a revolution when
+        // it lacks little, part of the last one when it has barely begun.
+        const double remainder = sense * (theta[chainEnd] - anchor) / kTwoPi;
+        const bool nearlyWhole = !turning && sense != 0 && remainder >= 1 - kNearlyWhole;
+        const bool justBegun = !turning && sense != 0 && remainder <= kJustBegun && !turns.empty() &&
+                               turns.back().end > chainStart && turns.back().direction == senseOf(sense);
+        if (justBegun) {
+            turns.back().end = chainEnd;
+            last = chainEnd;
+        } else if (chainEnd + 1 == n || nearlyWhole) {
+            cut(chainEnd, nearlyWhole ? senseOf(sense) : RotationDirection::Unknown);
+        }
+        chainStart = chainEnd + 1;
+    }
+    return turns;
 }
 
 } // namespace
@@ -220,10 +491,9 @@ Result proposeCycles(const Track &track, const Options &options)
             return result;
         }
     const double period = options.period;
-    std::vector<double> t(static_cast<size_t>(n)), tau(static_cast<size_t>(n));
+    std::vector<double> t(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
         t[size_t(i)] = track.minutes[i] - track.minutes[0];
-        tau[size_t(i)] = t[size_t(i)] / period;
     }
     const double span = t.back();
     if (!(span > 0)) {
@@ -262,124 +532,107 @@ Result proposeCycles(const Track &track, const Options &options)
     std::vector<int> holes(static_cast<size_t>(n), 0);
     for (size_t i = 1; i < size_t(n); ++i)
         holes[i] = holes[i - 1] + (t[i] - t[i - 1] > kWindowHole * period ? 1 : 0);
-    const LocalFits fits(tau, u, v);
-    std::vector<double> angle(static_cast<size_t>(n));
+    // Fits at the period and at periods around it, so that the centre
+    // follows a tip whose pace wanders or whose period is not quite the
+    // periodogram's.
+    std::vector<LocalFits> fitsAt;
+    for (const double scale : kPeriodScales)
+        fitsAt.emplace_back(t, period * scale, u, v);
+    std::vector<LocalFits::Fit> chosen(static_cast<size_t>(n));
     for (size_t i = 0; i < size_t(n); ++i) {
-        // Windows of one period before, around and after the sample (moved
-        // inwards at the ends of the recording so that each spans a whole
-        // period); of those the samples cover, the one the fit leaves least
-        // of wins, so that a window across a reversal of direction, which
-        // no single sinusoid fits, does not pull the centre away.
+        // Windows of one period that hold the sample, starting every
+        // kWindowSteps-th of a period from one period before it to the
+        // sample itself (moved inwards at the ends of the recording so that
+        // each spans a whole period); of those the samples cover, the one
+        // whose fit leaves least over the window and over the samples
+        // within kNear periods before or after this one wins, so that a window across a
+        // reversal of direction or a change of ellipse, which no single
+        // sinusoid fits, does not pull the centre away.
         LocalFits::Fit best, fallback;
         bool found = false;
-        for (const double start : {t[i] - period, t[i] - period / 2, t[i]}) {
-            const double lo = std::clamp(start, 0.0, std::max(0.0, span - period));
-            const size_t from = firstAtOrAfter(t, lo), to = firstAfter(t, lo + period);
-            LocalFits::Fit f;
-            if (!fits.fit(from, to, f))
-                continue;
-            if (f.samples > fallback.samples)
-                fallback = f;
-            const bool covered = t[from] - lo <= kWindowHole * period &&
-                                 lo + period - t[to - 1] <= kWindowHole * period &&
-                                 holes[to - 1] == holes[from];
-            if (covered && (!found || f.residual < best.residual)) {
-                best = f;
-                found = true;
+        double bestScore = 0;
+        // The samples near this one on either side, whose positions on one
+        // side or the other the chosen fit must explain best (one side
+        // only, so that a sample next to a change of ellipse keeps the fit
+        // of its own side).
+        const size_t nearFrom = firstAtOrAfter(t, t[i] - kNear * period);
+        const size_t nearTo = firstAfter(t, t[i] + kNear * period);
+        for (const LocalFits &fits : fitsAt)
+            for (int k = 0; k <= kWindowSteps; ++k) {
+                const double length = fits.period();
+                if (length > span && &fits != &fitsAt[kBaseScale])
+                    continue;
+                const double start = t[i] - length + length * k / kWindowSteps;
+                const double lo = std::clamp(start, 0.0, std::max(0.0, span - length));
+                const size_t from = firstAtOrAfter(t, lo), to = firstAfter(t, lo + length);
+                LocalFits::Fit f;
+                if (!fits.fit(from, to, f))
+                    continue;
+                if (f.samples > fallback.samples)
+                    fallback = f;
+                const bool covered = t[from] - lo <= kWindowHole * period &&
+                                     lo + length - t[to - 1] <= kWindowHole * period &&
+                                     holes[to - 1] == holes[from];
+                const double near =
+                    std::min(fits.residualOver(nearFrom, i + 1, f), fits.residualOver(i, nearTo, f));
+                const double score = (f.residual + near) * (&fits == &fitsAt[kBaseScale] ? 1.0 : kOtherScale);
+                if (covered && (!found || score < bestScore)) {
+                    best = f;
+                    bestScore = score;
+                    found = true;
+                }
             }
-        }
         if (!found)
             best = fallback;
-        // The angle on the ellipse, not around it: the offset from the
-        // centre through the inverse square root of the ellipse's shape
-        // matrix S = M M^T (M the sinusoid's amplitudes), which makes the
-        // ellipse a circle without mirroring it, so that the angle grows
-        // evenly with time and keeps its sense. Up to scale that inverse is
-        // the adjugate of S + sqrt(det S) I; a flat ellipse is kept from
-        // collapsing to a line.
-        const double p = best.uc * best.uc + best.us * best.us;
-        const double q = best.uc * best.vc + best.us * best.vs;
-        const double r = best.vc * best.vc + best.vs * best.vs;
-        const double root = std::max(std::sqrt(std::max(0.0, p * r - q * q)), 0.05 * (p + r));
-        const double du = u[qsizetype(i)] - best.centreU(tau[i]);
-        const double dv = v[qsizetype(i)] - best.centreV(tau[i]);
+        chosen[i] = best;
+    }
+    // The angle around the centre, seen through one fixed linear map for
+    // the whole track: the inverse square root of the mean shape matrix
+    // S = M M^T of the fitted ellipses (M a fit's sinusoid amplitudes),
+    // which makes a typical ellipse a circle without mirroring it, so that
+    // the angle grows about evenly with time and keeps its sense. The map
+    // is the same for every sample, so a revolution ends where the tip is
+    // again in the direction from its centre it began in, whatever errors
+    // single fits make in the shape. Up to scale the map is the adjugate of
+    // S + sqrt(det S) I; a flat ellipse is kept from collapsing to a line.
+    double p = 0, q = 0, r = 0;
+    for (const LocalFits::Fit &f : chosen) {
+        p += f.uc * f.uc + f.us * f.us;
+        q += f.uc * f.vc + f.us * f.vs;
+        r += f.vc * f.vc + f.vs * f.vs;
+    }
+    const double root = std::max(std::sqrt(std::max(0.0, p * r - q * q)), 0.05 * (p + r));
+    const auto angleOf = [&](size_t i, const LocalFits::Fit &f) {
+        const double du = u[qsizetype(i)] - f.centreU(t[i]);
+        const double dv = v[qsizetype(i)] - f.centreV(t[i]);
         if (p + r > 0)
-            angle[i] = std::atan2(-q * du + (p + root) * dv, (r + root) * du - q * dv);
-        else
-            angle[i] = std::atan2(dv, du);
+            return std::atan2(-q * du + (p + root) * dv, (r + root) * du - q * dv);
+        return std::atan2(dv, du);
+    };
+    // The turn from each sample to the next: the change of each sample's
+    // angle around its own centre, so that the angle turned depends only
+    // on where the tip is and does not drift over many revolutions; but
+    // where the centre moves at once (a new ellipse, whose fit takes over
+    // from one sample to the next) the turn both samples make around one
+    // centre (the mean of the turns seen from either sample's fit), so that
+    // the tip does not seem to jump round.
+    std::vector<double> own(static_cast<size_t>(n)), step(static_cast<size_t>(n), 0.0);
+    for (size_t i = 0; i < size_t(n); ++i)
+        own[i] = angleOf(i, chosen[i]);
+    for (size_t i = 1; i < size_t(n); ++i) {
+        const double fromEarlier = wrap(angleOf(i, chosen[i - 1]) - own[i - 1]);
+        const double fromLater = wrap(own[i] - angleOf(i - 1, chosen[i]));
+        const double shared = (fromEarlier + fromLater) / 2;
+        const LocalFits::Fit &a = chosen[i - 1], &b = chosen[i];
+        const double moved = std::hypot(a.centreU(t[i]) - b.centreU(t[i]), a.centreV(t[i]) - b.centreV(t[i]));
+        step[i] = moved > kJump * std::min(a.radius(), b.radius()) ? shared : wrap(own[i] - own[i - 1]);
     }
-
-    // The sense of turning about each sample, over half a period, and where
-    // it changes: a reversal.
-    std::vector<double> unwrapped(static_cast<size_t>(n));
-    unwrapped[0] = angle[0];
-    for (size_t i = 1; i < size_t(n); ++i)
-        unwrapped[i] = unwrapped[i - 1] + wrap(angle[i] - angle[i - 1]);
-    std::vector<int> reversals(static_cast<size_t>(n), 0); // counted so far
-    int sense = 0;
-    for (size_t i = 0; i < size_t(n); ++i) {
-        const double lo = std::max(0.0, t[i] - period / 4), hi = std::min(span, t[i] + period / 4);
-        const double change = angleAt(t, unwrapped, hi) - angleAt(t, unwrapped, lo);
-        const int now = change > 0 ? 1 : (change < 0 ? -1 : 0);
-        reversals[i] = (i > 0 ? reversals[i - 1] : 0) + (sense != 0 && now != 0 && now != sense ? 1 : 0);
-        if (now != 0)
-            sense = now;
-    }
-
-    // Cut the turning angle into revolutions.
+    const std::vector<Turn> turns = cutRevolutions(t, step, period);
     QVector<int> bounds{0};
     QVector<RotationDirection> senses;
-    double turned = 0;  // since the current cycle began
-    double forward = 0; // the most it went counter-clockwise since then
-    double backward = 0;
-    const auto cut = [&](qsizetype at, RotationDirection sense) {
-        // A revolution that holds a reversal is the turn, without a sense.
-        if (reversals[size_t(at)] != reversals[size_t(bounds.last())])
-            sense = RotationDirection::Unknown;
-        bounds.append(int(at));
-        senses.append(sense);
-        turned = forward = backward = 0;
-    };
-    for (qsizetype i = 1; i < n; ++i) {
-        if (t[size_t(i)] - t[size_t(i - 1)] > kGap * period) {
-            // Revolutions in a gap cannot be counted: the stretch over it
-            // is a cycle of its own, without a direction.
-            cut(i, RotationDirection::Unknown);
-            continue;
-        }
-        const double step = wrap(angle[size_t(i)] - angle[size_t(i - 1)]);
-        const double before = turned;
-        turned += step;
-        forward = std::max(forward, turned);
-        backward = std::max(backward, -turned);
-        // The sample nearer to the angle the cycle ends at.
-        const auto nearer = [&](double target) {
-            const bool previous =
-                i - 1 > bounds.last() && std::abs(before - target) < std::abs(turned - target);
-            return previous ? i - 1 : i;
-        };
-        qsizetype at = -1;
-        if (turned >= kTwoPi) {
-            at = nearer(kTwoPi);
-            cut(at, RotationDirection::CCW);
-        } else if (turned <= -kTwoPi) {
-            at = nearer(-kTwoPi);
-            cut(at, RotationDirection::CW);
-        } else if ((forward >= kTurnBack && turned <= 0) || (backward >= kTurnBack && turned >= 0)) {
-            at = nearer(0);
-            cut(at, RotationDirection::Unknown);
-        }
-        if (at >= 0 && at < i) {
-            // The new cycle began on the sample before: count this step.
-            turned = step;
-            forward = std::max(0.0, step);
-            backward = std::max(0.0, -step);
-        }
-    }
-    // The part of a revolution the recording ends in.
-    if (bounds.last() < n - 1) {
-        bounds.append(int(n - 1));
-        senses.append(RotationDirection::Unknown);
+    for (const Turn &turn : turns) {
+        bounds.append(int(turn.end));
+        senses.append(turn.direction);
     }
 
     for (qsizetype c = 0; c + 1 < bounds.size(); ++c) {

@@ -5,6 +5,7 @@
 #include "trajectories.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void refusalsAreOneLine();
     void periodsOfEveryPlant();
     void findCyclesPrintsAndStores();
+    void findCyclesOnTheDemo();
     void summaryHasTheCyclesExportNumbers();
     void summaryFollowsTheExportOptions();
     void rendersThePeriodogram();
@@ -303,6 +305,26 @@ void TestPeriodsCli::findCyclesPrintsAndStores()
     const CliRun replaced = runCli({"find-cycles", m_project, "--plant", "4", "--store", "--replace"});
     QVERIFY2(replaced.exitCode == 0, replaced.err.constData());
     QCOMPARE(storedFrames(), starts);
+}
+
+// The demo draws three revolutions of 100 frames along three ellipses that
+// share their starting point (counter-clockwise, clockwise, then
+// counter-clockwise): the proposals are those three.
+void TestPeriodsCli::findCyclesOnTheDemo()
+{
+    const QString dir = path(QStringLiteral("demo"));
+    const CliRun demo = runCli({"demo", dir});
+    QVERIFY2(demo.exitCode == 0, demo.err.constData());
+    const CliRun r = runCli({"find-cycles", QDir(dir).filePath("demo.db"), "--plant", "1"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QList<Cells> rows = csv(r.out);
+    QVERIFY2(rows.size() == 4, r.out.constData());
+    const int starts[] = {0, 100, 200};
+    const char *senses[] = {"CCW", "CW", "CCW"};
+    for (int k = 0; k < 3; ++k) {
+        QVERIFY2(std::abs(rows[k + 1][0].toInt() - starts[k]) <= 5, r.out.constData());
+        QVERIFY2(rows[k + 1][2] == QLatin1String(senses[k]), r.out.constData());
+    }
 }
 
 void TestPeriodsCli::summaryHasTheCyclesExportNumbers()

@@ -66,6 +66,10 @@ private Q_SLOTS:
     void reversalIsOneTurnWithoutDirection();
     void gapIsACycleWithoutDirection();
     void singleRevolution();
+    void newEllipseEachRevolution_data();
+    void newEllipseEachRevolution();
+    void boundariesDoNotDrift();
+    void boundariesFollowAWanderingPace();
     void nothingToPropose_data();
     void nothingToPropose();
 };
@@ -198,6 +202,99 @@ void TestCycleProposals::singleRevolution()
     checkContiguous(p, r);
     QCOMPARE(r.cycles.first().direction, RotationDirection::CCW);
     QVERIFY2(std::abs(duration(p, r.cycles.first()) - e.period) <= 0.1 * e.period, qPrintable(all));
+}
+
+void TestCycleProposals::newEllipseEachRevolution_data()
+{
+    QTest::addColumn<double>("period");
+    QTest::newRow("at the true period") << 500.0;
+    QTest::newRow("at a period 9% short") << 456.0;
+    QTest::newRow("at a period 10% long") << 550.0;
+}
+
+// Three revolutions of 100 frames along three ellipses that share their
+// starting point, the sense reversing there each time: each revolution is
+// one cycle in its own sense, though every centre moves at once and every
+// boundary is a reversal.
+void TestCycleProposals::newEllipseEachRevolution()
+{
+    QFETCH(double, period);
+    struct Shape
+    {
+        double a, b, degrees;
+        bool ccw;
+    };
+    const Shape shapes[] = {{40, 20, 30, true}, {36, 24, -20, false}, {44, 16, 75, true}};
+    trajectories::Path p;
+    trajectories::Normal normal(7);
+    for (int f = 0; f <= 300; ++f) {
+        const int k = std::min(f / 100, 2);
+        const Shape &e = shapes[k];
+        const double phase = 2 * trajectories::kPi * (f - 100 * k) / 100.0;
+        const double th = e.degrees * trajectories::kPi / 180;
+        const double u = e.a * (std::cos(phase) - 1), v = (e.ccw ? 1 : -1) * e.b * std::sin(phase);
+        p.frames.append(f);
+        p.minutes.append(5.0 * f);
+        p.x.append(u * std::cos(th) - v * std::sin(th) + 0.2 * normal());
+        p.y.append(u * std::sin(th) + v * std::cos(th) + 0.2 * normal());
+    }
+    const proposals::Result r = proposals::proposeCycles(trackOf(p), {period, 1});
+    const QString all = listed(p, r);
+    checkContiguous(p, r);
+    QVERIFY2(r.cycles.size() == 3, qPrintable(all));
+    const RotationDirection senses[] = {RotationDirection::CCW, RotationDirection::CW,
+                                        RotationDirection::CCW};
+    for (int k = 0; k < 3; ++k) {
+        QVERIFY2(std::abs(r.cycles[k].startFrame - 100 * k) <= 5, qPrintable(all));
+        QVERIFY2(r.cycles[k].direction == senses[k], qPrintable(all));
+    }
+}
+
+// Sixty revolutions at a steady pace: every boundary stays near a multiple
+// of the period, however many cycles came before it.
+void TestCycleProposals::boundariesDoNotDrift()
+{
+    Ellipse e;
+    e.hours = 60 * e.period / 60;
+    e.seed = 3;
+    const trajectories::Path p = trajectories::ellipse(e);
+    const proposals::Result r = proposals::proposeCycles(trackOf(p), {e.period, 1});
+    const QString all = listed(p, r);
+    QVERIFY2(r.revolutions() >= 58, qPrintable(all));
+    for (const proposals::Cycle &c : r.cycles) {
+        const double start = p.minutes[c.startSample];
+        QVERIFY2(std::abs(start - e.period * std::round(start / e.period)) <= 0.08 * e.period,
+                 qPrintable(all));
+    }
+}
+
+// The pace wanders by a quarter either way: the boundaries follow the tip's
+// revolutions, not multiples of the period (which match few of them).
+void TestCycleProposals::boundariesFollowAWanderingPace()
+{
+    int matched = 0, revolutions = 0;
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        Ellipse e;
+        e.seed = seed;
+        e.wander = 0.25;
+        e.hours = 36;
+        e.clockwise = seed % 2 == 0;
+        const trajectories::Path p = trajectories::ellipse(e);
+        const proposals::Result r = proposals::proposeCycles(trackOf(p), {e.period, 1});
+        QVector<QPair<double, double>> cycles;
+        for (const proposals::Cycle &c : r.cycles) {
+            // Never the wrong sense.
+            if (c.direction != RotationDirection::Unknown)
+                QCOMPARE(c.direction, e.clockwise ? RotationDirection::CW : RotationDirection::CCW);
+            cycles.append({p.minutes[c.startSample], p.minutes[c.endSample]});
+        }
+        const QVector<double> starts = trajectories::revolutionStarts(e);
+        revolutions += int(starts.size()) - 1;
+        matched += trajectories::matchedRevolutions(starts, cycles, 0.1);
+    }
+    // Cycles of one period each match about a fifth.
+    QVERIFY2(matched >= revolutions * 2 / 5,
+             qPrintable(QStringLiteral("%1 of %2").arg(matched).arg(revolutions)));
 }
 
 void TestCycleProposals::nothingToPropose_data()
