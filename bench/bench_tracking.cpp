@@ -226,7 +226,6 @@ void trayRow(const Clip &clip, FrameSource &source, const std::vector<tipscene::
     std::fflush(stdout);
 }
 
-
 // Side by side with OpenCV's CSRT tracker: every plant from its start on
 // the first frame in one pass, as `track --all --from 0` runs, without
 // restarts. Where truth exists, positions more than 3 pixels off; on real
@@ -256,8 +255,10 @@ Followed followOurs(FrameSource &source, const std::vector<cv::Point2d> &starts)
     const auto start = bench::Clock::now();
     if (trackVideoMany(
             source, targets, 1, TipTracker::Settings(),
-            [&](int t, const TrackPoint &p) { out.at[size_t(t)][size_t(p.frame)] = {p.x, p.y}; }, {},
-            &results, nullptr, &error)) {
+            [&](int t, const TrackPoint &p) {
+                out.at[size_t(t)][size_t(p.frame)] = {p.x, p.y};
+            },
+            {}, &results, nullptr, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return out;
     }
@@ -341,7 +342,8 @@ void plantParts(const cv::Mat &grey, cv::Mat &labels, std::vector<std::pair<int,
                     sx += x, ++k;
         parts.push_back({l, cv::Point2d(sx / std::max(k, 1), top)});
     }
-    std::sort(parts.begin(), parts.end(), [](const auto &a, const auto &b) { return a.second.x < b.second.x; });
+    std::sort(parts.begin(), parts.end(),
+              [](const auto &a, const auto &b) { return a.second.x < b.second.x; });
 }
 
 struct SideRow
@@ -403,7 +405,8 @@ void sideGenerated(const char *name, const tipscene::Scene &scene, const QString
     const std::vector<tipscene::Truth> gt = tipscene::truth(scene);
     const int n = std::min(source->frameCount(), int(gt.size()));
     for (int method = 0; method < 2; ++method) {
-        const Followed f = method == 0 ? followOurs(*source, {gt[0].tip}) : followCsrt(*source, {gt[0].tip}, 15);
+        const Followed f =
+            method == 0 ? followOurs(*source, {gt[0].tip}) : followCsrt(*source, {gt[0].tip}, 15);
         SideRow r = coverage(f, n);
         std::vector<double> errors;
         for (int t = 1; t < n; ++t) {
@@ -487,8 +490,8 @@ void sideReal(const char *name, const QString &folder)
 
 void sideBySide(const char *only)
 {
-    std::printf("\n%-40s %-8s %9s %10s %6s %6s %8s %8s %9s\n", "clip (one pass from frame 0)", "tracker", "followed",
-                ">=90%", "stops", "off", "median", "p95", "fps");
+    std::printf("\n%-40s %-8s %9s %10s %6s %6s %8s %8s %9s\n", "clip (one pass from frame 0)", "tracker",
+                "followed", ">=90%", "stops", "off", "median", "p95", "fps");
     QTemporaryDir dir;
     struct Generated
     {
@@ -530,9 +533,10 @@ void sideBySide(const char *only)
             continue;
         sideReal(folder, real + QString::fromLatin1(folder));
     }
-    std::printf("\nfollowed: share of plant frames followed before the first stop; >=90%%: plants followed "
-                "through 90%% of the frames; off: positions more than 3 px from the truth, on real recordings "
-                "off the plant's own dark mask\n");
+    std::printf(
+        "\nfollowed: share of plant frames followed before the first stop; >=90%%: plants followed "
+        "through 90%% of the frames; off: positions more than 3 px from the truth, on real recordings "
+        "off the plant's own dark mask\n");
 }
 
 } // namespace

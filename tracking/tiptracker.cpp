@@ -79,6 +79,20 @@ void matchSmall(const cv::Mat &image, const cv::Mat &templ, cv::Mat &result, cv:
         }
 }
 
+// True when every place on the straight line from a to b of the map
+// matches at least `level`.
+bool ridge(const cv::Mat &map, cv::Point a, cv::Point b, float level)
+{
+    const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    for (int k = 1; k < steps; ++k) {
+        const int x = int(std::lround(a.x + double(b.x - a.x) * k / steps));
+        const int y = int(std::lround(a.y + double(b.y - a.y) * k / steps));
+        if (map.at<float>(y, x) < level)
+            return false;
+    }
+    return true;
+}
+
 // Offset of a parabola's vertex through three samples, in [-0.5, 0.5].
 double vertex(double left, double centre, double right)
 {
@@ -336,6 +350,7 @@ bool TipTracker::start(const cv::Mat &grey, double x, double y, QString *error)
     rebuildTemplate();
 
     const cv::Point2d centre(x - m_area.x, y - m_area.y);
+    m_contrast = standing; // the tip's side for contrastAt()
     m_contrast = contrastAt(centre);
     if (m_contrast * standing <= 0)
         m_contrast = standing;
@@ -357,10 +372,11 @@ bool TipTracker::start(const cv::Mat &grey, double x, double y, QString *error)
     m_vx = 0;
     m_vy = 0;
     m_usualScore = -1;
+    m_usualChanged = 0;
     return false;
 }
 
-double TipTracker::ringMedian(cv::Point2d centre) const
+double TipTracker::ringBackground(cv::Point2d centre, double core) const
 {
     const int cx = int(std::lround(centre.x)), cy = int(std::lround(centre.y));
     m_values.clear();
@@ -371,15 +387,16 @@ double TipTracker::ringMedian(cv::Point2d centre) const
     }
     if (m_values.size() * 2 < m_ring.size())
         return std::numeric_limits<double>::quiet_NaN();
-    std::nth_element(m_values.begin(), m_values.begin() + m_values.size() / 2, m_values.end());
-    return m_values[m_values.size() / 2];
+    // The background is the part of the ring least like the tip: a tip's
+    // own stem, or the rest of a wide plant, may fill half of it.
+    const bool bright = m_contrast != 0 ? m_contrast > 0 : core > 0;
+    const size_t k = bright ? m_values.size() / 4 : m_values.size() - 1 - m_values.size() / 4;
+    std::nth_element(m_values.begin(), m_values.begin() + long(k), m_values.end());
+    return m_values[k];
 }
 
 double TipTracker::contrastAt(cv::Point2d centre) const
 {
-    const double background = ringMedian(centre);
-    if (!std::isfinite(background))
-        return 0;
     const int cx = int(std::lround(centre.x)), cy = int(std::lround(centre.y));
     double sum = 0;
     int count = 0;
@@ -390,7 +407,28 @@ double TipTracker::contrastAt(cv::Point2d centre) const
             ++count;
         }
     }
-    return count ? sum / count - background : 0;
+    if (!count)
+        return 0;
+    const double core = sum / count;
+    // Which side the tip is on, before the start knows it: against the
+    // ring's middle.
+    double side = 0;
+    if (m_contrast == 0) {
+        m_values.clear();
+        for (const cv::Point &d : m_ring) {
+            const int x = cx + d.x, y = cy + d.y;
+            if (x >= 0 && y >= 0 && x < m_roi.cols && y < m_roi.rows)
+                m_values.push_back(m_roi.at<float>(y, x));
+        }
+        if (m_values.empty())
+            return 0;
+        std::nth_element(m_values.begin(), m_values.begin() + long(m_values.size() / 2), m_values.end());
+        side = core - m_values[m_values.size() / 2];
+    }
+    const double background = ringBackground(centre, side);
+    if (!std::isfinite(background))
+        return 0;
+    return core - background;
 }
 
 double TipTracker::changedNear(cv::Point2d centre, double contrast)
@@ -401,17 +439,20 @@ double TipTracker::changedNear(cv::Point2d centre, double contrast)
     const cv::Rect both = m_area & m_lastArea;
     if (m_last.empty() || both.empty() || std::abs(contrast) < 1e-6 || std::abs(m_lastContrast) < 1e-6)
         return 0;
-    const auto median = [this](const cv::Mat &roi, const cv::Rect &area, const cv::Rect &part) {
-        m_values.clear();
-        for (int y = part.y; y < part.br().y; y += 3)
-            for (int x = part.x; x < part.br().x; x += 3)
-                m_values.push_back(roi.at<float>(y - area.y, x - area.x));
-        std::nth_element(m_values.begin(), m_values.begin() + m_values.size() / 2, m_values.end());
-        return double(m_values[m_values.size() / 2]);
-    };
-    const double now = median(m_roi, m_area, both);
-    const double before = median(m_last, m_lastArea, both);
-    const double scaleNow = 1.0 / std::abs(contrast), scaleBefore = 1.0 / std::abs(m_lastContrast);
+    double scaleNow = 1.0 / std::abs(contrast), scaleBefore = 1.0 / std::abs(m_lastContrast);
+    // The tip's contrast also moves as its surroundings change; only a
+    // change of the light (day and night) rescales the picture.
+    if (scaleNow < 1.4 * scaleBefore && scaleBefore < 1.4 * scaleNow)
+        scaleNow = scaleBefore = 0.5 * (scaleNow + scaleBefore);
+    // The light's change: the median change of the common part, which most
+    // of it shares even when a plant fills half of it.
+    m_values.clear();
+    for (int y = both.y; y < both.br().y; y += 3)
+        for (int x = both.x; x < both.br().x; x += 3)
+            m_values.push_back(float(m_roi.at<float>(y - m_area.y, x - m_area.x) * scaleNow -
+                                     m_last.at<float>(y - m_lastArea.y, x - m_lastArea.x) * scaleBefore));
+    std::nth_element(m_values.begin(), m_values.begin() + m_values.size() / 2, m_values.end());
+    const double light = m_values[m_values.size() / 2];
 
     const int cx = int(std::lround(centre.x)) + m_area.x, cy = int(std::lround(centre.y)) + m_area.y;
     const double level = std::max(m_settings.coverLevel, 1.5 * m_noise * scaleNow);
@@ -426,17 +467,15 @@ double TipTracker::changedNear(cv::Point2d centre, double contrast)
         if (gx * gx + gy * gy <= gone)
             continue;
         ++count;
-        const double value = (m_roi.at<float>(y - m_area.y, x - m_area.x) - now) * scaleNow;
-        const double change =
-            value - (m_last.at<float>(y - m_lastArea.y, x - m_lastArea.x) - before) * scaleBefore;
+        const double value = m_roi.at<float>(y - m_area.y, x - m_area.x) * scaleNow - light;
+        const double change = value - m_last.at<float>(y - m_lastArea.y, x - m_lastArea.x) * scaleBefore;
         if (std::abs(change) <= level)
             continue;
         // What moves along with the tip (its own stem, the leaves it carries)
         // is where it was beside the tip before.
         const int ox = int(std::lround(m_lastAt.x)) + d.x, oy = int(std::lround(m_lastAt.y)) + d.y;
         if (m_lastArea.contains(cv::Point(ox, oy)) &&
-            std::abs(value - (m_last.at<float>(oy - m_lastArea.y, ox - m_lastArea.x) - before) *
-                                 scaleBefore) <= level)
+            std::abs(value - m_last.at<float>(oy - m_lastArea.y, ox - m_lastArea.x) * scaleBefore) <= level)
             continue;
         ++changed;
     }
@@ -545,6 +584,11 @@ TrackResult TipTracker::track(const cv::Mat &grey, const std::vector<cv::Point2d
     std::sort(peaks.begin(), peaks.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     double second = -1;
     for (const auto &p : peaks) {
+        // A peak joined to the best by a ridge of good matches is the same
+        // outline seen a little further along (the edge of a wide hook), no
+        // second object.
+        if (ridge(m_result, at, p.second, std::min(p.first, float(best)) - float(m_settings.ambiguityMargin)))
+            continue;
         const double c = contrastAt(cv::Point2d(p.second.x + r, p.second.y + r));
         if (c * contrast > 0 && std::abs(c) >= m_settings.rivalContrast * std::abs(contrast)) {
             second = p.first;
@@ -570,7 +614,11 @@ TrackResult TipTracker::track(const cv::Mat &grey, const std::vector<cv::Point2d
     // Something coming close to the tip (a leaf) would soon pull the match
     // off it.
     const double changed = changedNear(found, contrast);
-    if (changed > m_settings.coverShare) {
+    // A plant's own parts move around its tip as it grows (a hook opening):
+    // what counts is a change well beyond the usual one that the match
+    // already feels.
+    const bool feels = m_usualScore > 0 && best < m_usualScore - 0.25 * m_settings.maxDrop;
+    if (changed > std::max(m_settings.coverShare, 2.5 * m_usualChanged) && (feels || changed > 0.5)) {
         out.status = TrackStatus::LowMatch;
         return out;
     }
@@ -608,19 +656,28 @@ TrackResult TipTracker::track(const cv::Mat &grey, const std::vector<cv::Point2d
         }
     }
     const bool anchored = anchorBest >= m_settings.minScore && anchorBest >= best - m_settings.anchorSlack;
+    bool reanchor = false;
     if (anchored) {
         const bool inside = anchorAt.x > 0 && anchorAt.y > 0 && anchorAt.x < m_anchorMap.cols - 1 &&
                             anchorAt.y < m_anchorMap.rows - 1;
         const cv::Point2d fine = inside ? peakOffset(m_anchorMap, anchorAt) : cv::Point2d(0, 0);
         const double ax = area.x + near.x + anchorAt.x + r + fine.x;
         const double ay = area.y + near.y + anchorAt.y + r + fine.y;
-        // The two templates must agree on where the tip is.
+        // The two templates must agree on where the tip is. Where they do
+        // not, the tip's look changed since the anchor was taken (a hook
+        // opening, a leaf unfolding): a strong, usual match of the learnt
+        // template takes the anchor's place; anything less stops.
         if (std::hypot(ax - nx, ay - ny) > m_settings.maxDisagreement) {
-            out.status = TrackStatus::LowMatch;
-            return out;
+            if (best < m_settings.learnAbove ||
+                (m_usualScore > 0 && best < m_usualScore - 0.5 * m_settings.maxDrop)) {
+                out.status = TrackStatus::LowMatch;
+                return out;
+            }
+            reanchor = true;
+        } else {
+            nx = ax;
+            ny = ay;
         }
-        nx = ax;
-        ny = ay;
         double turn = bestTurn;
         if (bestTurn > -turns && bestTurn < turns)
             turn +=
@@ -636,7 +693,12 @@ TrackResult TipTracker::track(const cv::Mat &grey, const std::vector<cv::Point2d
     m_x = nx;
     m_y = ny;
     m_usualScore = m_usualScore < 0 ? best : 0.9 * m_usualScore + 0.1 * best;
-    if (anchored && best >= m_settings.learnAbove) {
+    m_usualChanged = 0.8 * m_usualChanged + 0.2 * changed;
+    if (reanchor) {
+        cv::getRectSubPix(m_roi, m_anchor.size(), cv::Point2f(float(nx - area.x), float(ny - area.y)),
+                          m_anchor, CV_32F);
+        m_angle = 0;
+    } else if (anchored && best >= m_settings.learnAbove) {
         cv::getRectSubPix(m_roi, m_template.size(), cv::Point2f(float(nx - area.x), float(ny - area.y)),
                           m_patch, CV_32F);
         normalise(m_patch);

@@ -111,15 +111,18 @@ public:
 
 private:
     // How a place of the smoothed search area stands out: its core's mean
-    // less the median of the ring around it (0 when it lies too close to the
-    // area's edge).
+    // less the background of the ring around it (0 when it lies too close
+    // to the area's edge).
     double contrastAt(cv::Point2d centre) const;
     // Share of the ring of coverReach pixels around the tip at `centre` (of
     // `contrast` there) that changed since the last frame by coverLevel of
     // the tip's contrast: what comes close to the tip (a leaf, a twin) and
     // was not there before.
     double changedNear(cv::Point2d centre, double contrast);
-    double ringMedian(cv::Point2d centre) const;
+    // The background of the ring around `centre`: the quarter of it least
+    // like the tip (`core`: the side of the tip when the start has not
+    // set it yet).
+    double ringBackground(cv::Point2d centre, double core) const;
     void rebuildTemplate();
     void turnedAnchor(double degrees, cv::Mat &out) const;
     bool tooCloseToEdge(double x, double y, int width, int height) const;
@@ -152,13 +155,14 @@ private:
     double m_y = 0;
     double m_vx = 0;
     double m_vy = 0;
-    double m_usualScore = -1; // running mean of confident scores; -1 before the first
-    double m_noise = 0;       // of the pictures around the tip, grey levels
-    double m_contrast = 0;    // of the tip at the start, signed
-    double m_tip = 3;         // radius of the tip's blob
-    int m_lobeRadius = 3;     // radius of the main correlation peak of the tip with itself
-    int m_radius = 5;         // of the template in use
-    int m_search = 16;        // radius of the search window in use
-    cv::Rect m_area;          // of the picture held in m_roi
-    cv::Mat m_window;         // weights of the template's pixels: 1 on the tip, falling off outside
+    double m_usualScore = -1;  // running mean of confident scores; -1 before the first
+    double m_usualChanged = 0; // running mean of changedNear() on confident frames
+    double m_noise = 0;        // of the pictures around the tip, grey levels
+    double m_contrast = 0;     // of the tip at the start, signed
+    double m_tip = 3;          // radius of the tip's blob
+    int m_lobeRadius = 3;      // radius of the main correlation peak of the tip with itself
+    int m_radius = 5;          // of the template in use
+    int m_search = 16;         // radius of the search window in use
+    cv::Rect m_area;           // of the picture held in m_roi
+    cv::Mat m_window;          // weights of the template's pixels: 1 on the tip, falling off outside
 };
