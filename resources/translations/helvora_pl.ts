@@ -931,6 +931,10 @@ błąd %2 px</translation>
         <source>Open a project</source>
         <translation>Otwórz projekt</translation>
     </message>
+    <message>
+        <source>%1 is the language chosen already.</source>
+        <translation>Ten język jest już wybrany: %1.</translation>
+    </message>
 </context>
 <context>
     <name>NewProjectFile</name>
