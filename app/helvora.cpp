@@ -487,8 +487,11 @@ void Helvora::restoreProjectState()
 void Helvora::chooseLanguage(QAction *action)
 {
     const QString code = action->data().toString();
-    if (code == settings.value(QStringLiteral("language")).toString())
+    if (code == settings.value(QStringLiteral("language")).toString()) {
+        setStatusMessage(
+            tr("%1 is the language chosen already.").arg(action->text().remove(QLatin1Char('&'))), 5000);
         return;
+    }
     settings.setValue(QStringLiteral("language"), code);
     settings.sync();
     setStatusMessage(tr("The language changes when Helvora is started again."), 8000);

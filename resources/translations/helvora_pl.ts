@@ -971,6 +971,10 @@ błąd %2 px</translation>
             <source>Project file (*.db)</source>
             <translation>Plik projektu (*.db)</translation>
         </message>
+        <message>
+            <source>%1 is the language chosen already.</source>
+            <translation>Ten język jest już wybrany: %1.</translation>
+        </message>
     </context>
     <context>
         <name>NewProjectFile</name>

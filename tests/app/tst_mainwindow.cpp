@@ -837,6 +837,11 @@ private Q_SLOTS:
         w.findChild<QAction *>("actionLanguagePolish")->trigger();
         QCOMPARE(uiLanguage(), QStringLiteral("pl"));
         QVERIFY(w.statusBar()->currentMessage().contains("started again"));
+        // Chosen again, it says so instead of doing nothing.
+        w.statusBar()->clearMessage();
+        w.findChild<QAction *>("actionLanguagePolish")->trigger();
+        QVERIFY2(w.statusBar()->currentMessage().contains("chosen already"),
+                 qPrintable(w.statusBar()->currentMessage()));
         Helvora next;
         QVERIFY(next.findChild<QAction *>("actionLanguagePolish")->isChecked());
         QVERIFY(!next.findChild<QAction *>("actionLanguageSystem")->isChecked());

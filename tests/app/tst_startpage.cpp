@@ -167,6 +167,28 @@ private Q_SLOTS:
         QVERIFY(onStartPage(w));
     }
 
+    // File > Open the demo project closes the project open and opens the
+    // demo, written first.
+    void theDemoFromTheMenuReplacesTheOpenProject()
+    {
+        useLanguage("en");
+        const QString project = makeProject("before-demo.db");
+        QVERIFY(!project.isEmpty());
+        Helvora w;
+        w.show();
+        PromptScript prompts; // no other video for the missing one
+        w.openProject(project);
+        QVERIFY(projectShown(w));
+        w.findChild<QAction *>("actionOpenDemo")->trigger();
+        // While it is written, nothing else opens.
+        QVERIFY(onStartPage(w) || projectShown(w));
+        QTRY_VERIFY_WITH_TIMEOUT(projectShown(w), 120000);
+        const QString demo = QDir(Helvora::demoFolder()).filePath(demoproject::kProjectName);
+        QCOMPARE(ProjectDBHelper::instance()->databasePath(), demo);
+        QVERIFY(!QFile::exists(project + ".lock"));
+        QCOMPARE(w.findChild<QListWidget *>("recentList")->count(), 2);
+    }
+
     void newProjectStartsTheWizard_data() { addLanguages(); }
     void newProjectStartsTheWizard()
     {
