@@ -163,6 +163,10 @@
         <translation>ujęcia nie wyznaczają ogniskowej (fx %1 px, plus minus %2): sfilmuj więcej ujęć z szachownicą nachyloną o 20 do 45 stopni w różne strony</translation>
     </message>
     <message>
+        <source>the views leave the focal length undetermined (fx %1 px): film more views with the board tilted by 20 to 45 degrees towards different sides</source>
+        <translation>ujęcia w ogóle nie wyznaczają ogniskowej (fx %1 px): sfilmuj więcej ujęć z szachownicą nachyloną o 20 do 45 stopni w różne strony</translation>
+    </message>
+    <message>
         <source>the distortion found folds the picture back on itself %1% of the way from its centre to a corner, as no lens does: film more views with the board near the picture&apos;s edges and corners, tilted towards different sides</source>
         <translation>znalezione zniekształcenie zawija obraz na siebie w %1% drogi od środka do narożnika, czego nie robi żaden obiektyw: sfilmuj więcej ujęć z szachownicą przy krawędziach i w narożnikach obrazu, nachyloną w różne strony</translation>
     </message>
