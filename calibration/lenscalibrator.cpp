@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace calibration {
@@ -207,6 +208,33 @@ QString degrees(double value)
 
 } // namespace
 
+bool uncertainFocalLength(double fx, double fy, double fxDeviation, double fyDeviation, Refusal *refusal,
+                          QString *error)
+{
+    if (fxDeviation <= kMaxFocalDeviation * fx && fyDeviation <= kMaxFocalDeviation * fy)
+        return false;
+    Refusal own;
+    Refusal &r = refusal ? *refusal : own;
+    r.kind = Refusal::Kind::UnsupportedFocalLength;
+    r.fx = fx;
+    // fy's uncertainty in fx's pixels, when it is the larger share.
+    r.fxDeviation = std::max(fxDeviation, fyDeviation * fx / fy);
+    if (!std::isfinite(r.fxDeviation) || std::isnan(fxDeviation) || std::isnan(fyDeviation)) {
+        r.fxDeviation = std::numeric_limits<double>::infinity();
+        return fail(error,
+                    QStringLiteral("the views leave the focal length undetermined (fx %1 px): film more "
+                                   "views with the board tilted by 20 to 45 degrees towards different "
+                                   "sides")
+                        .arg(std::lround(fx)));
+    }
+    return fail(error,
+                QStringLiteral("the views leave the focal length uncertain (fx %1 px, give or take %2): "
+                               "film more views with the board tilted by 20 to 45 degrees towards "
+                               "different sides")
+                    .arg(std::lround(fx))
+                    .arg(std::lround(r.fxDeviation)));
+}
+
 bool implausibleLens(const LensCalibration &lens, Refusal *refusal, QString *error)
 {
     Refusal own;
@@ -320,18 +348,8 @@ bool calibrateViews(const Scan &scan, const Board &board, cv::Size pictureSize, 
                                           "20 to 45 degrees towards different sides")
                                .arg(degrees(result->largestTilt), degrees(kMinTilt)));
     }
-    const double fx = s.camera(0, 0);
-    const double fy = s.camera(1, 1);
-    if (!(s.fxDeviation <= kMaxFocalDeviation * fx) || !(s.fyDeviation <= kMaxFocalDeviation * fy)) {
-        refusal.kind = Refusal::Kind::UnsupportedFocalLength;
-        refusal.fx = fx;
-        refusal.fxDeviation = std::max(s.fxDeviation, s.fyDeviation * fx / fy);
-        return fail(error, QStringLiteral("the views leave the focal length uncertain (fx %1 px, give or "
-                                          "take %2): film more views with the board tilted by 20 to 45 "
-                                          "degrees towards different sides")
-                               .arg(std::lround(fx))
-                               .arg(std::lround(refusal.fxDeviation)));
-    }
+    if (uncertainFocalLength(s.camera(0, 0), s.camera(1, 1), s.fxDeviation, s.fyDeviation, &refusal, error))
+        return true;
 
     LensCalibration &lens = result->lens;
     lens.fx = s.camera(0, 0);

@@ -59,7 +59,7 @@ struct Refusal
     int pictures = 0;       // NoBoardInFirstPictures: the pictures looked at
     double tilt = 0;        // FlatViews: the largest tilt of a view, degrees
     double fx = 0;          // UnsupportedFocalLength: the focal length, pixels,
-    double fxDeviation = 0; // and its standard deviation
+    double fxDeviation = 0; // and its standard deviation (infinite: none)
     double radius = 0;      // FoldingDistortion: where it folds, as a share of the way to the corner
     double cx = 0;          // CentreOutside: the centre found, pixels
     double cy = 0;
@@ -128,6 +128,13 @@ inline constexpr int kMinViews = 3;
 inline constexpr double kMinTilt = 10;
 // The focal length's standard deviation may be at most this share of it.
 inline constexpr double kMaxFocalDeviation = 0.05;
+
+// Whether the views leave the focal length uncertain: a standard deviation of
+// fx or fy (as cv::calibrateCamera gives them) above kMaxFocalDeviation of
+// it, or not a number. Returns true when they do, with the refusal and its
+// reason in *error.
+bool uncertainFocalLength(double fx, double fy, double fxDeviation, double fyDeviation, Refusal *refusal,
+                          QString *error);
 
 // Whether a lens can be one for its picture: the distortion monotonic from
 // the centre to the picture's farthest corner and the centre of distortion

@@ -213,6 +213,11 @@ QString CalibrationDialog::refusalText(const calibration::Refusal &refusal) cons
                   "least %2 are needed): film it tilted by 20 to 45 degrees towards different sides")
             .arg(pixels(refusal.tilt, 1), pixels(calibration::kMinTilt, 1));
     case Kind::UnsupportedFocalLength:
+        if (!std::isfinite(refusal.fxDeviation))
+            return tr("the views leave the focal length undetermined (fx %1 px): film more views with the "
+                      "board "
+                      "tilted by 20 to 45 degrees towards different sides")
+                .arg(pixels(refusal.fx, 0));
         return tr("the views leave the focal length uncertain (fx %1 px, give or take %2): film more views "
                   "with the board tilted by 20 to 45 degrees towards different sides")
             .arg(pixels(refusal.fx, 0), pixels(refusal.fxDeviation, 0));

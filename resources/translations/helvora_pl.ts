@@ -269,6 +269,10 @@ błąd %2 px</translation>
             <source> frames</source>
             <translation> klatek</translation>
         </message>
+        <message>
+            <source>the views leave the focal length undetermined (fx %1 px): film more views with the board tilted by 20 to 45 degrees towards different sides</source>
+            <translation>ujęcia w ogóle nie wyznaczają ogniskowej (fx %1 px): sfilmuj więcej ujęć z szachownicą nachyloną o 20 do 45 stopni w różne strony</translation>
+        </message>
     </context>
     <context>
         <name>CyclesExportDialog</name>

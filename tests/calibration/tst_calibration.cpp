@@ -401,6 +401,51 @@ private Q_SLOTS:
                  qPrintable(reason));
     }
 
+    // A focal length the views leave uncertain is refused.
+    void uncertainFocalLengthsAreRefused_data()
+    {
+        QTest::addColumn<double>("fx");
+        QTest::addColumn<double>("fy");
+        QTest::addColumn<double>("fxDeviation");
+        QTest::addColumn<double>("fyDeviation");
+        QTest::addColumn<QString>("error"); // empty: accepted
+        QTest::newRow("the fifteen views' figures") << 559.7 << 557.7 << 0.7 << 0.7 << QString();
+        QTest::newRow("5% exactly") << 560.0 << 560.0 << 28.0 << 28.0 << QString();
+        QTest::newRow("fx uncertain by a tenth")
+            << 560.0 << 558.0 << 56.0 << 1.0
+            << "the views leave the focal length uncertain (fx 560 px, give or take 56): film more views "
+               "with "
+               "the board tilted by 20 to 45 degrees towards different sides";
+        QTest::newRow("fy uncertain, told in fx's pixels")
+            << 15593.0 << 7796.5 << 10.0 << 4000.0
+            << "the views leave the focal length uncertain (fx 15593 px, give or take 8000): film more views "
+               "with the board tilted by 20 to 45 degrees towards different sides";
+        QTest::newRow("a deviation that is not a number")
+            << 560.0 << 560.0 << std::numeric_limits<double>::quiet_NaN() << 1.0
+            << "the views leave the focal length undetermined (fx 560 px): film more views with the board "
+               "tilted by 20 to 45 degrees towards different sides";
+        QTest::newRow("an infinite deviation")
+            << 560.0 << 560.0 << 1.0 << std::numeric_limits<double>::infinity()
+            << "the views leave the focal length undetermined (fx 560 px): film more views with the board "
+               "tilted by 20 to 45 degrees towards different sides";
+    }
+
+    void uncertainFocalLengthsAreRefused()
+    {
+        QFETCH(double, fx);
+        QFETCH(double, fy);
+        QFETCH(double, fxDeviation);
+        QFETCH(double, fyDeviation);
+        QFETCH(QString, error);
+        calibration::Refusal refusal;
+        QString reason;
+        QCOMPARE(calibration::uncertainFocalLength(fx, fy, fxDeviation, fyDeviation, &refusal, &reason),
+                 !error.isEmpty());
+        QCOMPARE(reason, error);
+        QCOMPARE(refusal.kind, error.isEmpty() ? calibration::Refusal::Kind::None
+                                               : calibration::Refusal::Kind::UnsupportedFocalLength);
+    }
+
     // Lenses no camera has are refused, whatever views gave them.
     void implausibleLensesAreRefused_data()
     {
