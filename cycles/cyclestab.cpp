@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMetaType>
@@ -23,8 +24,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyle>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -208,12 +211,20 @@ void CyclesTab::showModels()
         QTableView *st = ui->samplesTable;
         st->hideColumn(SampleCol::Id);
         st->hideColumn(SampleCol::PlantId);
-        st->setColumnWidth(SampleCol::X, 70);
-        st->setColumnWidth(SampleCol::Y, 70);
-        st->setColumnWidth(SampleCol::Frame, 50);
-        st->setColumnWidth(SampleCol::Date, 130);
-        st->setColumnWidth(SampleCol::Xc, 50);
-        st->setColumnWidth(SampleCol::Yc, 50);
+        // Headers in the window's language, each column at least as wide
+        // as its header.
+        const QList<std::tuple<int, QString, int>> columns{
+            {SampleCol::X, tr("X (px)"), 70},      {SampleCol::Y, tr("Y (px)"), 70},
+            {SampleCol::Frame, tr("Frame"), 50},   {SampleCol::Date, tr("Date and time"), 130},
+            {SampleCol::Xc, tr("X (mm)"), 50},     {SampleCol::Yc, tr("Y (mm)"), 50},
+            {SampleCol::Tracked, tr("Source"), 50}};
+        const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, st) + 8;
+        for (const auto &[column, header, least] : columns) {
+            samplesModel->setHeaderData(column, Qt::Horizontal, header);
+            st->setColumnWidth(
+                column,
+                std::max(least, st->horizontalHeader()->fontMetrics().horizontalAdvance(header) + padding));
+        }
         st->sortByColumn(SampleCol::Frame, Qt::AscendingOrder);
 
         ui->plantsTable->hideColumn(PlantCol::Id);

@@ -26,6 +26,7 @@ void PeriodogramPlot::applyLabels()
     labels.noPeriodogram = tr("%1: no periodogram: %2");
     labels.statusText = &PeriodogramPlot::statusText;
     labels.locale = QLocale();
+    labels.locale.setNumberOptions(QLocale::OmitGroupSeparator);
     core.setLabels(labels);
 }
 

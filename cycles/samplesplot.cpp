@@ -10,6 +10,10 @@ SamplesPlot::SamplesPlot(QWidget *parent) : QOpenGLWidget(parent)
 {
     setMouseTracking(true);
     setAutoFillBackground(false);
+    // Numbers as the window's language writes them.
+    QLocale numbers;
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    changeSettings([numbers](SamplesPlotPainter::Settings &s) { s.locale = numbers; });
 }
 
 void SamplesPlot::setModel(QAbstractItemModel *model, int keyColumn)

@@ -10,6 +10,10 @@ XYPlot::XYPlot(QWidget *parent) : QOpenGLWidget(parent)
 {
     setMouseTracking(true);
     core.resize(size());
+    // Numbers as the window's language writes them.
+    QLocale numbers;
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    changeSettings([numbers](XYPlotPainter::Settings &s) { s.locale = numbers; });
 }
 
 void XYPlot::setModel(QAbstractItemModel *model, int keyColumn)

@@ -79,9 +79,8 @@ QRectF PeriodogramPainter::peakLabelRect(const QRectF &plot, const QPointF &peak
     const QPointF corners[] = {{peak.x() + 8, peak.y() - h - 4}, {peak.x() - 8 - w, peak.y() - h - 4},
                                {peak.x() + 8, peak.y() + 4},     {peak.x() - 8 - w, peak.y() + 4},
                                {peak.x() + 8, peak.y() - h / 2}, {peak.x() - 8 - w, peak.y() - h / 2}};
-    QRectF first;
-    for (const QPointF &corner : corners) {
-        // Inside the plot, shifted as little as needed.
+    // Inside the plot, shifted as little as needed.
+    const auto inside = [&](const QPointF &corner) {
         QRectF rect(corner, size);
         if (rect.right() > plot.right())
             rect.moveRight(plot.right());
@@ -91,15 +90,27 @@ QRectF PeriodogramPainter::peakLabelRect(const QRectF &plot, const QPointF &peak
             rect.moveBottom(plot.bottom());
         if (rect.top() < plot.top())
             rect.moveTop(plot.top());
-        if (first.isNull())
-            first = rect;
-        bool free = !rect.intersects(mark);
+        return rect;
+    };
+    const auto free = [&](const QRectF &rect) {
+        if (rect.intersects(mark))
+            return false;
         for (const QRectF &other : taken)
-            free = free && !rect.intersects(other);
-        if (free)
+            if (rect.intersects(other))
+                return false;
+        return true;
+    };
+    for (const QPointF &corner : corners)
+        if (const QRectF rect = inside(corner); free(rect))
             return rect;
-    }
-    return first;
+    // Beside the peak every place is taken (a peak under the key): the
+    // nearest free place on the rows below and above it, leftwards.
+    for (double dy = 4; dy < plot.height(); dy += h)
+        for (const double y : {peak.y() + dy, peak.y() - h - dy})
+            for (double x = peak.x() + 8; x + w > plot.left(); x -= 8)
+                if (const QRectF rect = inside({x, y}); free(rect))
+                    return rect;
+    return inside(corners[0]);
 }
 
 void PeriodogramPainter::paint(QPainter &p, const QSize &size) const

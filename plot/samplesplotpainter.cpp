@@ -590,7 +590,7 @@ SamplesPlotPainter::Ticks SamplesPlotPainter::keyTicks(double keyMin, double ran
     t.minor = ticks.minor;
     const int decimals = AxisTicker::decimals(ticks.step);
     for (double k : t.major)
-        t.labels.append(QString::number(k, 'f', decimals));
+        t.labels.append(m_settings.locale.toString(k, 'f', decimals));
     return t;
 }
 
@@ -608,7 +608,7 @@ SamplesPlotPainter::Ticks SamplesPlotPainter::valueTicks() const
     t.minor = ticks.minor;
     const int decimals = AxisTicker::decimals(ticks.step);
     for (double v : t.major)
-        t.labels.append(QString::number(std::abs(v) < ticks.step * 1e-9 ? 0.0 : v, 'f', decimals));
+        t.labels.append(m_settings.locale.toString(std::abs(v) < ticks.step * 1e-9 ? 0.0 : v, 'f', decimals));
     return t;
 }
 

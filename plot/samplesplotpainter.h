@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QLocale>
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
@@ -67,6 +68,9 @@ public:
         ExtremaOptions extremaOptions = 0;
         int mafRadius = 1; // half width of the moving average, in rows
         bool cyclesMarkerEnabled = true;
+        // The axes' numbers: C's for helvora-cli, the window's language's
+        // in the window.
+        QLocale locale = QLocale::c();
     };
 
     SamplesPlotPainter();

@@ -57,11 +57,11 @@ QString noSamplesText()
 }
 
 // A grid line's value with the decimals its step needs; never "-0".
-QString axisNumber(double v, double step)
+QString axisNumber(const QLocale &locale, double v, double step)
 {
     if (std::abs(v) < step * 1e-6)
         v = 0;
-    return QString::number(v, 'f', AxisTicker::decimals(step));
+    return locale.toString(v, 'f', AxisTicker::decimals(step));
 }
 
 QColor pathColour(int u, int first, int last)
@@ -567,7 +567,8 @@ void XYPlotPainter::paintLabels(QPainter &p) const
             const QRectF r(0, (1 - l.position) * H - line / 2, yLabelWidth - 4, line);
             if (r.top() < yTitle.bottom() || r.bottom() > H - xLabelHeight)
                 continue;
-            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, axisNumber(l.value, gy.majorStep));
+            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter,
+                       axisNumber(m_settings.locale, l.value, gy.majorStep));
         }
     }
     p.drawRect(QRectF(0, H - xLabelHeight, W - 1, xLabelHeight - 1));
@@ -579,7 +580,7 @@ void XYPlotPainter::paintLabels(QPainter &p) const
             const double x = l.position * W;
             if (!l.major || x < yLabelWidth || x > W)
                 continue;
-            const QString text = axisNumber(l.value, gx.majorStep);
+            const QString text = axisNumber(m_settings.locale, l.value, gx.majorStep);
             const double width = std::max(40.0, metrics.horizontalAdvance(text) + 4);
             const QRectF r = keptWithin(QRectF(x - width / 2, H - xLabelHeight, width, xLabelHeight - 1),
                                         yLabelWidth, W - 2);

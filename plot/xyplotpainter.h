@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QLocale>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -58,6 +59,9 @@ public:
         bool labelsVisible = true;
         bool samplesDiamondsVisible = true;
         bool fitEnabled = false;
+        // The axes' numbers: C's for helvora-cli, the window's language's
+        // in the window.
+        QLocale locale = QLocale::c();
         QColor bgColor = Qt::black;
     };
 

@@ -687,6 +687,34 @@ błąd %2 px</translation>
             <source>The picture cannot be encoded.</source>
             <translation>Nie udało się zakodować obrazu.</translation>
         </message>
+        <message>
+            <source>X (px)</source>
+            <translation>X (px)</translation>
+        </message>
+        <message>
+            <source>Y (px)</source>
+            <translation>Y (px)</translation>
+        </message>
+        <message>
+            <source>Frame</source>
+            <translation>Klatka</translation>
+        </message>
+        <message>
+            <source>Date and time</source>
+            <translation>Data i godzina</translation>
+        </message>
+        <message>
+            <source>X (mm)</source>
+            <translation>X (mm)</translation>
+        </message>
+        <message>
+            <source>Y (mm)</source>
+            <translation>Y (mm)</translation>
+        </message>
+        <message>
+            <source>Source</source>
+            <translation>Źródło</translation>
+        </message>
     </context>
     <context>
         <name>ExportDialog</name>

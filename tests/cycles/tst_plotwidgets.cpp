@@ -1,5 +1,6 @@
 // The plot widgets on screen: renderTo on other devices, the background
 // colour, and picking with the mouse.
+#include "cycles/periodogrampainter.h"
 #include "cycles/samplesplot.h"
 #include "cycles/xyplot.h"
 #include "plotmodels.h"
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void extremaAloneCannotBePicked();
     void wheelReportsZoomXEvenAtOne();
     void theHoverMarkLeavesWithThePointer();
+    void periodogramPeakLabelStaysClear_data();
+    void periodogramPeakLabelStaysClear();
 };
 
 void TestPlotWidgets::renderToTakesTheDeviceSizeAndGivesItBack()
@@ -260,6 +263,35 @@ void TestPlotWidgets::theHoverMarkLeavesWithThePointer()
     // Nor does a repaint bring it back.
     plot.grabFramebuffer();
     QVERIFY(!plot.view().hoverActive());
+}
+
+void TestPlotWidgets::periodogramPeakLabelStaysClear_data()
+{
+    QTest::addColumn<QPointF>("peak");
+    // A plot of 600x200 at (64, 8), its key at the top right and its title
+    // at the top left, as the painter draws them.
+    QTest::newRow("in the middle") << QPointF(300, 120);
+    QTest::newRow("high, under the key") << QPointF(560, 14);
+    QTest::newRow("high, right of the key's left edge") << QPointF(500, 20);
+    QTest::newRow("high, by the title") << QPointF(80, 12);
+    QTest::newRow("at the top right corner") << QPointF(663, 9);
+    QTest::newRow("low at the right") << QPointF(650, 200);
+}
+
+// The peak's label goes where it covers neither the peak's mark, the key
+// nor the title, inside the plot.
+void TestPlotWidgets::periodogramPeakLabelStaysClear()
+{
+    QFETCH(QPointF, peak);
+    const QRectF plot(64, 8, 600, 200);
+    const QRectF key(plot.right() - 130, plot.top() + 2, 128, 52);
+    const QRectF title(plot.left() + 6, plot.top() + 2, 40, 16);
+    const QRectF mark(peak.x() - 4, peak.y() - 4, 8, 8);
+    const QRectF label = PeriodogramPainter::peakLabelRect(plot, peak, QSizeF(150, 16), {key, title});
+    QVERIFY2(plot.contains(label), qPrintable(QStringLiteral("%1,%2").arg(label.x()).arg(label.y())));
+    QVERIFY(!label.intersects(mark));
+    QVERIFY(!label.intersects(key));
+    QVERIFY(!label.intersects(title));
 }
 
 QTEST_MAIN(TestPlotWidgets)
