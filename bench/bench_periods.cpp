@@ -63,6 +63,47 @@ void randomWalks(double noise)
                 noise > 0 ? " with 3% noise" : "", claims, runs, 100.0 * claims / runs);
 }
 
+// AR(1) red noise (time constants 10-120 min, steps of 1-5 min, 20% of
+// samples missing and a gap, 1-3 days) on a growth trend: the very model the
+// false-alarm probability assumes, so claims at 0.05 should be about 5%.
+void redNoise()
+{
+    int claims05 = 0, claims01 = 0, runs = 0;
+    for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+        trajectories::Normal normal(seed * 31 + 7);
+        const double tau = 10 + 110 * normal.uniform();
+        const double step = 1 + std::floor(5 * normal.uniform());
+        const double days = 1 + 2 * normal.uniform();
+        const double gapAt = days * 1440 * normal.uniform();
+        QVector<double> t, x, y;
+        double ax = normal(), ay = normal();
+        double last = 0;
+        for (double m = 0; m < days * 1440; m += step) {
+            const double rho = std::exp(-(m - last) / tau), innovation = std::sqrt(1 - rho * rho);
+            const double nx = normal(), ny = normal();
+            const bool kept = normal.uniform() >= 0.2 && (m < gapAt || m >= gapAt + 90);
+            if (!kept)
+                continue;
+            // The process advanced over the missing samples at once.
+            ax = rho * ax + innovation * nx;
+            ay = rho * ay + innovation * ny;
+            last = m;
+            t.append(m);
+            x.append(ax + 0.001 * m);
+            y.append(ay - 0.002 * m);
+        }
+        for (const QVector<double> *v : {&x, &y}) {
+            const periods::Result r = periods::periodogram(t, *v);
+            claims05 += r.ok() && r.falseAlarm <= 0.05;
+            claims01 += r.ok() && r.falseAlarm <= 0.01;
+            ++runs;
+        }
+    }
+    std::printf("AR(1) red noise, time constants 10-120 min, 1-5 min steps, 20%% missing, a gap, 1-3 days "
+                "(200 seeds, x and y): %d of %d claim a period at 0.05 (%.1f%%), %d at 0.01 (%.1f%%)\n",
+                claims05, runs, 100.0 * claims05 / runs, claims01, 100.0 * claims01 / runs);
+}
+
 void reversals()
 {
     int cycles = 0, wrongSense = 0, turns = 0, runs = 0;
@@ -196,6 +237,7 @@ int main()
     accuracy();
     randomWalks(0);
     randomWalks(0.03);
+    redNoise();
     reversals();
     wanderingPace();
     steadyDrift();

@@ -105,9 +105,7 @@ int run(const QStringList &args)
                 curves += (head + periodcli::number(r.periods[i]) + QLatin1Char(',') +
                            periodcli::number(r.power[i]) + QLatin1Char('\n'))
                               .toLatin1();
-            const QString note = periodcli::note(plant.first, y, r);
-            if (!note.isEmpty())
-                notes.append(note);
+            notes.append(periodcli::notes(plant.first, y, r));
         }
         progress.update(&plant - plants.data() + 1);
     }

@@ -8,8 +8,9 @@ namespace periodcli {
 
 PeriodOptions::PeriodOptions()
     : m_min(QStringLiteral("min-period"),
-            QStringLiteral("Shortest period looked for, in minutes (default 20)."), QStringLiteral("MIN"),
-            QStringLiteral("20")),
+            QStringLiteral("Shortest period looked for, in minutes (default 20, raised to twice the "
+                           "typical step between samples; given, it is kept, with a note)."),
+            QStringLiteral("MIN"), QStringLiteral("20")),
       m_max(QStringLiteral("max-period"),
             QStringLiteral("Longest period looked for, in minutes (default 720)."), QStringLiteral("MIN"),
             QStringLiteral("720")),
@@ -47,6 +48,9 @@ bool PeriodOptions::read(const QCommandLineParser &parser, periods::Options &opt
     }
     options.minPeriod = minPeriod;
     options.maxPeriod = maxPeriod;
+    // A shortest period given is looked from, even below twice the step
+    // between samples (with a note); the default is raised to it.
+    options.keepMinPeriod = parser.isSet(m_min);
     options.trendDegree = trend;
     return false;
 }
@@ -56,19 +60,32 @@ QString seriesName(bool y)
     return y ? QStringLiteral("y") : QStringLiteral("x");
 }
 
-QString note(int plantId, bool y, const periods::Result &result)
+QStringList notes(int plantId, bool y, const periods::Result &result)
 {
+    const QString head = QStringLiteral("plant %1 %2: ").arg(plantId).arg(seriesName(y));
     if (!result.ok())
-        return QStringLiteral("plant %1 %2: no periodogram: %3")
-            .arg(plantId)
-            .arg(seriesName(y), periods::statusText(result));
+        return {head + QStringLiteral("no periodogram: ") + periods::statusText(result)};
+    QStringList lines;
+    if (result.minRaised)
+        lines.append(head + QStringLiteral("samples every %1 min show no period shorter than twice that: "
+                                           "looked from %2 min, not %3 (give --min-period to look below)")
+                                .arg(number(result.step), number(result.minPeriod),
+                                     number(periods::Options{}.minPeriod)));
+    if (result.belowTwiceStep)
+        lines.append(head + QStringLiteral("samples every %1 min show no period shorter than %2 min: a peak "
+                                           "below it may be the sampling's alias")
+                                .arg(number(result.step), number(2 * result.step)));
+    if (result.rising)
+        lines.append(head + QStringLiteral("the power rises towards the longest period looked for (%1 min): "
+                                           "a longer rhythm may be present (look with --max-period %2)")
+                                .arg(number(result.maxPeriod), number(std::round(result.maxPeriod * 4))));
     if (result.cyclesRecorded() < periods::trustedCycles())
-        return QStringLiteral("plant %1 %2: the recording spans %3 periods of %4 min, fewer than %5: "
-                              "do not trust the period")
-            .arg(plantId)
-            .arg(seriesName(y), QString::number(result.cyclesRecorded(), 'f', 1), number(result.peakPeriod))
-            .arg(periods::trustedCycles());
-    return QString();
+        lines.append(head +
+                     QStringLiteral("the recording spans %1 periods of %2 min, fewer than %3: "
+                                    "do not trust the period")
+                         .arg(QString::number(result.cyclesRecorded(), 'f', 1), number(result.peakPeriod))
+                         .arg(periods::trustedCycles()));
+    return lines;
 }
 
 QString number(double value)

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What the commands on periods share (periods, find-cycles, summary and
 // render --periodogram): the options of the periodogram and the notes on a
@@ -33,10 +34,12 @@ private:
 // "x" or "y".
 QString seriesName(bool y);
 
-// A line on what to make of a periodogram, or an empty string when it needs
-// none: why there is no periodogram, or that the recording spans fewer than
-// three of its peak's periods.
-QString note(int plantId, bool y, const periods::Result &result);
+// Lines on what to make of a periodogram, none when it needs none: why
+// there is no periodogram; that the shortest period looked for was raised
+// to twice the step between samples, or lies below it as asked for; that
+// the power rises towards the longest period looked for; that the
+// recording spans fewer than three of its peak's periods.
+QStringList notes(int plantId, bool y, const periods::Result &result);
 
 // A number as helvora-cli writes it in its own CSV files: '.' decimals, six
 // significant digits.

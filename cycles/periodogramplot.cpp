@@ -1,8 +1,11 @@
 #include "cycles/periodogramplot.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QLocale>
 #include <QPainter>
+
+#include <cmath>
 
 PeriodogramPlot::PeriodogramPlot(QWidget *parent) : QWidget(parent)
 {
@@ -46,6 +49,18 @@ QString PeriodogramPlot::statusText(const periods::Result &r)
             .arg(QLocale().toString(r.span, 'g', 6));
     case periods::Status::NoVariation:
         return tr("the position does not change once the trend is removed");
+    case periods::Status::TooCoarse:
+        return tr("samples every %1 min are too far apart for periods up to %2 min (the shortest period "
+                  "they show is twice that step)")
+            .arg(r.step, 0, 'g', 4)
+            .arg(r.maxPeriod, 0, 'g', 6);
+    case periods::Status::TooSparse:
+        return tr("the dates span %1 to %2, far more than %3 samples can resolve (is a date wrong?)")
+            .arg(QDateTime::fromSecsSinceEpoch(qint64(std::llround(r.start * 60)))
+                     .toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                 QDateTime::fromSecsSinceEpoch(qint64(std::llround((r.start + r.span) * 60)))
+                     .toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+            .arg(r.samples);
     case periods::Status::BadOptions:
         break;
     }

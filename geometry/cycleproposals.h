@@ -69,12 +69,15 @@ struct Options
     int trendDegree = 1; // the growth trend removed first, as for the periodogram
 };
 
-// The proposals for a track whose movement has the given period. The moving
-// centre at each sample is the constant term of a least-squares fit of
-// centre + sinusoid of that period over the period of samples around it; a
-// cycle ends when the angle of the tip around that centre has turned by a
-// whole revolution since the cycle began, or has turned back to where it
-// began after going a twelfth of a revolution one way (a reversal).
+// The proposals for a track whose movement has about the given period (a
+// guide: the pace may wander). The moving centre at each sample is the
+// constant term of a least-squares fit of centre + drift + sinusoid over a
+// window of samples that holds it, of the period or near it, whichever fits
+// best there; the winding angle of the tip around that centre is counted,
+// and a boundary lies where the tip has turned a whole number of
+// revolutions since the first sample (counted afresh after a reversal or a
+// gap), so that boundaries follow the tip's own pace and do not drift. The
+// turn across a reversal is one cycle without a sense.
 Result proposeCycles(const Track &track, const Options &options);
 
 // A plant's periodograms of X and Y and the cycles proposed at the period

@@ -1,5 +1,7 @@
 #include "geometry/periodogram.h"
 
+#include <QDateTime>
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -13,6 +15,12 @@
 
 namespace periods {
 namespace {
+
+// A range holds at most this many independent frequencies per sample (and
+// kMaxIndependentFloor more), and its grid at most kMaxGrid points.
+constexpr double kMaxIndependentPerSample = 20;
+constexpr double kMaxIndependentFloor = 1000;
+constexpr double kMaxGrid = 250000;
 
 // Golden-section search for the minimum of f over [lo, hi], narrowing the
 // interval `steps` times; returns the middle of the interval left.
@@ -371,6 +379,21 @@ QString statusText(const Result &result)
             .arg(result.span);
     case Status::NoVariation:
         return QStringLiteral("the position does not change once the trend is removed");
+    case Status::TooCoarse:
+        return QStringLiteral("samples every %1 min are too far apart for periods up to %2 min (the shortest "
+                              "period they show is twice that step)")
+            .arg(result.step, 0, 'g', 4)
+            .arg(result.maxPeriod, 0, 'g', 6);
+    case Status::TooSparse: {
+        const auto date = [](double minutes) {
+            return QDateTime::fromSecsSinceEpoch(qint64(std::llround(minutes * 60)))
+                .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        };
+        return QStringLiteral("the dates span %1 to %2, far more than %3 samples can resolve (is a date "
+                              "wrong?)")
+            .arg(date(result.start), date(result.start + result.span))
+            .arg(result.samples);
+    }
     case Status::BadOptions:
         break;
     }
@@ -438,19 +461,50 @@ Result periodogram(const QVector<double> &minutes, const QVector<double> &values
         scale += y[i] * y[i];
     }
     r.span = t.back();
+    r.start = minutes[order[0]];
+    r.maxPeriod = options.maxPeriod;
+    r.minPeriod = options.minPeriod;
     if (!(r.span > 0)) {
         r.status = Status::NoSpan;
         return r;
     }
-    const double df = 1.0 / (double(options.oversampling) * r.span);
-    const int kmin = std::max(1, int(std::ceil(1.0 / options.maxPeriod / df - 1e-9)));
-    const double top = 1.0 / options.minPeriod / df + 1e-9;
-    if (top > 1e7) {
-        r.status = Status::BadOptions;
+    // The shortest period the sampling shows: twice its typical step. Below
+    // it a periodogram of regular samples repeats the power near frequency 0
+    // (the trend) and near the long periods: aliases, not rhythms.
+    {
+        std::vector<double> steps;
+        steps.reserve(n);
+        for (size_t i = 1; i < n; ++i)
+            if (t[i] > t[i - 1])
+                steps.push_back(t[i] - t[i - 1]);
+        std::nth_element(steps.begin(), steps.begin() + qsizetype(steps.size() / 2), steps.end());
+        r.step = steps[steps.size() / 2];
+    }
+    if (2 * r.step > r.minPeriod) {
+        if (options.keepMinPeriod) {
+            r.belowTwiceStep = true;
+        } else if (2 * r.step >= r.maxPeriod) {
+            r.status = Status::TooCoarse;
+            return r;
+        } else {
+            r.minPeriod = 2 * r.step;
+            r.minRaised = true;
+        }
+    }
+    // The independent frequencies in the range grow with the span: dates
+    // that span far more than the samples can resolve (a clock reset to
+    // 1970) would make a grid too large to hold.
+    const double resolved = r.span * (1.0 / r.minPeriod - 1.0 / r.maxPeriod);
+    if (resolved > kMaxIndependentPerSample * double(n) + kMaxIndependentFloor ||
+        resolved * options.oversampling > kMaxGrid) {
+        r.status = Status::TooSparse;
         return r;
     }
+    const double df = 1.0 / (double(options.oversampling) * r.span);
+    const int kmin = std::max(1, int(std::ceil(1.0 / r.maxPeriod / df - 1e-9)));
+    const double top = 1.0 / r.minPeriod / df + 1e-9;
     const int kmax = int(std::floor(top));
-    if (kmax < kmin || r.span < options.minPeriod) {
+    if (kmax < kmin || r.span < r.minPeriod) {
         r.status = Status::TooShort;
         return r;
     }
@@ -560,7 +614,7 @@ Result periodogram(const QVector<double> &minutes, const QVector<double> &values
         return level[i] * (1 - w) + level[j] * w;
     };
     const QVector<double> tq(t.cbegin(), t.cend()), yq(y.cbegin(), y.cend());
-    const double fmin = 1.0 / options.maxPeriod, fmax = 1.0 / options.minPeriod;
+    const double fmin = 1.0 / r.maxPeriod, fmax = 1.0 / r.minPeriod;
     const double lo = std::max(fmin, double(kmin + int(best) - 1) * df);
     const double hi = std::min(fmax, double(kmin + int(best) + 1) * df);
     double bestF = double(kmin + int(best)) * df;
@@ -575,6 +629,21 @@ Result periodogram(const QVector<double> &minutes, const QVector<double> &values
         }
     }
     r.peakPeriod = 1.0 / bestF;
+    // The power rises towards the longest period: within one independent
+    // frequency of it, the power reaches half the highest of the range and
+    // half as much again as over the independent frequency before.
+    {
+        const size_t width = size_t(options.oversampling);
+        const auto highest = [&](size_t from, size_t to) {
+            double h = 0;
+            for (size_t b = from; b < std::min(to, bins); ++b)
+                h = std::max(h, power[b]);
+            return h;
+        };
+        const double end = highest(0, width);
+        r.rising =
+            bins > 2 * width && end >= 0.5 * highest(0, bins) && end >= 1.5 * highest(width, 2 * width);
+    }
     r.peakPower = directPower(tq, yq, bestF);
     r.peakIndex = int(bins - 1 - best);
     if (runs > 0) {

@@ -29,6 +29,11 @@ struct Options
     quint64 seed = 0x48656c766f7261ULL;
     // The false-alarm probability whose power level falseAlarmLevel holds.
     double level = 0.05;
+    // Look from minPeriod even when it is below twice the typical step
+    // between samples (the median interval), where a periodogram shows the
+    // sampling's own aliases; otherwise the shortest period looked for is
+    // raised to twice that step (Result::minRaised).
+    bool keepMinPeriod = false;
 };
 
 enum class Status {
@@ -38,13 +43,16 @@ enum class Status {
     TooShort,      // the recording is shorter than the shortest period
     NoVariation,   // the position does not change once the trend is removed
     BadOptions,    // a range, grid or trend that cannot be used
+    TooCoarse,     // twice the typical step between samples is not below the longest period
+    TooSparse,     // the dates span far more than the samples can resolve in the range
 };
 
 struct Result
 {
     Status status = Status::BadOptions;
     int samples = 0;
-    double span = 0; // minutes from the first to the last sample
+    double span = 0;  // minutes from the first to the last sample
+    double start = 0; // minutes of the first sample (from 1970, as the track's)
     // The periodogram, ascending in period: the normalised power (half the
     // sum of squares a sinusoid of that period explains, over the variance of
     // the detrended series; mean 1 for white noise), the mean power of the
@@ -70,6 +78,21 @@ struct Result
     // periods the surrogates show.
     double tau = 0;
     double independentPeriods = 0;
+    // The range looked over (minutes) and the typical step between samples
+    // (the median interval; minutes), which sets its shortest end.
+    double minPeriod = 0;
+    double maxPeriod = 0;
+    double step = 0;
+    // The shortest period asked for lay below twice the step and was
+    // raised to it.
+    bool minRaised = false;
+    // Periods shorter than twice the step were looked for, as asked for:
+    // a peak there may be the sampling's alias.
+    bool belowTwiceStep = false;
+    // The power rises towards the longest period looked for, within one
+    // independent frequency of it, to half the highest of the range: a
+    // longer rhythm may be present.
+    bool rising = false;
 
     bool ok() const { return status == Status::Ok; }
     // How many of the peak's periods the recording spans.

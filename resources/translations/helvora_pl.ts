@@ -1140,6 +1140,14 @@ błąd %2 px</translation>
             <source>the period range, grid or trend cannot be used</source>
             <translation>nie można użyć zakresu okresów, siatki lub trendu</translation>
         </message>
+        <message>
+            <source>samples every %1 min are too far apart for periods up to %2 min (the shortest period they show is twice that step)</source>
+            <translation>próbki co %1 min leżą zbyt rzadko dla okresów do %2 min (najkrótszy okres, jaki pokazują, to dwa takie odstępy)</translation>
+        </message>
+        <message>
+            <source>the dates span %1 to %2, far more than %3 samples can resolve (is a date wrong?)</source>
+            <translation>daty sięgają od %1 do %2, znacznie dalej, niż pozwala rozróżnić %3 próbek (czy któraś data jest błędna?)</translation>
+        </message>
     </context>
     <context>
         <name>PerspectiveCorr</name>

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void periodsOfEveryPlant();
     void findCyclesPrintsAndStores();
     void findCyclesOnTheDemo();
+    void aClockResetTo1970EndsAtOnce();
     void summaryHasTheCyclesExportNumbers();
     void summaryFollowsTheExportOptions();
     void rendersThePeriodogram();
@@ -325,6 +326,43 @@ void TestPeriodsCli::findCyclesOnTheDemo()
         QVERIFY2(std::abs(rows[k + 1][0].toInt() - starts[k]) <= 5, r.out.constData());
         QVERIFY2(rows[k + 1][2] == QLatin1String(senses[k]), r.out.constData());
     }
+}
+
+// One photo whose clock was reset to 1970: the dates span 54 years, far
+// more than the samples resolve. Every command on periods ends at once: the
+// plant is named with its dates, no period is made up, nothing crashes.
+void TestPeriodsCli::aClockResetTo1970EndsAtOnce()
+{
+    const QString project = path(QStringLiteral("reset.db"));
+    const trajectories::Path p = trajectories::ellipse(trajectories::Ellipse{});
+    QList<projectfixture::Sample> samples;
+    for (qsizetype i = 0; i < p.frames.size(); ++i)
+        samples.append(
+            {1, p.frames[i], p.x[i], p.y[i], i == 5 ? 0 : kBase + qint64(std::lround(p.minutes[i] * 60))});
+    QVERIFY(projectfixture::writeRawProject(project, projectfixture::Layout::WithTracked,
+                                            {{1, "Reset", 0, 0}}, samples, {{"populated", "true"}}, {}));
+    CliOptions quick;
+    quick.timeoutMs = 60000;
+    const CliRun periods = runCli({"periods", project, "-o", path("reset.csv")}, quick);
+    QVERIFY(periods.finished);
+    QVERIFY2(periods.exitCode == 0, periods.err.constData());
+    QVERIFY2(periods.outText().contains(QStringLiteral("plant 1 x: no periodogram: the dates span 19")),
+             periods.out.constData());
+    QCOMPARE(readAll(path("reset.csv")), QByteArray("plant,series,period_min,power,false_alarm_probability\n"
+                                                    "1,x,,,\n1,y,,,\n"));
+    for (const QStringList &args :
+         {QStringList{"periods", project, "--plant", "1", "-o", path("reset1.csv")},
+          QStringList{"find-cycles", project, "--plant", "1"},
+          QStringList{"render", project, "--plant", "1", "--periodogram", "-o", path("reset.svg")}}) {
+        const CliRun r = runCli(args, quick);
+        QVERIFY(r.finished);
+        QVERIFY2(r.exitCode == 1, qPrintable(args.first() + QLatin1Char(' ') + r.errText()));
+        QVERIFY2(r.err.count('\n') == 1 && r.err.contains("plant 1"), r.err.constData());
+        QVERIFY2(r.err.contains("1970-01-01") || r.err.contains("far more than"), r.err.constData());
+    }
+    const CliRun summary = runCli({"summary", project, "-o", path("reset-summary.csv")}, quick);
+    QVERIFY(summary.finished);
+    QVERIFY2(summary.exitCode == 0 || summary.exitCode == 1, summary.err.constData());
 }
 
 void TestPeriodsCli::summaryHasTheCyclesExportNumbers()

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void shortRecordingIsNotTrusted();
     void sameSeedSameNumbers();
     void trendRemovalFollowsItsDegree();
+    void rangeFollowsTheSampling();
 };
 
 void TestPeriodogram::fastSumsMatchTheDirectOnes_data()
@@ -201,6 +202,80 @@ void TestPeriodogram::seriesWithoutPeriodogram_data()
         << t << v << reversed << int(periods::Status::BadOptions);
     QTest::newRow("columns of different lengths")
         << t << v.mid(0, 100) << defaults << int(periods::Status::BadOptions);
+    QVector<double> sparse;
+    for (int i = 0; i < 200; ++i)
+        sparse.append(400.0 * i);
+    QTest::newRow("samples every 400 min, periods up to 720 min")
+        << sparse << v << defaults << int(periods::Status::TooCoarse);
+    // One photo whose clock was reset: the dates span 54 years.
+    QVector<double> reset = t;
+    for (double &m : reset)
+        m += 28.4e6;
+    reset[0] = 0;
+    QTest::newRow("one sample dated 1970") << reset << v << defaults << int(periods::Status::TooSparse);
+}
+
+namespace {
+
+// Seedlings photographed every 20 min for 379 photos: a leaf rhythm of
+// 25 h in red noise, on a growth trend.
+void leafRhythm(QVector<double> &minutes, QVector<double> &values, std::uint64_t seed)
+{
+    trajectories::Normal normal(seed);
+    double noise = 0;
+    for (int i = 0; i < 379; ++i) {
+        const double t = 20.0 * i;
+        noise = std::exp(-20.0 / 60) * noise + std::sqrt(1 - std::exp(-40.0 / 60)) * 0.3 * normal();
+        minutes.append(t);
+        values.append(std::sin(2 * trajectories::kPi * t / 1500) + noise + 0.001 * t);
+    }
+}
+
+} // namespace
+
+// The range looked over follows the sampling: from twice the step between
+// samples (not below, where the step's own alias stands highest), unless a
+// shorter period is asked for, and then with a note; a rhythm longer than
+// the range shows as power rising towards its end.
+void TestPeriodogram::rangeFollowsTheSampling()
+{
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        QVector<double> t, v;
+        leafRhythm(t, v, seed);
+        const periods::Result defaults = periods::periodogram(t, v);
+        QVERIFY2(defaults.ok(), qPrintable(periods::statusText(defaults)));
+        QCOMPARE(defaults.step, 20.0);
+        QVERIFY(defaults.minRaised);
+        QCOMPARE(defaults.minPeriod, 40.0);
+        QVERIFY(defaults.peakPeriod >= 40);
+        QVERIFY(defaults.periods.last() >= 40 * 0.999);
+        // The rhythm of 25 h leaks into the longest periods of the range
+        // as power rising towards its end (how much depends on where the
+        // recording starts in the rhythm).
+        if (seed == 1)
+            QVERIFY(defaults.rising);
+
+        periods::Options asked;
+        asked.minPeriod = 20;
+        asked.keepMinPeriod = true;
+        const periods::Result below = periods::periodogram(t, v, asked);
+        QVERIFY(below.ok());
+        QVERIFY(below.belowTwiceStep);
+        QVERIFY(!below.minRaised);
+        QCOMPARE(below.minPeriod, 20.0);
+
+        periods::Options day;
+        day.minPeriod = 120;
+        day.maxPeriod = 2400;
+        day.keepMinPeriod = true;
+        const periods::Result leaf = periods::periodogram(t, v, day);
+        QVERIFY(leaf.ok());
+        QVERIFY(!leaf.rising);
+        QVERIFY(!leaf.minRaised && !leaf.belowTwiceStep);
+        QVERIFY2(leaf.peakPeriod >= 22 * 60 && leaf.peakPeriod <= 27 * 60,
+                 qPrintable(QString::number(leaf.peakPeriod)));
+        QVERIFY(periods::claimsPeriod(leaf));
+    }
 }
 
 void TestPeriodogram::seriesWithoutPeriodogram()
