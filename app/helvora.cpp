@@ -688,7 +688,7 @@ void Helvora::openProjectFileDialog()
     if (lastPath.isEmpty())
         lastPath = recentProjects().value(0);
     const QString path =
-        Prompt::openFileName(this, tr("Open a project"), lastPath, QStringLiteral("Project file (*.db)"));
+        Prompt::openFileName(this, tr("Open a project"), lastPath, tr("Project file (*.db)"));
     if (path.isEmpty())
         return;
     openChosenProject(path);
