@@ -344,6 +344,8 @@ void TestPanelFollow::correctButtonMatchesTheCommand()
     // very same numbers. "Synchronize database" puts every edit into the
     // project file itself, so that a copy of the file holds them.
     clickButton("dbSync");
+    // A click outside closed the frame.
+    QVERIFY(!frame->isVisible());
     const QString copy = dir.filePath(QStringLiteral("copy%1.db").arg(projectNo));
     QFile::remove(copy);
     QVERIFY(QFile::copy(dbPath, copy));
@@ -382,7 +384,10 @@ void TestPanelFollow::correctButtonMatchesTheCommand()
     }
     QSqlDatabase::removeDatabase(conn);
 
-    // Hiding the frame stores the camera height for the command.
+    // A new camera height is stored for the command, and the frame closes
+    // by its button.
+    clickButton("btnPerspectiveCorr");
+    QVERIFY(frame->isVisible());
     child<QSpinBox>("camHeight")->setValue(1750);
     clickButton("btnPerspectiveCorr");
     QVERIFY(!frame->isVisible());
