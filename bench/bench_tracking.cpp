@@ -510,8 +510,9 @@ void sideBySide(const char *only)
         s.cx = 160, s.cy = 120;
         s.ax = s.ay = 40;
         s.period = 2 * M_PI * 40 / g.speed;
-        s.tipLength = s.tipWidth = 6;
+        s.tipSigma = 2.2;
         s.contrast = 120;
+        s.backdrop = tipscene::Backdrop::Grain;
         s.noise = 3;
         s.seed = 21;
         if (g.photos) {
@@ -521,6 +522,17 @@ void sideBySide(const char *only)
         } else {
             sideGenerated(g.name, s, dir.filePath(QStringLiteral("side.mp4")), false);
         }
+    }
+    if (!only || std::strstr("apex between two alike lobes", only)) {
+        tipscene::Scene s;
+        s.frames = 200;
+        s.backdrop = tipscene::Backdrop::Soil;
+        s.stem = true;
+        s.contrast = 90;
+        s.tipLength = s.tipWidth = 7;
+        s.lobes = 16;
+        s.lobePeriod = 60;
+        sideGenerated("apex between two alike lobes", s, dir.filePath(QStringLiteral("lobes.mp4")), false);
     }
     // ../shared/realdata beside the project (or HELVORA_REALDATA).
     QString real = qEnvironmentVariable("HELVORA_REALDATA");

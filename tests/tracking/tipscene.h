@@ -28,7 +28,8 @@ namespace tipscene {
 enum class Backdrop {
     Texture, // a smooth random texture around grey 105 (sd about 15)
     Plain,   // a plain grey backdrop, lit a little unevenly
-    Soil     // soil or peat: fine, even grains, darker, sd about 16
+    Soil,    // soil or peat: fine, even grains, darker, sd about 16
+    Grain    // blurred noise of `grain` grey levels' deviation around 105, bumps of a tip's size
 };
 
 // A further seedling of a tray: its tip moves on an ellipse like the first.
@@ -78,6 +79,14 @@ struct Scene
     double tipWidth = 13;
     bool turning = false;
     double contrast = 80;
+    double tipSigma = 0; // above 0: the tip is a Gaussian of this many pixels instead
+    double grain = 18;   // deviation of the Grain backdrop, grey levels
+    // Above 0: a pair of alike lobes this long either side of the tip (the
+    // tip their meeting point), opening and closing by `lobeSwing` radians
+    // over `lobePeriod` frames.
+    double lobes = 0;
+    double lobeSwing = 0.3;
+    double lobePeriod = 90;
     bool stem = false;    // a stem from a fixed root below to the tip
     double stemDrop = -1; // the root lies this far below the ellipse's centre; -1: below the ellipse
 
@@ -216,6 +225,17 @@ inline void addEllipse(cv::Mat &pic, cv::Point2d c, double len, double wid, doub
     }
 }
 
+// Adds a Gaussian of `sigma` pixels and `height` grey levels at c.
+inline void addGaussian(cv::Mat &pic, cv::Point2d c, double sigma, double height)
+{
+    const int reach = int(std::ceil(4 * sigma));
+    for (int y = std::max(0, int(c.y) - reach); y <= std::min(pic.rows - 1, int(c.y) + reach); ++y)
+        for (int x = std::max(0, int(c.x) - reach); x <= std::min(pic.cols - 1, int(c.x) + reach); ++x) {
+            const double d2 = (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y);
+            pic.at<float>(y, x) += float(height * std::exp(-d2 / (2 * sigma * sigma)));
+        }
+}
+
 // A soft line of width w and `level` from p to q.
 inline void addStem(cv::Mat &pic, cv::Point2d p, cv::Point2d q, double w, double level)
 {
@@ -252,7 +272,19 @@ inline cv::Mat draw(const Scene &s, const cv::Mat &background, const Truth &g, i
         const cv::Point2d root(s.cx + shiftX, s.cy + drop + shiftY);
         detail::addStem(pic, root, g.tip, std::max(3.0, s.tipWidth / 3), base + 0.55 * s.contrast);
     }
-    detail::addEllipse(pic, g.tip, s.tipLength, s.tipWidth, g.angle, base + s.contrast);
+    if (s.lobes > 0) {
+        // Both lobes point up and out from the apex, alike.
+        const double open = 0.6 + s.lobeSwing * std::sin(2 * M_PI * t / s.lobePeriod);
+        for (int side : {-1, 1}) {
+            const double a = -M_PI / 2 + side * (M_PI / 2 - open);
+            const cv::Point2d c = g.tip + cv::Point2d(std::cos(a), std::sin(a)) * (s.lobes / 2);
+            detail::addEllipse(pic, c, s.lobes, s.lobes * 0.45, a, base + s.contrast);
+        }
+    }
+    if (s.tipSigma > 0)
+        detail::addGaussian(pic, g.tip, s.tipSigma, s.contrast);
+    else
+        detail::addEllipse(pic, g.tip, s.tipLength, s.tipWidth, g.angle, base + s.contrast);
     for (size_t i = 0; i < s.more.size(); ++i) {
         const Plant &p = s.more[i];
         if (s.stem) {
@@ -313,6 +345,15 @@ inline cv::Mat background(const Scene &s)
         cv::meanStdDev(crumbs, mean, sd);
         crumbs *= 8.0 / sd[0];
         return grains + crumbs + 90.0;
+    }
+    if (s.backdrop == Backdrop::Grain) {
+        cv::Mat grain(s.height, s.width, CV_32F);
+        rng.fill(grain, cv::RNG::NORMAL, 0, 1);
+        cv::GaussianBlur(grain, grain, cv::Size(), 2.0);
+        cv::Scalar mean, sd;
+        cv::meanStdDev(grain, mean, sd);
+        grain *= s.grain / sd[0];
+        return grain + 105.0;
     }
     cv::Mat coarse(s.height / 12 + 2, s.width / 12 + 2, CV_32F);
     rng.fill(coarse, cv::RNG::NORMAL, 105, 14);
