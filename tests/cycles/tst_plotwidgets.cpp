@@ -1,8 +1,8 @@
 // The plot widgets on screen: renderTo on other devices, the background
 // colour, and picking with the mouse.
-#include "cycles/periodogrampainter.h"
 #include "cycles/samplesplot.h"
 #include "cycles/xyplot.h"
+#include "plot/periodogrampainter.h"
 #include "plotmodels.h"
 
 #include <QApplication>
