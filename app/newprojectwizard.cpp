@@ -96,7 +96,7 @@ bool NewProjectWizard::createProject()
 
 FilePathPage::FilePathPage(const QString &title, const QString &fieldName, QWidget *parent)
     : QWizardPage(parent), pathField(new QLineEdit(tr("(no file)"), this)),
-      selectButton(new QPushButton(tr("Select a file location"), this))
+      selectButton(new QPushButton(tr("Choose a file..."), this))
 {
     setTitle(title);
     pathField->setObjectName(QStringLiteral("pathField"));
@@ -154,7 +154,7 @@ void SelectVideoPage::take(const QString &path)
 }
 
 SelectDbPage::SelectDbPage(QWidget *parent)
-    : FilePathPage(tr("Select a database file, this file will be also a project file."),
+    : FilePathPage(tr("Choose the project file (.db) to create: it holds the project's samples, cycles and settings."),
                    QStringLiteral("db*"), parent)
 {
     connect(selectButton, &QPushButton::released, this, &SelectDbPage::selectFile);

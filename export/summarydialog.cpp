@@ -25,7 +25,7 @@ SummaryDialog::SummaryDialog(QWidget *parent)
                               tr("Mean length"),
                               tr("Mean rate (per min)"),
                               tr("Mean shape"),
-                              tr("Mean angle (o)"),
+                              tr("Mean angle (°)"),
                               tr("CCW"),
                               tr("CW"),
                               tr("Unit"),

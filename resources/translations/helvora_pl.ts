@@ -750,8 +750,8 @@ błąd %2 px</translation>
             <translation>(brak pliku)</translation>
         </message>
         <message>
-            <source>Select a file location</source>
-            <translation>Wybierz położenie pliku</translation>
+            <source>Choose a file...</source>
+            <translation>Wybierz plik...</translation>
         </message>
     </context>
     <context>
@@ -2232,8 +2232,8 @@ Czy chcesz wybrać inny plik?</translation>
     <context>
         <name>SelectDbPage</name>
         <message>
-            <source>Select a database file, this file will be also a project file.</source>
-            <translation>Wybierz plik bazy danych; będzie on również plikiem projektu.</translation>
+            <source>Choose the project file (.db) to create: it holds the project's samples, cycles and settings.</source>
+            <translation>Wybierz plik projektu (.db) do utworzenia: będzie zawierał próbki, cykle i ustawienia projektu.</translation>
         </message>
         <message>
             <source>Select a file</source>
@@ -2421,8 +2421,8 @@ Czy chcesz wybrać inny plik?</translation>
             <translation>Średni kształt</translation>
         </message>
         <message>
-            <source>Mean angle (o)</source>
-            <translation>Średni kąt (o)</translation>
+            <source>Mean angle (°)</source>
+            <translation>Średni kąt (°)</translation>
         </message>
         <message>
             <source>CCW</source>
