@@ -2753,6 +2753,10 @@ Czy chcesz wybrać inny plik?</translation>
     <context>
         <name>ProjectDBHelper</name>
         <message>
+            <source>the project file is in use by another program (%1)</source>
+            <translation>plik projektu jest używany przez inny program (%1)</translation>
+        </message>
+        <message>
             <source>a directory, not a project file</source>
             <translation>katalog, nie plik projektu</translation>
         </message>
