@@ -71,13 +71,17 @@ private Q_SLOTS:
         }
         QVERIFY(QFileInfo(sourceDir() + QStringLiteral("/build/demo/demo.db")).isFile());
 
-        // Quit as a user would: Ctrl+Q in the focused window.
-        QVERIFY(!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}).isNull());
-        QVERIFY(
-            !xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+q")})
-                 .isNull() ||
-            !xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}).isNull());
-        QVERIFY2(run.waitForFinished(10 * 60 * 1000), "the window did not close on Ctrl+Q");
+        // Quit as a user would: Ctrl+Q in the focused window. With no window
+        // manager the focus is set directly; the keys are sent again until
+        // the window has gone, since a key pressed while the window is still
+        // settling may be lost.
+        QDeadlineTimer closing(10 * 60 * 1000);
+        while (run.state() != QProcess::NotRunning) {
+            QVERIFY2(!closing.hasExpired(), "the window did not close on Ctrl+Q");
+            xdotool({QStringLiteral("windowfocus"), window});
+            xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+            run.waitForFinished(2000); // returns at once when the window closes
+        }
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QVERIFY2(run.exitCode() == 0, run.readAll().constData());
     }
