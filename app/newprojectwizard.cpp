@@ -154,8 +154,9 @@ void SelectVideoPage::take(const QString &path)
 }
 
 SelectDbPage::SelectDbPage(QWidget *parent)
-    : FilePathPage(tr("Choose the project file (.db) to create: it holds the project's samples, cycles and settings."),
-                   QStringLiteral("db*"), parent)
+    : FilePathPage(
+          tr("Choose the project file (.db) to create: it holds the project's samples, cycles and settings."),
+          QStringLiteral("db*"), parent)
 {
     connect(selectButton, &QPushButton::released, this, &SelectDbPage::selectFile);
 
