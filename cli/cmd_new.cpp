@@ -5,12 +5,12 @@
 #include "session/newprojectfile.h"
 #include "session/timestamps.h"
 #include "store/projectdbhelper.h"
+#include "store/projectfiles.h"
 #include "video/imagesequence.h"
 #include "video/videosource.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <memory>
 
@@ -110,19 +110,18 @@ int run(const QStringList &args)
         return cli::fail(QStringLiteral("the frames have no dates: give --start and --step"));
 
     // One writer at a time: a project open in the window is not replaced.
-    QLockFile lock(target + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        qint64 pid = 0;
-        QString host;
-        QString program;
-        if (lock.error() == QLockFile::LockFailedError && lock.getLockInfo(&pid, &host, &program))
+    // The check lets go of the lock at once; the new project is then opened
+    // for editing, which takes it again.
+    if (QFileInfo::exists(target)) {
+        const projectfiles::ProjectLock held(target);
+        if (held.result() == projectfiles::ProjectLock::Result::Held) {
+            const auto holder = held.holder();
             return cli::fail(
                 QStringLiteral("%1: the project is open in another program (%2, process %3 on %4)")
-                    .arg(target, program)
-                    .arg(pid)
-                    .arg(host));
-        return cli::fail(QStringLiteral("%1: its lock file cannot be made beside it").arg(target));
+                    .arg(target, holder.program)
+                    .arg(holder.pid)
+                    .arg(holder.host));
+        }
     }
 
     NewProjectFile file(target, source, start, step);
@@ -138,7 +137,7 @@ int run(const QStringList &args)
             return cli::fail(QStringLiteral("%1: %2; %3").arg(target, reason, rollbackError));
         return cli::fail(QStringLiteral("%1: %2").arg(target, reason));
     };
-    if (cli::session().open(target, ProjectSession::Use::Read))
+    if (cli::session().open(target, ProjectSession::Use::Edit))
         return undo(cli::session().errorString());
     if (folder) {
         timestamps::PhotoCheck check;
