@@ -102,13 +102,15 @@ QStringList plantNames(const QString &path)
 }
 
 // The descriptors of a process that name removed files.
-QStringList deletedFiles(qint64 pid)
+// The files of the project at `path` (its side files included) that the
+// process still holds open although they were deleted.
+QStringList deletedFiles(qint64 pid, const QString &path)
 {
     QStringList deleted;
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
     for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
         const QString target = QFile::symLinkTarget(fds.filePath(fd));
-        if (target.endsWith(QLatin1String(" (deleted)")))
+        if (target.startsWith(path) && target.endsWith(QLatin1String(" (deleted)")))
             deleted.append(target);
     }
     return deleted;
@@ -268,8 +270,8 @@ private Q_SLOTS:
         QVERIFY2(r.err.isEmpty(), r.err.constData());
         // The window still writes to the files SQLite has beside the project.
         QVERIFY(QFile::exists(path + QStringLiteral("-wal")));
-        QVERIFY2(deletedFiles(holder.processId()).isEmpty(),
-                 qPrintable(deletedFiles(holder.processId()).join(QLatin1Char(' '))));
+        QVERIFY2(deletedFiles(holder.processId(), path).isEmpty(),
+                 qPrintable(deletedFiles(holder.processId(), path).join(QLatin1Char(' '))));
 
         QCOMPARE(tell(holder, QStringLiteral("add After")), QStringLiteral("added After"));
         killHolder(holder);
